@@ -7,6 +7,7 @@ namespace {
 thread_local std::size_t t_failFrom = 0;
 thread_local long t_countdown = -1;
 thread_local std::size_t t_failExactly = 0;
+thread_local long t_exactSkip = 0;
 } // namespace
 
 namespace vesk::test {
@@ -16,9 +17,10 @@ void RefuseAllocationFrom(std::size_t bytes)
     t_failFrom = bytes;
 }
 
-void RefuseAllocationOfSize(std::size_t bytes)
+void RefuseAllocationOfSize(std::size_t bytes, long skip)
 {
     t_failExactly = bytes;
+    t_exactSkip = skip < 0 ? 0 : skip;
 }
 
 void RefuseAllocationAfter(long count)
@@ -175,7 +177,7 @@ namespace {
 void* New(std::size_t n, const void* caller)
 {
     if (t_countdown >= 0 && t_countdown-- == 0) throw std::bad_alloc();
-    if (t_failExactly && n == t_failExactly) {
+    if (t_failExactly && n == t_failExactly && t_exactSkip-- == 0) {
         t_failExactly = 0;
         throw std::bad_alloc();
     }

@@ -11,9 +11,10 @@ namespace vesk::test {
 
 // Arms the refusal on the calling thread; 0 disarms it.
 void RefuseAllocationFrom(std::size_t bytes);
-// Arms the refusal on the calling thread for the first allocation of exactly `bytes`; 0 disarms it. For a
-// block whose size only the operation under test asks for, wherever other allocations of the call lie.
-void RefuseAllocationOfSize(std::size_t bytes);
+// Arms the refusal on the calling thread for the first allocation of exactly `bytes` after `skip` others of
+// that size; 0 disarms it. For a block whose size only the operation under test asks for, wherever other
+// allocations of the call lie, refused part-way through a run of them.
+void RefuseAllocationOfSize(std::size_t bytes, long skip = 0);
 // Arms the refusal on the calling thread for the allocation after `count` more; a negative count disarms it.
 void RefuseAllocationAfter(long count);
 // Whether the armed refusal has not happened yet.

@@ -33,6 +33,7 @@
 
 #include <QAction>
 #include <QByteArray>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QList>
 #include <QPointF>
@@ -94,6 +95,9 @@ struct TActionRow
     // With kEffectDialog: the class, the window title or the start of the text of the first modal the
     // action brings up.
     const char* dialog = nullptr;
+    // A dialog row that checks nothing past its dialog says why its OK is not pressed: the dialog only
+    // informs, or what it applies cannot be had in a test (a web store, the desktop's own dialog).
+    const char* why = nullptr;
 };
 
 // Why an action is offered no row of effects: its rule keeps it hidden, keeps it disabled, or gives it
@@ -241,6 +245,10 @@ std::vector<TActionRow> Rows(std::initializer_list<std::vector<TActionRow>> part
 
 // Types into a line edit as a user does: everything in it selected, then the keys.
 void Type(QLineEdit* edit, const QString& text);
+// Clicks a check box on its box, where the user clicks it (the middle of a wide one hits nothing).
+void ClickBox(QCheckBox* box);
+// Clicks the dialog's OK button (of its button box, else its default button), as the user closes it.
+void PressOk(QWidget* dialog);
 
 // Queues the answer for the next modal widget, which must be a T: fn sets its controls as a user does and
 // accepts or rejects it.

@@ -1,4 +1,10 @@
+#include <QApplication>
+#include <QColorDialog>
+#include <QTest>
+#include <QTimer>
+
 #include "app/canvas/widget_canvas.h"
+#include "app/dialogs/dialog_onion_color.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "engine/base/system_settings.h"
@@ -11,6 +17,9 @@ namespace {
 using namespace vesk;
 using namespace vesk::test;
 using A = TFormAction;
+
+// The earlier frames' onion colour when the set-up ended.
+TBpp32 gOnionPrev;
 
 CDovidEngineAnimation* Anime(CActionCheck& h)
 {
@@ -84,7 +93,28 @@ const TActionRow kRows[] = {
     {A::action_AnimeOnionNum1, AnimatedWith(A::action_AnimeOnionNum2), kEffectTick, OnionNum(1)},
     {A::action_AnimeOnionNum2, Animated, kEffectTick | kEffectCanvasView, OnionNum(2)},
     {A::action_AnimeOnionNum3, Animated, kEffectTick | kEffectCanvasView, OnionNum(3)},
-    {A::action_AnimeOnionSettings, nullptr, kEffectDialog, nullptr, "DialogOnionColor"},
+    // The earlier frames' swatch clicked, a colour picked in the colour dialog it brings up, then OK.
+    {A::action_AnimeOnionSettings,
+     [](CActionCheck& h) {
+         gOnionPrev = AM()->System()->onionColorPrev;
+         AnswerWith<DialogOnionColor>(h, [](DialogOnionColor* d) {
+             // The colour dialog runs inside the click; a timer of its own answers it there.
+             QTimer::singleShot(0, [] {
+                 auto* picker = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+                 ASSERT_NE(picker, nullptr) << "the swatch brought up no colour dialog";
+                 picker->setCurrentColor(QColor(10, 200, 30, 128));
+                 PressOk(picker);
+             });
+             QTest::mouseClick(d->swatchPrev, Qt::LeftButton);
+             PressOk(d);
+         });
+     },
+     kEffectDialog,
+     [](CActionCheck&) {
+         EXPECT_EQ(AM()->System()->onionColorPrev.Word(), 0x800AC81Eu);
+         AM()->System()->onionColorPrev = gOnionPrev;
+     },
+     "DialogOnionColor"},
     {A::action_AnimeOnionFirst, AnimatedWith(A::action_AnimeOnionLast), kEffectTick, Beneath(1)},
     {A::action_AnimeOnionLast, AnimatedWith(A::action_AnimeOnionFirst), kEffectTick, Beneath(0)},
     {A::action_AnimeOnionBright, AnimatedWith(A::action_AnimeOnionColor), kEffectTick, OnionMode(0)},

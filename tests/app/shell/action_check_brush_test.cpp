@@ -1,6 +1,12 @@
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QMessageBox>
+#include <QTest>
+#include <QTextEdit>
 
+#include "app/brush/brush_list_dialogs.h"
 #include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_list.h"
 #include "app/brush/widget_brush_size.h"
@@ -34,13 +40,18 @@ TActionVerify CountChanged(int by)
     return [by](CActionCheck&) { EXPECT_EQ(Count(), size_t(int(gCount) + by)); };
 }
 
-// A document with the pen tool and the brush at index i of the brush list current.
+// A document with the pen tool and the brush at index i of the brush list current, chosen as the user
+// steps through the list from its menu.
 TActionSetup PenAt(int i)
 {
     return [i](CActionCheck& h) {
         h.open();
         h.use(A::action_ToolBrush);
-        Brushes()->SetBrush(i);
+        for (int k = int(Count()); k > 0 && Brushes()->ActiveIndex(Brushes()->Slot()) > 0; --k)
+            h.use(A::action_BrushPrev);
+        for (int k = 0; k < i; ++k)
+            h.use(A::action_BrushNext);
+        ASSERT_EQ(Brushes()->ActiveIndex(Brushes()->Slot()), i);
         gCount = Count();
     };
 }
@@ -86,14 +97,64 @@ TActionVerify SizeIs(size_t step)
     };
 }
 
+// The size palette's steps when the set-up ended.
+std::vector<double> gSizes;
+
 const TActionRow kRows[] = {
-    {A::action_BrushStore, PenAt(0), kEffectDialog, nullptr, "DialogBrushStore"},
+    {A::action_BrushStore, PenAt(0), kEffectDialog, nullptr, "DialogBrushStore",
+     "what the store adds comes from the product server's pages, which the tests do not reach"},
     {A::action_BrushPrev, PenAt(2), kEffectNone, Moved(2, -1)},
     {A::action_BrushNext, PenAt(0), kEffectNone, Moved(0, 1)},
-    {A::action_BrushSizeEdit, PenAt(0), kEffectDialog, nullptr, "DialogBrushSize"},
+    {A::action_BrushSizeEdit,
+     [](CActionCheck& h) {
+         PenAt(0)(h);
+         gSizes = WidgetBrushSize::SizeList();
+         AnswerWith<DialogBrushSize>(h, [](DialogBrushSize* d) {
+             d->text->setFocus();
+             d->text->selectAll();
+             for (const char* line : {"3", "12.5", "40"}) {
+                 if (*line != '3') QTest::keyClick(d->text, Qt::Key_Return);
+                 QTest::keyClicks(d->text, QString::fromLatin1(line));
+             }
+             PressOk(d);
+         });
+     },
+     kEffectDialog,
+     [](CActionCheck&) {
+         EXPECT_EQ(WidgetBrushSize::SizeList(), (std::vector<double>{3, 12.5, 40}));
+         WidgetBrushSize::SizeList() = gSizes;
+     },
+     "DialogBrushSize"},
     {A::action_BrushAdd, PenAt(0), kEffectNone, CountChanged(1)},
-    {A::action_BrushAddMaterial, PenAt(0), kEffectDialog, nullptr, "Open"},
-    {A::action_BrushAddScript, PenAt(0), kEffectDialog, nullptr, "Open"},
+    // A small grey tip image and a script of one line, both made here.
+    {A::action_BrushAddMaterial,
+     [](CActionCheck& h) {
+         PenAt(0)(h);
+         QImage tip(16, 16, QImage::Format_Grayscale8);
+         tip.fill(0);
+         for (int i = 0; i < 16; ++i)
+             tip.setPixel(i, i, 0xFFFFFFFF);
+         const QString path = h.folder() + QStringLiteral("/tip.png");
+         ASSERT_TRUE(tip.save(path));
+         h.answers().chooseFile(path);
+     },
+     kEffectDialog, CountChanged(1), "Open"},
+    {A::action_BrushAddScript,
+     [](CActionCheck& h) {
+         PenAt(0)(h);
+         const QString path = h.folder() + QStringLiteral("/one.bs");
+         QFile f(path);
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+         f.write("function main( x, y, p )\n  return 1\nend\n");
+         f.close();
+         h.answers().chooseFile(path);
+     },
+     kEffectDialog,
+     [](CActionCheck& h) {
+         CountChanged(1)(h);
+         EXPECT_EQ(h.answers().seen().size(), size_t(h.before().modals) + 1) << "the script was refused";
+     },
+     "Open"},
     {A::action_BrushAddGroup,
      [](CActionCheck& h) {
          PenAt(0)(h);
@@ -121,7 +182,23 @@ const TActionRow kRows[] = {
          h.answers().chooseFile(h.folder() + QStringLiteral("/pen.qvb"));
      },
      kEffectDialog | kEffectFile, nullptr, "Export Brush File"},
-    {A::action_BrushImport, PenAt(0), kEffectDialog, nullptr, "Import Brush Files"},
+    // The current brush exported by the menu, then imported back as one more brush.
+    {A::action_BrushImport,
+     [](CActionCheck& h) {
+         PenAt(0)(h);
+         const QString path = h.folder() + QStringLiteral("/pen.qvb");
+         h.answers().chooseFile(path);
+         h.use(A::action_BrushExport);
+         ASSERT_GT(QFileInfo(path).size(), 0) << "the export wrote no file";
+         gCount = Count();
+         h.answers().chooseFile(path);
+     },
+     kEffectDialog,
+     [](CActionCheck& h) {
+         CountChanged(1)(h);
+         EXPECT_EQ(h.answers().seen().size(), size_t(h.before().modals) + 1) << "the import was refused";
+     },
+     "Import Brush Files"},
     {A::action_BrushBS, nullptr, kEffectWindow | kEffectTick},
     {A::action_BrushEdit, PenAt(0), kEffectWindow | kEffectTick},
     {A::action_BrushPrevSize, SizedBetweenSteps(), kEffectNone, SizeIs(1)},

@@ -1,7 +1,9 @@
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
 
 #include "app/colour/colour_swatches.h"
+#include "app/colour/palette_dialogs.h"
 #include "app/colour/palette_widget.h"
 #include "app/docks/colour_dock.h"
 #include "app/glue/vormel_manager.h"
@@ -60,6 +62,34 @@ void TwoColours(CActionCheck& h)
     Palette()->Group() = {{TBpp32::FromWord(0xFF112233), L"one"}, {TBpp32::FromWord(0xFFAABBCC), L"two"}};
 }
 
+// The two colours written into a file by the export action, then the group cleared; the row's import is
+// answered with that file.
+TActionSetup SavedThenCleared(A exportAction, const char* name)
+{
+    return [exportAction, name](CActionCheck& h) {
+        TwoColours(h);
+        const QString path = h.folder() + QLatin1Char('/') + QLatin1String(name);
+        h.answers().chooseFile(path);
+        h.use(exportAction);
+        ASSERT_TRUE(QFileInfo(path).size() > 0) << "the export wrote no file";
+        h.answers().pressButton(QMessageBox::Ok);
+        h.use(A::action_ColorClearPalette);
+        ASSERT_TRUE(Palette()->Group().empty());
+        h.answers().chooseFile(path);
+    };
+}
+
+void HoldsTheTwoColours(CActionCheck&)
+{
+    const std::vector<CDovidPalette>& group = Palette()->Group();
+    ASSERT_EQ(group.size(), 2u);
+    EXPECT_EQ(group[0].color.Word() & 0xFFFFFFu, 0x112233u);
+    EXPECT_EQ(group[1].color.Word() & 0xFFFFFFu, 0xAABBCCu);
+}
+
+// The group names when the set-up ended; rows run one at a time.
+std::array<QString, WidgetPaletteList::kGroups> gGroupNames;
+
 const TActionRow kRows[] = {
     {A::action_ColorTrans, Coloured, kEffectTick,
      [](CActionCheck&) { EXPECT_TRUE(Control()->TransparentFore()); }},
@@ -96,15 +126,33 @@ const TActionRow kRows[] = {
      },
      kEffectDialog, [](CActionCheck&) { EXPECT_TRUE(Palette()->Group().empty()); },
      "All palettes in the group will be deleted."},
-    {A::action_ColorImportPalette, nullptr, kEffectDialog, nullptr, "Import Palette File"},
+    {A::action_ColorImportPalette, SavedThenCleared(A::action_ColorExportPalette, "p.kvp"), kEffectDialog,
+     HoldsTheTwoColours, "Import Palette File"},
     {A::action_ColorExportPalette,
      [](CActionCheck& h) {
          TwoColours(h);
          h.answers().chooseFile(h.folder() + QStringLiteral("/p.kvp"));
      },
      kEffectDialog | kEffectFile, nullptr, "Export Palette File"},
-    {A::action_ColorPaletteGroup, nullptr, kEffectDialog, nullptr, "DialogPaletteGroup"},
-    {A::action_ColorImportACO, nullptr, kEffectDialog, nullptr, "Import ACO　Format"},
+    {A::action_ColorPaletteGroup,
+     [](CActionCheck& h) {
+         gGroupNames = Man()->Palette()->groupNames;
+         AnswerWith<DialogPaletteGroup>(h, [](DialogPaletteGroup* d) {
+             Type(d->edits[2], QStringLiteral("Skin tones"));
+             PressOk(d);
+         });
+     },
+     kEffectDialog,
+     [](CActionCheck&) {
+         std::array<QString, WidgetPaletteList::kGroups>& names = Man()->Palette()->groupNames;
+         EXPECT_EQ(names[2], QStringLiteral("Skin tones"));
+         EXPECT_EQ(names[1], gGroupNames[1]);
+         names = gGroupNames;
+         Man()->Palette()->updateGroupName();
+     },
+     "DialogPaletteGroup"},
+    {A::action_ColorImportACO, SavedThenCleared(A::action_ColorExportACO, "p.aco"), kEffectDialog,
+     HoldsTheTwoColours, "Import ACO　Format"},
     {A::action_ColorExportACO,
      [](CActionCheck& h) {
          TwoColours(h);

@@ -1,3 +1,5 @@
+#include <lcms2.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,30 +11,52 @@
 #include <QImageReader>
 #include <QMessageBox>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/commands/shortcut_dialog.h"
 #include "app/dialogs/dialog_lapse.h"
 #include "app/export/animation_dialogs.h"
 #include "app/export/dialog_export.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
+#include "app/settings/dialog_brush_env.h"
 #include "app/settings/dialog_env.h"
 #include "app/strings/main_texts.h"
 #include "engine/base/system_settings.h"
+#include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
+#include "engine/document/engine_cms.h"
 #include "engine/layer/layer.h"
 #include "engine/view/view.h"
 #include "engine/view/view_info.h"
 #include "tests/app/shell/action_check.h"
+#include "tests/support/icc_profiles.h"
 
 namespace {
 
 using namespace vesk;
 using namespace vesk::test;
 using A = TFormAction;
+
+// The maximum stroke speed and the actions with keys when their rows' set-ups ended.
+int gMaxSpeed = 0;
+int gKeyed = 0;
+
+// The window's form actions that have a key.
+int KeyedActions(CActionCheck& h)
+{
+    int n = 0;
+    for (int i = 0; i < kFormActionCount; ++i)
+        n += !h.ui()->action(TFormAction(i))->shortcuts().isEmpty();
+    return n;
+}
 
 // A small opaque PNG in the row's folder.
 QString Png(CActionCheck& h, const QString& name, QColor colour = QColor(200, 40, 20))
@@ -166,7 +190,8 @@ const std::vector<TActionRow> kRows = Rows(
           [](CActionCheck& h) { EXPECT_EQ(h.window().Children().size(), 1u); }, "DialogNew"},
          {A::action_FileNewClip, Clipped, kEffectDocuments,
           [](CActionCheck& h) { EXPECT_EQ(h.window().Children().size(), 2u); }},
-         {A::action_FileNewTemplate, nullptr, kEffectDialog, nullptr, "DialogNewTemplate"},
+         {A::action_FileNewTemplate, nullptr, kEffectDialog, nullptr, "DialogNewTemplate",
+          "the templates come from the product server's store pages, which the tests do not reach"},
          {A::action_FileOpen,
           [](CActionCheck& h) { h.answers().chooseFile(Png(h, QStringLiteral("open.png"))); },
           kEffectDialog | kEffectDocuments, nullptr, "Open Image"},
@@ -267,8 +292,60 @@ const std::vector<TActionRow> kRows = Rows(
                   << "the setting did not turn the wheel round: " << turned << ", " << plain;
           },
           "DialogEnv"},
-         {A::action_FileEnvBrush, nullptr, kEffectDialog, nullptr, "DialogEnvBrush"},
-         {A::action_FileShortcut, nullptr, kEffectDialog, nullptr, "DialogShortcut"},
+         // A typed maximum stroke speed is the one strokes are held to after OK.
+         {A::action_FileEnvBrush,
+          [](CActionCheck& h) {
+              gMaxSpeed = AM()->Control()->brushMaxSpeed;
+              ASSERT_NE(gMaxSpeed, 123);
+              AnswerWith<DialogEnvBrush>(h, [](DialogEnvBrush* d) {
+                  Type(d->speedCombo->lineEdit(), QStringLiteral("123"));
+                  PressOk(d);
+              });
+          },
+          kEffectDialog,
+          [](CActionCheck&) {
+              EXPECT_EQ(AM()->Control()->brushMaxSpeed, 123);
+              AM()->Control()->brushMaxSpeed = gMaxSpeed;
+          },
+          "DialogEnvBrush"},
+         // The first bound item of the editor's table cleared, then OK: one key less on the window's
+         // actions. The editor's own reset to the default keys puts it back for the tests after this one.
+         {A::action_FileShortcut,
+          [](CActionCheck& h) {
+              gKeyed = KeyedActions(h);
+              AnswerWith<DialogShortcut>(h, [](DialogShortcut* d) {
+                  QTableWidget* table = d->actionTable();
+                  int bound = -1;
+                  for (int r = 0; r < table->rowCount() && bound < 0; ++r)
+                      if (table->item(r, 1) && !table->item(r, 1)->text().isEmpty()) bound = r;
+                  ASSERT_GE(bound, 0) << "no item of the first category has a key";
+                  table->scrollToItem(table->item(bound, 1));
+                  QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                                    table->visualItemRect(table->item(bound, 1)).center());
+                  QTest::mouseClick(d->clearButton(), Qt::LeftButton);
+                  // The table is filled anew after the change.
+                  ASSERT_NE(table->item(bound, 1), nullptr);
+                  EXPECT_TRUE(table->item(bound, 1)->text().isEmpty()) << "the item kept its key";
+                  PressOk(d);
+              });
+          },
+          kEffectDialog,
+          [](CActionCheck& h) {
+              EXPECT_EQ(KeyedActions(h), gKeyed - 1);
+              AnswerWith<DialogShortcut>(h, [](DialogShortcut* d) {
+                  // The reset asks first, inside the click; a timer of its own answers it there.
+                  QTimer::singleShot(0, [] {
+                      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                      ASSERT_NE(box, nullptr) << "the reset asked nothing";
+                      QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+                  });
+                  QTest::mouseClick(d->initButton(), Qt::LeftButton);
+                  PressOk(d);
+              });
+              h.use(A::action_FileShortcut);
+              EXPECT_EQ(KeyedActions(h), gKeyed);
+          },
+          "DialogShortcut"},
          {A::action_FileClose, Document, kEffectDocuments},
      },
      Numbered(A::action_File0, 8, RecentFile),
@@ -289,8 +366,35 @@ const std::vector<TActionRow> kRows = Rows(
           },
           kEffectDialog | kEffectFile,
           [](CActionCheck& h) { EXPECT_EQ(Decoded(In(h, "export.png")), QSize(64, 48)); }, "DialogExport"},
-         // Without a CMYK profile the soft proof cannot be on: the export says why, in a message box.
-         {A::action_FileExportCMYK, Document, kEffectDialog, nullptr, "QMessageBox"},
+         // With an RGB and a CMYK profile, colour management and its soft proof turned on from the menu:
+         // the export writes a CMYK document.
+         {A::action_FileExportCMYK,
+          [](CActionCheck& h) {
+              Stroked(h);
+              CDovidEngineCMS* cms = h.engine()->CMS();
+              ASSERT_NE(cms, nullptr);
+              const std::vector<uint8_t> rgb = ProfileBytes(cmsCreate_sRGBProfile()),
+                                         cmyk = CmykProfileBytes({.version = 4.3});
+              ASSERT_TRUE(cms->OpenProfileRGB(rgb.data(), unsigned(rgb.size())));
+              ASSERT_TRUE(cms->OpenProfileCMYK(cmyk.data(), unsigned(cmyk.size())));
+              cms->InitProfileDispSRGB();
+              cms->RefreshTransform();
+              h.use(A::action_ViewCMS);
+              h.use(A::action_ViewCMSProof);
+              ASSERT_TRUE(cms->Enabled() && cms->CMYKSoftProof());
+              h.answers().chooseFile(In(h, "proof.psd"));
+          },
+          kEffectDialog | kEffectFile,
+          [](CActionCheck& h) {
+              QFile f(In(h, "proof.psd"));
+              ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+              const QByteArray head = f.read(26);
+              ASSERT_EQ(head.size(), 26);
+              EXPECT_EQ(head.left(4), QByteArray("8BPS"));
+              // The colour mode, the header's last field: 4 is CMYK.
+              EXPECT_EQ(int(uint8_t(head[24])) << 8 | int(uint8_t(head[25])), 4);
+          },
+          "QFileDialog"},
          {A::action_FileExportICO,
           [](CActionCheck& h) {
               h.open();

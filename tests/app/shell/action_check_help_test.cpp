@@ -1,8 +1,15 @@
+#include <QComboBox>
+#include <QDir>
 #include <QMessageBox>
 
+#include "app/brush/widget_brush.h"
+#include "app/brush/widget_brush_list.h"
+#include "app/colour/dialog_grad_edit.h"
 #include "app/dialogs/developer/widget_stroke_debug.h"
 #include "app/glue/vormel_manager.h"
+#include "app/settings/dialog_settings_import.h"
 #include "app/shell/document_area.h"
+#include "app/widgets/panel_registry.h"
 #include "engine/base/dovid.h"
 #include "engine/base/system_settings.h"
 #include "tests/app/shell/action_check.h"
@@ -13,6 +20,26 @@ namespace {
 using namespace vesk;
 using namespace vesk::test;
 using A = TFormAction;
+
+constexpr const char* kInforms = "the dialog only informs: it has nothing to apply";
+
+size_t Brushes()
+{
+    return Man()->Brush()->List()->ShownList()->size();
+}
+
+// The brushes, the backups and the gradients when the set-up ended; rows run one at a time.
+size_t gBrushes = 0;
+QStringList gBackups;
+size_t gGrads = 0;
+
+// The settings backups, by name: each a folder named by the time it was made.
+QStringList Backups(CActionCheck& h)
+{
+    QStringList names = QDir(h.window().settingsBackupFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
 
 // A language is chosen for the next start: the program says so and closes, and the refreshed item is
 // ticked. From another language than the row's, chosen the same way first.
@@ -39,11 +66,44 @@ TActionRow Language(A action, int index)
 
 const TActionRow kRows[] = {
     {A::action_HelpOfficial, nullptr, kEffectUrl},
-    {A::action_HelpAbout, nullptr, kEffectDialog, nullptr, "DialogAbout"},
-    {A::action_HelpQt, nullptr, kEffectDialog, nullptr, "About Qt"},
-    {A::action_HelpStaff, nullptr, kEffectDialog, nullptr, "DialogStaff"},
-    {A::action_HelpExportSettings, nullptr, kEffectDialog, nullptr, "Do you want to back up your brushes"},
-    {A::action_HelpImportSettings, nullptr, kEffectDialog, nullptr, "DialogSettingsImport"},
+    {A::action_HelpAbout, nullptr, kEffectDialog, nullptr, "DialogAbout", kInforms},
+    {A::action_HelpQt, nullptr, kEffectDialog, nullptr, "About Qt", kInforms},
+    {A::action_HelpStaff, nullptr, kEffectDialog, nullptr, "DialogStaff", kInforms},
+    // OK backs the settings up into a new folder of the backup folder; the offer to show it is declined.
+    {A::action_HelpExportSettings,
+     [](CActionCheck& h) {
+         gBackups = Backups(h);
+         h.answers().pressButton(QMessageBox::Ok);
+         h.answers().pressButton(QMessageBox::No);
+     },
+     kEffectDialog,
+     [](CActionCheck& h) {
+         const QStringList now = Backups(h);
+         ASSERT_EQ(now.size(), gBackups.size() + 1);
+         const QString made = h.window().settingsBackupFolder() + QLatin1Char('/') + now.last();
+         EXPECT_FALSE(QDir(made).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty())
+             << "the backup is empty";
+     },
+     "Do you want to back up your brushes"},
+    // A backup made by the menu, then the gradients cut to one: importing the backup gives them back.
+    {A::action_HelpImportSettings,
+     [](CActionCheck& h) {
+         gGrads = h.window().Grads().size();
+         ASSERT_GT(gGrads, 1u);
+         h.answers().pressButton(QMessageBox::Ok);
+         h.answers().pressButton(QMessageBox::No);
+         h.use(A::action_HelpExportSettings);
+         ASSERT_FALSE(Backups(h).isEmpty());
+         h.window().Grads().resize(1);
+         AnswerWith<DialogSettingsImport>(h, [](DialogSettingsImport* d) {
+             ASSERT_GE(d->combo->count(), 2);
+             d->combo->setCurrentIndex(d->combo->count() - 1);
+             PressOk(d);
+         });
+         h.answers().pressButton(QMessageBox::Ok);
+     },
+     kEffectDialog, [](CActionCheck& h) { EXPECT_EQ(h.window().Grads().size(), gGrads); },
+     "DialogSettingsImport"},
     Toggles(A::action_HelpMT, nullptr, [](CActionCheck&) { return NMultiThread(); }),
     Toggles(A::action_HelpBrushDirty, nullptr, [](CActionCheck&) { return CDovid::UpdateDirty(); }),
     Toggles(
@@ -52,12 +112,54 @@ const TActionRow kRows[] = {
     Toggles(A::action_HelpEventThread, nullptr,
             [](CActionCheck&) { return AM()->System()->eventThread != 0; }),
     {A::action_HelpConfig, nullptr, kEffectUrl},
-    {A::action_HelpRestoreBrushKV, [](CActionCheck& h) { h.answers().pressButton(QMessageBox::Cancel); },
-     kEffectDialog, nullptr, "Are you sure you want to initialize the brush?"},
-    {A::action_HelpRestoreGrads, [](CActionCheck& h) { h.answers().pressButton(QMessageBox::Cancel); },
-     kEffectDialog, nullptr, "Are you sure you want to initialize the gradients?"},
-    {A::action_HelpDeleteBrushKV, [](CActionCheck& h) { h.answers().pressButton(QMessageBox::Cancel); },
-     kEffectDialog, nullptr, "Are you sure you want to delete all brushes?"},
+    // The tests' own data folders hold the brushes and gradients, so OK is pressed: the brush list the
+    // user added to comes back as the presets give it (a second restore changes nothing more).
+    {A::action_HelpRestoreBrushKV,
+     [](CActionCheck& h) {
+         h.open();
+         h.use(A::action_BrushAdd);
+         h.use(A::action_BrushAdd);
+         gBrushes = Brushes();
+         h.answers().pressButton(QMessageBox::Ok);
+     },
+     kEffectDialog,
+     [](CActionCheck& h) {
+         const size_t restored = Brushes();
+         EXPECT_EQ(restored, gBrushes - 2);
+         h.answers().pressButton(QMessageBox::Ok);
+         h.use(A::action_HelpRestoreBrushKV);
+         EXPECT_EQ(Brushes(), restored);
+     },
+     "Are you sure you want to initialize the brush?"},
+    {A::action_HelpRestoreGrads,
+     [](CActionCheck& h) {
+         h.window().Grads().resize(1);
+         h.answers().pressButton(QMessageBox::Ok);
+     },
+     kEffectDialog,
+     [](CActionCheck& h) {
+         std::vector<CGradMapMaker> presets;
+         DialogGradEdit::initGrads(presets);
+         ASSERT_GT(presets.size(), 1u);
+         EXPECT_EQ(h.window().Grads().size(), presets.size());
+     },
+     "Are you sure you want to initialize the gradients?"},
+    {A::action_HelpDeleteBrushKV,
+     [](CActionCheck& h) {
+         h.open();
+         ASSERT_GT(Brushes(), 1u);
+         h.answers().pressButton(QMessageBox::Ok);
+     },
+     kEffectDialog,
+     [](CActionCheck& h) {
+         // One plain pen is left to paint with.
+         EXPECT_EQ(Brushes(), 1u);
+         // The rows and tests after this one paint with the presets again.
+         h.answers().pressButton(QMessageBox::Ok);
+         h.use(A::action_HelpRestoreBrushKV);
+         EXPECT_GT(Brushes(), 1u);
+     },
+     "Are you sure you want to delete all brushes?"},
     {A::action_HelpParentLayer, TwoLayers, kEffectUndo},
     Language(A::action_HelpJapanese, 2),
     Language(A::action_HelpChineseSimp, 3),

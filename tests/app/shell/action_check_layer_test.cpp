@@ -1,6 +1,8 @@
 #include <QMessageBox>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/dialogs/dialog_layer_move.h"
+#include "app/dialogs/dialog_layer_rotate.h"
 #include "app/glue/vormel_canvas.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
@@ -71,6 +73,41 @@ void Koma(CActionCheck& h)
 int Count(CActionCheck& h)
 {
     return h.engine()->LayerCount();
+}
+
+// The painted bounds of the active layer in canvas pixels.
+NRECT Painted(CActionCheck& h)
+{
+    const CDovidLayer* l = h.engine()->ActiveLayer();
+    NRECT r = l->Img32().ColoredRectDetail();
+    r.x += l->OfsX();
+    r.y += l->OfsY();
+    return r;
+}
+
+// The painted bounds when the set-up ended; rows run one at a time.
+NRECT gPainted;
+
+// The painted layer, with a move of (7, 5) or a quarter turn typed into the dialog the row brings up.
+void MovedBy7And5(CActionCheck& h)
+{
+    SelectedPaint(h);
+    gPainted = Painted(h);
+    AnswerWith<DialogLayerMove>(h, [](DialogLayerMove* d) {
+        Type(d->editX, QStringLiteral("7"));
+        Type(d->editY, QStringLiteral("5"));
+        PressOk(d);
+    });
+}
+
+void TurnedBy90(CActionCheck& h)
+{
+    Stroked(h);
+    gPainted = Painted(h);
+    AnswerWith<DialogLayerRotate>(h, [](DialogLayerRotate* d) {
+        Type(d->angleEdit, QStringLiteral("90"));
+        PressOk(d);
+    });
 }
 
 // A property switch of the active layer: ticked after the trigger, unticked after the next.
@@ -147,8 +184,23 @@ const TActionRow kRows[] = {
      "Divide Comic Panel"},
     {A::action_LayerVertically, Stroked, kPaint},
     {A::action_LayerHorizontally, Stroked, kPaint},
-    {A::action_LayerRotateDeg, Stroked, kEffectDialog, nullptr, "Designate Rotate Degree"},
-    {A::action_LayerMoveOfs, SelectedPaint, kEffectDialog, nullptr, "Specify the Amount of Movement"},
+    {A::action_LayerRotateDeg, TurnedBy90, kEffectDialog | kPaint,
+     [](CActionCheck& h) {
+         // A quarter turn about the centre swaps the painted stroke's width and height.
+         const NRECT now = Painted(h);
+         EXPECT_NEAR(now.width, gPainted.height, 2);
+         EXPECT_NEAR(now.height, gPainted.width, 2);
+     },
+     "Designate Rotate Degree"},
+    {A::action_LayerMoveOfs, MovedBy7And5, kEffectDialog | kEffectUndo,
+     [](CActionCheck& h) {
+         const NRECT now = Painted(h);
+         EXPECT_EQ(now.x, gPainted.x + 7);
+         EXPECT_EQ(now.y, gPainted.y + 5);
+         EXPECT_EQ(now.width, gPainted.width);
+         EXPECT_EQ(now.height, gPainted.height);
+     },
+     "Specify the Amount of Movement"},
     Align(A::action_LayerAlign0),
     Align(A::action_LayerAlign1),
     Align(A::action_LayerAlign2),

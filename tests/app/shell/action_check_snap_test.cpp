@@ -1,6 +1,10 @@
+#include <QComboBox>
 #include <QDialog>
+#include <QPushButton>
+#include <QTest>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/dialogs/dialog_snap.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/strings/menu_texts.h"
@@ -116,7 +120,26 @@ const std::vector<TActionRow> kRows = Rows(
      },
      Numbered(A::action_Snap0, 10, Stored),
      {
-         {A::action_SnapEdit, Saved, kEffectDialog, nullptr, "Deleting a Saved Snap"},
+         // The second saved ruler chosen and removed, then OK: the document keeps the other nine.
+         {A::action_SnapEdit,
+          [](CActionCheck& h) {
+              Saved(h);
+              AnswerWith<DialogSnapEdit>(h, [](DialogSnapEdit* d) {
+                  ASSERT_EQ(d->snapCombo->count(), 10);
+                  d->snapCombo->setCurrentIndex(1);
+                  QTest::mouseClick(d->removeButton, Qt::LeftButton);
+                  PressOk(d);
+              });
+          },
+          kEffectDialog,
+          [](CActionCheck& h) {
+              const std::vector<CSnapData>& snaps = h.engine()->snaps;
+              ASSERT_EQ(snaps.size(), 9u);
+              for (const CSnapData& s : snaps)
+                  EXPECT_NE(s.name, L"ruler 1");
+              EXPECT_EQ(snaps.front().name, L"ruler 0");
+          },
+          "Deleting a Saved Snap"},
          // Last, so that the group leaves no ruler on for the tests after it.
          {A::action_SnapOff, DocumentAfter({A::action_SnapParallel}), kEffectTick,
           [](CActionCheck&) { EXPECT_TRUE(Ruler()->BrushNone()); }},

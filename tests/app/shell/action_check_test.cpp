@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QDockWidget>
@@ -14,6 +15,8 @@
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QToolBar>
 
@@ -231,6 +234,30 @@ void Type(QLineEdit* edit, const QString& text)
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, text);
+}
+
+void ClickBox(QCheckBox* box)
+{
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->isVisible() && box->isEnabled()) << "the box cannot be clicked";
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect hit = box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, hit.center());
+}
+
+void PressOk(QWidget* dialog)
+{
+    ASSERT_NE(dialog, nullptr);
+    QAbstractButton* ok = nullptr;
+    for (QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>())
+        if (!ok) ok = box->button(QDialogButtonBox::Ok);
+    if (!ok)
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (!ok && b->isDefault()) ok = b;
+    ASSERT_NE(ok, nullptr) << dialog->metaObject()->className() << " has no OK button";
+    ASSERT_TRUE(ok->isVisible() && ok->isEnabled()) << "the OK button cannot be pressed";
+    QTest::mouseClick(ok, Qt::LeftButton);
 }
 
 CActionCheck::CActionCheck()
@@ -645,6 +672,9 @@ void CActionCheck::check(const TActionRow& row)
     const unsigned missing = row.effects & ~seen;
     EXPECT_EQ(missing, 0u) << name << " did not change the " << effectNames(missing).toStdString()
                            << "; it changed " << effectNames(seen).toStdString();
+    if (row.effects == kEffectDialog && !row.verify && !row.why)
+        ADD_FAILURE() << name << ": a dialog row that presses no OK and checks nothing of what the dialog "
+                      << "applies, and says not why";
     if (row.effects & kEffectDialog) {
         if (!row.dialog) {
             ADD_FAILURE() << name << ": a dialog row that names no dialog"

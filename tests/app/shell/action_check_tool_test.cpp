@@ -1,8 +1,14 @@
+#include <QCheckBox>
+#include <QTest>
+#include <QToolBar>
+
 #include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_list.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
+#include "app/settings/dialog_tool_settings.h"
+#include "app/settings/user_data_names.h"
 #include "app/widgets/panel_registry.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
@@ -20,6 +26,19 @@ WidgetBrushList* Brushes()
 {
     return Man()->Brush()->List();
 }
+
+// The visible buttons of the window's tool bars.
+int ToolButtons(CActionCheck& h)
+{
+    int n = 0;
+    for (QToolBar* bar : h.window().findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            n += a->isVisible() && !a->isSeparator();
+    return n;
+}
+
+// The tool-bar buttons when the set-up ended; rows run one at a time.
+int gToolButtons = 0;
 
 // The tool index the item chose, and for the brush-like tools the brush set the dock shows.
 TActionVerify Chose(int tool, int viewType = -1)
@@ -78,7 +97,25 @@ const TActionRow kRows[] = {
     {A::action_toolDivide, PenDocument, kEffectTick, Chose(16)},
     {A::action_ToolSpoit, PenDocument, kEffectTick, Chose(17)},
     {A::action_ToolHand, PenDocument, kEffectTick, Chose(18)},
-    {A::action_ToolSettings, nullptr, kEffectDialog, nullptr, "DialogToolSettings"},
+    {A::action_ToolSettings,
+     [](CActionCheck& h) {
+         gToolButtons = ToolButtons(h);
+         AnswerWith<DialogToolSettings>(h, [](DialogToolSettings* d) {
+             ASSERT_TRUE(d->checks[0]->isChecked());
+             ClickBox(d->checks[0]);
+             PressOk(d);
+         });
+     },
+     kEffectDialog,
+     [](CActionCheck& h) {
+         // The first tool of the bar's order is gone from the tool bar, and only it.
+         EXPECT_EQ(ToolButtons(h), gToolButtons - 1);
+         MainToolVisible* flags = h.window().toolVisibility();
+         EXPECT_FALSE(flags->Flag(MainToolVisible::BarOrder()[0]));
+         flags->Flag(MainToolVisible::BarOrder()[0]) = true;
+         h.window().SetToolBarAction();
+     },
+     "DialogToolSettings"},
 };
 
 const TInertRow kInert[] = {

@@ -2,9 +2,16 @@
 
 #include <vector>
 
+#include <QCheckBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
 #include "app/canvas/widget_canvas.h"
+#include "app/dialogs/dialog_grid.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
+#include "app/settings/dialog_cms.h"
 #include "engine/base/system_settings.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_cms.h"
@@ -18,6 +25,9 @@ namespace {
 using namespace vesk;
 using namespace vesk::test;
 using A = TFormAction;
+
+// The grid when the grid row's set-up ended.
+CDovidGrid gGrid;
 
 double Zoom(CActionCheck& h)
 {
@@ -126,7 +136,24 @@ const TActionRow kRows[] = {
             h.use(A::action_ViewCMS);
         },
         [](CActionCheck& h) { return h.engine()->CMS()->CMYKSoftProof(); }),
-    {A::action_ViewCMSSettings, Document, kEffectDialog, nullptr, "DialogCMS"},
+    // Colour management switched on in the dialog, which edits the document live: OK keeps it (Cancel
+    // would put the kept state back).
+    {A::action_ViewCMSSettings,
+     [](CActionCheck& h) {
+         Managed(h);
+         ASSERT_FALSE(h.engine()->CMS()->Enabled());
+         AnswerWith<DialogCMS>(h, [](DialogCMS* d) {
+             ClickBox(d->checkEnabled);
+             PressOk(d);
+         });
+     },
+     kEffectDialog,
+     [](CActionCheck& h) {
+         EXPECT_TRUE(h.engine()->CMS()->Enabled());
+         h.refreshMenusOf(A::action_ViewCMS);
+         EXPECT_TRUE(h.ui()->action_ViewCMS->isChecked());
+     },
+     "DialogCMS"},
     Toggles(
         A::action_ViewGrid, Painted, [](CActionCheck&) { return System()->grid.Enabled(); },
         kEffectCanvasView),
@@ -139,7 +166,26 @@ const TActionRow kRows[] = {
             h.use(A::action_ViewZoomIn);
         },
         [](CActionCheck&) { return System()->grid.PixelGrid(); }),
-    {A::action_ViewGridSettings, Document, kEffectDialog, nullptr, "Grid Settings"},
+    {A::action_ViewGridSettings,
+     [](CActionCheck& h) {
+         Document(h);
+         gGrid = System()->grid;
+         AnswerWith<DialogGrid>(h, [](DialogGrid* d) {
+             QTest::mouseClick(d->tabs->tabBar(), Qt::LeftButton, {}, d->tabs->tabBar()->tabRect(0).center());
+             Type(d->pixelPage->widthEdit, QStringLiteral("37"));
+             Type(d->pixelPage->heightEdit, QStringLiteral("29"));
+             PressOk(d);
+         });
+     },
+     kEffectDialog,
+     [](CActionCheck&) {
+         EXPECT_EQ(System()->grid.Unit(), 0);
+         EXPECT_EQ(System()->grid.PixelX(), 37);
+         EXPECT_EQ(System()->grid.PixelY(), 29);
+         // The grid belongs to the process: the rows after this one get the one they had.
+         System()->grid = gGrid;
+     },
+     "Grid Settings"},
     Toggles(
         A::action_ViewRuler, Painted, [](CActionCheck&) { return System()->rulerShown != 0; },
         kEffectCanvasView),

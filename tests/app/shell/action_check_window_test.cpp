@@ -75,8 +75,28 @@ const TActionRow kRows[] = {
          h.settle();
          EXPECT_TRUE(h.window().statusBar()->isVisible());
      }},
-    {A::action_WindowInitialize, [](CActionCheck& h) { h.answers().pressButton(QMessageBox::Cancel); },
-     kEffectDialog, nullptr, "Initialize a window position?"},
+    // With the status bar hidden and the hand chosen, OK brings the window back to how a first start shows
+    // it: the status bar, the docks and the pen.
+    {A::action_WindowInitialize,
+     [](CActionCheck& h) {
+         h.open();
+         h.use(A::action_ToolHand);
+         h.use(A::action_WindowStatus);
+         ASSERT_FALSE(h.window().statusBar()->isVisible());
+         h.answers().pressButton(QMessageBox::Ok);
+     },
+     kEffectDialog | kEffectWindow,
+     [](CActionCheck& h) {
+         EXPECT_TRUE(h.window().statusBar()->isVisible());
+         EXPECT_EQ(h.window().currentToolIndex(), 0);
+         if (QDockWidget* d = h.window().dockOf(TDockId::Layer)) {
+             EXPECT_TRUE(d->isVisible());
+         }
+         h.window().showNormal();
+         h.window().resize(1100, 760);
+         h.settle();
+     },
+     "Initialize a window position?"},
     {A::action_WindowShowHide, DocksShown, kEffectWindow,
      [](CActionCheck& h) {
          for (int i = 0; i < 10; ++i)

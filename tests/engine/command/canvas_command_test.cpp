@@ -26,6 +26,7 @@
 #include "engine/select/select_shape.h"
 #include "tests/engine/command/layer_command_fixture.h"
 #include "tests/engine/support/tile_fixture.h"
+#include "tests/support/address_space.h"
 
 namespace vesk::test {
 namespace {
@@ -186,12 +187,66 @@ TEST(CanvasCommand, ResampleSetsSizeAndResolutionOrRollsBack)
     EXPECT_FALSE(g.undo.CanRedo());
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+// A canvas trimmed to 34 x 1 keeping what the trim cropped, so that its painted 256 x 256 layers reach far
+// past it: a resample multiplies their sides by the canvas's.
+void TrimKeepingTheLayers(CanvasFixture& f)
+{
+    CImageTile32& paint = f.Layer(L"32bit")->Img32();
+    for (int y = 0; y < paint.height; y += 3)
+        for (int x = 0; x < paint.width; x += 5)
+            paint.PixelSet(x, y, TBpp32(uint8_t(x), uint8_t(y), 7, 255));
+    Put(f.Layer(L"8bit")->Img8(), 200, 200, 90);
+    SelectRect(f, NRECT(0, 0, 34, 1), CDovidSelect::TypeRect);
+    ASSERT_TRUE(EventTrim(f.event, false, nullptr));
+    ASSERT_EQ(f.e.Width(), 34);
+    ASSERT_EQ(f.e.Height(), 1);
+    ASSERT_GT(f.Layer(L"32bit")->Width(), 34);
+}
 
+// Resampled to the largest canvas the size dialogs offer, the 32-bit layer alone would need more than the
+// machine has with its swap: the resample is refused before it takes anything, the document and its
+// history are as they were, and a resample that fits still works.
+TEST(CanvasCommand, ResampleBeyondTheMachinesMemoryIsRefusedBeforeItBegins)
+{
+    constexpr int kLargestSide = 20000;
+    CanvasFixture f;
+    TrimKeepingTheLayers(f);
+    if (HasFatalFailure()) return;
+    const CDovidLayer* paint = f.Layer(L"32bit");
+    const double scaled = double(paint->Width()) * kLargestSide / f.e.Width() * double(paint->Height()) *
+                          kLargestSide / f.e.Height() * 4;
+    ASSERT_GT(scaled, double(MachineMemory()));
+    const std::string before = Layers(f);
+    const int steps = f.undo.Count(), dpi = f.e.Dpi();
+
+    // A resample that went ahead would report its progress; the report cancels it, so that a refusal
+    // that does not come first cannot take the machine's memory on its way to failing.
+    static std::atomic<uint64_t> tick{0};
+    CCallbackInfo::SetClock([] { return tick += 1000; });
+    static std::atomic<bool> begun{false};
+    begun = false;
+    const TProgressCallback watch = [](CCallbackInfo) {
+        begun = true;
+        return false;
+    };
+    const bool resampled =
+        EventCanvasResample(f.event, kLargestSide, kLargestSide, 350, kResampleStandard, watch);
+    CCallbackInfo::SetClock(nullptr);
+
+    EXPECT_FALSE(resampled);
+    EXPECT_FALSE(begun.load());
+    EXPECT_EQ(f.e.Width(), 34);
+    EXPECT_EQ(f.e.Height(), 1);
+    EXPECT_EQ(f.e.Dpi(), dpi);
+    EXPECT_EQ(Layers(f), before);
+    EXPECT_EQ(f.undo.Count(), steps);
+    EXPECT_FALSE(f.undo.CanRedo());
+    EXPECT_TRUE(EventCanvasResample(f.event, 68, 2, 350, kResampleStandard, nullptr));
+    EXPECT_EQ(f.e.Width(), 68);
+    EXPECT_EQ(f.e.Height(), 2);
+}
+
+#if KV_ADDRESS_SPACE_CAPPABLE
 #define EXPECT_OR_FAIL(cond)                                                                                 \
     do {                                                                                                     \
         if (!(cond)) {                                                                                       \
@@ -200,33 +255,15 @@ constexpr bool kSanitized = false;
         }                                                                                                    \
     } while (0)
 
-uint64_t AddressSpace()
-{
-    unsigned long pages = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
-        std::fclose(f);
-    }
-    return uint64_t(pages) * uint64_t(::sysconf(_SC_PAGESIZE));
-}
-
-// Runs in a process of its own. A canvas trimmed to 34 x 1 keeping what the trim cropped, so that its
-// painted layers reach far past it, is resampled to 345 x 151: its layers would grow ten by a hundred and
-// fifty times, to gigabytes. With the address space capped 256 MiB above what the process uses, the
-// resample is refused and the document and its history are as they were; the process goes on, and a
-// resample that fits still works.
+// Runs in a process of its own. The trimmed canvas resampled to 345 x 151 would grow its layers ten by a
+// hundred and fifty times, to gigabytes. With the address space capped 256 MiB above what the process
+// uses, the resample is refused and the document and its history are as they were; the process goes on,
+// and a resample that fits still works.
 int RefusedResample()
 {
     CanvasFixture f;
-    CImageTile32& paint = f.Layer(L"32bit")->Img32();
-    for (int y = 0; y < paint.height; y += 3)
-        for (int x = 0; x < paint.width; x += 5)
-            paint.PixelSet(x, y, TBpp32(uint8_t(x), uint8_t(y), 7, 255));
-    Put(f.Layer(L"8bit")->Img8(), 200, 200, 90);
-    SelectRect(f, NRECT(0, 0, 34, 1), CDovidSelect::TypeRect);
-    EXPECT_OR_FAIL(EventTrim(f.event, false, nullptr));
-    EXPECT_OR_FAIL(f.e.Width() == 34 && f.e.Height() == 1);
-    EXPECT_OR_FAIL(f.Layer(L"32bit")->Width() > 34);
+    TrimKeepingTheLayers(f);
+    EXPECT_OR_FAIL(!::testing::Test::HasFailure());
     const std::string before = Layers(f);
     const int steps = f.undo.Count();
 
@@ -252,10 +289,10 @@ int RefusedResample()
 
 TEST(CanvasCommand, ResampleBeyondTheMemoryIsRefusedWithTheDocumentAsItWas)
 {
-    if (kSanitized) GTEST_SKIP() << "the sanitizers reserve address space that a cap would refuse";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(RefusedResample()), ::testing::ExitedWithCode(0), "");
 }
+#endif
 
 TEST(CanvasCommand, ResizePlacesTheOldCanvas)
 {

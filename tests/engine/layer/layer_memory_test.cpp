@@ -1,5 +1,7 @@
 #include "engine/layer/layer.h"
 #include "tests/engine/support/paint.h"
+#include "tests/support/address_space.h"
+#include "tests/support/alloc_refusal.h"
 
 #include <gtest/gtest.h>
 
@@ -232,12 +234,49 @@ TEST(LayerMemory, OptimizeCollapsesFlatTiles)
     EXPECT_EQ(layer.Img8().PixelGet(130, 5), 40);
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+// A 2048 x 2048 layer of one colour at a soft alpha, with one pixel of another alpha in each of its 256
+// tiles so that none is flat: it reduces to 8 bits, whose tiles take 4 MiB.
+const TBpp32 kSoft(10, 20, 30, 100);
 
+void PaintReducible(CDovidLayer& layer)
+{
+    layer.Initialize(kLayer32Bpp, 2048, 2048, nullptr);
+    Paint(layer.Img32(), 0, 0, 2048, 2048, kSoft);
+    for (int y = 0; y < 2048; y += 128)
+        for (int x = 0; x < 2048; x += 128)
+            layer.Img32().PixelSet(x, y, TBpp32(10, 20, 30, 50));
+    layer.SetColor(TBpp32::FromWord(0xFF445566));
+}
+
+TEST(LayerMemory, ATileRefusedPartWayLeavesTheLayerAsItWas)
+{
+    CDovidLayer layer;
+    PaintReducible(layer);
+    const uint64_t counts = layer.Img32().MaxTileEditCount();
+
+    // The hundredth of the 256 new 8-bit tiles cannot be had.
+    test::RefuseAllocationOfSize(sizeof(CImage8), 99);
+    const bool reduced = layer.OptimizeType32();
+    const bool refused = !test::RefusalPending();
+    test::RefuseAllocationOfSize(0);
+    ASSERT_TRUE(refused) << "the reduction asked for no 100th tile";
+
+    EXPECT_FALSE(reduced);
+    EXPECT_EQ(layer.Type(), kLayer32Bpp);
+    EXPECT_EQ(layer.Color().Word(), 0xFF445566u);
+    EXPECT_EQ(Tiles(layer.Img32()), 256);
+    EXPECT_EQ(layer.Img32().PixelGet(2047, 2047).Word(), kSoft.Word());
+    EXPECT_EQ(layer.Img32().MaxTileEditCount(), counts);
+    EXPECT_FALSE(layer.Img8().SomeTileColored());
+    EXPECT_EQ(Tiles(layer.Img8()), 0);
+    EXPECT_FALSE(layer.IsEdited());
+
+    EXPECT_TRUE(layer.OptimizeType32());
+    EXPECT_EQ(layer.Type(), kLayer8Bpp);
+    EXPECT_EQ(layer.Img8().PixelGet(2047, 2047), 100);
+}
+
+#if KV_ADDRESS_SPACE_CAPPABLE
 #define EXPECT_OR_FAIL(cond)                                                                                 \
     do {                                                                                                     \
         if (!(cond)) {                                                                                       \
@@ -246,39 +285,21 @@ constexpr bool kSanitized = false;
         }                                                                                                    \
     } while (0)
 
-// Virtual memory of the process in bytes.
-uint64_t AddressSpace()
-{
-    unsigned long pages = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
-        std::fclose(f);
-    }
-    return uint64_t(pages) * 4096;
-}
-
 // Runs in a process of its own: the address space is capped just above what the process uses, so that the
-// 8-bit tiles of the reduction cannot be had. The layer must come out exactly as it went in; with the cap
-// lifted the same reduction succeeds.
+// pixels of the 8-bit tiles, which come from the C heap, cannot be had. The layer must come out exactly as
+// it went in; with the cap lifted the same reduction succeeds.
 int RefusedReduction()
 {
     // Tiles from the plain heap, so that the cap refuses them at once.
     NFLAGS_enable_tile_alloc.store(false);
-    const TBpp32 soft(10, 20, 30, 100);
     CDovidLayer layer;
-    layer.Initialize(kLayer32Bpp, 2048, 2048, nullptr);
-    // 256 tiles, each with one pixel of another alpha so that none is flat; the 8-bit form needs 4 MiB.
-    Paint(layer.Img32(), 0, 0, 2048, 2048, soft);
-    for (int y = 0; y < 2048; y += 128)
-        for (int x = 0; x < 2048; x += 128)
-            layer.Img32().PixelSet(x, y, TBpp32(10, 20, 30, 50));
-    layer.SetColor(TBpp32::FromWord(0xFF445566));
+    PaintReducible(layer);
     const uint64_t counts = layer.Img32().MaxTileEditCount();
 
     rlimit old{};
     EXPECT_OR_FAIL(getrlimit(RLIMIT_AS, &old) == 0);
     rlimit capped = old;
-    capped.rlim_cur = rlim_t(AddressSpace() + (1u << 20));
+    capped.rlim_cur = rlim_t(test::AddressSpace() + (1u << 20));
     EXPECT_OR_FAIL(setrlimit(RLIMIT_AS, &capped) == 0);
     const bool reduced = layer.OptimizeType32();
     EXPECT_OR_FAIL(setrlimit(RLIMIT_AS, &old) == 0);
@@ -287,7 +308,7 @@ int RefusedReduction()
     EXPECT_OR_FAIL(layer.Type() == kLayer32Bpp);
     EXPECT_OR_FAIL(layer.Color().Word() == 0xFF445566u);
     EXPECT_OR_FAIL(Tiles(layer.Img32()) == 256);
-    EXPECT_OR_FAIL(layer.Img32().PixelGet(2047, 2047).Word() == soft.Word());
+    EXPECT_OR_FAIL(layer.Img32().PixelGet(2047, 2047).Word() == kSoft.Word());
     EXPECT_OR_FAIL(layer.Img32().MaxTileEditCount() == counts);
     EXPECT_OR_FAIL(!layer.Img8().SomeTileColored());
     EXPECT_OR_FAIL(!layer.IsEdited());
@@ -302,10 +323,10 @@ int RefusedReduction()
 
 TEST(LayerMemory, RefusedTilesLeaveTheLayerAsItWas)
 {
-    if (kSanitized) GTEST_SKIP() << "the sanitizers reserve address space that a cap would refuse";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(RefusedReduction()), ::testing::ExitedWithCode(0), "");
 }
+#endif
 
 } // namespace
 } // namespace vesk
