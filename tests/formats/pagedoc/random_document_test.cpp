@@ -567,6 +567,13 @@ const TFormat kFormats[] = {
 // page document the same streams).
 void ReSave(TDoc& source)
 {
+    // The single-file formats stamp the save's time: it is pinned, so that a loaded machine, which can
+    // push every attempt across a second boundary, does not pass a changed stamp off as a changed document.
+    struct TPinnedStamp
+    {
+        TPinnedStamp() { CDovidFileQVI::stampTime = 1700000000; }
+        ~TPinnedStamp() { CDovidFileQVI::stampTime = 0; }
+    } pinned;
     for (const TFormat& f : kFormats) {
         SCOPED_TRACE(f.name);
         vesk_test::TTempDir dir("resave");
@@ -580,7 +587,10 @@ void ReSave(TDoc& source)
         // the revision is set back to the second's, and a pair of saves that a second boundary split is
         // made again.
         std::vector<uint8_t> two, three;
+        int attempts = 0;
+        bool split = false;
         for (int attempt = 0; attempt < 4; ++attempt) {
+            ++attempts;
             const std::time_t start = std::time(nullptr);
             const uint64_t rev = a.e.Rev();
             ASSERT_TRUE(f.save(a.e, utf8_to_nstring(second)));
@@ -592,13 +602,16 @@ void ReSave(TDoc& source)
             two = f.pageStore ? StoreStreams(second) : FileBytes(second);
             three = f.pageStore ? StoreStreams(third) : FileBytes(third);
             ASSERT_FALSE(two.empty());
-            if (two == three || std::time(nullptr) == start) break;
+            split = std::time(nullptr) != start;
+            if (two == three || !split) break;
         }
         size_t at = 0;
         while (at < two.size() && at < three.size() && two[at] == three[at])
             ++at;
         EXPECT_TRUE(two == three) << "the third save's bytes differ from the second's at " << at << " of "
-                                  << two.size() << "/" << three.size();
+                                  << two.size() << "/" << three.size() << " after " << attempts
+                                  << " attempts, the last " << (split ? "split" : "not split")
+                                  << " by a second boundary";
     }
 }
 
