@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -257,7 +258,7 @@ protected:
         if (failed) modal.pressButton(QMessageBox::Ok);
         ASSERT_TRUE(Choose(ui->menu_Edit, ui->action_EditResolution));
     }
-    void CanvasSize(int w, int h)
+    void CanvasSize(int w, int h, bool failed = false)
     {
         modal.answer([w, h](QWidget* widget) {
             auto* d = dynamic_cast<DialogCanvasResize*>(widget);
@@ -266,6 +267,7 @@ protected:
             d->setHeight(h);
             d->accept();
         });
+        if (failed) modal.pressButton(QMessageBox::Ok);
         ASSERT_TRUE(Choose(ui->menu_Edit, ui->action_EditResize));
     }
 };
@@ -339,6 +341,26 @@ TEST_F(MainWindowCanvasCommands, UndoAndRedoOfCanvasCommandsGiveBackEveryLayer)
         ASSERT_TRUE(Choose(ui->menu_Edit, ui->action_EditRedo));
         EXPECT_EQ(DigestChanges(after, DocumentDigest(*Engine())), "") << "redo";
     }
+}
+
+// A Canvas Size that could not cut one of the layers (its memory refused) puts the document back as it
+// was, warns, and leaves nothing to undo.
+TEST_F(MainWindowCanvasCommands, AFailedCanvasSizeLeavesTheDocumentAsItWas)
+{
+    ASSERT_NE(c, nullptr);
+    TrimKeepingTheLayers();
+    if (HasFatalFailure()) return;
+    const std::string before = DocumentDigest(*Engine());
+    const int steps = Steps();
+    CDovidEngine::trimTaskHook = [](const CDovidLayer* l) {
+        if (l->Is8Bpp()) throw std::bad_alloc();
+    };
+    CanvasSize(60, 20, true);
+    CDovidEngine::trimTaskHook = nullptr;
+    EXPECT_EQ(modal.pending(), 0) << "no warning";
+    EXPECT_EQ(Engine()->Width(), 34);
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_EQ(DigestChanges(before, DocumentDigest(*Engine())), "");
 }
 
 } // namespace
