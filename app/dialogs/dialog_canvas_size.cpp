@@ -29,6 +29,7 @@
 #include "engine/base/dovid.h"
 #include "engine/base/update_flags.h"
 #include "engine/command/canvas_command.h"
+#include "engine/command/command_scope.h"
 #include "engine/document/engine.h"
 #include "engine/input/event.h"
 #include "engine/undo/undo_history.h"
@@ -509,9 +510,15 @@ void DialogCanvasResize::Execute(WidgetCanvas* canvas)
     if (recorded) {
         BeforeQtProgress();
         const uint64_t t1 = NTick();
-        e->Resize(w, h, anchor, crop, &QtProgress);
+        const bool done = e->Resize(w, h, anchor, crop, &QtProgress);
         if (m) m->addBench(QStringLiteral("Resize (Execute): %1 [ms]").arg(NTick() - t1));
         AfterQtProgress();
+        // A layer the resize could not finish would leave the document half cut: the step's snapshot puts
+        // it back and the step goes, as a refused resize elsewhere does.
+        if (!done) {
+            NRollBackStep(vc->Event());
+            NWarnFailed(dialog);
+        }
     }
     vc->View()->SetViewCenter();
     canvas->onResize();

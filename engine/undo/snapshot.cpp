@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -434,6 +435,16 @@ template <class TPacked, class TImage> bool UnpackFrom(const std::unique_ptr<TPa
     return !in || in->Decode(image);
 }
 
+// Calls f with each of the layer's images, one per depth, the ones its kind leaves empty included.
+template <class L, class F> void NForEachLayerImage(L& layer, F&& f)
+{
+    f(layer.Img1());
+    f(layer.Img8());
+    f(layer.Img16());
+    f(layer.Img32());
+    f(layer.Img64());
+}
+
 template <class TPacked> uint64_t StreamSize(const std::unique_ptr<TPacked>& p)
 {
     return p ? p->Size() : 0;
@@ -537,13 +548,30 @@ void CDovidLayerPacked::KeepDirtyAndSize(const CDovidLayer* layer)
     dirty->Copy(layer->copyDirty);
     width = layer->Width();
     height = layer->Height();
+    NForEachLayerImage(*layer, [&](const auto& image) {
+        constexpr int slot = kTileDepthSlot<std::remove_cvref_t<decltype(image)>>;
+        imageWidths[slot] = image.width;
+        imageHeights[slot] = image.height;
+    });
+}
+
+void CDovidLayerPacked::ResizeAsPacked(CDovidLayer* layer) const
+{
+    NForEachLayerImage(*layer, [&](auto& image) {
+        using I = std::remove_cvref_t<decltype(image)>;
+        constexpr int slot = kTileDepthSlot<I>;
+        image.Resize(imageWidths[slot], imageHeights[slot]);
+        NLayerMipmap<I>(*layer).Resize();
+    });
+    layer->ResizeCopy();
+    layer->ResizeOthers(width, height);
 }
 
 bool CDovidLayerPacked::Decode(CDovidLayer* layer, CDovidCore* core) const
 {
     if (!saved || !layer) return true;
     layer->CopyProp(*saved, core, false);
-    layer->Resize(width, height);
+    ResizeAsPacked(layer);
     bool ok = DecodePixels(layer);
     if (layer->IsVector()) {
         layer->Update3D();

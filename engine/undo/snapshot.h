@@ -194,6 +194,11 @@ public:
     int storageMode = kPackedStoreSnappy;
     int width = 0;
     int height = 0;
+    // The size of the layer's image of each depth (1, 8, 16, 32, 64 bits), the ones its kind leaves empty
+    // included: the canvas commands resize only the images a kind uses, so a restore that sized them all
+    // to the layer would give back another document than the one packed.
+    int imageWidths[5] = {};
+    int imageHeights[5] = {};
     int32_t editTarget = 0;
     int maskWidth = 0;
     int maskHeight = 0;
@@ -209,6 +214,9 @@ private:
     // the layer's size.
     void KeepPenAndOverlay(const CDovidLayer* layer);
     void KeepDirtyAndSize(const CDovidLayer* layer);
+    // Gives every image of the layer, with its pyramid, the size it had when packed, and the copy
+    // buffers, overlay and effect the layer's size.
+    void ResizeAsPacked(CDovidLayer* layer) const;
 
     std::unique_ptr<CDovidLayer> saved;
     std::unique_ptr<CImageTilePacked64> image64;

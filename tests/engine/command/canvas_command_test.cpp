@@ -246,6 +246,74 @@ TEST(CanvasCommand, ResampleBeyondTheMachinesMemoryIsRefusedBeforeItBegins)
     EXPECT_EQ(f.e.Height(), 2);
 }
 
+// On a document whose layers reach past the canvas, a resample cancelled at its first progress report
+// leaves every image of every layer as it was, at its size, the images a kind leaves empty included; each
+// canvas command's undo gives back the document before it and its redo the one after it.
+TEST(CanvasCommand, CanvasCommandsOnLayersBeyondTheCanvasGiveBackEveryImage)
+{
+    static std::atomic<uint64_t> tick{0};
+    const TProgressCallback cancel = [](CCallbackInfo) { return false; };
+    struct Case
+    {
+        const char* name;
+        std::function<bool(CanvasFixture&)> command;
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {"resample cancelled",
+         [&cancel](CanvasFixture& f) {
+             return EventCanvasResample(f.event, 68, 30, 350, kResampleStandard, cancel);
+         },
+         true},
+        {"resample",
+         [](CanvasFixture& f) {
+             return EventCanvasResample(f.event, 51, 29, 350, kResampleStandard, nullptr);
+         },
+         false},
+        {"resample nearest",
+         [](CanvasFixture& f) { return EventCanvasResample(f.event, 68, 2, 350, kResampleNearest, nullptr); },
+         false},
+        {"resize", [](CanvasFixture& f) { return EventCanvasResize(f.event, 4, 60, 20, false, nullptr); },
+         false},
+        {"resize cropping",
+         [](CanvasFixture& f) { return EventCanvasResize(f.event, 4, 60, 20, true, nullptr); }, false},
+        {"turn",
+         [](CanvasFixture& f) {
+             EventRotate(f.event, kCanvasRotateRight, nullptr);
+             return true;
+         },
+         false},
+        {"flip",
+         [](CanvasFixture& f) {
+             EventRotate(f.event, kCanvasRotateMirror, nullptr);
+             return true;
+         },
+         false},
+    };
+    CCallbackInfo::SetClock([] { return tick += 1000; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasFixture f;
+        TrimKeepingTheLayers(f);
+        if (HasFatalFailure()) break;
+        const std::string before = Layers(f);
+        const int steps = f.undo.Count();
+        EXPECT_EQ(c.command(f), !c.cancelled);
+        if (c.cancelled) {
+            EXPECT_EQ(Layers(f), before);
+            EXPECT_EQ(f.undo.Count(), steps);
+            continue;
+        }
+        const std::string after = Layers(f);
+        f.Undo();
+        EXPECT_EQ(Layers(f), before) << "undo";
+        int type = -1;
+        CDovidUndoAct::Redo(&f.e, &f.undoView, &f.undo, type);
+        EXPECT_EQ(Layers(f), after) << "redo";
+    }
+    CCallbackInfo::SetClock(nullptr);
+}
+
 #if KV_ADDRESS_SPACE_CAPPABLE
 #define EXPECT_OR_FAIL(cond)                                                                                 \
     do {                                                                                                     \
