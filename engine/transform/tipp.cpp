@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 #include "vesk/image/image_blit.h"
+#include "vesk/image/tile_image_ops.h"
 #include "vesk/raster/polygon_fill.h"
 
 namespace vesk {
@@ -480,8 +483,10 @@ void Tipp::AlignTile(NRECT& rect)
     rect.AlignDiv(kTile);
 }
 
-// Every tile with work gets its tile created (with its uniform value) here, on the calling thread, so that
-// the workers only ever write into tiles that exist.
+// Every tile with work gets its tile created here, on the calling thread, so that the workers only ever
+// write into tiles that exist. A new tile gets its uniform value from the task that draws it: a large
+// transform creates thousands of tiles, and clearing them all here (faulting in fresh memory) would keep
+// the workers waiting.
 void Tipp::PrepareThread()
 {
     tasks.clear();
@@ -491,10 +496,26 @@ void Tipp::PrepareThread()
             const std::vector<TippUnit>& list = units[size_t(c + r * columns)];
             if (list.empty()) continue;
             auto add = [&](auto* dst, auto setTile) {
-                if (!dst) return;
-                auto* tile = dst->AllocTile(c, r);
+                if (!dst || !dst->InGrid(c, r)) return;
+                using P = typename std::remove_pointer_t<decltype(dst)>::P;
+                const size_t i = size_t(r) * size_t(dst->cols) + size_t(c);
+                const bool present = dst->tiles[i] != nullptr;
+                const P value = dst->tileColors[i];
+                bool zeroed = false;
+                auto* tile = NAllocTileNoFill(*dst, c, r, value == P{} ? &zeroed : nullptr);
                 if (!tile) return;
                 TippThread::Param p;
+                p.fill = !present && !zeroed;
+                if constexpr (std::is_same_v<P, TBpp64>)
+                    p.fill64 = value;
+                else if constexpr (std::is_same_v<P, TBpp32>)
+                    p.fill32 = value;
+                else if constexpr (std::is_same_v<P, TBpp16>)
+                    p.fill16 = value;
+                else if constexpr (std::is_same_v<P, TBpp8>)
+                    p.fill8 = value;
+                else
+                    p.fill1 = value;
                 p.x = c * kTile;
                 p.y = r * kTile;
                 p.sequence = sequence;
@@ -526,6 +547,9 @@ bool Tipp::ExecuteEx(NRunInfo* run)
     for (TippThread::Param& p : tasks)
         params.push_back(&p);
     NRunTask(run, params);
+    // A cancelled run leaves tasks undone; their tiles still show their uniform value.
+    for (TippThread::Param& p : tasks)
+        TippThread::FillNew(&p);
     return run->state != 1;
 }
 
@@ -554,11 +578,28 @@ bool Tipp::BltRect(CBltInfo<TBpp32>* info, CImageTile32& dst, int dx, int dy, co
     return BltRect(info, dst, dx, dy, src, 0, 0, src.width, src.height);
 }
 
+void TippThread::FillNew(Param* p)
+{
+    if (!std::exchange(p->fill, false)) return;
+    if (p->tile64)
+        p->tile64->Fill(p->fill64);
+    else if (p->tile32)
+        p->tile32->Fill(p->fill32);
+    else if (p->tile16)
+        p->tile16->Fill(p->fill16);
+    else if (p->tile8)
+        p->tile8->Fill(p->fill8);
+    else if (p->tile1)
+        p->tile1->Fill(p->fill1);
+}
+
 void TippThread::Func(void* task)
 {
     auto* p = static_cast<Param*>(GetTaskFuncParam(task));
     const int worker = GetTaskFuncThreadIndex(task);
-    if (!p || !p->units) return;
+    if (!p) return;
+    FillNew(p);
+    if (!p->units) return;
     void (*run)(Param*, const TippUnit&, int) = p->tile64   ? Func64
                                                 : p->tile32 ? Func32
                                                 : p->tile16 ? Func16

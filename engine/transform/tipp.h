@@ -117,7 +117,18 @@ public:
         CImage8* tile8 = nullptr;
         CImage1* tile1 = nullptr;
         const std::vector<TippUnit>* units = nullptr;
+        // A tile created for this task and not yet given its uniform value: the task fills it before its
+        // units draw, so that creating many tiles does not clear them one by one on the calling thread.
+        bool fill = false;
+        TBpp64 fill64{};
+        TBpp32 fill32{};
+        TBpp16 fill16{};
+        TBpp8 fill8{};
+        TBpp1 fill1{};
     };
+
+    // Gives a task's new tile its uniform value, once.
+    static void FillNew(Param* p);
 
     // The task entry of NRunTask.
     static void Func(void* task);

@@ -728,6 +728,67 @@ TEST(LayerTransform, LayersGrowLeftTopByTilesRightBottomExactly)
     }
 }
 
+// A part moved onto a tile that is one uniform value, not yet made of pixels, lands as it lands on pixels
+// of that value, and the rest of the tile keeps the value: at every depth, on one thread and the workers.
+TEST(LayerTransform, PartLandsOnAUniformTileAsOnItsPixels)
+{
+    const bool multi = NMultiThread();
+    const int threads = NMaxThread();
+    for (const int workers : {1, 8})
+        for (const wchar_t* name : {L"1bit", L"8bit", L"16bit", L"32bit", L"64bit"}) {
+            SCOPED_TRACE(::testing::Message() << std::string(name, name + wcslen(name)) << " " << workers);
+            NSetMultiThread(workers > 1);
+            NSetMaxThread(workers);
+            auto run = [name](bool pixels) {
+                TransformFixture f;
+                CDovidLayer* l = f.Layer(name);
+                f.Activate(name);
+                f.Select({name});
+                // Tile (1, 0) of the layer holds one value, as a uniform tile or as pixels.
+                auto set = [&](auto& image, auto value) {
+                    if (pixels)
+                        Paint(image, 128, 0, 128, 128, value);
+                    else
+                        image.SetTileColor(1, 0, value);
+                };
+                switch (l->Type()) {
+                case kLayer1Bpp:
+                    set(l->Img1(), TBpp1(1));
+                    break;
+                case kLayer8Bpp:
+                    set(l->Img8(), TBpp8(77));
+                    break;
+                case kLayer16Bpp:
+                    set(l->Img16(), TBpp16(12345));
+                    break;
+                case kLayer64Bpp:
+                    set(l->Img64(), TBpp64(5, 6, 7, 65535));
+                    break;
+                default:
+                    set(l->Img32(), TBpp32::FromWord(0xFF445566));
+                    break;
+                }
+                EXPECT_GE(l->Width(), 256);
+                const int tileX = 128 + l->OfsX(), tileY = l->OfsY();
+                const uint64_t value = f.At(l, tileX + 100, tileY + 100);
+                EXPECT_NE(value, 0u);
+                f.Block(name, 20, 20, 20, 20);
+                f.SelectRect(20, 20, 20, 20);
+                f.F().BeginMovePart(false);
+                f.F().SetTransformOfsX(tileX + 10 - 20);
+                f.F().SetTransformOfsY(tileY + 10 - 20);
+                EXPECT_EQ(f.Commit(), kLayerTransformUpdate);
+                for (const auto& [x, y] : {std::pair{0, 0}, {100, 100}, {127, 5}, {5, 127}, {35, 15}})
+                    EXPECT_EQ(f.At(l, tileX + x, tileY + y), value) << x << "," << y;
+                EXPECT_NE(f.At(l, 30, 30), 0u); // a copy leaves its source
+                return f.Picture(name);
+            };
+            EXPECT_EQ(run(false), run(true));
+        }
+    NSetMultiThread(multi);
+    NSetMaxThread(threads);
+}
+
 bool Cancel(CCallbackInfo)
 {
     return false;
