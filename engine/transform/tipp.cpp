@@ -490,6 +490,16 @@ void Tipp::AlignTile(NRECT& rect)
 void Tipp::PrepareThread()
 {
     tasks.clear();
+    if (optimize) {
+        auto prepare = [](auto* dst) {
+            if (dst) NPrepareOptimize(*dst);
+        };
+        prepare(dst64);
+        prepare(dst32);
+        prepare(dst16);
+        prepare(dst8);
+        prepare(dst1);
+    }
     int32_t sequence = 1000000;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
@@ -497,7 +507,8 @@ void Tipp::PrepareThread()
             if (list.empty()) continue;
             auto add = [&](auto* dst, auto setTile) {
                 if (!dst || !dst->InGrid(c, r)) return;
-                using P = typename std::remove_pointer_t<decltype(dst)>::P;
+                using TImage = std::remove_pointer_t<decltype(dst)>;
+                using P = typename TImage::P;
                 const size_t i = size_t(r) * size_t(dst->cols) + size_t(c);
                 const bool present = dst->tiles[i] != nullptr;
                 const P value = dst->tileColors[i];
@@ -516,6 +527,12 @@ void Tipp::PrepareThread()
                     p.fill8 = value;
                 else
                     p.fill1 = value;
+                if (optimize) {
+                    p.image = dst;
+                    p.optimize = [](void* image, int tc, int tr) {
+                        NOptimizeTileCounted(*static_cast<TImage*>(image), tc, tr);
+                    };
+                }
                 p.x = c * kTile;
                 p.y = r * kTile;
                 p.sequence = sequence;
@@ -609,6 +626,7 @@ void TippThread::Func(void* task)
     if (!run) return;
     for (const TippUnit& u : *p->units)
         run(p, u, worker);
+    if (p->optimize) p->optimize(p->image, p->x / Tipp::kTile, p->y / Tipp::kTile);
 }
 
 void TippThread::Func64(Param* p, const TippUnit& unit, int)

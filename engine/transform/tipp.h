@@ -125,6 +125,10 @@ public:
         TBpp16 fill16{};
         TBpp8 fill8{};
         TBpp1 fill1{};
+        // Set when the program optimises what it drew: called with the destination and the tile's place
+        // once the task's units are drawn.
+        void (*optimize)(void* image, int c, int r) = nullptr;
+        void* image = nullptr;
     };
 
     // Gives a task's new tile its uniform value, once.
@@ -162,6 +166,10 @@ public:
     void SetDest(CImageTile1* dst);
     // Clears the destinations, the unit counter and the grid size.
     void InitMember();
+    // Each task leaves the tile it drew as Optimize would (a flat tile uniform, the rest clean) and marks
+    // it so, for a destination that is optimised whole after the run: the tile is still in the worker's
+    // cache, where a later pass would read it from memory again.
+    void SetOptimize(bool on) { optimize = on; }
 
     // A new empty instruction, owned by the program.
     TippFunc* CreateFunc();
@@ -221,6 +229,7 @@ private:
     std::vector<std::unique_ptr<TippFunc>> funcs;
     uint32_t unitCounter = 0;
     int columns = 0, rows = 0;
+    bool optimize = false;
     std::vector<std::vector<TippUnit>> units;
 };
 

@@ -994,6 +994,56 @@ TEST(LayerTransform, LargeLayerCommitOnTheWorkersEqualsTheSingleThread)
     EXPECT_EQ(parallel.undone, serial.undone);
 }
 
+// The workers optimise the tiles they draw and the layer's move then passes over them: the layer a large
+// commit leaves holds its tiles as a fresh whole Optimize leaves them (a tile of one colour collapsed to
+// that value, the rest clean), with the same pixels.
+TEST(LayerTransform, LargeLayerCommitLeavesItsTilesOptimised)
+{
+    const bool multi = NMultiThread();
+    const int threads = NMaxThread();
+    NSetMultiThread(true);
+    NSetMaxThread(8);
+    CDovidEngineParam param;
+    CDovidEngine e{param};
+    e.Initialize(640, 512, kLayer32Bpp);
+    CImageTile32& img = e.LayerAt(0)->Img32();
+    for (int y = 0; y < 512; y += 4)
+        for (int x = 0; x < 640; x += 4)
+            Paint(img, x, y, 4, 4,
+                  TBpp32::FromWord(0xFF000000u | uint32_t(x * 5 + y) << 8 | uint32_t(x ^ y)));
+    // One colour over many tiles: turned and scaled, it still covers whole tiles of the result.
+    Paint(img, 100, 80, 420, 360, TBpp32::FromWord(0xFF336699));
+    e.LayerAt(0)->OnUpdate();
+    CDovidView view{&e};
+    CDovidUndo undo{&e};
+    CTablet tablet;
+    kv::CFakeKeyState keys{0};
+    view.Resize(640, 512);
+    CDovidEvent event(&view, &undo, &param.control, &tablet);
+    event.SetClock(&InputClock::Read);
+    e.SetActive(0);
+    e.UpdateCopy();
+    CDovidViewFloating& f = *view.Floating();
+    f.BeginTransform();
+    f.SetTransformRot(0.5);
+    f.SetTransformZoomX(1.3);
+    f.SetTransformZoomY(1.3);
+    EXPECT_EQ(EventLayerTransform(&event, PGF_BILINEAR, true, nullptr), kLayerTransformUpdate);
+    const CImageTile32& done = e.LayerAt(0)->Img32();
+    CImageTile32 fresh(done);
+    fresh.Optimize();
+    ASSERT_EQ(fresh.tileCount, done.tileCount);
+    int flat = 0;
+    for (int i = 0; i < done.tileCount; ++i) {
+        EXPECT_EQ(done.tiles[i] != nullptr, fresh.tiles[i] != nullptr) << "tile " << i;
+        flat += !done.tiles[i] && done.tileColors[i].Word() == 0xFF336699u;
+    }
+    EXPECT_GT(flat, 0);
+    EXPECT_EQ(HashImage(done), HashImage(fresh));
+    NSetMultiThread(multi);
+    NSetMaxThread(threads);
+}
+
 TEST(LayerTransform, NothingTransformedCommitsNothing)
 {
     TransformFixture f;
