@@ -122,13 +122,16 @@ struct TCommit
 // Draws the source of one plane (level(k): its full image at 0, reduced copies above) into the image that
 // target() gives once the layer or mask that owns it has grown as needed (null: refused memory). That image
 // has its top-left at (ox, oy) on the canvas. The floating corners and mesh are in canvas coordinates on
-// entry and on return.
+// entry and on return. optimize: the image is optimised whole next, so the workers leave each tile they
+// drew optimised while they still hold it.
 template <class TImage, class FTarget, class FLevel>
 bool DrawPlane(TCommit& c, FTarget target, FLevel level, bool reducible, bool nearest, int ox, int oy,
-               CDovidLayer* growLayer, CDovidLayerMask* growMask)
+               CDovidLayer* growLayer, CDovidLayerMask* growMask, bool optimize = false)
 {
     CDovidViewFloating* f = c.f;
-    const CTexmapInfo* info = nearest ? &c.infoNearest : &c.info;
+    CTexmapInfo drawInfo = nearest ? c.infoNearest : c.info;
+    drawInfo.optimize = optimize;
+    const CTexmapInfo* info = &drawInfo;
     const NRECT& r = f->Rect();
     auto pick = [&](double a, double& scale) -> const TImage* {
         const int k = reducible ? ReducedIndex(a, scale) : 0;
@@ -200,8 +203,11 @@ bool CommitPlane(TCommit& c, CDovidLayer* layer, TImage& image, FLevel level, bo
 {
     const int ox = layer->OfsX(), oy = layer->OfsY();
     if (c.erase) ErasePlane(c, image, ox, oy, false);
+    // The layer's move after the commit optimises its image whole (a layer outside a document only
+    // changes its offset).
     return DrawPlane<TImage>(
-        c, [&image] { return &image; }, level, !nearest, nearest, ox, oy, layer, nullptr);
+        c, [&image] { return &image; }, level, !nearest, nearest, ox, oy, layer, nullptr,
+        layer->Core() != nullptr);
 }
 
 bool CommitLayerPixels(TCommit& c, CDovidLayer* layer, const TLayerData& d, bool filterNearest)

@@ -83,6 +83,7 @@ bool DrawQuads(const CTexmapInfo* info, TImage* dst, const TImage* src, const TT
 {
     if (NMultiThread()) {
         Tipp program(dst);
+        program.SetOptimize(info->optimize);
         for (const CTexmapVertex& q : list) {
             TippFunc* f = program.CreateFunc();
             f->BltTexmap(*info, q, src);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 #include "vesk/image/image_blit.h"
+#include "vesk/image/tile_image_ops.h"
 #include "vesk/raster/polygon_fill.h"
 
 namespace vesk {
@@ -480,21 +483,56 @@ void Tipp::AlignTile(NRECT& rect)
     rect.AlignDiv(kTile);
 }
 
-// Every tile with work gets its tile created (with its uniform value) here, on the calling thread, so that
-// the workers only ever write into tiles that exist.
+// Every tile with work gets its tile created here, on the calling thread, so that the workers only ever
+// write into tiles that exist. A new tile gets its uniform value from the task that draws it: a large
+// transform creates thousands of tiles, and clearing them all here (faulting in fresh memory) would keep
+// the workers waiting.
 void Tipp::PrepareThread()
 {
     tasks.clear();
+    if (optimize) {
+        auto prepare = [](auto* dst) {
+            if (dst) NPrepareOptimize(*dst);
+        };
+        prepare(dst64);
+        prepare(dst32);
+        prepare(dst16);
+        prepare(dst8);
+        prepare(dst1);
+    }
     int32_t sequence = 1000000;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c) {
             const std::vector<TippUnit>& list = units[size_t(c + r * columns)];
             if (list.empty()) continue;
             auto add = [&](auto* dst, auto setTile) {
-                if (!dst) return;
-                auto* tile = dst->AllocTile(c, r);
+                if (!dst || !dst->InGrid(c, r)) return;
+                using TImage = std::remove_pointer_t<decltype(dst)>;
+                using P = typename TImage::P;
+                const size_t i = size_t(r) * size_t(dst->cols) + size_t(c);
+                const bool present = dst->tiles[i] != nullptr;
+                const P value = dst->tileColors[i];
+                bool zeroed = false;
+                auto* tile = NAllocTileNoFill(*dst, c, r, value == P{} ? &zeroed : nullptr);
                 if (!tile) return;
                 TippThread::Param p;
+                p.fill = !present && !zeroed;
+                if constexpr (std::is_same_v<P, TBpp64>)
+                    p.fill64 = value;
+                else if constexpr (std::is_same_v<P, TBpp32>)
+                    p.fill32 = value;
+                else if constexpr (std::is_same_v<P, TBpp16>)
+                    p.fill16 = value;
+                else if constexpr (std::is_same_v<P, TBpp8>)
+                    p.fill8 = value;
+                else
+                    p.fill1 = value;
+                if (optimize) {
+                    p.image = dst;
+                    p.optimize = [](void* image, int tc, int tr) {
+                        NOptimizeTileCounted(*static_cast<TImage*>(image), tc, tr);
+                    };
+                }
                 p.x = c * kTile;
                 p.y = r * kTile;
                 p.sequence = sequence;
@@ -526,6 +564,9 @@ bool Tipp::ExecuteEx(NRunInfo* run)
     for (TippThread::Param& p : tasks)
         params.push_back(&p);
     NRunTask(run, params);
+    // A cancelled run leaves tasks undone; their tiles still show their uniform value.
+    for (TippThread::Param& p : tasks)
+        TippThread::FillNew(&p);
     return run->state != 1;
 }
 
@@ -554,11 +595,28 @@ bool Tipp::BltRect(CBltInfo<TBpp32>* info, CImageTile32& dst, int dx, int dy, co
     return BltRect(info, dst, dx, dy, src, 0, 0, src.width, src.height);
 }
 
+void TippThread::FillNew(Param* p)
+{
+    if (!std::exchange(p->fill, false)) return;
+    if (p->tile64)
+        p->tile64->Fill(p->fill64);
+    else if (p->tile32)
+        p->tile32->Fill(p->fill32);
+    else if (p->tile16)
+        p->tile16->Fill(p->fill16);
+    else if (p->tile8)
+        p->tile8->Fill(p->fill8);
+    else if (p->tile1)
+        p->tile1->Fill(p->fill1);
+}
+
 void TippThread::Func(void* task)
 {
     auto* p = static_cast<Param*>(GetTaskFuncParam(task));
     const int worker = GetTaskFuncThreadIndex(task);
-    if (!p || !p->units) return;
+    if (!p) return;
+    FillNew(p);
+    if (!p->units) return;
     void (*run)(Param*, const TippUnit&, int) = p->tile64   ? Func64
                                                 : p->tile32 ? Func32
                                                 : p->tile16 ? Func16
@@ -568,6 +626,7 @@ void TippThread::Func(void* task)
     if (!run) return;
     for (const TippUnit& u : *p->units)
         run(p, u, worker);
+    if (p->optimize) p->optimize(p->image, p->x / Tipp::kTile, p->y / Tipp::kTile);
 }
 
 void TippThread::Func64(Param* p, const TippUnit& unit, int)

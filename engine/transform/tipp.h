@@ -117,7 +117,22 @@ public:
         CImage8* tile8 = nullptr;
         CImage1* tile1 = nullptr;
         const std::vector<TippUnit>* units = nullptr;
+        // A tile created for this task and not yet given its uniform value: the task fills it before its
+        // units draw, so that creating many tiles does not clear them one by one on the calling thread.
+        bool fill = false;
+        TBpp64 fill64{};
+        TBpp32 fill32{};
+        TBpp16 fill16{};
+        TBpp8 fill8{};
+        TBpp1 fill1{};
+        // Set when the program optimises what it drew: called with the destination and the tile's place
+        // once the task's units are drawn.
+        void (*optimize)(void* image, int c, int r) = nullptr;
+        void* image = nullptr;
     };
+
+    // Gives a task's new tile its uniform value, once.
+    static void FillNew(Param* p);
 
     // The task entry of NRunTask.
     static void Func(void* task);
@@ -151,6 +166,10 @@ public:
     void SetDest(CImageTile1* dst);
     // Clears the destinations, the unit counter and the grid size.
     void InitMember();
+    // Each task leaves the tile it drew as Optimize would (a flat tile uniform, the rest clean) and marks
+    // it so, for a destination that is optimised whole after the run: the tile is still in the worker's
+    // cache, where a later pass would read it from memory again.
+    void SetOptimize(bool on) { optimize = on; }
 
     // A new empty instruction, owned by the program.
     TippFunc* CreateFunc();
@@ -210,6 +229,7 @@ private:
     std::vector<std::unique_ptr<TippFunc>> funcs;
     uint32_t unitCounter = 0;
     int columns = 0, rows = 0;
+    bool optimize = false;
     std::vector<std::vector<TippUnit>> units;
 };
 

@@ -120,6 +120,21 @@ template <class T, int K> void CImageTile<T, K>::Optimize()
         OptimizeTile(i % cols, i / cols, true);
 }
 
+template <class T, int kTileSize> void NPrepareOptimize(CImageTile<T, kTileSize>& image)
+{
+    PrepareOptimize(image);
+}
+
+template <class T, int kTileSize> void NOptimizeTileCounted(CImageTile<T, kTileSize>& image, int c, int r)
+{
+    if (!image.InGrid(c, r)) return;
+    const int i = r * image.cols + c;
+    if (size_t(i) < image.optimizedCounts.size())
+        OptimizeCounted(image, i);
+    else
+        image.OptimizeTile(c, r, true);
+}
+
 template <class T, int kTileSize> void NOptimizeOnWorkers(CImageTile<T, kTileSize>& image)
 {
     using TImage = CImageTile<T, kTileSize>;
@@ -368,6 +383,10 @@ template <class T, int K> bool CImageTile<T, K>::MoveTilesFrom(CImageTile& sourc
             const int j = (r + dr) * cols + (c + dc);
             const P v = source.tileColors[i];
             T* t = source.tiles[i];
+            // A tile Optimize left as it is, and whose pixels the move keeps, needs no second look.
+            const bool optimized = t && size_t(i) < source.optimizedCounts.size() &&
+                                   source.optimizedCounts[size_t(i)] == source.editCounts.at(size_t(i)) &&
+                                   !edge(c, r);
             if (!t) {
                 // An absent tile moves as its value; the zero pixel needs no move at all.
                 if (!(v == defaultColor)) {
@@ -388,7 +407,10 @@ template <class T, int K> bool CImageTile<T, K>::MoveTilesFrom(CImageTile& sourc
             }
             const uint64_t n = std::max(editCounts.at(size_t(j)), source.editCounts.at(size_t(i))) + 1;
             editCounts.at(size_t(j)) = n;
-            if (size_t(j) < optimizedCounts.size()) optimizedCounts[size_t(j)] = kNotOptimized;
+            if (optimized && optimizedCounts.size() != editCounts.size())
+                optimizedCounts.assign(editCounts.size(), kNotOptimized);
+            if (size_t(j) < optimizedCounts.size())
+                optimizedCounts[size_t(j)] = optimized ? n : kNotOptimized;
             if (size_t(i) < source.optimizedCounts.size()) source.optimizedCounts[size_t(i)] = kNotOptimized;
         }
     }
@@ -488,7 +510,9 @@ T* NAllocTileNoFill(CImageTile<T, kTileSize>& image, int c, int r, bool* zeroed)
     template bool CImageTile<T>::MoveTilesFrom(CImageTile<T>&, int, int);                                    \
     template std::vector<NRECT> GetAllocatedTileRects<T, 128>(const CImageTile<T, 128>&);                    \
     template T* NAllocTileNoFill<T, 128>(CImageTile<T, 128>&, int, int, bool*);                              \
-    template void NOptimizeOnWorkers<T, 128>(CImageTile<T, 128>&);
+    template void NOptimizeOnWorkers<T, 128>(CImageTile<T, 128>&);                                           \
+    template void NPrepareOptimize<T, 128>(CImageTile<T, 128>&);                                             \
+    template void NOptimizeTileCounted<T, 128>(CImageTile<T, 128>&, int, int);
 
 VESK_TILE_OPS(CImage1)
 VESK_TILE_OPS(CImage8)

@@ -45,6 +45,11 @@ T* NAllocTileNoFill(CImageTile<T, kTileSize>& image, int c, int r, bool* zeroed 
 // are off or the image is small): the same tiles collapse and are cleaned. For an image no other thread
 // touches meanwhile.
 template <class T, int kTileSize> void NOptimizeOnWorkers(CImageTile<T, kTileSize>& image);
+// Optimize's step for the one tile (c, r), which records that the tile is done, as Optimize does, so that
+// a later Optimize passes over it while its count stands. After NPrepareOptimize it touches that slot
+// only: tasks that own disjoint tiles may take their own tiles side by side.
+template <class T, int kTileSize> void NPrepareOptimize(CImageTile<T, kTileSize>& image);
+template <class T, int kTileSize> void NOptimizeTileCounted(CImageTile<T, kTileSize>& image, int c, int r);
 
 // How a hand-over of whole tiles went.
 enum class TTileHandOver {

@@ -100,6 +100,9 @@ struct CTexmapInfo
     int maskMode = 0;         // 0, 1 or 2, as in the compositing request's mask step
     int maskOpacity = 255;    // 0-255
     int maskX = 0, maskY = 0; // added to the destination position; the mask repeats
+    // Tile-parallel drawing leaves each tile it drew as Optimize would, while the tile is still in the
+    // worker's cache, for a caller that optimises the whole image next.
+    bool optimize = false;
 };
 
 // Coverage times opacity (each 0-255) on the 16-bit scale: continuous, 255 x 255 giving 65535.

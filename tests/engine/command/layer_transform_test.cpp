@@ -728,6 +728,67 @@ TEST(LayerTransform, LayersGrowLeftTopByTilesRightBottomExactly)
     }
 }
 
+// A part moved onto a tile that is one uniform value, not yet made of pixels, lands as it lands on pixels
+// of that value, and the rest of the tile keeps the value: at every depth, on one thread and the workers.
+TEST(LayerTransform, PartLandsOnAUniformTileAsOnItsPixels)
+{
+    const bool multi = NMultiThread();
+    const int threads = NMaxThread();
+    for (const int workers : {1, 8})
+        for (const wchar_t* name : {L"1bit", L"8bit", L"16bit", L"32bit", L"64bit"}) {
+            SCOPED_TRACE(::testing::Message() << std::string(name, name + wcslen(name)) << " " << workers);
+            NSetMultiThread(workers > 1);
+            NSetMaxThread(workers);
+            auto run = [name](bool pixels) {
+                TransformFixture f;
+                CDovidLayer* l = f.Layer(name);
+                f.Activate(name);
+                f.Select({name});
+                // Tile (1, 0) of the layer holds one value, as a uniform tile or as pixels.
+                auto set = [&](auto& image, auto value) {
+                    if (pixels)
+                        Paint(image, 128, 0, 128, 128, value);
+                    else
+                        image.SetTileColor(1, 0, value);
+                };
+                switch (l->Type()) {
+                case kLayer1Bpp:
+                    set(l->Img1(), TBpp1(1));
+                    break;
+                case kLayer8Bpp:
+                    set(l->Img8(), TBpp8(77));
+                    break;
+                case kLayer16Bpp:
+                    set(l->Img16(), TBpp16(12345));
+                    break;
+                case kLayer64Bpp:
+                    set(l->Img64(), TBpp64(5, 6, 7, 65535));
+                    break;
+                default:
+                    set(l->Img32(), TBpp32::FromWord(0xFF445566));
+                    break;
+                }
+                EXPECT_GE(l->Width(), 256);
+                const int tileX = 128 + l->OfsX(), tileY = l->OfsY();
+                const uint64_t value = f.At(l, tileX + 100, tileY + 100);
+                EXPECT_NE(value, 0u);
+                f.Block(name, 20, 20, 20, 20);
+                f.SelectRect(20, 20, 20, 20);
+                f.F().BeginMovePart(false);
+                f.F().SetTransformOfsX(tileX + 10 - 20);
+                f.F().SetTransformOfsY(tileY + 10 - 20);
+                EXPECT_EQ(f.Commit(), kLayerTransformUpdate);
+                for (const auto& [x, y] : {std::pair{0, 0}, {100, 100}, {127, 5}, {5, 127}, {35, 15}})
+                    EXPECT_EQ(f.At(l, tileX + x, tileY + y), value) << x << "," << y;
+                EXPECT_NE(f.At(l, 30, 30), 0u); // a copy leaves its source
+                return f.Picture(name);
+            };
+            EXPECT_EQ(run(false), run(true));
+        }
+    NSetMultiThread(multi);
+    NSetMaxThread(threads);
+}
+
 bool Cancel(CCallbackInfo)
 {
     return false;
@@ -931,6 +992,56 @@ TEST(LayerTransform, LargeLayerCommitOnTheWorkersEqualsTheSingleThread)
     const TRun serial = run(false), parallel = run(true);
     EXPECT_EQ(parallel.committed, serial.committed);
     EXPECT_EQ(parallel.undone, serial.undone);
+}
+
+// The workers optimise the tiles they draw and the layer's move then passes over them: the layer a large
+// commit leaves holds its tiles as a fresh whole Optimize leaves them (a tile of one colour collapsed to
+// that value, the rest clean), with the same pixels.
+TEST(LayerTransform, LargeLayerCommitLeavesItsTilesOptimised)
+{
+    const bool multi = NMultiThread();
+    const int threads = NMaxThread();
+    NSetMultiThread(true);
+    NSetMaxThread(8);
+    CDovidEngineParam param;
+    CDovidEngine e{param};
+    e.Initialize(640, 512, kLayer32Bpp);
+    CImageTile32& img = e.LayerAt(0)->Img32();
+    for (int y = 0; y < 512; y += 4)
+        for (int x = 0; x < 640; x += 4)
+            Paint(img, x, y, 4, 4,
+                  TBpp32::FromWord(0xFF000000u | uint32_t(x * 5 + y) << 8 | uint32_t(x ^ y)));
+    // One colour over many tiles: turned and scaled, it still covers whole tiles of the result.
+    Paint(img, 100, 80, 420, 360, TBpp32::FromWord(0xFF336699));
+    e.LayerAt(0)->OnUpdate();
+    CDovidView view{&e};
+    CDovidUndo undo{&e};
+    CTablet tablet;
+    kv::CFakeKeyState keys{0};
+    view.Resize(640, 512);
+    CDovidEvent event(&view, &undo, &param.control, &tablet);
+    event.SetClock(&InputClock::Read);
+    e.SetActive(0);
+    e.UpdateCopy();
+    CDovidViewFloating& f = *view.Floating();
+    f.BeginTransform();
+    f.SetTransformRot(0.5);
+    f.SetTransformZoomX(1.3);
+    f.SetTransformZoomY(1.3);
+    EXPECT_EQ(EventLayerTransform(&event, PGF_BILINEAR, true, nullptr), kLayerTransformUpdate);
+    const CImageTile32& done = e.LayerAt(0)->Img32();
+    CImageTile32 fresh(done);
+    fresh.Optimize();
+    ASSERT_EQ(fresh.tileCount, done.tileCount);
+    int flat = 0;
+    for (int i = 0; i < done.tileCount; ++i) {
+        EXPECT_EQ(done.tiles[i] != nullptr, fresh.tiles[i] != nullptr) << "tile " << i;
+        flat += !done.tiles[i] && done.tileColors[i].Word() == 0xFF336699u;
+    }
+    EXPECT_GT(flat, 0);
+    EXPECT_EQ(HashImage(done), HashImage(fresh));
+    NSetMultiThread(multi);
+    NSetMaxThread(threads);
 }
 
 TEST(LayerTransform, NothingTransformedCommitsNothing)
