@@ -100,21 +100,29 @@ TEST(CZeroedBlocks, ClearsKeptBlocksWithinItsLimit)
 TEST(ZeroedTiles, NewTilesReadTheirUniformValue)
 {
     FreePaintedTiles<CImage64>(512, 512, TBpp64(0x1111, 0x2222, 0x3333, 0x4444));
+    FreePaintedTiles<CImage32>(512, 512, TBpp32(0x55, 0x66, 0x77, 0x88));
     FreePaintedTiles<CImage16>(512, 512, TBpp16(0x7777));
     CImageTile64 deep(512, 512);
+    CImageTile32 colour(512, 512);
     CImageTile16 cover(512, 512);
     const TBpp64 grey(9, 9, 9, 9);
+    const TBpp32 grey32(9, 9, 9, 9);
     deep.SetTileColor(1, 2, grey);
+    colour.SetTileColor(1, 2, grey32);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
             CImage64* t = deep.AllocTile(c, r);
+            CImage32* v = colour.AllocTile(c, r);
             CImage16* u = cover.AllocTile(c, r);
-            ASSERT_TRUE(t && u);
-            const TBpp64 want = c == 1 && r == 2 ? grey : TBpp64();
+            ASSERT_TRUE(t && v && u);
+            const bool tinted = c == 1 && r == 2;
+            const TBpp64 want = tinted ? grey : TBpp64();
+            const uint32_t want32 = tinted ? grey32.Word() : 0;
             int wrong = 0;
             for (int y = 0; y < 128; ++y)
                 for (int x = 0; x < 128; ++x)
-                    wrong += int(!(t->PixelGet(x, y) == want)) + int(u->PixelGet(x, y) != 0);
+                    wrong += int(!(t->PixelGet(x, y) == want)) + int(v->PixelGet(x, y).Word() != want32) +
+                             int(u->PixelGet(x, y) != 0);
             EXPECT_EQ(wrong, 0) << "tile " << c << ", " << r;
         }
 }
