@@ -127,6 +127,25 @@ TEST(ZeroedTiles, NewTilesReadTheirUniformValue)
         }
 }
 
+// More new colour tiles than the cleared reserve holds: those past it take blocks that still hold the
+// freed tiles' pixels and must clear them, while those on cleared blocks are not cleared again.
+TEST(ZeroedTiles, ColourTilesPastTheClearedReserveReadZero)
+{
+    // 600 tiles of 64 KiB, more than the reserve keeps of one size.
+    constexpr int kW = 128 * 25, kH = 128 * 24;
+    FreePaintedTiles<CImage32>(kW, kH, TBpp32(0x55, 0x66, 0x77, 0x88));
+    CImageTile32 colour(kW, kH);
+    int64_t wrong = 0;
+    for (int r = 0; r < colour.rows; ++r)
+        for (int c = 0; c < colour.cols; ++c) {
+            const CImage32* t = colour.AllocTile(c, r);
+            ASSERT_TRUE(t);
+            const auto* p = reinterpret_cast<const uint8_t*>(t->Buffer());
+            wrong += int64_t(!AllZero(p, size_t(128) * 128 * 4));
+        }
+    EXPECT_EQ(wrong, 0) << "tiles reading another tile's pixels";
+}
+
 // A dab that creates its tiles on blocks cleared in advance leaves what it leaves on blocks cleared by
 // itself, on the inline road and on the workers' road.
 TEST(ZeroedTiles, DabsOnClearedBlocksMatchTheFilledRoad)
