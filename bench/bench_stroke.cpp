@@ -4,6 +4,13 @@
 // percentile, blit included; in wall time and in the thread's own processor time, which a loaded machine's
 // pre-emption leaves out), and the walk alone. Beside it, when the peer library is installed, a hard
 // round brush of the same radius and spacing fed the same samples into its fixed tiled surface.
+//
+// A sample's time on a loaded machine is its work plus whatever befell it that time (a lost processor, a
+// cold cache, a slower clock); only the work comes back at the same sample in every stroke. The floor
+// counters take each sample's least processor time over all the strokes of the run, so that their 99th
+// percentile over the median is the burst the work itself has (a new tile, many dabs at one sample), and
+// the gap up to the plain percentile is what the machine added. cpu_us/dab and instr/dab give the whole
+// process's work per dab (work_meter.h), the ratio to read beside the peer's row across rounds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +21,7 @@
 #include <vector>
 
 #include "bench/bench_stroke/stroke_path.h"
+#include "bench/bench_stroke/work_meter.h"
 #include "engine/brush/brush_info.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
@@ -37,14 +45,25 @@ double ThreadCpuUs()
     return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
 
-// Per sample: wall time and the thread's processor time.
+// Per sample: wall time and the thread's processor time of the last stroke, and the least processor time
+// each sample took over every stroke so far.
 struct TSampleTimes
 {
-    std::vector<double> wall, cpu;
+    std::vector<double> wall, cpu, least;
     void clear()
     {
         wall.clear();
         cpu.clear();
+    }
+    // After each stroke.
+    void KeepFloor()
+    {
+        if (least.size() != cpu.size()) {
+            least = cpu;
+            return;
+        }
+        for (size_t i = 0; i < cpu.size(); ++i)
+            least[i] = std::min(least[i], cpu[i]);
     }
 };
 
@@ -58,6 +77,7 @@ void ReportSampleTimes(benchmark::State& state, TSampleTimes times)
     };
     report(times.wall, "sample_med_us", "sample_p99_us");
     report(times.cpu, "sample_cpu_med_us", "sample_cpu_p99_us");
+    report(times.least, "sample_floor_med_us", "sample_floor_p99_us");
 }
 
 } // namespace
@@ -145,16 +165,21 @@ void BM_Stroke(benchmark::State& state)
     OurStroke s(double(state.range(0)), state.range(1) == 64);
     int64_t dabs = 0, last = 0;
     TSampleTimes times;
+    bench::CWorkMeter work;
     for (auto _ : state) {
         state.PauseTiming();
         s.Reset();
         times.clear();
         state.ResumeTiming();
+        work.Start();
         last = s.Stroke(samples, &times);
+        work.Stop();
+        times.KeepFloor();
         dabs += last;
     }
     state.counters["dabs/s"] = benchmark::Counter(double(dabs), benchmark::Counter::kIsRate);
     state.counters["dabs"] = double(last);
+    work.Report(state, dabs);
     ReportSampleTimes(state, times);
 }
 BENCHMARK(BM_Stroke)
@@ -280,14 +305,19 @@ void BM_PeerStroke(benchmark::State& state)
     PeerBrush peer(radius);
     int64_t dabs = 0;
     TSampleTimes times;
+    bench::CWorkMeter work;
     for (auto _ : state) {
         g_peer.dabs = 0;
         times.clear();
+        work.Start();
         peer.Stroke(samples, &times);
+        work.Stop();
+        times.KeepFloor();
         dabs += g_peer.dabs;
     }
     state.counters["dabs/s"] = benchmark::Counter(double(dabs), benchmark::Counter::kIsRate);
     state.counters["dabs"] = double(g_peer.dabs);
+    work.Report(state, dabs);
     ReportSampleTimes(state, times);
 }
 BENCHMARK(BM_PeerStroke)->Arg(2)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();

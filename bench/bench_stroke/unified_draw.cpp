@@ -2,7 +2,9 @@
 // 2,000-sample Catmull-Rom zigzag across a 4096 x 4096 document, spacing a tenth of the radius) into a 32-bit
 // layer (and, in the 64 rows, a 64-bit one): a circle tip, a 64 x 64 bitmap tip sampled tri-linearly, and a
 // roller laying that bitmap, in dabs per second at radius 2, 10, 50 and 200, to read beside the peer's rows
-// (BM_PeerStroke) at the same radii.
+// (BM_PeerStroke) at the same radii. The peer lays its dabs closer (about twice as many on this stroke), so
+// the rows compare per dab: dabs/s, and the process's processor time and instructions per dab
+// (cpu_us/dab, instr/dab: work_meter.h), which hold across rounds where the wall time does not.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_stroke/stroke_path.h"
+#include "bench/bench_stroke/work_meter.h"
 #include "engine/brush/brush_info.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
@@ -111,15 +114,19 @@ void RunUnifiedStroke(benchmark::State& state, bool deep)
     static const std::vector<TPoint> samples = bench::StrokeSamples();
     CUnifiedStroke s(double(state.range(1)), TTip(state.range(0)), deep);
     int64_t dabs = 0, last = 0;
+    bench::CWorkMeter work;
     for (auto _ : state) {
         state.PauseTiming();
         s.Reset();
         state.ResumeTiming();
+        work.Start();
         last = s.Stroke(samples);
+        work.Stop();
         dabs += last;
     }
     state.counters["dabs/s"] = benchmark::Counter(double(dabs), benchmark::Counter::kIsRate);
     state.counters["dabs"] = double(last);
+    work.Report(state, dabs);
 }
 void BM_UnifiedStroke(benchmark::State& state)
 {

@@ -55,6 +55,17 @@ void CHeapImageBuffer32::Free()
 
 bool CHeapImageBuffer32::Resize(int w, int h)
 {
+    return Allocate(w, h, nullptr);
+}
+
+bool CHeapImageBuffer32::ResizeZeroed(int w, int h, bool& zeroed)
+{
+    zeroed = false;
+    return Allocate(w, h, &zeroed);
+}
+
+bool CHeapImageBuffer32::Allocate(int w, int h, bool* zeroed)
+{
     // After Free the size is still recorded but no memory stands behind it.
     if (w == width && h == height && pixels) return true;
     Free();
@@ -64,7 +75,10 @@ bool CHeapImageBuffer32::Resize(int w, int h)
         width = height = 1;
         return true;
     }
-    pixels = static_cast<TBpp32*>(NImageMalloc(ByteSize(w, h)));
+    void* block = zeroed ? NImageTakeZeroed(ByteSize(w, h)) : nullptr;
+    if (zeroed) *zeroed = block != nullptr;
+    if (!block) block = NImageMalloc(ByteSize(w, h));
+    pixels = static_cast<TBpp32*>(block);
     if (!pixels) {
         pixels = &inlinePixel;
         width = height = 1;

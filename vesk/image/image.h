@@ -101,10 +101,14 @@ public:
     ~CHeapImageBuffer32() override;
     void Free() override;
     bool Resize(int w, int h) override;
+    // As Resize, taking a block cleared in advance when one is ready; zeroed tells whether it did.
+    bool ResizeZeroed(int w, int h, bool& zeroed);
     TBpp32* Buffer() override { return pixels; }
     const TBpp32* Buffer() const override { return pixels; }
 
 private:
+    bool Allocate(int w, int h, bool* zeroed);
+
     TBpp32* pixels = &inlinePixel;
     TBpp32 inlinePixel;
 };

@@ -136,6 +136,23 @@ bool CImage32::Resize(int w, int h)
     return ok;
 }
 
+bool CImage32::AllocateFresh(int w, int h, bool& zeroed)
+{
+    zeroed = false;
+    // Only a heap store holds raw memory from the image allocator, which is what a cleared block is.
+    auto* heap = dynamic_cast<CHeapImageBuffer32*>(store.get());
+    if (!heap) return Resize(w, h);
+    if (w == width && h == height) return true;
+    ForceWidthHeight(w, h);
+    const bool ok = heap->ResizeZeroed(w, h, zeroed);
+    if (ok)
+        SetWidthHeight(w, h, 4.0);
+    else
+        SetWidthHeight(1, 1, 4.0);
+    RefreshPointer();
+    return ok;
+}
+
 void CImage32::LockPixel() const
 {
     if (!NImagePixelLockEnabled()) return;

@@ -36,6 +36,10 @@ public:
     bool ConsecutiveMemory() const override { return true; }
     // False when memory was refused; the image is then 1 x 1.
     virtual bool Resize(int w, int h);
+    // Makes an image that never held a block w x h, as Resize does; zeroed tells whether every pixel is
+    // known to read 0 (a heap store took a block cleared in advance, see NImageTakeZeroed), else the pixels
+    // are undefined until written.
+    bool AllocateFresh(int w, int h, bool& zeroed);
 
     void LockPixel() const;
     void UnlockPixel() const;

@@ -213,6 +213,14 @@ void Write(const CCircleInfo<P>* info, P* d, uint32_t a, int x, int y, const TWr
     }
 }
 
+// Deep colour under the plain composite and nothing else: Write's last road, which the small fill takes
+// for each of its pixels without asking for every other mode again. The forced pixel-by-pixel form goes
+// through Write.
+bool PlainDeepWrite(const CCircleInfo<TBpp64>* info)
+{
+    return !info->warp && !info->source && !info->mix && !info->maxBlend && !info->gamma && !info->keepAlpha;
+}
+
 // Deep colour: a pixel already holding the dab's colour, when that colour is opaque, keeps its value
 // under the plain, maximum, gamma and keep-alpha composites at any opacity (every weighted mean of equal
 // channels divides back exactly), so the fills pass it over before working out its opacity. The forced
@@ -321,11 +329,12 @@ bool Small(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& 
     // Deep colour: pixels already holding the opaque colour are passed over (SkipsSame); with the plain
     // composite the interior of each row (every corner inside the disc, none in the soft edge's rim)
     // goes through the span composite, as in the large road.
-    bool skipSame = false, lanes = false;
+    bool skipSame = false, lanes = false, plainDeep = false;
     uint64_t sameWord = 0;
     uint32_t base = alpha;
     if constexpr (std::is_same_v<P, TBpp64>) {
         skipSame = SkipsSame(info, p);
+        plainDeep = !p.plain && PlainDeepWrite(info);
         sameWord = info->color.Word();
         if (!p.mask && p.maskValue < 255) base = NScaleOpacity<k16>(alpha, p.maskValue);
         lanes = !p.plain && !small && !info->warp && !info->source && !info->mix && !info->maxBlend &&
@@ -431,6 +440,12 @@ bool Small(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& 
             }
             if (p.pattern) op = Pattern<k16>(op, p, px, py);
             if (op == 0) continue;
+            if constexpr (std::is_same_v<P, TBpp64>) {
+                if (plainDeep) {
+                    PixelSetFastDA_Inline(d, info->color, op);
+                    continue;
+                }
+            }
             Write(info, d, op, p.originX + px, p.originY + py, ws);
         }
     }

@@ -100,23 +100,50 @@ TEST(CZeroedBlocks, ClearsKeptBlocksWithinItsLimit)
 TEST(ZeroedTiles, NewTilesReadTheirUniformValue)
 {
     FreePaintedTiles<CImage64>(512, 512, TBpp64(0x1111, 0x2222, 0x3333, 0x4444));
+    FreePaintedTiles<CImage32>(512, 512, TBpp32(0x55, 0x66, 0x77, 0x88));
     FreePaintedTiles<CImage16>(512, 512, TBpp16(0x7777));
     CImageTile64 deep(512, 512);
+    CImageTile32 colour(512, 512);
     CImageTile16 cover(512, 512);
     const TBpp64 grey(9, 9, 9, 9);
+    const TBpp32 grey32(9, 9, 9, 9);
     deep.SetTileColor(1, 2, grey);
+    colour.SetTileColor(1, 2, grey32);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) {
             CImage64* t = deep.AllocTile(c, r);
+            CImage32* v = colour.AllocTile(c, r);
             CImage16* u = cover.AllocTile(c, r);
-            ASSERT_TRUE(t && u);
-            const TBpp64 want = c == 1 && r == 2 ? grey : TBpp64();
+            ASSERT_TRUE(t && v && u);
+            const bool tinted = c == 1 && r == 2;
+            const TBpp64 want = tinted ? grey : TBpp64();
+            const uint32_t want32 = tinted ? grey32.Word() : 0;
             int wrong = 0;
             for (int y = 0; y < 128; ++y)
                 for (int x = 0; x < 128; ++x)
-                    wrong += int(!(t->PixelGet(x, y) == want)) + int(u->PixelGet(x, y) != 0);
+                    wrong += int(!(t->PixelGet(x, y) == want)) + int(v->PixelGet(x, y).Word() != want32) +
+                             int(u->PixelGet(x, y) != 0);
             EXPECT_EQ(wrong, 0) << "tile " << c << ", " << r;
         }
+}
+
+// More new colour tiles than the cleared reserve holds: those past it take blocks that still hold the
+// freed tiles' pixels and must clear them, while those on cleared blocks are not cleared again.
+TEST(ZeroedTiles, ColourTilesPastTheClearedReserveReadZero)
+{
+    // 600 tiles of 64 KiB, more than the reserve keeps of one size.
+    constexpr int kW = 128 * 25, kH = 128 * 24;
+    FreePaintedTiles<CImage32>(kW, kH, TBpp32(0x55, 0x66, 0x77, 0x88));
+    CImageTile32 colour(kW, kH);
+    int64_t wrong = 0;
+    for (int r = 0; r < colour.rows; ++r)
+        for (int c = 0; c < colour.cols; ++c) {
+            const CImage32* t = colour.AllocTile(c, r);
+            ASSERT_TRUE(t);
+            const auto* p = reinterpret_cast<const uint8_t*>(t->Buffer());
+            wrong += int64_t(!AllZero(p, size_t(128) * 128 * 4));
+        }
+    EXPECT_EQ(wrong, 0) << "tiles reading another tile's pixels";
 }
 
 // A dab that creates its tiles on blocks cleared in advance leaves what it leaves on blocks cleared by
