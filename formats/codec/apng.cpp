@@ -68,8 +68,9 @@ uint32_t SignedSum(const uint8_t* p, size_t n)
     return sum;
 }
 
-// The PNG filters of one row of 4-byte pixels, each into its own buffer after its filter byte; the filter whose bytes have the smallest signed sum is chosen, the
-// heuristic of the reference library. Returns the buffer to compress.
+// The PNG filters of one row of 4-byte pixels, each into its own buffer after its filter byte; the filter
+// whose bytes have the smallest signed sum is chosen, the heuristic of the reference library. Returns the
+// buffer to compress.
 const uint8_t* FilterRow(const uint8_t* raw, const uint8_t* prev, size_t n, std::vector<uint8_t> (&f)[5])
 {
     NPngFilterRow(raw, prev, n, 4, f[1].data() + 1, f[2].data() + 1, f[3].data() + 1, f[4].data() + 1);

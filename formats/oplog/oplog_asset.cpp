@@ -101,9 +101,8 @@ void ParallelForRows(int height, const std::function<void(int begin, int end)>& 
     if (height <= 0) return;
     const unsigned d = unsigned(NProperThread(height));
     const unsigned uh = unsigned(height);
-    NCPUPoolForEach(d, int(d), [&](size_t k) {
-        rows(int(uint64_t(k) * uh / d), int(uint64_t(k + 1) * uh / d));
-    });
+    NCPUPoolForEach(d, int(d),
+                    [&](size_t k) { rows(int(uint64_t(k) * uh / d), int(uint64_t(k + 1) * uh / d)); });
 }
 
 void NTimelapseConvertRows(int height, const std::function<void(int begin, int end)>& rows)

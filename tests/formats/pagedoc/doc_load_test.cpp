@@ -52,8 +52,8 @@ struct TStoredLayer
 
 // A raster entry of the given kind and size over stored groups, named when a name is given; more adds the
 // fields a test looks at.
-flatbuffers::Offset<pxvinfo::Layer> Raster(TDocFile& f, uint8_t kind, const std::vector<int64_t>& groups, int w,
-                                           int h, int id, const char* name = nullptr,
+flatbuffers::Offset<pxvinfo::Layer> Raster(TDocFile& f, uint8_t kind, const std::vector<int64_t>& groups,
+                                           int w, int h, int id, const char* name = nullptr,
                                            const std::function<void(pxvinfo::LayerBuilder&)>& more = nullptr)
 {
     const auto n = name ? f.b.CreateString(name) : flatbuffers::Offset<flatbuffers::String>();
@@ -71,8 +71,9 @@ flatbuffers::Offset<pxvinfo::Layer> Raster(TDocFile& f, uint8_t kind, const std:
 
 // Finishes the file with the layers and opens it with a clock that moves on at every reading, so that every
 // step reports, keeping the reports (step, count) in the order they came. The load cannot be cancelled.
-bool OpenRecordingProgress(TDocFile& f, int w, int h, const std::vector<flatbuffers::Offset<pxvinfo::Layer>>& layers,
-                           TDoc& doc, PXVOpenInfo& info, std::vector<std::pair<int, int>>& out)
+bool OpenRecordingProgress(TDocFile& f, int w, int h,
+                           const std::vector<flatbuffers::Offset<pxvinfo::Layer>>& layers, TDoc& doc,
+                           PXVOpenInfo& info, std::vector<std::pair<int, int>>& out)
 {
     f.Finish(Info(f, w, h, &layers));
     f.Close();
@@ -452,7 +453,8 @@ TEST(DocLoad, ProgressOfALayerOfManyGroupsReachesItsTotal)
     TDoc doc;
     PXVOpenInfo info;
     std::vector<std::pair<int, int>> reports;
-    ASSERT_TRUE(OpenRecordingProgress(f, w, h, {Raster(f, kPXVLayer32, groups, w, h, 0)}, doc, info, reports));
+    ASSERT_TRUE(
+        OpenRecordingProgress(f, w, h, {Raster(f, kPXVLayer32, groups, w, h, 0)}, doc, info, reports));
     EXPECT_TRUE(info.missingLayers.empty());
     ASSERT_EQ(doc.e.LayerCount(), 1);
     EXPECT_EQ(Diff(doc.e.LayerAt(0)->Img32(), s), "");
