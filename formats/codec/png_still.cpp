@@ -300,16 +300,19 @@ bool NEncodePngStill(const TPngStill& im, std::vector<uint8_t>& out)
         const int y1 = int(std::min<int64_t>(im.height, int64_t(y0) + bandRows));
         PackBand(l, cLogC, heuristic, y0, y1, k + 1 == count, band);
     };
-    // Up to two bands spread over the picture, packed both ways: the smaller total decides the whole
-    // picture's heuristic, and the sample bands of that heuristic are kept. Two cost a 2000-pixel picture a
-    // sixth more work; more samples did not change a choice on the pictures measured.
+    // Two pieces spread over the picture, the first half of a band each, packed both ways: the smaller total
+    // decides the whole picture's heuristic, and then every band is packed that way. On the pictures
+    // measured half a band chose as whole bands did (a quarter did not on the composite); the trial costs
+    // the same work as whole sample bands of which one way is kept, and the bands start after half a band's
+    // time rather than a whole one. A picture of one band is tried whole, and the trial of the heuristic
+    // chosen kept.
     const size_t samples = std::min<size_t>(2, count);
-    std::vector<size_t> sampled(samples);
-    for (size_t i = 0; i < samples; ++i)
-        sampled[i] = (2 * i + 1) * count / (2 * samples);
+    const int trialRows = count == 1 ? bandRows : std::max(1, bandRows / 2);
     std::vector<TBand> trial(2 * samples);
     ForEachBand(trial.size(), [&](size_t i) {
-        pack(sampled[i / 2], i % 2 ? THeuristic::Magnitude : THeuristic::Entropy, trial[i]);
+        const int y0 = int((2 * (i / 2) + 1) * count / (2 * samples)) * bandRows;
+        const int y1 = int(std::min<int64_t>(im.height, int64_t(y0) + trialRows));
+        PackBand(l, cLogC, i % 2 ? THeuristic::Magnitude : THeuristic::Entropy, y0, y1, count == 1, trial[i]);
     });
     size_t sizes[2] = {0, 0};
     for (size_t i = 0; i < trial.size(); ++i) {
@@ -319,14 +322,10 @@ bool NEncodePngStill(const TPngStill& im, std::vector<uint8_t>& out)
     const size_t chosen = sizes[1] < sizes[0] ? 1 : 0;
     const THeuristic heuristic = chosen ? THeuristic::Magnitude : THeuristic::Entropy;
     std::vector<TBand> bands(count);
-    std::vector<uint8_t> done(count, 0);
-    for (size_t i = 0; i < samples; ++i) {
-        bands[sampled[i]] = std::move(trial[2 * i + chosen]);
-        done[sampled[i]] = 1;
-    }
+    if (count == 1) bands[0] = std::move(trial[chosen]);
     std::vector<TBand>().swap(trial);
     ForEachBand(count, [&](size_t k) {
-        if (!done[k]) pack(k, heuristic, bands[k]);
+        if (!bands[k].ok) pack(k, heuristic, bands[k]);
     });
 
     size_t packed = 6;
