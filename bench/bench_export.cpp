@@ -355,8 +355,8 @@ void PngRate(benchmark::State& state, const QImage& q, size_t bytes, double cpuM
     state.SetLabel(kPngNames[state.range(0)]);
 }
 
-// The exports' PNG writer.
-void BM_PngOurs(benchmark::State& state)
+// One writer over the picture of the row's kind, into memory.
+template <class TWrite> void PngWrite(benchmark::State& state, TWrite write)
 {
     const QImage& q = PngPicture(int(state.range(0)));
     QByteArray bytes;
@@ -365,24 +365,21 @@ void BM_PngOurs(benchmark::State& state)
         bytes.clear();
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        if (!NWritePng(q, buffer)) state.SkipWithError("write failed");
+        if (!write(q, buffer)) state.SkipWithError("write failed");
     }
     PngRate(state, q, size_t(bytes.size()), ProcessCpuMs() - cpu);
+}
+
+// The exports' PNG writer.
+void BM_PngOurs(benchmark::State& state)
+{
+    PngWrite(state, [](const QImage& q, QBuffer& buffer) { return NWritePng(q, buffer); });
 }
 
 // The toolkit's writer the exports used before: libpng's filter choice at zlib level 6.
 void BM_PngQt(benchmark::State& state)
 {
-    const QImage& q = PngPicture(int(state.range(0)));
-    QByteArray bytes;
-    const double cpu = ProcessCpuMs();
-    for (auto _ : state) {
-        bytes.clear();
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!q.save(&buffer, "png", -1)) state.SkipWithError("write failed");
-    }
-    PngRate(state, q, size_t(bytes.size()), ProcessCpuMs() - cpu);
+    PngWrite(state, [](const QImage& q, QBuffer& buffer) { return q.save(&buffer, "png", -1); });
 }
 
 #if KV_HAVE_MAGICKPP

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "engine/base/dovid.h"
+#include "formats/codec/png_chunk_internal.h"
 #include "formats/native/safe_save.h"
 #include "vesk/blend/blt_info.h"
 
@@ -27,42 +28,22 @@ uint16_t Be16(const uint8_t* p)
     return uint16_t(p[0] << 8 | p[1]);
 }
 
-void PutBe32(std::vector<uint8_t>& out, uint32_t v)
-{
-    const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
-    out.insert(out.end(), b, b + 4);
-}
-
 void PutBe16(std::vector<uint8_t>& out, uint32_t v)
 {
     out.push_back(uint8_t(v >> 8));
     out.push_back(uint8_t(v));
 }
 
-// One chunk: length, type, the data (head then body), checksum over type and data.
-void PutChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* head, uint32_t headSize,
-              const uint8_t* body, uint32_t bodySize)
-{
-    PutBe32(out, headSize + bodySize);
-    const size_t typeAt = out.size();
-    out.insert(out.end(), type, type + 4);
-    if (headSize) out.insert(out.end(), head, head + headSize);
-    if (bodySize) out.insert(out.end(), body, body + bodySize);
-    uLong crc = crc32(0L, Z_NULL, 0);
-    crc = crc32(crc, out.data() + typeAt, uInt(out.size() - typeAt));
-    PutBe32(out, uint32_t(crc));
-}
-
 void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data)
 {
-    PutChunk(out, type, data.data(), uint32_t(data.size()), nullptr, 0);
+    NPngPutChunk(out, type, data.data(), uint32_t(data.size()));
 }
 
 void PutHeader(std::vector<uint8_t>& out, int w, int h)
 {
     std::vector<uint8_t> d;
-    PutBe32(d, uint32_t(w));
-    PutBe32(d, uint32_t(h));
+    NPngPutBe32(d, uint32_t(w));
+    NPngPutBe32(d, uint32_t(h));
     d.insert(d.end(), {8, 6, 0, 0, 0});
     PutChunk(out, "IHDR", d);
 }
@@ -70,8 +51,8 @@ void PutHeader(std::vector<uint8_t>& out, int w, int h)
 void PutAnimationControl(std::vector<uint8_t>& out, uint32_t frames, uint32_t plays)
 {
     std::vector<uint8_t> d;
-    PutBe32(d, frames);
-    PutBe32(d, plays);
+    NPngPutBe32(d, frames);
+    NPngPutBe32(d, plays);
     PutChunk(out, "acTL", d);
 }
 
@@ -87,31 +68,12 @@ uint32_t SignedSum(const uint8_t* p, size_t n)
     return sum;
 }
 
-// The PNG filters of one row of 4-byte pixels (a: the byte to the left, b: above, c: above left), each into
-// its own buffer after its filter byte; the filter whose bytes have the smallest signed sum is chosen, the
-// heuristic of the reference library. Returns the buffer to compress.
+// The PNG filters of one row of 4-byte pixels, each into its own buffer after its filter byte; the filter
+// whose bytes have the smallest signed sum is chosen, the heuristic of the reference library. Returns the
+// buffer to compress.
 const uint8_t* FilterRow(const uint8_t* raw, const uint8_t* prev, size_t n, std::vector<uint8_t> (&f)[5])
 {
-    constexpr size_t kBpp = 4;
-    uint8_t* sub = f[1].data() + 1;
-    uint8_t* up = f[2].data() + 1;
-    uint8_t* avg = f[3].data() + 1;
-    uint8_t* paeth = f[4].data() + 1;
-    for (size_t i = 0; i < kBpp && i < n; ++i) {
-        sub[i] = raw[i];
-        up[i] = uint8_t(raw[i] - prev[i]);
-        avg[i] = uint8_t(raw[i] - (prev[i] >> 1));
-        paeth[i] = uint8_t(raw[i] - prev[i]);
-    }
-    for (size_t i = kBpp; i < n; ++i) {
-        const int a = raw[i - kBpp], b = prev[i], c = prev[i - kBpp];
-        sub[i] = uint8_t(raw[i] - a);
-        up[i] = uint8_t(raw[i] - b);
-        avg[i] = uint8_t(raw[i] - ((a + b) >> 1));
-        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-        const int pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-        paeth[i] = uint8_t(raw[i] - pred);
-    }
+    NPngFilterRow(raw, prev, n, 4, f[1].data() + 1, f[2].data() + 1, f[3].data() + 1, f[4].data() + 1);
     int best = 0;
     uint32_t bestSum = SignedSum(raw, n);
     for (int k = 1; k < 5; ++k) {
@@ -188,11 +150,11 @@ bool PutFrame(std::vector<uint8_t>& out, const CImage32& image, const NRECT& r, 
               uint32_t delayDen, uint32_t& sequence, bool first)
 {
     std::vector<uint8_t> d;
-    PutBe32(d, sequence++);
-    PutBe32(d, uint32_t(r.width));
-    PutBe32(d, uint32_t(r.height));
-    PutBe32(d, uint32_t(r.x));
-    PutBe32(d, uint32_t(r.y));
+    NPngPutBe32(d, sequence++);
+    NPngPutBe32(d, uint32_t(r.width));
+    NPngPutBe32(d, uint32_t(r.height));
+    NPngPutBe32(d, uint32_t(r.x));
+    NPngPutBe32(d, uint32_t(r.y));
     PutBe16(d, uint32_t(delayNum));
     PutBe16(d, delayDen);
     d.push_back(0); // dispose: none
@@ -203,12 +165,12 @@ bool PutFrame(std::vector<uint8_t>& out, const CImage32& image, const NRECT& r, 
     for (size_t at = 0; at < packed.size(); at += kPiece) {
         const uint32_t piece = uint32_t(std::min<size_t>(kPiece, packed.size() - at));
         if (first) {
-            PutChunk(out, "IDAT", packed.data() + at, piece, nullptr, 0);
+            NPngPutChunk(out, "IDAT", packed.data() + at, piece);
         } else {
             uint8_t seq[4] = {uint8_t(sequence >> 24), uint8_t(sequence >> 16), uint8_t(sequence >> 8),
                               uint8_t(sequence)};
             ++sequence;
-            PutChunk(out, "fdAT", seq, 4, packed.data() + at, piece);
+            NPngPutChunk(out, "fdAT", seq, 4, packed.data() + at, piece);
         }
     }
     return true;
@@ -911,7 +873,7 @@ bool CApngEncoder::Close()
     if (!save) return false;
     if (frames > 0) {
         std::vector<uint8_t> end;
-        PutChunk(end, "IEND", nullptr, 0, nullptr, 0);
+        NPngPutChunk(end, "IEND", nullptr, 0);
         WriteBytes(end);
     }
     file.Close();
@@ -928,7 +890,7 @@ bool CApngEncoder::EncodePng(const CImage32& image, std::vector<uint8_t>& out)
     PutAnimationControl(out, 1, 0);
     uint32_t sequence = 0;
     if (!PutFrame(out, image, NRECT(0, 0, image.Width(), image.Height()), 1, 1, sequence, true)) return false;
-    PutChunk(out, "IEND", nullptr, 0, nullptr, 0);
+    NPngPutChunk(out, "IEND", nullptr, 0);
     return true;
 }
 

@@ -1,15 +1,13 @@
 #include "formats/codec/png_still.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <mutex>
 
 #include <zlib.h>
 
+#include "formats/codec/png_chunk_internal.h"
 #include "vesk/runtime/executor.h"
 #include "vesk/runtime/task.h"
 
@@ -28,22 +26,6 @@ constexpr size_t kWindow = 32768;
 // the time on grainy pictures for no gain there. The filtered strategy suits filtered rows.
 constexpr int kLevel = 7;
 constexpr int kGoodLength = 8, kMaxLazy = 128, kNiceLength = 258, kMaxChain = 256;
-
-void PutBe32(std::vector<uint8_t>& out, uint32_t v)
-{
-    const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
-    out.insert(out.end(), b, b + 4);
-}
-
-void PutChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, uint32_t size)
-{
-    PutBe32(out, size);
-    const size_t typeAt = out.size();
-    out.insert(out.end(), type, type + 4);
-    if (size) out.insert(out.end(), data, data + size);
-    const uLong crc = crc32(crc32(0L, Z_NULL, 0), out.data() + typeAt, uInt(out.size() - typeAt));
-    PutBe32(out, uint32_t(crc));
-}
 
 int InChannels(TPngRows rows)
 {
@@ -64,35 +46,10 @@ int OutChannels(int colourType)
     }
 }
 
-// Runs work(0) .. work(count - 1) on the CPU pool and returns when all have run; on a CPU-pool worker
-// (where waiting for the pool could wait for ever) or with one item, here one after the other.
+// Runs work(0) .. work(count - 1) on the CPU pool and this thread, returning when all have run.
 void ForEachBand(size_t count, const std::function<void(size_t)>& work)
 {
-    const int tasks = int(std::min<size_t>(count, size_t(std::max(1, NMaxThread()))));
-    if (tasks <= 1 || NOnCPUPoolThread()) {
-        for (size_t i = 0; i < count; ++i)
-            work(i);
-        return;
-    }
-    std::atomic<size_t> next{0};
-    std::mutex mutex;
-    std::condition_variable done;
-    int pending = tasks;
-    auto drain = [&] {
-        for (size_t i = next++; i < count; i = next++)
-            work(i);
-    };
-    for (int t = 1; t < tasks; ++t)
-        NCPUPoolExecutor_Post([&] {
-            drain();
-            std::lock_guard<std::mutex> lock(mutex);
-            --pending;
-            done.notify_one();
-        });
-    drain();
-    std::unique_lock<std::mutex> lock(mutex);
-    --pending;
-    done.wait(lock, [&] { return pending <= 0; });
+    NCPUPoolForEach(count, NMaxThread(), work);
 }
 
 struct TLayout
@@ -185,20 +142,20 @@ public:
         uint8_t* avg = f[3].data() + 1;
         uint8_t* paeth = f[4].data() + 1;
         std::memcpy(none, r, n);
-        for (size_t i = 0; i < bpp; ++i) {
-            sub[i] = r[i];
-            up[i] = uint8_t(r[i] - p[i]);
-            avg[i] = uint8_t(r[i] - (p[i] >> 1));
-            paeth[i] = uint8_t(r[i] - p[i]);
-        }
-        for (size_t i = bpp; i < n; ++i) {
-            const int a = r[i - bpp], b = p[i], c = p[i - bpp];
-            sub[i] = uint8_t(r[i] - a);
-            up[i] = uint8_t(r[i] - b);
-            avg[i] = uint8_t(r[i] - ((a + b) >> 1));
-            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-            const int pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-            paeth[i] = uint8_t(r[i] - pred);
+        // One call a pixel size, so that each is compiled for its own.
+        switch (bpp) {
+        case 1:
+            NPngFilterRow(r, p, n, 1, sub, up, avg, paeth);
+            break;
+        case 2:
+            NPngFilterRow(r, p, n, 2, sub, up, avg, paeth);
+            break;
+        case 3:
+            NPngFilterRow(r, p, n, 3, sub, up, avg, paeth);
+            break;
+        default:
+            NPngFilterRow(r, p, n, 4, sub, up, avg, paeth);
+            break;
         }
         int best = 0;
         if (heuristic == THeuristic::Entropy) {
@@ -343,16 +300,19 @@ bool NEncodePngStill(const TPngStill& im, std::vector<uint8_t>& out)
         const int y1 = int(std::min<int64_t>(im.height, int64_t(y0) + bandRows));
         PackBand(l, cLogC, heuristic, y0, y1, k + 1 == count, band);
     };
-    // Up to two bands spread over the picture, packed both ways: the smaller total decides the whole
-    // picture's heuristic, and the sample bands of that heuristic are kept. Two cost a 2000-pixel picture a
-    // sixth more work; more samples did not change a choice on the pictures measured.
+    // Two pieces spread over the picture, the first half of a band each, packed both ways: the smaller total
+    // decides the whole picture's heuristic, and then every band is packed that way. On the pictures
+    // measured half a band chose as whole bands did (a quarter did not on the composite); the trial costs
+    // the same work as whole sample bands of which one way is kept, and the bands start after half a band's
+    // time rather than a whole one. A picture of one band is tried whole, and the trial of the heuristic
+    // chosen kept.
     const size_t samples = std::min<size_t>(2, count);
-    std::vector<size_t> sampled(samples);
-    for (size_t i = 0; i < samples; ++i)
-        sampled[i] = (2 * i + 1) * count / (2 * samples);
+    const int trialRows = count == 1 ? bandRows : std::max(1, bandRows / 2);
     std::vector<TBand> trial(2 * samples);
     ForEachBand(trial.size(), [&](size_t i) {
-        pack(sampled[i / 2], i % 2 ? THeuristic::Magnitude : THeuristic::Entropy, trial[i]);
+        const int y0 = int((2 * (i / 2) + 1) * count / (2 * samples)) * bandRows;
+        const int y1 = int(std::min<int64_t>(im.height, int64_t(y0) + trialRows));
+        PackBand(l, cLogC, i % 2 ? THeuristic::Magnitude : THeuristic::Entropy, y0, y1, count == 1, trial[i]);
     });
     size_t sizes[2] = {0, 0};
     for (size_t i = 0; i < trial.size(); ++i) {
@@ -362,14 +322,10 @@ bool NEncodePngStill(const TPngStill& im, std::vector<uint8_t>& out)
     const size_t chosen = sizes[1] < sizes[0] ? 1 : 0;
     const THeuristic heuristic = chosen ? THeuristic::Magnitude : THeuristic::Entropy;
     std::vector<TBand> bands(count);
-    std::vector<uint8_t> done(count, 0);
-    for (size_t i = 0; i < samples; ++i) {
-        bands[sampled[i]] = std::move(trial[2 * i + chosen]);
-        done[sampled[i]] = 1;
-    }
+    if (count == 1) bands[0] = std::move(trial[chosen]);
     std::vector<TBand>().swap(trial);
     ForEachBand(count, [&](size_t k) {
-        if (!done[k]) pack(k, heuristic, bands[k]);
+        if (!bands[k].ok) pack(k, heuristic, bands[k]);
     });
 
     size_t packed = 6;
@@ -382,29 +338,29 @@ bool NEncodePngStill(const TPngStill& im, std::vector<uint8_t>& out)
     // Deflate with a 32 KB window, the header's level field saying "slower, smaller"; the checksum of all the
     // filtered bytes closes the stream.
     bands.front().packed.insert(bands.front().packed.begin(), {0x78, 0xDA});
-    PutBe32(bands.back().packed, uint32_t(adler));
+    NPngPutBe32(bands.back().packed, uint32_t(adler));
 
     // One image data chunk a band, each band's memory given back once it is copied, so that the file and the
     // packed bands together never hold much more than the file.
     out.reserve(packed + 12 * count + 64);
     out.insert(out.end(), kSignature, kSignature + 8);
     std::vector<uint8_t> head;
-    PutBe32(head, uint32_t(im.width));
-    PutBe32(head, uint32_t(im.height));
+    NPngPutBe32(head, uint32_t(im.width));
+    NPngPutBe32(head, uint32_t(im.height));
     head.insert(head.end(), {8, uint8_t(l.colourType), 0, 0, 0});
-    PutChunk(out, "IHDR", head.data(), uint32_t(head.size()));
+    NPngPutChunk(out, "IHDR", head.data(), uint32_t(head.size()));
     if (im.dotsPerMeterX > 0 || im.dotsPerMeterY > 0) {
         std::vector<uint8_t> phys;
-        PutBe32(phys, uint32_t(std::max(0, im.dotsPerMeterX)));
-        PutBe32(phys, uint32_t(std::max(0, im.dotsPerMeterY)));
+        NPngPutBe32(phys, uint32_t(std::max(0, im.dotsPerMeterX)));
+        NPngPutBe32(phys, uint32_t(std::max(0, im.dotsPerMeterY)));
         phys.push_back(1); // per metre
-        PutChunk(out, "pHYs", phys.data(), uint32_t(phys.size()));
+        NPngPutChunk(out, "pHYs", phys.data(), uint32_t(phys.size()));
     }
     for (TBand& band : bands) {
-        PutChunk(out, "IDAT", band.packed.data(), uint32_t(band.packed.size()));
+        NPngPutChunk(out, "IDAT", band.packed.data(), uint32_t(band.packed.size()));
         std::vector<uint8_t>().swap(band.packed);
     }
-    PutChunk(out, "IEND", nullptr, 0);
+    NPngPutChunk(out, "IEND", nullptr, 0);
     return true;
 }
 

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include "engine/unified/material.h"
@@ -103,26 +101,8 @@ void ParallelForRows(int height, const std::function<void(int begin, int end)>& 
     if (height <= 0) return;
     const unsigned d = unsigned(NProperThread(height));
     const unsigned uh = unsigned(height);
-    if (d <= 1 || NOnCPUPoolThread()) {
-        for (unsigned k = 0; k < d; ++k)
-            rows(int(uint64_t(k) * uh / d), int(uint64_t(k + 1) * uh / d));
-        return;
-    }
-    std::mutex mutex;
-    std::condition_variable done;
-    int pending = int(d);
-    for (unsigned k = 0; k < d; ++k) {
-        const int begin = int(uint64_t(k) * uh / d);
-        const int end = int(uint64_t(k + 1) * uh / d);
-        NCPUPoolExecutor_Post([&, begin, end] {
-            rows(begin, end);
-            std::lock_guard<std::mutex> lock(mutex);
-            --pending;
-            done.notify_one();
-        });
-    }
-    std::unique_lock<std::mutex> lock(mutex);
-    done.wait(lock, [&] { return pending <= 0; });
+    NCPUPoolForEach(d, int(d),
+                    [&](size_t k) { rows(int(uint64_t(k) * uh / d), int(uint64_t(k + 1) * uh / d)); });
 }
 
 void NTimelapseConvertRows(int height, const std::function<void(int begin, int end)>& rows)

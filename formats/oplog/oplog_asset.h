@@ -19,8 +19,9 @@ constexpr size_t kTimelapseAssetHeaderBytes = 12;
 constexpr int kTimelapseParallelMinRows = 32;
 
 // Runs rows(begin, end) over [0, height) in NProperThread(height) ranges k * height / d .. (k + 1) *
-// height / d, one CPU-pool task each, and returns when all have run. On a CPU-pool worker thread (where
-// waiting for the pool could wait for ever) the ranges run here, one after the other.
+// height / d, on this thread and the CPU pool, and returns when all have run. On a CPU-pool worker thread
+// (where waiting for the pool could wait for ever), or when the pool has been shut down, the ranges run
+// here, one after the other.
 void ParallelForRows(int height, const std::function<void(int begin, int end)>& rows);
 // The encoders' road: ParallelForRows for kTimelapseParallelMinRows rows or more when that gives at least
 // two ranges, otherwise rows(0, height) at once on this thread.

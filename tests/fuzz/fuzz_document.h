@@ -24,4 +24,16 @@ public:
     }
 };
 
+// The document a target opens every input into, made with a 64 x 64 layer on the first call (which alone
+// decides whether it keeps pyramids): an accepted file replaces its content, a refused one leaves the
+// previous content, as it would for a user.
+inline CFuzzDocument& RunDocument(bool pyramids)
+{
+    static CDovidEngineParam param;
+    static CFuzzDocument engine(param, pyramids);
+    static const bool started = (engine.Initialize(64, 64, kLayer32Bpp), true);
+    (void)started;
+    return engine;
+}
+
 } // namespace vesk::fuzz

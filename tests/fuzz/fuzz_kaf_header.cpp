@@ -13,12 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string path = vesk::fuzz::ScratchPath("fuzz_kaf_header", "package.kaf");
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    } else {
-        return 0;
-    }
+    if (!vesk::fuzz::WriteScratch(path, data, size)) return 0;
     const std::wstring wide = std::filesystem::path(path).wstring();
     const KAFHeader header = ReadKAFHeader(wide);
     if (header.title.size() > kKAFHeaderTextCap || header.version.size() > kKAFHeaderTextCap)

@@ -12,10 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string file = vesk::fuzz::ScratchPath("fuzz_psd_flat", "in.psd");
-    if (FILE* f = std::fopen(file.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    vesk::fuzz::WriteScratch(file, data, size);
     const vesk::nstring path = vesk::utf8_to_nstring(file);
     vesk::CImage32 colour;
     vesk::OpenPSD(path, &colour);

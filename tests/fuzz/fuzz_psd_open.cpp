@@ -13,10 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string path = vesk::fuzz::ScratchPath("fuzz_psd_open", "in.psd");
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    vesk::fuzz::WriteScratch(path, data, size);
     // Making an engine costs far more than reading a small file; Open re-initialises the whole document.
     static vesk::CDovidEngineParam param;
     static vesk::CDovidEngine engine{param};

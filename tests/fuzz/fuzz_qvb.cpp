@@ -32,10 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string& folder = Folder();
     const std::string path = folder + "/in.qvb";
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    vesk::fuzz::WriteScratch(path, data, size);
     vesk::CBrushInfo brush;
     vesk::CDovidFileQVB::Import(vesk::utf8_to_nstring(path), brush, vesk::utf8_to_nstring(folder + "/tips/"),
                                 vesk::utf8_to_nstring(folder + "/textures/"));

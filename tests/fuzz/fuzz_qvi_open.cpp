@@ -6,15 +6,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // One document for the whole run, not made anew for each input: making the engine's parameters (their
-    // screen tables above all) costs far more than an open, and so does emptying the document and giving it
-    // a fresh layer. An accepted file replaces the content; a refused one leaves the previous content, as it
-    // would for a user.
-    static vesk::CDovidEngineParam param;
-    static vesk::fuzz::CFuzzDocument engine(param, false);
-    static const bool started = (engine.Initialize(64, 64, vesk::kLayer32Bpp), true);
-    (void)started;
+    // One document for the whole run, not made anew for each input: emptying the document and giving it a
+    // fresh layer costs far more than an open.
     vesk::CQVIOpenInfo info;
-    vesk::fuzz::OpenQVIPair("fuzz_qvi_open", engine, info, data, size);
+    vesk::fuzz::OpenQVIPair("fuzz_qvi_open", vesk::fuzz::RunDocument(false), info, data, size);
     return 0;
 }

@@ -5,11 +5,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static vesk::CDovidEngineParam param;
-    static vesk::fuzz::CFuzzDocument engine(param, true);
-    static const bool started = (engine.Initialize(64, 64, vesk::kLayer32Bpp), true);
-    (void)started;
     vesk::CQVIOpenInfo info;
-    vesk::fuzz::OpenQVIPair("fuzz_qvi_pyramid", engine, info, data, size);
+    vesk::fuzz::OpenQVIPair("fuzz_qvi_pyramid", vesk::fuzz::RunDocument(true), info, data, size);
     return 0;
 }

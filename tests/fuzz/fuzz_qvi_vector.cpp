@@ -17,6 +17,7 @@
 #include "engine/layer/vector_list.h"
 #include "formats/native/qvi_description.h"
 #include "formats/native/qvi_vector.h"
+#include "tests/fuzz/fuzz_scratch.h"
 #include "vesk/core/packer.h"
 #include "vesk/core/string_convert.h"
 
@@ -33,14 +34,6 @@ const std::string& Folder()
         return std::string(made ? made : "/tmp");
     }();
     return folder;
-}
-
-void Write(const std::string& path, const uint8_t* data, size_t size)
-{
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
 }
 
 int Objects(vesk::CDovidLayer* layer)
@@ -93,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text = "<Layer>" + elements + "</Layer>";
     if (!vesk::ParseQVIXml(text.data(), text.size(), xml)) return 0;
     const std::string bin = Folder() + "/layer.qvibin";
-    Write(bin, data + 4 + xmlSize, size - 4 - xmlSize);
+    vesk::fuzz::WriteScratch(bin, data + 4 + xmlSize, size - 4 - xmlSize);
     vesk::CPackerDecode container;
     const bool usable = container.Open(vesk::utf8_to_nstring(bin));
 

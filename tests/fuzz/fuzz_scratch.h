@@ -2,6 +2,9 @@
 // memory-backed /dev/shm where there is one, since a disk-backed folder costs more than the reading itself.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -21,6 +24,16 @@ inline std::string ScratchPath(const char* target, const char* what)
         return std::string(tmp && *tmp ? tmp : "/tmp");
     }();
     return folder + "/" + target + "_" + std::to_string(::getpid()) + "_" + what;
+}
+
+// Writes the bytes as the whole file; false when the file cannot be made.
+inline bool WriteScratch(const std::string& path, const uint8_t* data, size_t size)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    if (size) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    return true;
 }
 
 } // namespace vesk::fuzz

@@ -22,10 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return f;
     }();
     const std::string path = folder + "/in";
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size > 1) std::fwrite(data + 1, 1, size - 1, f);
-        std::fclose(f);
-    }
+    vesk::fuzz::WriteScratch(path, size > 1 ? data + 1 : data, size > 1 ? size - 1 : 0);
     const vesk::nstring file = vesk::utf8_to_nstring(path);
     std::vector<vesk::CDovidPalette> palette;
     std::vector<vesk::CGradMapMaker> gradients;

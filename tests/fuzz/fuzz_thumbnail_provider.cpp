@@ -19,12 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool single = (data[0] & 1) == 0;
     const std::string path =
         vesk::fuzz::ScratchPath("fuzz_thumbnail_provider", single ? "doc.qvp" : "doc.qvz");
-    {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (f == nullptr) return 0;
-        if (size > 1) std::fwrite(data + 1, 1, size - 1, f);
-        std::fclose(f);
-    }
+    if (!vesk::fuzz::WriteScratch(path, size > 1 ? data + 1 : data, size > 1 ? size - 1 : 0)) return 0;
     // The box follows the first byte too, so that reductions, enlargements and an empty fit all run.
     const double side = double((data[0] >> 1) * 9);
     int answers = 0;

@@ -17,14 +17,6 @@
 
 namespace vesk::fuzz {
 
-inline void WriteQVIPart(const std::string& path, const uint8_t* data, size_t size)
-{
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
-}
-
 // Opens the input's pair into engine with info's mode; false for an input too short to split. Every
 // outcome must leave a usable document with at least one layer, and a refusal must say why.
 inline bool OpenQVIPair(const char* target, CDovidEngine& engine, CQVIOpenInfo& info, const uint8_t* data,
@@ -37,8 +29,8 @@ inline bool OpenQVIPair(const char* target, CDovidEngine& engine, CQVIOpenInfo& 
     // The pair in memory-backed scratch space: a disk-backed folder costs more than the reading.
     static const std::string xml = ScratchPath(target, "doc.qvi");
     static const std::string bin = ScratchPath(target, "doc.qvibin");
-    WriteQVIPart(xml, data + 4, xmlSize);
-    WriteQVIPart(bin, data + 4 + xmlSize, size - 4 - xmlSize);
+    WriteScratch(xml, data + 4, xmlSize);
+    WriteScratch(bin, data + 4 + xmlSize, size - 4 - xmlSize);
     const bool opened = CDovidFileQVI::Open(&engine, utf8_to_nstring(xml), &info);
     if (engine.LayerCount() < 1 || (!opened && info.error.empty())) __builtin_trap();
     std::remove(xml.c_str());

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "vesk/image/clip.h"
 #include "vesk/runtime/task.h"
 
 namespace vesk {
@@ -92,23 +93,15 @@ bool CopyToPainterImage(QPainter* painter, const QImage& image, const QTransform
     const double dw = device.m11() * tw, dh = device.m22() * th;
     if (dx != std::floor(dx) || dy != std::floor(dy) || dw != double(sw) || dh != double(sh)) return false;
     if (std::fabs(dx) > 1e9 || std::fabs(dy) > 1e9) return false;
-    // A part reaching beyond the image is cut to it, and the target with it, as Qt cuts it; one of no size
-    // is left to Qt.
-    int px = int(dx), py = int(dy);
-    if (sx < 0) {
-        px -= sx;
-        sw += sx;
-        sx = 0;
-    }
-    if (sy < 0) {
-        py -= sy;
-        sh += sy;
-        sy = 0;
-    }
-    sw = std::min(sw, image.width() - sx);
-    sh = std::min(sh, image.height() - sy);
-    if (sw <= 0 || sh <= 0) return false;
-    const QRect placed(px, py, sw, sh);
+    // A part reaching beyond the view's image is cut to it, and its placement to the painter's image, as Qt
+    // cuts both; where nothing is left, the (empty) drawing is Qt's.
+    const TClipSize viewSize{image.width(), image.height()}, painterSize{out->width(), out->height()};
+    TClipBltInfo part;
+    SetClipBltInfo(&part, sx, sy, sw, sh, int(dx), int(dy));
+    if (!ClipBltInfo(&viewSize, &painterSize, &part)) return false;
+    sx = part.srcX;
+    sy = part.srcY;
+    const QRect placed(part.dstX, part.dstY, part.width, part.height);
     QRegion clip = engine->systemClip();
     if (clip.isEmpty()) clip = QRegion(out->rect());
     clip &= QRegion(out->rect()) & QRegion(placed);

@@ -1,5 +1,8 @@
 #include "vesk/runtime/executor.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <memory>
 
 namespace vesk {
@@ -24,6 +27,56 @@ void NCPUPoolExecutor_Post(std::function<void()> task)
 {
     SizePoolsOnce();
     NCPUPool().Start(std::make_unique<Task>(std::move(task)));
+}
+
+void NCPUPoolForEach(size_t count, int threads, const std::function<void(size_t)>& work)
+{
+    const size_t tasks = std::min(count, size_t(std::max(1, threads)));
+    if (tasks <= 1 || NOnCPUPoolThread()) {
+        for (size_t i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
+    std::atomic<size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable done;
+    size_t pending = 0; // tasks not yet run or destroyed
+    std::exception_ptr error;
+    auto drain = [&] {
+        try {
+            for (size_t i = next++; i < count; i = next++)
+                work(i);
+        } catch (...) {
+            next = count;
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!error) error = std::current_exception();
+        }
+    };
+    // Each task holds a token whose last copy, going with the task, counts it done: after the task has run,
+    // or when a stopped pool destroys it unrun. Waiting for a flag set at the end of the task itself would
+    // wait for ever on a refused one.
+    auto release = [&](void*) {
+        std::lock_guard<std::mutex> lock(mutex);
+        --pending;
+        done.notify_one();
+    };
+    for (size_t t = 1; t < tasks; ++t) {
+        try {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++pending;
+            }
+            // A token that cannot be made is released at once.
+            std::shared_ptr<void> token(nullptr, release);
+            NCPUPoolExecutor_Post([token, &drain] { drain(); });
+        } catch (...) {
+            break; // without memory for more tasks, the ones posted and this thread do the work
+        }
+    }
+    drain();
+    std::unique_lock<std::mutex> lock(mutex);
+    done.wait(lock, [&] { return pending == 0; });
+    if (error) std::rethrow_exception(error);
 }
 
 void NSequentialExecutor_Post(std::function<void()> task)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -43,6 +44,12 @@ CThreadPool& NSequentialPool();
 // True on a worker thread of the CPU pool: a task there that waits for other CPU-pool tasks may wait for
 // ever (every worker waiting), and so does their work itself.
 bool NOnCPUPoolThread();
+// Runs work(0) .. work(count - 1) on the calling thread and on up to threads - 1 tasks of the CPU pool, each
+// taking the next index until none is left, and returns when all have run. A task the pool refuses (shut
+// down, as at exit) is destroyed without running, and the calling thread then does its share: the work
+// always gets done. On a CPU-pool worker, or with one thread, it all runs here one after the other. The
+// first exception a call of work raises stops the handing out, and is rethrown here once every task is done.
+void NCPUPoolForEach(size_t count, int threads, const std::function<void(size_t)>& work);
 
 // Any thread may post to the main-thread queue.
 void NMainThreadExecutor_Post(CMainThreadExecutor* executor, std::function<void()> task);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -205,6 +206,31 @@ TEST(PngStill, TheBytesDoNotDependOnTheWorkerCount)
     TDecoded d;
     ASSERT_TRUE(LibpngDecode(one, d));
     EXPECT_TRUE(d.rgba == rgba);
+}
+
+// In a process of its own, whose pools stay shut: pools shut down as at exit (while a save may still be
+// writing) destroy the tasks they are given, and the write must then do all its bands itself and give the
+// same bytes, not wait for ever. A hang ends the process by the alarm.
+int WriteAfterThePoolsShutDown()
+{
+    ::alarm(10);
+    NSetMaxThread(8);
+    const TPicture p = kPictures[10];
+    const size_t stride = size_t(p.width) * 3;
+    std::vector<uint8_t> rgba;
+    const std::vector<uint8_t> pixels = Pixels(p, stride, rgba);
+    const TPngStill still{p.width, p.height, p.rows, pixels.data(), stride, 0, 0};
+    std::vector<uint8_t> before, after;
+    if (!NEncodePngStill(still, before)) return 1;
+    NShutdownThreadPools();
+    if (!NEncodePngStill(still, after)) return 2;
+    return before == after ? 0 : 3;
+}
+
+TEST(PngStill, WritesTheSameBytesOncePoolsAreShutDown)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(WriteAfterThePoolsShutDown()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PngStill, RefusesWhatItCannotWrite)

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
 #include "engine/unified/material.h"
 #include "formats/oplog/oplog.h"
 #include "vesk/image/image32.h"
@@ -122,6 +124,35 @@ TEST_F(OpLogAsset, RowsRunInlineOnAPoolThread)
     EXPECT_TRUE(CoversOnce(ranges, 64));
     for (const Range& r : ranges)
         EXPECT_EQ(r.thread, worker);
+}
+
+// In a process of its own, whose pools stay shut: pools shut down as at exit destroy the tasks they are
+// given, and the rows must then all run here, once each, with the encoders' bytes unchanged, not wait for
+// ever. A hang ends the process by the alarm.
+int RowsAfterThePoolsShutDown()
+{
+    ::alarm(10);
+    NSetMaxThread(4);
+    CStrokeMaterial material;
+    material.image.Resize(13, 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 13; ++x)
+            material.image.PixelSet(x, y, Pix(x, y));
+    Bytes before, after;
+    if (!Log::EncodeTipImageToBinary(&material, before)) return 1;
+    NShutdownThreadPools();
+    const std::vector<Range> ranges = Ranges(1000, &ParallelForRows);
+    if (ranges.size() < 2 || !CoversOnce(ranges, 1000)) return 2;
+    for (const Range& r : ranges)
+        if (r.thread != std::this_thread::get_id()) return 3;
+    if (!Log::EncodeTipImageToBinary(&material, after)) return 4;
+    return before == after ? 0 : 5;
+}
+
+TEST_F(OpLogAsset, RowsRunHereOncePoolsAreShutDown)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(RowsAfterThePoolsShutDown()), ::testing::ExitedWithCode(0), "");
 }
 
 // Tip and texture encoders give the same bytes split or not, and decode back to the image.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,48 @@ struct TStoredLayer
     uint8_t kind;
     std::function<void(TDocFile&, pxvinfo::LayerBuilder&)> extra;
 };
+
+// A raster entry of the given kind and size over stored groups, named when a name is given; more adds the
+// fields a test looks at.
+flatbuffers::Offset<pxvinfo::Layer> Raster(TDocFile& f, uint8_t kind, const std::vector<int64_t>& groups,
+                                           int w, int h, int id, const char* name = nullptr,
+                                           const std::function<void(pxvinfo::LayerBuilder&)>& more = nullptr)
+{
+    const auto n = name ? f.b.CreateString(name) : flatbuffers::Offset<flatbuffers::String>();
+    const auto v = f.Vidx(groups);
+    pxvinfo::LayerBuilder l(f.b);
+    l.add_kind(kind);
+    l.add_width(w);
+    l.add_height(h);
+    if (name) l.add_name(n);
+    l.add_id(id);
+    l.add_tileGroupVidx(v);
+    if (more) more(l);
+    return l.Finish();
+}
+
+// Finishes the file with the layers and opens it with a clock that moves on at every reading, so that every
+// step reports, keeping the reports (step, count) in the order they came. The load cannot be cancelled.
+bool OpenRecordingProgress(TDocFile& f, int w, int h,
+                           const std::vector<flatbuffers::Offset<pxvinfo::Layer>>& layers, TDoc& doc,
+                           PXVOpenInfo& info, std::vector<std::pair<int, int>>& out)
+{
+    f.Finish(Info(f, w, h, &layers));
+    f.Close();
+    static std::mutex mutex;
+    static std::vector<std::pair<int, int>>* reports = nullptr;
+    static std::atomic<uint64_t> clock{0};
+    reports = &out;
+    CCallbackInfo::SetClock([] { return clock += 1000; });
+    const bool opened = OpenPXVWithoutAttach(&doc.e, f.Path(), nullptr, &info, [](CCallbackInfo c) {
+        std::lock_guard<std::mutex> lock(mutex);
+        reports->emplace_back(c.step, c.stepCount);
+        return false;
+    });
+    CCallbackInfo::SetClock(nullptr);
+    reports = nullptr;
+    return opened;
+}
 
 // "" when the pyramid is what a fresh whole rebuild of its source gives: the same level tiles present and
 // the same pixels in every level.
@@ -104,17 +147,7 @@ TEST(DocLoad, EveryKindComesBackWithItsPixels)
 
     auto raster = [&](uint8_t kind, const std::vector<int64_t>& groups, const char* name, int id,
                       std::function<void(pxvinfo::LayerBuilder&)> more) {
-        const auto n = f.b.CreateString(name);
-        const auto v = f.Vidx(groups);
-        pxvinfo::LayerBuilder l(f.b);
-        l.add_kind(kind);
-        l.add_width(kW);
-        l.add_height(kH);
-        l.add_name(n);
-        l.add_id(id);
-        l.add_tileGroupVidx(v);
-        if (more) more(l);
-        return l.Finish();
+        return Raster(f, kind, groups, kW, kH, id, name, more);
     };
     std::vector<flatbuffers::Offset<pxvinfo::Layer>> layers;
     layers.push_back(raster(kPXVLayer64, g64, "deep", 0, [](pxvinfo::LayerBuilder& l) {
@@ -384,35 +417,17 @@ TEST(DocLoad, MaterialsAndFrames)
 // The loader's counter reaches 20 units per entry; a skipped empty entry adds its 20 at once.
 TEST(DocLoad, ProgressReachesItsTotal)
 {
-    static std::vector<std::pair<int, int>> reports;
-    static uint64_t clock = 0;
-    reports.clear();
-    CCallbackInfo::SetClock([] { return clock += 1000; });
     TDocFile f;
     CImageTile32 s;
     Paint(s, kW, kH, [](int x, int y) { return TBpp32(uint8_t(x), uint8_t(y), 1, 255); });
     const auto groups = f.SaveImage(CImageTileX(&s));
     std::vector<flatbuffers::Offset<pxvinfo::Layer>> layers;
-    for (int i = 0; i < 4; ++i) {
-        const auto v = f.Vidx(groups);
-        pxvinfo::LayerBuilder l(f.b);
-        l.add_kind(kPXVLayer32);
-        l.add_width(i == 2 ? 0 : kW);
-        l.add_height(kH);
-        l.add_id(i);
-        l.add_tileGroupVidx(v);
-        layers.push_back(l.Finish());
-    }
-    f.Finish(Info(f, kW, kH, &layers));
-    f.Close();
-
+    for (int i = 0; i < 4; ++i)
+        layers.push_back(Raster(f, kPXVLayer32, groups, i == 2 ? 0 : kW, kH, i));
     TDoc doc;
     PXVOpenInfo info;
-    ASSERT_TRUE(OpenPXVWithoutAttach(&doc.e, f.Path(), nullptr, &info, [](CCallbackInfo c) {
-        reports.emplace_back(c.step, c.stepCount);
-        return false; // the load cannot be cancelled
-    }));
-    CCallbackInfo::SetClock(nullptr);
+    std::vector<std::pair<int, int>> reports;
+    ASSERT_TRUE(OpenRecordingProgress(f, kW, kH, layers, doc, info, reports));
     EXPECT_EQ(doc.e.LayerCount(), 3) << "the entry of width 0 is not created";
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.front(), std::make_pair(0, 80));
@@ -425,9 +440,6 @@ TEST(DocLoad, ProgressReachesItsTotal)
 // tenths still add up to the layer's 20 units, never past them.
 TEST(DocLoad, ProgressOfALayerOfManyGroupsReachesItsTotal)
 {
-    static std::vector<std::pair<int, int>> reports;
-    static std::atomic<uint64_t> clock{0};
-    reports.clear();
     constexpr int w = 1000, h = 600; // 8 x 5 tiles
     TDocFile f;
     CImageTile32 s;
@@ -438,26 +450,11 @@ TEST(DocLoad, ProgressOfALayerOfManyGroupsReachesItsTotal)
     NEnableTileGroupSave(false);
     NSetTileGroupSizeThreshold(0x20000);
     ASSERT_EQ(groups.size(), 40u) << "one group a tile";
-    std::vector<flatbuffers::Offset<pxvinfo::Layer>> layers;
-    const auto v = f.Vidx(groups);
-    pxvinfo::LayerBuilder l(f.b);
-    l.add_kind(kPXVLayer32);
-    l.add_width(w);
-    l.add_height(h);
-    l.add_tileGroupVidx(v);
-    layers.push_back(l.Finish());
-    f.Finish(Info(f, w, h, &layers));
-    f.Close();
-
     TDoc doc;
     PXVOpenInfo info;
-    CCallbackInfo::SetClock([] { return clock += 1000; });
-    const bool opened = OpenPXVWithoutAttach(&doc.e, f.Path(), nullptr, &info, [](CCallbackInfo c) {
-        reports.emplace_back(c.step, c.stepCount);
-        return false;
-    });
-    CCallbackInfo::SetClock(nullptr);
-    ASSERT_TRUE(opened);
+    std::vector<std::pair<int, int>> reports;
+    ASSERT_TRUE(
+        OpenRecordingProgress(f, w, h, {Raster(f, kPXVLayer32, groups, w, h, 0)}, doc, info, reports));
     EXPECT_TRUE(info.missingLayers.empty());
     ASSERT_EQ(doc.e.LayerCount(), 1);
     EXPECT_EQ(Diff(doc.e.LayerAt(0)->Img32(), s), "");
@@ -465,6 +462,8 @@ TEST(DocLoad, ProgressOfALayerOfManyGroupsReachesItsTotal)
     EXPECT_EQ(reports.back(), std::make_pair(20, 20));
     for (size_t i = 0; i < reports.size(); ++i) {
         EXPECT_LE(reports[i].first, 20);
-        if (i > 0) EXPECT_LE(reports[i - 1].first, reports[i].first);
+        if (i > 0) {
+            EXPECT_LE(reports[i - 1].first, reports[i].first);
+        }
     }
 }

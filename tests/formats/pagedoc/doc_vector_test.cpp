@@ -384,6 +384,15 @@ struct TVectorFile
         file.Finish(doc_test::Info(file, kW, kH, &layers));
         return file.Path();
     }
+
+    // Stores a 10 x 10 picture whose pixel (3, 4) alone is painted (5, 6, 7), and returns its groups.
+    std::vector<int64_t> SaveDotPicture()
+    {
+        CImageTile32 pixels;
+        pixels.Resize(10, 10);
+        Put(pixels, 3, 4, TBpp32(5, 6, 7, 255));
+        return file.SaveImage(CImageTileX(&pixels));
+    }
 };
 
 flatbuffers::Offset<pxvinfo::VectorElem> Elem(flatbuffers::FlatBufferBuilder& b, const char* name,
@@ -516,10 +525,7 @@ TEST(DocVector, ReadingBoundsCountsAndIndexes)
 TEST(DocVector, AttachedObjectsHoldOnlyStreamsTheStoreHasOnce)
 {
     TVectorFile f;
-    CImageTile32 pixels;
-    pixels.Resize(10, 10);
-    Put(pixels, 3, 4, TBpp32(5, 6, 7, 255));
-    const std::vector<int64_t> groups = f.file.SaveImage(CImageTileX(&pixels));
+    const std::vector<int64_t> groups = f.SaveDotPicture();
     ASSERT_EQ(groups.size(), 1u);
     f.Write([&groups](doc_test::TDocFile& file) {
         flatbuffers::FlatBufferBuilder& b = file.b;
@@ -558,10 +564,7 @@ TEST(DocVector, ImageWithoutAreaReadsItsGroupAsDamage)
     for (const pxvinfo::Rect& rect : {pxvinfo::Rect(3, 4, 0, 10), pxvinfo::Rect(3, 4, 10, 0)}) {
         SCOPED_TRACE(std::to_string(rect.width()) + " x " + std::to_string(rect.height()));
         TVectorFile f;
-        CImageTile32 pixels;
-        pixels.Resize(10, 10);
-        Put(pixels, 3, 4, TBpp32(5, 6, 7, 255));
-        const std::vector<int64_t> groups = f.file.SaveImage(CImageTileX(&pixels));
+        const std::vector<int64_t> groups = f.SaveDotPicture();
         ASSERT_EQ(groups.size(), 1u);
         const nstring path = f.Write([&](doc_test::TDocFile& file) {
             const pxvinfo::Vec2 zoom(1, 1);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -116,6 +117,34 @@ TEST(Executor, CPUPoolRunsTasksConcurrently)
         });
     ASSERT_TRUE(latch.Wait(10000ms));
     EXPECT_EQ(arrived, 2);
+}
+
+// A call of the work that throws: the others already handed out finish on the pool before the exception
+// reaches the caller, whose frame they use; the pool stays usable.
+TEST(Executor, ForEachPassesTheFirstExceptionOnOnceEveryTaskIsDone)
+{
+    std::vector<std::atomic<int>> runs(256);
+    std::atomic<int> running{0};
+    bool raised = false;
+    try {
+        NCPUPoolForEach(runs.size(), 8, [&](size_t i) {
+            running.fetch_add(1);
+            std::this_thread::sleep_for(100us);
+            runs[i].fetch_add(1);
+            running.fetch_sub(1);
+            if (i == 3) throw std::runtime_error("three");
+        });
+    } catch (const std::runtime_error& e) {
+        raised = std::string(e.what()) == "three";
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(running.load(), 0) << "a task still ran after the exception reached the caller";
+    for (size_t i = 0; i < runs.size(); ++i)
+        EXPECT_LE(runs[i].load(), 1) << i;
+    EXPECT_EQ(runs[3].load(), 1);
+    std::atomic<int> after{0};
+    NCPUPoolForEach(100, 8, [&](size_t) { after.fetch_add(1); });
+    EXPECT_EQ(after.load(), 100);
 }
 
 TEST(MainThreadExecutor, TasksWaitForTheUIThreadToDrain)
