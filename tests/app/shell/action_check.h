@@ -52,6 +52,7 @@
 #include "app/shell/main_window_form.h"
 #include "tests/app/support/ui_harness.h"
 
+class DialogCMS;
 class WidgetCanvas;
 namespace vesk {
 class CDovidEngine;
@@ -226,6 +227,11 @@ void Selection(CActionCheck& h);
 void Stroked(CActionCheck& h);
 // A stroke with a rectangular selection over part of it.
 void PaintedSelection(CActionCheck& h);
+// A painted document given an RGB and a CMYK profile in View > Color Management Settings, so that colour
+// management and its soft proof are offered; management itself still off.
+void Managed(CActionCheck& h);
+// Picks the first installed RGB and CMYK profiles in the colour-management dialog's lists.
+void ChooseProfiles(DialogCMS* d);
 // The state, with OK pressed in the dialog the action brings up (its own defaults kept).
 TActionSetup Accepting(TActionSetup state);
 // A document on which the actions were used, in order (a tool, a ruler kind, a new layer …).

@@ -1,7 +1,9 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
+#include <QTest>
 
+#include "app/colour/colour_code.h"
 #include "app/colour/colour_swatches.h"
 #include "app/colour/palette_dialogs.h"
 #include "app/colour/palette_widget.h"
@@ -32,21 +34,34 @@ WidgetPaletteList* Palette()
     return Man()->Palette()->list;
 }
 
-// Foreground blue, background red.
+// Foreground blue, background red, set in the colour dock as the user does: red typed into its R, G and B
+// fields, the colour pair clicked to swap, then blue typed.
 void Coloured(CActionCheck& h)
 {
     h.open();
-    Control()->InitColor();
-    Control()->SetColor(TBpp32::FromWord(0xFFFF0000));
-    Control()->SwapColor();
-    Control()->SetColor(TBpp32::FromWord(0xFF0000FF));
+    WidgetColorInfo* info = Man()->Color()->info;
+    ASSERT_NE(info, nullptr);
+    const auto typed = [info](const char* r, const char* g, const char* b) {
+        Type(info->code->editRed, QLatin1String(r));
+        Type(info->code->editGreen, QLatin1String(g));
+        Type(info->code->editBlue, QLatin1String(b));
+    };
+    typed("255", "0", "0");
+    QTest::mouseClick(info->foreBG, Qt::LeftButton);
+    typed("0", "0", "255");
+    h.settle();
+    ASSERT_EQ(Control()->Color().Word(), 0xFF0000FFu);
+    ASSERT_EQ(Control()->ColorBG().Word(), 0xFFFF0000u);
+    ASSERT_FALSE(Control()->TransparentFore());
 }
 
+// The picker of the given kind, chosen in the Color menu.
 TActionSetup PickerType(int type)
 {
-    return [type](CActionCheck& h) {
+    const A kinds[] = {A::action_ColorBar, A::action_ColorWheel, A::action_ColorWheel2};
+    return [kind = kinds[type]](CActionCheck& h) {
         h.open();
-        Picker()->SetType(type);
+        h.use(kind);
     };
 }
 
