@@ -182,12 +182,15 @@ const TActionRow kRows[] = {
             if (!System()->brushSizeShown) h.use(A::action_ViewBrushSize);
         },
         [](CActionCheck& h) { return h.window().hideBrushCursor(); }, kEffectSetting),
-    // Shown only on a comic page, and then ticked while its guide lines show.
+    // Shown only on a comic page, and then ticked while its guide lines show: the page made by OK in the
+    // comic guide's dialog.
     Toggles(
         A::action_ViewComicShow,
         [](CActionCheck& h) {
             Painted(h);
-            h.engine()->comicGuide.inUse = true;
+            h.answers().accept();
+            h.use(A::action_ViewComicSettings);
+            ASSERT_TRUE(h.engine()->comicGuide.inUse);
         },
         [](CActionCheck& h) { return h.engine()->comicGuide.visible; }),
     {A::action_ViewComicSettings, Accepting(Document), kEffectDialog | kEffectUndo | kEffectCanvasView,
