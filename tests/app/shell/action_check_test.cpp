@@ -681,8 +681,24 @@ bool CActionCheck::prepare(const TActionRow& row, const char* who)
 {
     const std::string name = NameOf(row.action).toStdString();
     reset();
+    const auto fatal = [] {
+        const ::testing::TestResult* result =
+            ::testing::UnitTest::GetInstance()->current_test_info()->result();
+        int n = 0;
+        for (int i = 0; i < result->total_part_count(); ++i)
+            n += result->GetTestPartResult(i).fatally_failed();
+        return n;
+    };
+    const int fatalBefore = fatal();
     if (row.setup) row.setup(*this);
     settle();
+    // A set-up stopped by a failed assertion leaves the state unmade and may leave answers queued for
+    // dialogs that never came: the row's own dialog would take them (a file that is not there, and the
+    // dialog's own message about it that nobody answers).
+    if (fatal() != fatalBefore) {
+        ADD_FAILURE() << name << ": its set-up failed" << who;
+        return false;
+    }
     if (!offered(row.action)) {
         ADD_FAILURE() << name << " is not offered in its row's state" << who;
         return false;
