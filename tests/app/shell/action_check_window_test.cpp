@@ -31,6 +31,10 @@ TActionVerify DockToggles(TDockId id)
             h.use(item);
         }
         EXPECT_FALSE(dock->isVisible()) << "two more triggers leave it hidden again";
+        // Shown again, so that the next row's set-up needs no Window item: a cut item would cost it a new
+        // window.
+        h.use(item);
+        EXPECT_TRUE(dock->isVisible());
     };
 }
 
