@@ -156,7 +156,8 @@ public:
     // The same lines dragged with whatever tool is chosen, with no check of what they leave.
     void drag();
     void drag(QPointF fromImage, QPointF toImage);
-    // A rectangular selection with its outline shown.
+    // A rectangular selection, dragged over the canvas with the rectangle tool chosen in the Tool menu; the
+    // pen is chosen again when it was the tool before.
     void selectRect(int x, int y, int width, int height);
     // Focus on the canvas widget, as after a click into it.
     void focusCanvas();
