@@ -228,6 +228,8 @@ void Selection(CActionCheck& h);
 void Stroked(CActionCheck& h);
 // A stroke with a rectangular selection over part of it.
 void PaintedSelection(CActionCheck& h);
+// The drawing colour typed into the colour dock's R, G and B fields.
+void TypeColour(int red, int green, int blue);
 // A painted document given an RGB and a CMYK profile in View > Color Management Settings, so that colour
 // management and its soft proof are offered; management itself still off.
 void Managed(CActionCheck& h);

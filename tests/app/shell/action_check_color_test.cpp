@@ -44,16 +44,9 @@ WidgetPaletteList* Palette()
 void Coloured(CActionCheck& h)
 {
     h.open();
-    WidgetColorInfo* info = Man()->Color()->info;
-    ASSERT_NE(info, nullptr);
-    const auto typed = [info](const char* r, const char* g, const char* b) {
-        Type(info->code->editRed, QLatin1String(r));
-        Type(info->code->editGreen, QLatin1String(g));
-        Type(info->code->editBlue, QLatin1String(b));
-    };
-    typed("255", "0", "0");
-    QTest::mouseClick(info->foreBG, Qt::LeftButton);
-    typed("0", "0", "255");
+    TypeColour(255, 0, 0);
+    QTest::mouseClick(Man()->Color()->info->foreBG, Qt::LeftButton);
+    TypeColour(0, 0, 255);
     h.settle();
     ASSERT_EQ(Control()->Color().Word(), 0xFF0000FFu);
     ASSERT_EQ(Control()->ColorBG().Word(), 0xFFFF0000u);

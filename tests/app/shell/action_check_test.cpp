@@ -28,6 +28,8 @@
 
 #include "app/canvas/widget_canvas.h"
 #include "app/canvas/widget_canvas_host.h"
+#include "app/colour/colour_code.h"
+#include "app/docks/colour_dock.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_canvas_thread.h"
 #include "app/glue/vormel_manager.h"
@@ -35,6 +37,7 @@
 #include "app/shell/document_area.h"
 #include "app/shell/status_line.h"
 #include "app/tools/transform_panels.h"
+#include "app/widgets/panel_registry.h"
 #include "engine/base/select.h"
 #include "engine/base/system_settings.h"
 #include "engine/document/dovid_control.h"
@@ -171,6 +174,17 @@ void PaintedSelection(CActionCheck& h)
     h.open();
     h.stroke();
     h.selectRect(10, 10, 90, 70);
+}
+void TypeColour(int red, int green, int blue)
+{
+    WidgetColorInfo* info = Man()->Color()->info;
+    ASSERT_NE(info, nullptr);
+    Type(info->code->editRed, QString::number(red));
+    Type(info->code->editGreen, QString::number(green));
+    Type(info->code->editBlue, QString::number(blue));
+    const TBpp32 c = AM()->Control()->Color();
+    ASSERT_EQ(c.Word() & 0xFFFFFFu, uint32_t(red) << 16 | uint32_t(green) << 8 | uint32_t(blue))
+        << "the colour dock's fields did not set the drawing colour";
 }
 void ChooseProfiles(DialogCMS* d)
 {
