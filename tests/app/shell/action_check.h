@@ -52,6 +52,7 @@
 #include "app/shell/main_window_form.h"
 #include "tests/app/support/ui_harness.h"
 
+class DialogCMS;
 class WidgetCanvas;
 namespace vesk {
 class CDovidEngine;
@@ -155,7 +156,8 @@ public:
     // The same lines dragged with whatever tool is chosen, with no check of what they leave.
     void drag();
     void drag(QPointF fromImage, QPointF toImage);
-    // A rectangular selection with its outline shown.
+    // A rectangular selection, dragged over the canvas with the rectangle tool chosen in the Tool menu; the
+    // pen is chosen again when it was the tool before.
     void selectRect(int x, int y, int width, int height);
     // Focus on the canvas widget, as after a click into it.
     void focusCanvas();
@@ -226,6 +228,13 @@ void Selection(CActionCheck& h);
 void Stroked(CActionCheck& h);
 // A stroke with a rectangular selection over part of it.
 void PaintedSelection(CActionCheck& h);
+// The drawing colour typed into the colour dock's R, G and B fields.
+void TypeColour(int red, int green, int blue);
+// A painted document given an RGB and a CMYK profile in View > Color Management Settings, so that colour
+// management and its soft proof are offered; management itself still off.
+void Managed(CActionCheck& h);
+// Picks the first installed RGB and CMYK profiles in the colour-management dialog's lists.
+void ChooseProfiles(DialogCMS* d);
 // The state, with OK pressed in the dialog the action brings up (its own defaults kept).
 TActionSetup Accepting(TActionSetup state);
 // A document on which the actions were used, in order (a tool, a ruler kind, a new layer …).

@@ -40,6 +40,16 @@ TActionVerify CountChanged(int by)
     return [by](CActionCheck&) { EXPECT_EQ(Count(), size_t(int(gCount) + by)); };
 }
 
+// A file chosen in the row's dialog became one more brush: no message box came up after the dialog to
+// refuse it.
+TActionVerify TookTheFile(const char* what)
+{
+    return [what](CActionCheck& h) {
+        CountChanged(1)(h);
+        EXPECT_EQ(h.answers().seen().size(), size_t(h.before().modals) + 1) << what << " was refused";
+    };
+}
+
 // A document with the pen tool and the brush at index i of the brush list current, chosen as the user
 // steps through the list from its menu.
 TActionSetup PenAt(int i)
@@ -149,12 +159,7 @@ const TActionRow kRows[] = {
          f.close();
          h.answers().chooseFile(path);
      },
-     kEffectDialog,
-     [](CActionCheck& h) {
-         CountChanged(1)(h);
-         EXPECT_EQ(h.answers().seen().size(), size_t(h.before().modals) + 1) << "the script was refused";
-     },
-     "Open"},
+     kEffectDialog, TookTheFile("the script"), "Open"},
     {A::action_BrushAddGroup,
      [](CActionCheck& h) {
          PenAt(0)(h);
@@ -193,12 +198,7 @@ const TActionRow kRows[] = {
          gCount = Count();
          h.answers().chooseFile(path);
      },
-     kEffectDialog,
-     [](CActionCheck& h) {
-         CountChanged(1)(h);
-         EXPECT_EQ(h.answers().seen().size(), size_t(h.before().modals) + 1) << "the import was refused";
-     },
-     "Import Brush Files"},
+     kEffectDialog, TookTheFile("the import"), "Import Brush Files"},
     {A::action_BrushBS, nullptr, kEffectWindow | kEffectTick},
     {A::action_BrushEdit, PenAt(0), kEffectWindow | kEffectTick},
     {A::action_BrushPrevSize, SizedBetweenSteps(), kEffectNone, SizeIs(1)},

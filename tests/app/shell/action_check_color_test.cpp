@@ -1,7 +1,14 @@
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSettings>
+#include <QTest>
+#include <QToolBar>
 
+#include "app/colour/colour_code.h"
 #include "app/colour/colour_swatches.h"
 #include "app/colour/palette_dialogs.h"
 #include "app/colour/palette_widget.h"
@@ -32,21 +39,27 @@ WidgetPaletteList* Palette()
     return Man()->Palette()->list;
 }
 
-// Foreground blue, background red.
+// Foreground blue, background red, set in the colour dock as the user does: red typed into its R, G and B
+// fields, the colour pair clicked to swap, then blue typed.
 void Coloured(CActionCheck& h)
 {
     h.open();
-    Control()->InitColor();
-    Control()->SetColor(TBpp32::FromWord(0xFFFF0000));
-    Control()->SwapColor();
-    Control()->SetColor(TBpp32::FromWord(0xFF0000FF));
+    TypeColour(255, 0, 0);
+    QTest::mouseClick(Man()->Color()->info->foreBG, Qt::LeftButton);
+    TypeColour(0, 0, 255);
+    h.settle();
+    ASSERT_EQ(Control()->Color().Word(), 0xFF0000FFu);
+    ASSERT_EQ(Control()->ColorBG().Word(), 0xFFFF0000u);
+    ASSERT_FALSE(Control()->TransparentFore());
 }
 
+// The picker of the given kind, chosen in the Color menu.
 TActionSetup PickerType(int type)
 {
-    return [type](CActionCheck& h) {
+    const A kinds[] = {A::action_ColorBar, A::action_ColorWheel, A::action_ColorWheel2};
+    return [kind = kinds[type]](CActionCheck& h) {
         h.open();
-        Picker()->SetType(type);
+        h.use(kind);
     };
 }
 
@@ -55,11 +68,49 @@ TActionVerify PickerIs(int type)
     return [type](CActionCheck&) { EXPECT_EQ(Picker()->Type(), type); };
 }
 
-// The current palette group holds two colours.
+// The current palette group holds two colours, added with the palette dock's Add button and typed into
+// the dialog it opens. An earlier row may have filled the current group: an empty one is chosen first in
+// the dock's group list.
 void TwoColours(CActionCheck& h)
 {
     h.open();
-    Palette()->Group() = {{TBpp32::FromWord(0xFF112233), L"one"}, {TBpp32::FromWord(0xFFAABBCC), L"two"}};
+    WidgetPalette* dock = Man()->Palette();
+    WidgetPaletteList* list = Palette();
+    int empty = -1;
+    for (int g = 0; g < WidgetPaletteList::kGroups && empty < 0; ++g)
+        if (list->palettes[size_t(g)].empty()) empty = g;
+    ASSERT_GE(empty, 0) << "every palette group holds colours";
+    if (!list->Group().empty()) {
+        // Picked in the list's pop-up, opened with a click: over the closed list the arrow keys are the
+        // window's own shortcuts.
+        QComboBox* groups = dock->combo;
+        QTest::mouseClick(groups, Qt::LeftButton);
+        QAbstractItemView* view = groups->view();
+        ASSERT_TRUE(QTest::qWaitFor([view] { return view->isVisible(); }, 2000)) << "no pop-up";
+        for (int k = 0; k < WidgetPaletteList::kGroups && view->currentIndex().row() != empty; ++k)
+            QTest::keyClick(view, view->currentIndex().row() < empty ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(view, Qt::Key_Return);
+        h.settle();
+    }
+    ASSERT_EQ(list->GroupIndex(), empty);
+    auto* add = qobject_cast<QAbstractButton*>(dock->toolBar->widgetForAction(dock->actAdd));
+    ASSERT_NE(add, nullptr);
+    const struct
+    {
+        const char *r, *g, *b, *name;
+    } colours[] = {{"17", "34", "51", "one"}, {"170", "187", "204", "two"}};
+    for (const auto& c : colours) {
+        AnswerWith<DialogPaletteName>(h, [c](DialogPaletteName* d) {
+            Type(d->editR, QLatin1String(c.r));
+            Type(d->editG, QLatin1String(c.g));
+            Type(d->editB, QLatin1String(c.b));
+            Type(d->editName, QLatin1String(c.name));
+            PressOk(d);
+        });
+        QTest::mouseClick(add, Qt::LeftButton);
+        h.settle();
+    }
+    ASSERT_EQ(list->Group().size(), 2u) << "the Add button did not add both colours";
 }
 
 // The two colours written into a file by the export action, then the group cleared; the row's import is

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -12,7 +13,7 @@
 #include "app/dialogs/dialog_image_size.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
-#include "engine/command/layer_add.h"
+#include "app/text/text_dialog.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "tests/app/shell/action_check.h"
@@ -52,14 +53,21 @@ int Height(CActionCheck& h)
     return h.engine()->Height();
 }
 
-// A text layer above the first.
+// A text layer above the first: the text tool clicked on the canvas, its text typed into the dialog that
+// opens, OK, and the pen chosen again.
 void TextLayer(CActionCheck& h)
 {
     h.open();
-    EventLayerAdd(h.canvas()->Canvas()->Event(), LayerAddText, false);
-    h.window().dovidUpdate(-1);
-    h.settle();
-    ASSERT_TRUE(h.engine()->IncludeTextLayer());
+    h.use(A::action_ToolText);
+    AnswerWith<DialogText>(h, [](DialogText* d) {
+        d->textEdit->setFocus();
+        QTest::keyClicks(d->textEdit, QStringLiteral("Title"));
+        PressOk(d);
+    });
+    const QPointF middle(h.engine()->Width() / 2.0, h.engine()->Height() / 2.0);
+    h.drag(middle, middle);
+    h.use(A::action_ToolBrush);
+    ASSERT_TRUE(h.engine()->IncludeTextLayer()) << "the text tool's click added no text layer";
 }
 
 const TActionRow kRows[] = {

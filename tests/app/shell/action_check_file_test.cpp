@@ -1,5 +1,3 @@
-#include <lcms2.h>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,7 +35,6 @@
 #include "engine/view/view.h"
 #include "engine/view/view_info.h"
 #include "tests/app/shell/action_check.h"
-#include "tests/support/icc_profiles.h"
 
 namespace {
 
@@ -366,19 +363,12 @@ const std::vector<TActionRow> kRows = Rows(
           },
           kEffectDialog | kEffectFile,
           [](CActionCheck& h) { EXPECT_EQ(Decoded(In(h, "export.png")), QSize(64, 48)); }, "DialogExport"},
-         // With an RGB and a CMYK profile, colour management and its soft proof turned on from the menu:
-         // the export writes a CMYK document.
+         // With an RGB and a CMYK profile chosen in the dialog, colour management and its soft proof turned
+         // on from the menu: the export writes a CMYK document.
          {A::action_FileExportCMYK,
           [](CActionCheck& h) {
-              Stroked(h);
-              CDovidEngineCMS* cms = h.engine()->CMS();
-              ASSERT_NE(cms, nullptr);
-              const std::vector<uint8_t> rgb = ProfileBytes(cmsCreate_sRGBProfile()),
-                                         cmyk = CmykProfileBytes({.version = 4.3});
-              ASSERT_TRUE(cms->OpenProfileRGB(rgb.data(), unsigned(rgb.size())));
-              ASSERT_TRUE(cms->OpenProfileCMYK(cmyk.data(), unsigned(cmyk.size())));
-              cms->InitProfileDispSRGB();
-              cms->RefreshTransform();
+              Managed(h);
+              const CDovidEngineCMS* cms = h.engine()->CMS();
               h.use(A::action_ViewCMS);
               h.use(A::action_ViewCMSProof);
               ASSERT_TRUE(cms->Enabled() && cms->CMYKSoftProof());

@@ -19,11 +19,12 @@ using namespace vesk;
 using namespace vesk::test;
 using A = TFormAction;
 
-// A stroke in a colour whose channels differ, so that every filter has something to change.
+// A stroke in a colour whose channels differ, typed into the colour dock, so that every filter has
+// something to change.
 void Coloured(CActionCheck& h)
 {
     h.open();
-    AM()->Control()->SetColor(TBpp32::FromWord(0xFFC87828));
+    TypeColour(0xC8, 0x78, 0x28);
     h.stroke();
 }
 
@@ -121,7 +122,7 @@ const TActionRow kRows[] = {
              d->amountSlider->triggerAction(QAbstractSlider::SliderToMaximum);
              d->radiusSlider->triggerAction(QAbstractSlider::SliderToMaximum);
          })(h);
-         AM()->Control()->SetColor(TBpp32::FromWord(0xFF2040E0));
+         TypeColour(0x20, 0x40, 0xE0);
          h.stroke(QPointF(20, 70), QPointF(110, 20));
      },
      kApplied, Remembered(FilterIndexUnsharpMask), "DialogFilterUnsharpMask"},

@@ -28,7 +28,13 @@ const TActionRow kRows[] = {
     {A::action_SelectExpand, Accepting(Selection), kChanged, nullptr, "Expand"},
     {A::action_SelectContract, Accepting(Selection), kChanged, nullptr, "Contract"},
     {A::action_SelectGauss, Accepting(Selection), kChanged, nullptr, "Gaussian Blur"},
-    {A::action_SelectRectize, Selection, kEffectSelection | kEffectUndo},
+    // The rectangle tool's selection is a rectangle already: the stroke's outline is one Rectize changes.
+    {A::action_SelectRectize,
+     [](CActionCheck& h) {
+         Stroked(h);
+         h.use(A::action_SelectFromOpacity);
+     },
+     kEffectSelection | kEffectUndo},
     {A::action_SelectFromOpacity, Stroked, kEffectSelection | kEffectUndo},
     {A::action_SelectFromBrightness, Stroked, kEffectSelection | kEffectUndo},
     {A::action_SelectFore, Stroked, kEffectSelection | kEffectUndo},

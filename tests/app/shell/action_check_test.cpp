@@ -1,6 +1,7 @@
 #include "tests/app/shell/action_check.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -27,16 +28,21 @@
 
 #include "app/canvas/widget_canvas.h"
 #include "app/canvas/widget_canvas_host.h"
+#include "app/colour/colour_code.h"
+#include "app/docks/colour_dock.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_canvas_thread.h"
 #include "app/glue/vormel_manager.h"
+#include "app/settings/dialog_cms.h"
 #include "app/shell/document_area.h"
 #include "app/shell/status_line.h"
 #include "app/tools/transform_panels.h"
+#include "app/widgets/panel_registry.h"
 #include "engine/base/select.h"
 #include "engine/base/system_settings.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
+#include "engine/document/engine_cms.h"
 #include "engine/layer/layer.h"
 #include "engine/stroke/ruler.h"
 #include "engine/undo/undo_history.h"
@@ -168,6 +174,43 @@ void PaintedSelection(CActionCheck& h)
     h.open();
     h.stroke();
     h.selectRect(10, 10, 90, 70);
+}
+void TypeColour(int red, int green, int blue)
+{
+    WidgetColorInfo* info = Man()->Color()->info;
+    ASSERT_NE(info, nullptr);
+    Type(info->code->editRed, QString::number(red));
+    Type(info->code->editGreen, QString::number(green));
+    Type(info->code->editBlue, QString::number(blue));
+    const TBpp32 c = AM()->Control()->Color();
+    ASSERT_EQ(c.Word() & 0xFFFFFFu, uint32_t(red) << 16 | uint32_t(green) << 8 | uint32_t(blue))
+        << "the colour dock's fields did not set the drawing colour";
+}
+void ChooseProfiles(DialogCMS* d)
+{
+    ASSERT_NE(d, nullptr);
+    // The lists hold "[ select ]", "-----" and then the installed profiles; the arrow key that reaches the
+    // first installed one loads it, as the user's choice does.
+    for (QComboBox* combo : {d->comboRGB, d->comboCMYK}) {
+        ASSERT_GT(combo->count(), 2) << "no installed profile of this kind (./dev installs colord-data and "
+                                        "libgs-common)";
+        combo->setFocus();
+        while (combo->currentIndex() < 2)
+            QTest::keyClick(combo, Qt::Key_Down);
+    }
+}
+void Managed(CActionCheck& h)
+{
+    Stroked(h);
+    AnswerWith<DialogCMS>(h, [](DialogCMS* d) {
+        ChooseProfiles(d);
+        PressOk(d);
+    });
+    h.use(TFormAction::action_ViewCMSSettings);
+    CDovidEngineCMS* cms = h.engine()->CMS();
+    ASSERT_NE(cms, nullptr);
+    ASSERT_TRUE(cms->HasProfileRGB() && cms->HasProfileCMYK()) << "the dialog's OK kept no profiles";
+    ASSERT_TRUE(cms->CanTransformDisp()) << "no display transform";
 }
 TActionSetup Accepting(TActionSetup state)
 {
@@ -386,15 +429,13 @@ void CActionCheck::selectRect(int x, int y, int width, int height)
 {
     CDovidEngine* e = engine();
     ASSERT_NE(e, nullptr);
-    CDovidSelect* s = e->CurrentSelect();
-    ASSERT_NE(s, nullptr);
-    for (int yy = y; yy < y + height; ++yy)
-        for (int xx = x; xx < x + width; ++xx)
-            s->img.PixelSet(xx, yy, TBpp8(255));
-    s->type = CDovidSelect::TypeFree;
-    s->ants.GetRegion(&s->img);
-    w_->dovidUpdate(-1);
-    settle();
+    const bool pen = w_->currentToolIndex() == 0;
+    use(TFormAction::action_ToolSelect);
+    drag(QPointF(x, y), QPointF(x + width, y + height));
+    EXPECT_TRUE(e->CurrentSelect() && e->CurrentSelect()->HasContent())
+        << "the drag of the rectangle tool selected nothing";
+    // Back to the pen, so that keys and drags of the rows after the set-up paint as they would have.
+    if (pen) use(TFormAction::action_ToolBrush);
 }
 
 void CActionCheck::focusCanvas()
@@ -654,8 +695,24 @@ bool CActionCheck::prepare(const TActionRow& row, const char* who)
 {
     const std::string name = NameOf(row.action).toStdString();
     reset();
+    const auto fatal = [] {
+        const ::testing::TestResult* result =
+            ::testing::UnitTest::GetInstance()->current_test_info()->result();
+        int n = 0;
+        for (int i = 0; i < result->total_part_count(); ++i)
+            n += result->GetTestPartResult(i).fatally_failed();
+        return n;
+    };
+    const int fatalBefore = fatal();
     if (row.setup) row.setup(*this);
     settle();
+    // A set-up stopped by a failed assertion leaves the state unmade and may leave answers queued for
+    // dialogs that never came: the row's own dialog would take them (a file that is not there, and the
+    // dialog's own message about it that nobody answers).
+    if (fatal() != fatalBefore) {
+        ADD_FAILURE() << name << ": its set-up failed" << who;
+        return false;
+    }
     if (!offered(row.action)) {
         ADD_FAILURE() << name << " is not offered in its row's state" << who;
         return false;

@@ -1,7 +1,3 @@
-#include <lcms2.h>
-
-#include <vector>
-
 #include <QCheckBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -18,7 +14,6 @@
 #include "engine/view/view.h"
 #include "engine/view/view_info.h"
 #include "tests/app/shell/action_check.h"
-#include "tests/support/icc_profiles.h"
 
 namespace {
 
@@ -82,21 +77,6 @@ TActionSetup PaintedIn(A unit)
     };
 }
 
-// A document with an RGB and a CMYK profile, so that colour management and its soft proof are offered.
-void Managed(CActionCheck& h)
-{
-    Painted(h);
-    CDovidEngineCMS* cms = h.engine()->CMS();
-    ASSERT_NE(cms, nullptr);
-    const std::vector<uint8_t> rgb = ProfileBytes(cmsCreate_sRGBProfile()),
-                               cmyk = CmykProfileBytes({.version = 4.3});
-    ASSERT_TRUE(cms->OpenProfileRGB(rgb.data(), unsigned(rgb.size())));
-    ASSERT_TRUE(cms->OpenProfileCMYK(cmyk.data(), unsigned(cmyk.size())));
-    cms->InitProfileDispSRGB();
-    cms->RefreshTransform();
-    ASSERT_TRUE(cms->CanTransformDisp()) << "no display transform";
-}
-
 const TActionRow kRows[] = {
     {A::action_ViewZoomIn, Painted, kEffectCanvasView},
     {A::action_ViewZoomOut, Painted, kEffectCanvasView},
@@ -136,20 +116,23 @@ const TActionRow kRows[] = {
             h.use(A::action_ViewCMS);
         },
         [](CActionCheck& h) { return h.engine()->CMS()->CMYKSoftProof(); }),
-    // Colour management switched on in the dialog, which edits the document live: OK keeps it (Cancel
-    // would put the kept state back).
+    // Profiles chosen and colour management switched on in the dialog, which edits the document live: OK
+    // keeps it (Cancel would put the kept state back).
     {A::action_ViewCMSSettings,
      [](CActionCheck& h) {
-         Managed(h);
+         Painted(h);
          ASSERT_FALSE(h.engine()->CMS()->Enabled());
          AnswerWith<DialogCMS>(h, [](DialogCMS* d) {
+             ChooseProfiles(d);
              ClickBox(d->checkEnabled);
              PressOk(d);
          });
      },
      kEffectDialog,
      [](CActionCheck& h) {
-         EXPECT_TRUE(h.engine()->CMS()->Enabled());
+         const CDovidEngineCMS* cms = h.engine()->CMS();
+         EXPECT_TRUE(cms->HasProfileRGB() && cms->HasProfileCMYK());
+         EXPECT_TRUE(cms->Enabled());
          h.refreshMenusOf(A::action_ViewCMS);
          EXPECT_TRUE(h.ui()->action_ViewCMS->isChecked());
      },
@@ -199,12 +182,15 @@ const TActionRow kRows[] = {
             if (!System()->brushSizeShown) h.use(A::action_ViewBrushSize);
         },
         [](CActionCheck& h) { return h.window().hideBrushCursor(); }, kEffectSetting),
-    // Shown only on a comic page, and then ticked while its guide lines show.
+    // Shown only on a comic page, and then ticked while its guide lines show: the page made by OK in the
+    // comic guide's dialog.
     Toggles(
         A::action_ViewComicShow,
         [](CActionCheck& h) {
             Painted(h);
-            h.engine()->comicGuide.inUse = true;
+            h.answers().accept();
+            h.use(A::action_ViewComicSettings);
+            ASSERT_TRUE(h.engine()->comicGuide.inUse);
         },
         [](CActionCheck& h) { return h.engine()->comicGuide.visible; }),
     {A::action_ViewComicSettings, Accepting(Document), kEffectDialog | kEffectUndo | kEffectCanvasView,

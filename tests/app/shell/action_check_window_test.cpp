@@ -10,6 +10,13 @@ namespace {
 using namespace vesk::test;
 using A = TFormAction;
 
+// The Window item of each dock, in the order of the dock ids.
+constexpr A kDockItems[] = {A::action_WindowColor,        A::action_WindowColorHistory,
+                            A::action_WindowPalette,      A::action_WindowBrushPreview,
+                            A::action_WindowBrushControl, A::action_WindowBrush,
+                            A::action_WindowNavigator,    A::action_WindowLayer,
+                            A::action_WindowReference,    A::action_WindowBrushSize};
+
 // The dock of a Window item: shown before the trigger, hidden after it, and the refreshed item ticked
 // exactly while its dock shows.
 TActionVerify DockToggles(TDockId id)
@@ -17,35 +24,39 @@ TActionVerify DockToggles(TDockId id)
     return [id](CActionCheck& h) {
         QDockWidget* dock = h.window().dockOf(id);
         ASSERT_NE(dock, nullptr);
-        const int index = int(id);
-        QAction* items[] = {h.ui()->action_WindowColor,        h.ui()->action_WindowColorHistory,
-                            h.ui()->action_WindowPalette,      h.ui()->action_WindowBrushPreview,
-                            h.ui()->action_WindowBrushControl, h.ui()->action_WindowBrush,
-                            h.ui()->action_WindowNavigator,    h.ui()->action_WindowLayer,
-                            h.ui()->action_WindowReference,    h.ui()->action_WindowBrushSize};
+        const A item = kDockItems[int(id)];
         for (int round = 0; round < 2; ++round) {
-            h.refreshMenusOf(TFormAction::action_WindowColor);
-            EXPECT_EQ(items[index]->isChecked(), dock->isVisible()) << "round " << round;
-            items[index]->trigger();
-            h.settle();
+            h.refreshMenusOf(item);
+            EXPECT_EQ(h.ui()->action(item)->isChecked(), dock->isVisible()) << "round " << round;
+            h.use(item);
         }
         EXPECT_FALSE(dock->isVisible()) << "two more triggers leave it hidden again";
+        // Shown again, so that the next row's set-up needs no Window item: a cut item would cost it a new
+        // window.
+        h.use(item);
+        EXPECT_TRUE(dock->isVisible());
     };
 }
 
-// Every dock shows, so that each item's first trigger hides it.
+// Every dock shows, so that each item's first trigger hides it: the hidden ones shown from their Window
+// items.
 void DocksShown(CActionCheck& h)
 {
     for (int i = 0; i < 10; ++i)
-        if (QDockWidget* d = h.window().dockOf(TDockId(i))) d->show();
-    h.settle();
+        if (QDockWidget* d = h.window().dockOf(TDockId(i)); d && !d->isVisible()) h.use(kDockItems[i]);
+    for (int i = 0; i < 10; ++i)
+        if (QDockWidget* d = h.window().dockOf(TDockId(i))) {
+            ASSERT_TRUE(d->isVisible()) << "its Window item does not show dock " << i;
+        }
 }
 
+// Every dock shown and the docks unlocked, by the Window menu's lock when an earlier row left them locked.
 void Locked(CActionCheck& h)
 {
     DocksShown(h);
-    h.ui()->action_WindowLock->setChecked(false);
-    h.window().setDockWidgetsFeature(7);
+    h.refreshMenusOf(A::action_WindowLock);
+    if (h.ui()->action_WindowLock->isChecked()) h.use(A::action_WindowLock);
+    ASSERT_TRUE(h.window().dockOf(TDockId::Layer)->features() & QDockWidget::DockWidgetClosable);
 }
 
 const TActionRow kRows[] = {
