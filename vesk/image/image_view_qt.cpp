@@ -153,6 +153,7 @@ bool CopyToPainterImage(QPainter* painter, const QImage& image, const QTransform
         params.push_back(&b);
     NRunInfo run(&TRowCopy::Func);
     run.threadLimit = kCopyThreads;
+    run.sliced = true;
     NRunTask(&run, params);
     return true;
 }

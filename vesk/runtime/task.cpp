@@ -121,15 +121,27 @@ int CThreadPool::MaxThreadCount() const
     return max_;
 }
 
+namespace {
+// How long the calling worker stays awake for the next task; WorkerLoop sets it from the gaps it meets.
+thread_local std::chrono::microseconds tSpin{50};
+} // namespace
+
 void CThreadPool::SpinForWork() const
 {
-    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    // Between its checks of the queue the thread offers its processor to any other that waits for one: on
+    // a loaded machine the threads this one would keep waiting are as likely the helpers of the run it
+    // waits for, or the thread that is about to post it, while on an idle machine the offer comes straight
+    // back and the thread still answers the next run at once.
+    const auto until = std::chrono::steady_clock::now() + tSpin;
     for (unsigned i = 1;; ++i) {
         if (queued_.load(std::memory_order_relaxed) > 0) return;
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
-        if ((i & 63) == 0 && std::chrono::steady_clock::now() >= until) return;
+        if ((i & 63) == 0) {
+            if (std::chrono::steady_clock::now() >= until) return;
+            sched_yield();
+        }
     }
 }
 
@@ -147,6 +159,17 @@ void CThreadPool::WorkerLoop()
     tWorkerOf = this;
     std::unique_lock<std::mutex> lock(m_);
     --starting_;
+    using TClock = std::chrono::steady_clock;
+    // Parallel runs come in bursts: a thread stays awake a moment after a task before it sleeps, which
+    // saves the next run the cost of waking it. That pays only while the next task comes within the
+    // moment, so each thread sets its own from the gaps it meets: twice as long after a gap the spin would
+    // have covered, half as long after one it would not. A thread that spins in vain is a runnable thread
+    // of this process all the same, and on a loaded machine it takes its share of the processors from the
+    // threads that do the work, which is where the gaps grow and the spin shrinks.
+    constexpr std::chrono::microseconds kMostSpin{50}, kLeastSpin{2};
+    std::chrono::microseconds& spin = tSpin;
+    spin = kMostSpin;
+    TClock::time_point freed{};
     bool spun = false;
     for (;;) {
         if (stop_) return;
@@ -156,16 +179,21 @@ void CThreadPool::WorkerLoop()
             queued_.store(queue_.size(), std::memory_order_relaxed);
             ++active_;
             lock.unlock();
+            if (freed != TClock::time_point{}) {
+                if (TClock::now() - freed < kMostSpin)
+                    spin = std::min(kMostSpin, std::max(kLeastSpin, spin * 2));
+                else
+                    spin = spin / 2 < kLeastSpin ? std::chrono::microseconds(0) : spin / 2;
+            }
             task->run();
             task.reset();
+            freed = TClock::now();
             lock.lock();
             --active_;
             spun = false;
             continue;
         }
-        // Parallel runs come in bursts: stay awake a moment before sleeping, which saves the next run
-        // the cost of waking this thread.
-        if (!spun) {
+        if (!spun && spin.count() > 0) {
             ++spinning_;
             lock.unlock();
             SpinForWork();
@@ -593,8 +621,9 @@ void NRunTask(NRunInfo* info, std::vector<void*>& params)
     try {
         // Two or three records are the halves or thirds of one job, each worth a thread: one helper is
         // asked for at once (it calls in the rest when it finds work left), and records that wait for
-        // each other still meet. Longer runs start on the caller alone; see RunCallerLoop.
-        if (n < kFewRecords && w > 1) {
+        // each other still meet. Slices of one long job start the same way. Other longer runs start on
+        // the caller alone; see RunCallerLoop.
+        if ((n < kFewRecords || info->sliced) && w > 1) {
             run->helperRecruits = true;
             run->posted.store(2);
             NGlobalThreadPool().Start(std::make_unique<Task>([run] { RunHelper(run, 1); }));

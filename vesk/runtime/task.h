@@ -126,6 +126,10 @@ struct NRunInfo
     uint64_t timeLimit = 0;  // milliseconds, 0 = none
     int32_t threadLimit = 0; // most workers, the caller included; 0 = NMaxThread()
     int32_t state = 0;       // 0 not finished, 1 cancelled, 2 done
+    // The records are slices of one long job, a few per worker: the helpers are called in at once (the
+    // first posts the others, so the caller starts on its share straight away), and the slices left by a
+    // helper that starts late or is held off its processor are taken by the others.
+    bool sliced = false;
 
     NRunInfo() = default;
     explicit NRunInfo(void (*worker)(void*)) : func(worker) {}

@@ -923,6 +923,21 @@ void BltRotZoom32(CImage32* dst, CImage32* src, double angle, double scale, bool
     BltRotZoom32(dst, src, angle, scale, filter, axis, 0, 0, dst->Width(), dst->Height(), cx, cy);
 }
 
+namespace {
+
+// Rows per record of a threaded rotate-zoom: about three records a worker, so that a worker held off its
+// processor on a loaded machine holds up only a small share of the frame while the others, the caller
+// among them, take the rest; never so few rows that a record's set-up and its first source rows outweigh
+// its work. Every row is computed from its own index, so the cut changes no pixel.
+int RowsPerRecord(int64_t rows)
+{
+    constexpr int64_t kLeast = 16;
+    const int64_t records = int64_t(std::max(1, int(NMaxThread()))) * 3;
+    return int(std::max<int64_t>(kLeast, (rows + records - 1) / records));
+}
+
+} // namespace
+
 void CBltRotZoom32Thread::Func(void* task)
 {
     const auto* t = static_cast<const CBltRotZoom32Thread*>(GetTaskFuncParam(task));
@@ -944,8 +959,8 @@ void BltRotZoom32MT(CImage32* dst, CImage32* src, double angle, double scale, bo
     NRECT::Adjust(x, y, w, h);
     TRect r;
     if (!PrepareRect(dst, x, y, w, h, r)) return;
-    const int n = std::max(1, int(NMaxThread()));
-    const int k = int((int64_t(h) + n - 1) / n);
+    const int k = RowsPerRecord(r.h);
+    const int n = int((int64_t(r.h) + k - 1) / k);
     std::vector<CBltRotZoom32Thread> slices(static_cast<size_t>(n));
     std::vector<void*> params(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -969,6 +984,7 @@ void BltRotZoom32MT(CImage32* dst, CImage32* src, double angle, double scale, bo
     CImageLockPixelGuard<CImage32> lockDst(dst);
     CImageLockPixelGuard<CImage32> lockSrc(src);
     NRunInfo info(&CBltRotZoom32Thread::Func);
+    info.sliced = true;
     NRunTask(&info, params);
 }
 
@@ -1055,11 +1071,10 @@ void BltZoomRows32MT(CImage32* dst, const CRotZoomRowSource& src, double angle, 
     if (!RotZoomReadsRows(dst, src.Width(), src.Height(), angle, scale, true, axis, cx, cy)) return;
     const TMap32 m = Map32(dst, angle, scale, axis, cx, cy);
     const int h = dst->Height();
-    const int n = threads ? std::max(1, int(NMaxThread())) : 1;
-    const int k = (h + n - 1) / n;
+    const int k = threads ? RowsPerRecord(h) : std::max(1, h);
     std::vector<TRowSlice> slices;
     std::vector<void*> params;
-    slices.reserve(size_t(n));
+    slices.reserve(size_t((h + k - 1) / k));
     for (int y = 0; y < h; y += k)
         slices.push_back(TRowSlice{dst, &src, m, y, std::min(y + k, h)});
     for (TRowSlice& t : slices)
@@ -1070,6 +1085,7 @@ void BltZoomRows32MT(CImage32* dst, const CRotZoomRowSource& src, double angle, 
         return;
     }
     NRunInfo info(&TRowSlice::Func);
+    info.sliced = true;
     NRunTask(&info, params);
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <future>
 #include <memory>
 #include <set>
@@ -177,22 +178,24 @@ TEST(NRunTask, SingleRecordRunsOnCallerAsWorkerZero)
 TEST(NRunTask, EveryRecordOnceOnDistinctWorkerIndices)
 {
     UnthrottledProgress progress;
-    for (int maxThread : {1, 4, 16}) {
-        SCOPED_TRACE(maxThread);
-        SettingsGuard guard;
-        NSetMaxThread(maxThread);
-        ResetReports();
-        Records r(200, 200us);
-        NRunInfo info(&CountingWorker, &Record);
-        NRunTask(&info, r.params);
-        EXPECT_EQ(info.state, 2);
-        EXPECT_DOUBLE_EQ(g_lastPercent, 100.0);
-        EXPECT_FALSE(g_reportOffCaller) << "a pool worker reported progress";
-        EXPECT_FALSE(r.shared.overlap) << "two records ran at once with one worker index";
-        EXPECT_EQ(r.shared.badIndex, 0);
-        for (const Rec& rec : r.recs)
-            ASSERT_EQ(rec.runs, 1);
-    }
+    for (int maxThread : {1, 4, 16})
+        for (bool sliced : {false, true}) {
+            SCOPED_TRACE(testing::Message() << maxThread << (sliced ? " sliced" : ""));
+            SettingsGuard guard;
+            NSetMaxThread(maxThread);
+            ResetReports();
+            Records r(200, 200us);
+            NRunInfo info(&CountingWorker, &Record);
+            info.sliced = sliced;
+            NRunTask(&info, r.params);
+            EXPECT_EQ(info.state, 2);
+            EXPECT_DOUBLE_EQ(g_lastPercent, 100.0);
+            EXPECT_FALSE(g_reportOffCaller) << "a pool worker reported progress";
+            EXPECT_FALSE(r.shared.overlap) << "two records ran at once with one worker index";
+            EXPECT_EQ(r.shared.badIndex, 0);
+            for (const Rec& rec : r.recs)
+                ASSERT_EQ(rec.runs, 1);
+        }
 }
 
 // A refusal at the last report cancels the run on the shared road as on the sequential one, so a caller
@@ -482,6 +485,61 @@ TEST(NRunTask, HelpersFollowTheWorkLeft)
     NRunTask(&info, r.params);
     EXPECT_EQ(r.runs, 160);
     EXPECT_GE(r.Workers(), std::min(8, int(NProcessorNum())));
+}
+
+// Slices of one long job are shared from the start: a helper takes the second slice while the caller is
+// still on the first, where a run left to the caller's own pace would call helpers in only after it.
+TEST(NRunTask, SlicedRunsCallHelpersInAtOnce)
+{
+    SettingsGuard guard;
+    NSetMaxThread(4);
+    struct TSlices
+    {
+        std::atomic<int> taken{0};
+        std::atomic<int> secondBeforeFirstEnded{0};
+        std::atomic<bool> firstDone{false};
+        std::vector<void*> params;
+    } s;
+    s.params.assign(8, &s);
+    NRunInfo info([](void* task) {
+        auto* t = static_cast<TSlices*>(GetTaskFuncParam(task));
+        const int order = t->taken.fetch_add(1);
+        if (order == 1 && !t->firstDone.load()) t->secondBeforeFirstEnded = 1;
+        std::this_thread::sleep_for(order == 0 ? 200ms : 2ms);
+        if (order == 0) t->firstDone = true;
+    });
+    info.sliced = true;
+    NRunTask(&info, s.params);
+    EXPECT_EQ(info.state, 2);
+    EXPECT_EQ(s.taken, 8);
+    EXPECT_EQ(s.secondBeforeFirstEnded, 1) << "no helper shared the job until the caller's first slice ended";
+}
+
+// A worker stays awake for the next task only as long as tasks follow closely: between tasks that come a
+// millisecond apart it soon sleeps at once instead of spinning out its moment after each.
+TEST(CThreadPool, WorkersStopSpinningBetweenSparseTasks)
+{
+    CThreadPool pool(1);
+    clockid_t clock{};
+    std::atomic<bool> known{false};
+    constexpr int kTasks = 100;
+    for (int i = 0; i < kTasks; ++i) {
+        std::promise<void> done;
+        std::future<void> ran = done.get_future();
+        pool.Start(std::make_unique<Task>([&] {
+            if (!known.load() && pthread_getcpuclockid(pthread_self(), &clock) == 0) known = true;
+            done.set_value();
+        }));
+        ASSERT_EQ(ran.wait_for(10s), std::future_status::ready);
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(known.load());
+    timespec cpu{};
+    ASSERT_EQ(clock_gettime(clock, &cpu), 0);
+    const double us = cpu.tv_sec * 1e6 + cpu.tv_nsec / 1e3;
+    // Spinning 50 us after each task takes 5 ms and more; waking for each and running it some 10-20 us.
+    EXPECT_LT(us, kTasks * 40.0) << "the worker spun after most of the sparse tasks";
+    pool.Shutdown();
 }
 
 TEST(NRunTask, NestedRunsFinishWhileThePoolIsSaturated)
