@@ -93,9 +93,28 @@ void CPenObject::Clear()
 // ---------------------------------------------------------------------------------------------------------
 // CDovidLayerPen: construction and objects
 
-CDovidLayerPen::CDovidLayerPen()
-    : engine(std::make_unique<CDovidBrush>()), density(std::make_unique<CDovidBrushDensity>())
+CDovidLayerPen::CDovidLayerPen() = default;
+
+CDovidBrush& CDovidLayerPen::Engine()
 {
+    std::call_once(made, [this]() {
+        engine = std::make_unique<CDovidBrush>();
+        density = std::make_unique<CDovidBrushDensity>();
+        resource = std::make_unique<CDovidBrushResource>();
+    });
+    return *engine;
+}
+
+CDovidBrushResource& CDovidLayerPen::Resource()
+{
+    Engine();
+    return *resource;
+}
+
+CDovidBrushDensity& CDovidLayerPen::Density()
+{
+    Engine();
+    return *density;
 }
 
 CDovidLayerPen::~CDovidLayerPen() = default;
@@ -458,8 +477,8 @@ void CDovidLayerPen::UpdateFragments()
         // The same seed gives the same random jitter on every rebuild.
         NRandomGuard guard(static_cast<unsigned long>(o.seed));
         o.frags.clear();
-        engine->SetType(o.brush.Type());
-        engine->GetFragList(o.frags, &o.stroke, &o.info, &o.dirtyMap, 0);
+        Engine().SetType(o.brush.Type());
+        Engine().GetFragList(o.frags, &o.stroke, &o.info, &o.dirtyMap, 0);
         // The engine hands back dabs pointing at the stroke and record it was given: this object's own.
         CDovidBrushFragment::GetRect(o.frags, &o.dirtyMap, &o.bounds);
         o.dirty = false;

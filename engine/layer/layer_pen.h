@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -102,8 +103,10 @@ public:
     CPenObject& Object(int i) { return objects[size_t(i)]; }
     const CPenObject& Object(int i) const { return objects[size_t(i)]; }
     bool Valid(int i) const { return i >= 0 && size_t(i) < objects.size(); }
-    CDovidBrush& Engine() { return *engine; }
-    CDovidBrushDensity& Density() { return *density; }
+    // The drawing engine and its density buffer, made on first use with the brush files' resource: most
+    // layers never hold a stroke, and making them was a large part of making a layer.
+    CDovidBrush& Engine();
+    CDovidBrushDensity& Density();
 
     // Selection: one flag per object, several may be set.
     std::vector<int> SelectedIndexes() const;
@@ -219,7 +222,7 @@ public:
     // The clock of the slices and of the engine's chunks (null: NTick), so tests can slice exactly.
     void SetTickSource(TTickSource clock);
     // The brush files the replay loaded, its own: never the tool settings' resource.
-    CDovidBrushResource& Resource() { return resource; }
+    CDovidBrushResource& Resource();
 
     CDovidLayer* parent = nullptr;   // not owned
     std::vector<CPenObject> objects; // index 0 is drawn first
@@ -230,6 +233,7 @@ public:
     NRECT canvasRect;
     int32_t dpi = 600;
     bool needsRefresh = true;
+    std::once_flag made; // engine, density and resource, made together by the first of their accessors
     std::unique_ptr<CDovidBrush> engine;
     std::unique_ptr<CDovidBrushDensity> density;
     CDirtyRect drawnMap;    // tiles drawn since the caller last took them
@@ -252,8 +256,8 @@ private:
     void CopyMarkedTiles(const CDirtyRect& map, CImageTile32* dst) const;
 
     TTickSource tickSource = nullptr;
-    bool tileMode = true; // read from the document at InitDraw
-    CDovidBrushResource resource;
+    bool tileMode = true;                          // read from the document at InitDraw
+    std::unique_ptr<CDovidBrushResource> resource; // made with engine and density
 
     // Every sample of the chosen objects through f; marks them dirty.
     template <class F> void ForPoints(bool all, F&& f);

@@ -79,7 +79,7 @@ bool CDovidLayerPen::TileMode() const
 void CDovidLayerPen::SetTickSource(TTickSource clock)
 {
     tickSource = clock;
-    engine->SetTickSource(clock);
+    Engine().SetTickSource(clock);
 }
 
 void CDovidLayerPen::SetNeedsRefresh(bool b)
@@ -117,12 +117,12 @@ void CDovidLayerPen::InitDraw(CImageTile32* image, CImageTile32* work)
     drawnMap.Resize(w, h, kUnit, true);
     moveMap.Resize(w, h, kUnit, false);
     redrawMap.Resize(w, h, kUnit, false);
-    if (!density->Matches(w, h))
-        density->ResizeDensity(w, h);
+    if (!Density().Matches(w, h))
+        Density().ResizeDensity(w, h);
     else
-        density->ClearDensity(true, false);
-    engine->SetCanvas(w, h, dpi, 0.0, 1.0);
-    engine->Set32(nullptr, &img32, work, nullptr, density.get());
+        Density().ClearDensity(true, false);
+    Engine().SetCanvas(w, h, dpi, 0.0, 1.0);
+    Engine().Set32(nullptr, &img32, work, nullptr, &Density());
     if (tileMode) {
         if (needsRefresh) {
             needsRefresh = false;
@@ -197,32 +197,32 @@ bool CDovidLayerPen::DrawObject(CImageTile32* image, CImageTile32* work, CPenObj
     const std::wstring files = o.brush.FileNameString();
     CBrushUnifiedStroke& first = o.brush.unified.strokes[0];
     if (files != loadedBrushFiles) {
-        resource.LoadBrushFiles(&o.brush);
+        Resource().LoadBrushFiles(&o.brush);
         loadedBrushFiles = files;
     } else {
         first.SetMaterial(nullptr);
         first.SetTexture(nullptr, nullptr, nullptr);
-        if (!first.tips.empty() && !first.tips[0].File().empty()) first.SetMaterial(&resource.Material(0));
+        if (!first.tips.empty() && !first.tips[0].File().empty()) first.SetMaterial(&Resource().Material(0));
         if (!first.textureFile.empty())
-            first.SetTexture(&resource.Texture(0), &resource.Texture2(0), &resource.Texture2Inv(0));
+            first.SetTexture(&Resource().Texture(0), &Resource().Texture2(0), &Resource().Texture2Inv(0));
     }
 
     if (fragPos == 0) {
-        engine->SetType(o.brushType);
-        engine->SetTmpEraser(o.info.tmpEraser);
-        engine->SetSymmetry(o.symmetry);
+        Engine().SetType(o.brushType);
+        Engine().SetTmpEraser(o.info.tmpEraser);
+        Engine().SetSymmetry(o.symmetry);
     }
     o.info.size = o.brush.Size();
     o.info.opacity = o.brush.alpha;
 
     // A stroke the engine cannot draw from here is complete, so the replay never stalls on it.
     const bool drawable = !o.frags.empty() && o.stroke.stroke.Num() > 0 && size_t(fragPos) < o.frags.size() &&
-                          density->Matches(engine->CanvasWidth(), engine->CanvasHeight()) &&
+                          Density().Matches(Engine().CanvasWidth(), Engine().CanvasHeight()) &&
                           Meets(o.bounds, canvasRect);
     if (drawable) {
         NRECT drawn;
         CDirtyRect dirty(img32.width, img32.height, kUnit);
-        if (engine->DrawFragList(o.frags, &o.stroke, &o.info, &drawn, &dirty, fragPos, kObjectChunkMs)) {
+        if (Engine().DrawFragList(o.frags, &o.stroke, &o.info, &drawn, &dirty, fragPos, kObjectChunkMs)) {
             image->CopyTiles(img32, &o.bounds);
             drawnMap.Add(&o.dirtyMap);
         }
@@ -233,7 +233,7 @@ bool CDovidLayerPen::DrawObject(CImageTile32* image, CImageTile32* work, CPenObj
     if (complete) {
         // The next stroke composites over this one.
         work->CopyTiles(img32, &o.bounds);
-        density->ClearDensity(true, false);
+        Density().ClearDensity(true, false);
     }
     o.drawTime = int64_t(Now() - t0);
     return complete;
@@ -241,7 +241,7 @@ bool CDovidLayerPen::DrawObject(CImageTile32* image, CImageTile32* work, CPenObj
 
 void CDovidLayerPen::DrawTile(const NRECT& rect)
 {
-    CDovidBrush* e = engine.get();
+    CDovidBrush* e = &Engine();
     CDovidBrushDraw::ClearUnifiedTile(e, rect);
     for (CPenObject& o : objects) {
         if (o.frags.empty() || !Meets(o.bounds, rect)) continue;
@@ -299,7 +299,7 @@ void CDovidLayerPen::DrawOnceTile(CImageTile32* image, CImageTile32* work, bool&
     const uint64_t t0 = Now();
     // Without a redraw begun on this layer the engine would draw nowhere and the copy below would empty it.
     if (image && work &&
-        (engine->Buffer().dest32 != &img32 || img32.width != image->width || img32.height != image->height))
+        (Engine().Buffer().dest32 != &img32 || img32.width != image->width || img32.height != image->height))
         InitDraw(image, work);
     UpdateFragments();
     const CDirtyRect merged = MergedDirtyRect(img32.width, img32.height);

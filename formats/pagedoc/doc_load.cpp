@@ -110,13 +110,13 @@ struct TTileProgress
 Future<bool> DecodeAndFree(const CImageTileX& image, TBuffer data, int64_t size,
                            pxvpack::PXVPackerDecode& decoder, std::function<void(int)> progress,
                            CTileSaveMarks* marks, std::function<void(int, int)> onTile = {},
-                           std::vector<bool>* claimed = nullptr)
+                           std::vector<bool>* claimed = nullptr, NExecutorType executor = NExecutor_CPUPool)
 {
     uint8_t* raw = data.release();
     Future<bool> decoded;
     try {
         decoded = DecodeTileGroup(image, raw, size, decoder.DecompressionPool(), std::move(progress), marks,
-                                  std::move(onTile), claimed);
+                                  std::move(onTile), claimed, executor);
     } catch (const std::exception& e) {
         std::free(raw);
         return Failed(AsFException(e));
@@ -129,7 +129,7 @@ Future<bool> DecodeAndFree(const CImageTileX& image, TBuffer data, int64_t size,
             else
                 p.SetValue(r.Value());
         },
-        NExecutor_CPUPool);
+        executor);
 }
 
 // The loader's progress counter, changed only on the main thread.
@@ -220,7 +220,7 @@ void ApplyRasterKindProps(CDovidLayer* layer, uint8_t kind, const pxvinfo::Layer
 
 // The final step of a raster or text chain: load time and the last 10 units, then the outcome.
 Future<bool> Finish(Future<bool> chain, PXVOpenInfo* openInfo, uint64_t start, std::wstring name,
-                    std::function<void(int)> progress)
+                    std::function<void(int)> progress, NExecutorType executor)
 {
     return std::move(chain).ThenTryInternal<bool>(
         [openInfo, start, name = std::move(name), progress](FTry<bool>&& r, Promise<bool>& p) {
@@ -231,7 +231,7 @@ Future<bool> Finish(Future<bool> chain, PXVOpenInfo* openInfo, uint64_t start, s
             else
                 p.SetValue(r.Value());
         },
-        NExecutor_Sequential);
+        executor == NExecutor_Inline ? NExecutor_Inline : NExecutor_Sequential);
 }
 
 // The mask load of a layer whose pixels were read (pixelsRead): a mask that could not be read lists the
@@ -246,8 +246,9 @@ Future<bool> ListIfMaskLost(Future<bool> mask, bool pixelsRead, PXVOpenInfo* ope
         NExecutor_Inline);
 }
 
-// Runs body on the CPU pool after the future, turning every error into the chain's failure.
-template <class F> Future<bool> ThenOnPool(Future<bool> f, F body)
+// Runs body on the executor (the CPU pool or inline) after the future, turning every error into the
+// chain's failure.
+template <class F> Future<bool> ThenOnPool(Future<bool> f, NExecutorType executor, F body)
 {
     return std::move(f)
         .ThenValue(
@@ -258,11 +259,20 @@ template <class F> Future<bool> ThenOnPool(Future<bool> f, F body)
                     return Failed(AsFException(e));
                 }
             },
-            NExecutor_CPUPool)
+            executor)
         .Unwrap();
 }
 
 } // namespace
+
+// Up to a few tiles the work of each stage is shorter than waking a worker and handing its result on (most
+// layers of a page, masks, every small document), so those stages run one after another on the reading
+// thread; larger images spread their tiles over the CPU pool.
+NExecutorType NLoadExecutor(int64_t w, int64_t h)
+{
+    constexpr int64_t kInlinePixels = int64_t(256) * 256;
+    return w * h <= kInlinePixels ? NExecutor_Inline : NExecutor_CPUPool;
+}
 
 void PXVOpenInfo::AddLoadTime(int64_t milliseconds, const std::wstring& name)
 {
@@ -367,6 +377,7 @@ Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* laye
                             PXVOpenInfo* openInfo, bool attach, std::function<void(int)> progress,
                             std::shared_ptr<const std::vector<uint8_t>>* firstLevelDone)
 {
+    const NExecutorType executor = NLoadExecutor(width, height);
     layer->Resize(width, height);
     if (image.kind == 3 && layer->IsText()) layer->Img32().Resize(width, height);
     std::function<void(int, int)> onTile;
@@ -403,8 +414,8 @@ Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* laye
     // as it is in. The groups of one layer are read one after another by one task, since their walks share
     // the list of claimed tiles.
     pxvpack::PXVPackerDecode* dec = &decoder;
-    auto read = [dec, streams, image, counter, marks, onTile = std::move(onTile), openInfo,
-                 name]() -> Future<bool> {
+    auto read = [dec, streams, image, counter, marks, onTile = std::move(onTile), openInfo, name,
+                 executor]() -> Future<bool> {
         std::vector<Future<bool>> groups;
         groups.reserve(streams.size());
         // The tiles the groups named so far: a crafted list may name one tile in two groups.
@@ -436,7 +447,7 @@ Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* laye
             }
             groups.push_back(DecodeAndFree(
                 image, TBuffer(static_cast<uint8_t*>(raw)), size, *dec,
-                [counter](int tenths) { counter->Add(tenths); }, marks, onTile, &claimed));
+                [counter](int tenths) { counter->Add(tenths); }, marks, onTile, &claimed, executor));
         }
         return CollectAll(groups).ThenTryInternal<bool>(
             [failed, error, openInfo, name](FTry<std::vector<bool>>&& r, Promise<bool>& p) {
@@ -464,12 +475,12 @@ Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* laye
                        return Failed(AsFException(e));
                    }
                },
-               NExecutor_CPUPool)
+               executor)
         .Unwrap();
 }
 
 Future<bool> LoadOneTileGroup(const CImageTileX& image, int64_t vidx, pxvpack::PXVPackerDecode& decoder,
-                              CTileSaveMarks* marks)
+                              CTileSaveMarks* marks, NExecutorType executor)
 {
     if (vidx == -1) return Ready(true);
     uint8_t method = 0;
@@ -483,7 +494,8 @@ Future<bool> LoadOneTileGroup(const CImageTileX& image, int64_t vidx, pxvpack::P
     } catch (const std::exception& e) {
         return Failed(AsFException(e));
     }
-    return DecodeAndFree(image, TBuffer(static_cast<uint8_t*>(raw)), size, decoder, nullptr, marks);
+    return DecodeAndFree(image, TBuffer(static_cast<uint8_t*>(raw)), size, decoder, nullptr, marks, {},
+                         nullptr, executor);
 }
 
 Future<bool> LoadLayerMask(const pxvinfo::Layer* entry, CDovidLayer* layer, pxvpack::PXVPackerDecode& decoder,
@@ -520,7 +532,7 @@ Future<bool> LoadLayerMask(const pxvinfo::Layer* entry, CDovidLayer* layer, pxvp
     const CImageTileX image(&mask->img);
     std::vector<Future<bool>> groups;
     for (const int64_t vidx : streams)
-        if (vidx != -1) groups.push_back(LoadOneTileGroup(image, vidx, decoder, marks));
+        if (vidx != -1) groups.push_back(LoadOneTileGroup(image, vidx, decoder, marks, NLoadExecutor(w, h)));
     return CollectAll(groups).ThenTryInternal<bool>(
         [mask](FTry<std::vector<bool>>&& r, Promise<bool>& p) {
             if (r.HasException()) {
@@ -738,8 +750,15 @@ void SetMipmap(uint32_t tileKind, CDovidLayer* layer)
 }
 
 Future<bool> UpdateLayerMipmapAsync(uint32_t tileKind, CDovidLayer* layer,
-                                    std::shared_ptr<const std::vector<uint8_t>> firstLevelDone)
+                                    std::shared_ptr<const std::vector<uint8_t>> firstLevelDone,
+                                    NExecutorType executor)
 {
+    if (executor == NExecutor_Inline) {
+        // The same rebuild, its tiles too few to share out.
+        layer->OnUpdateFed(std::move(firstLevelDone), true);
+        if (tileKind != 0) layer->UpdateHistogram();
+        return Ready(true);
+    }
     Future<bool> update = layer->OnUpdateAsync(true, std::move(firstLevelDone));
     if (tileKind == 0) return update;
     return std::move(update).ThenValue(
@@ -807,8 +826,9 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                                    info.openInfo, info.attach, layerProgress, &fed);
                 const uint32_t tileKind = image.kind;
                 pxvpack::PXVPackerDecode* dec = &decoder;
-                Future<bool> mipmaps =
-                    ThenOnPool(std::move(tiles), [layer, kind, entry, tileKind, fed](bool read) {
+                const NExecutorType executor = NLoadExecutor(entry->width(), entry->height());
+                Future<bool> mipmaps = ThenOnPool(
+                    std::move(tiles), executor, [layer, kind, entry, tileKind, fed, executor](bool read) {
                         if ((kind == kPXVLayer64 || kind == kPXVLayer32) &&
                             (entry->effect() == 1 || entry->effect() == 2)) {
                             CDovidLayerEffect& effect = layer->Effect();
@@ -820,7 +840,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                         // A fed pyramid is already bound and sized: sizing it again would empty level 0.
                         if (!fed) SetMipmap(tileKind, layer);
                         DovidBench().Begin(kBenchRefreshLayer);
-                        return UpdateLayerMipmapAsync(tileKind, layer, fed)
+                        return UpdateLayerMipmapAsync(tileKind, layer, fed, executor)
                             .ThenValue(
                                 [read](bool) {
                                     DovidBench().End(kBenchRefreshLayer);
@@ -828,8 +848,8 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                                 },
                                 NExecutor_Inline);
                     });
-                Future<bool> props =
-                    ThenOnPool(std::move(mipmaps), [layer, kind, entry, settings, dec, name](bool read) {
+                Future<bool> props = ThenOnPool(
+                    std::move(mipmaps), executor, [layer, kind, entry, settings, dec, name](bool read) {
                         ApplyRasterKindProps(layer, kind, entry);
                         LoadLayerProps(layer, entry, settings);
                         // A material bitmap that did not read is lost like damaged pixels: the user is told.
@@ -838,7 +858,8 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                         return ListIfMaskLost(LoadLayerMask(entry, layer, *dec, settings.attach), read,
                                               settings.openInfo, name);
                     });
-                chains.push_back(Finish(std::move(props), info.openInfo, start, name, layerProgress));
+                chains.push_back(
+                    Finish(std::move(props), info.openInfo, start, name, layerProgress, executor));
                 break;
             }
             case kPXVLayerFolder:
@@ -868,18 +889,21 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                 if (!layer) break;
                 layer->SetName(name);
                 LoadLayerIdentity(layer, entry, info, ids);
-                // The objects are made here; their pixels load on the pool. The layer is drawn from them
-                // once they are all there. Its stored mask is not read.
+                // The objects are made here; their pixels load on the pool (here, for small ones). The
+                // layer is drawn from them once they are all there. Its stored mask is not read.
+                const NExecutorType executor = NLoadExecutor(entry->width(), entry->height());
                 Future<bool> objects = LoadLayerVector(entry->vector(), layer, decoder, info.attach,
-                                                       info.fontList, info.progress);
-                chains.push_back(ThenOnPool(std::move(objects), [layer, entry, settings, name](bool ok) {
-                    layer->Vector().SetCount(entry->vectorCount());
-                    layer->OnUpdate();
-                    LoadLayerProps(layer, entry, settings);
-                    // Objects whose pixels could not be read stay without them; the user is told.
-                    if (!ok && settings.openInfo) settings.openInfo->AddMissingLayer(name);
-                    return Ready(ok);
-                }));
+                                                       info.fontList, info.progress, executor);
+                chains.push_back(
+                    ThenOnPool(std::move(objects), executor, [layer, entry, settings, name](bool ok) {
+                        layer->Vector().SetCount(entry->vectorCount());
+                        layer->OnUpdate();
+                        LoadLayerProps(layer, entry, settings);
+                        // Objects whose pixels could not be read stay without them;
+                        // the user is told.
+                        if (!ok && settings.openInfo) settings.openInfo->AddMissingLayer(name);
+                        return Ready(ok);
+                    }));
                 progress->Add(20);
                 break;
             }
@@ -893,8 +917,9 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                     LoadLayerTiles(decoder, layer, CImageTileX(&layer->Img32()), streams, entry->width(),
                                    entry->height(), info.openInfo, info.attach, layerProgress);
                 pxvpack::PXVPackerDecode* dec = &decoder;
+                const NExecutorType executor = NLoadExecutor(entry->width(), entry->height());
                 Future<bool> props =
-                    ThenOnPool(std::move(tiles), [layer, entry, settings, dec, name](bool read) {
+                    ThenOnPool(std::move(tiles), executor, [layer, entry, settings, dec, name](bool read) {
                         SetMipmap(3, layer);
                         layer->OnUpdate();
                         LoadTextBalloon(entry->text(), layer->Text().TB());
@@ -903,7 +928,8 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                         return ListIfMaskLost(LoadLayerMask(entry, layer, *dec, settings.attach), read,
                                               settings.openInfo, name);
                     });
-                chains.push_back(Finish(std::move(props), info.openInfo, start, name, layerProgress));
+                chains.push_back(
+                    Finish(std::move(props), info.openInfo, start, name, layerProgress, executor));
                 break;
             }
             default:

@@ -88,14 +88,19 @@ std::vector<int64_t> StoredStreams(const flatbuffers::Vector<int64_t>* groups, i
 bool AddLayerOfStoredKind(uint8_t kind, CDovidEngine* engine, CImageTileX& image, CDovidLayer*& layer,
                           const std::wstring& name);
 
+// Where the loading stages of an image of w x h pixels run: NExecutor_Inline (on the calling thread, done on
+// return) for an image of a few tiles, else NExecutor_CPUPool.
+NExecutorType NLoadExecutor(int64_t w, int64_t h);
+
 // Sizes the layer and loads the tile groups of streams into image. In attach mode the layer keeps streams
 // as its stored list and the marks of the tiles read (a single unmapped stream is dropped instead). False,
 // with the layer listed in openInfo.missingLayers, when a single stream is not in the store, a packed entry
 // is refused or a group does not decode (the tiles read stay). progress receives units adding up to 10.
 // firstLevelDone (when given) asks for level 0 of the layer's own pyramid to be reduced from each tile as it
 // is decoded, where the layer keeps a pyramid of the image's depth that the next OnUpdateAsync rebuilds:
-// it receives what to pass to that rebuild (null when nothing is fed). The streams are read on the CPU pool,
-// so decoder must stay until the future is done.
+// it receives what to pass to that rebuild (null when nothing is fed). The streams of a large image are
+// read on the CPU pool, so decoder must stay until the future is done; those of an image of a few tiles
+// are read on the calling thread, the future done on return.
 Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* layer, const CImageTileX& image,
                             const std::vector<int64_t>& streams, int32_t width, int32_t height,
                             PXVOpenInfo* openInfo, bool attach, std::function<void(int)> progress,
@@ -109,7 +114,7 @@ Future<bool> LoadLayerMask(const pxvinfo::Layer* entry, CDovidLayer* layer, pxvp
 // a missing stream an error.
 // marks (covering the image) receive what the store holds of each decoded tile.
 Future<bool> LoadOneTileGroup(const CImageTileX& image, int64_t vidx, pxvpack::PXVPackerDecode& decoder,
-                              CTileSaveMarks* marks = nullptr);
+                              CTileSaveMarks* marks = nullptr, NExecutorType executor = NExecutor_CPUPool);
 
 // Rebuilds the materials and panel frames of entry, then redraws the overlay. False when a material
 // bitmap named a stream that is missing or that the decoder refuses (the material stays, without pixels).
@@ -122,9 +127,10 @@ void LoadLayerProps(CDovidLayer* layer, const pxvinfo::Layer* entry, const Layer
 
 // Binds the layer's pyramid of that tile kind to its image and sizes its levels.
 void SetMipmap(uint32_t tileKind, CDovidLayer* layer);
-// Rebuilds the pyramid on the CPU pool, then the histogram (not for 1-bit images). firstLevelDone as
-// LoadLayerTiles gave it.
+// Rebuilds the pyramid on the CPU pool, then the histogram (not for 1-bit images); with NExecutor_Inline
+// both on the calling thread, done on return. firstLevelDone as LoadLayerTiles gave it.
 Future<bool> UpdateLayerMipmapAsync(uint32_t tileKind, CDovidLayer* layer,
-                                    std::shared_ptr<const std::vector<uint8_t>> firstLevelDone = nullptr);
+                                    std::shared_ptr<const std::vector<uint8_t>> firstLevelDone = nullptr,
+                                    NExecutorType executor = NExecutor_CPUPool);
 
 } // namespace vesk

@@ -629,7 +629,10 @@ bool CVectorReader::LoadPixels(CDovidVector& v, int64_t vidx)
     const bool mapped = decoder.Store() && decoder.Store()->IsMappedVidx(vidx);
     if (attach && mapped && held.insert(vidx).second) v.stream = AutoVidx(&layer->GarbageStreams(), vidx);
     CDovidVector* object = &v;
-    Future<bool> loaded = LoadOneTileGroup(VectorImageTileX(v), vidx, decoder);
+    int w = 0, h = 0;
+    PixelSize(v, w, h);
+    const NExecutorType executor = NLoadExecutor(w, h);
+    Future<bool> loaded = LoadOneTileGroup(VectorImageTileX(v), vidx, decoder, nullptr, executor);
     // Whatever was decoded is shown; a failed load makes the layer's result false, not the open's.
     pending.push_back(std::move(loaded).ThenTryInternal<bool>(
         [object](FTry<bool>&& r, Promise<bool>& p) {
@@ -642,7 +645,7 @@ bool CVectorReader::LoadPixels(CDovidVector& v, int64_t vidx)
             else
                 p.SetValue(r.Value());
         },
-        NExecutor_CPUPool));
+        executor));
     return true;
 }
 
@@ -998,7 +1001,7 @@ void CheckLayerVector(const pxvinfo::LayerVector* vector, int documentDpi)
 
 Future<bool> LoadLayerVector(const pxvinfo::LayerVector* vector, CDovidLayer* layer,
                              pxvpack::PXVPackerDecode& decoder, bool attach, CFontList*,
-                             TProgressCallback progress)
+                             TProgressCallback progress, NExecutorType executor)
 {
     std::vector<Future<bool>> pending;
     try {
@@ -1011,7 +1014,10 @@ Future<bool> LoadLayerVector(const pxvinfo::LayerVector* vector, CDovidLayer* la
             CDovidVector* v = list.Add();
             if (v == nullptr) break;
             v->core = layer->Core();
-            if (reader.Read(*v, *elems->Get(flatbuffers::uoffset_t(i)))) {
+            const size_t loads = pending.size();
+            // An object whose pixels load on a worker gets its thumbnail from them once they are in:
+            // reducing the image here would read it while the worker writes it.
+            if (reader.Read(*v, *elems->Get(flatbuffers::uoffset_t(i))) && pending.size() == loads) {
                 v->ResizeThumb();
                 v->UpdateThumb();
             }
@@ -1034,7 +1040,7 @@ Future<bool> LoadLayerVector(const pxvinfo::LayerVector* vector, CDovidLayer* la
             layer->UpdateThumb();
             return ok;
         },
-        NExecutor_CPUPool);
+        executor);
 }
 
 } // namespace vesk

@@ -61,14 +61,15 @@ pxvpack::SVidx AllocVectorImageVidx(std::vector<int64_t>& deleted, CDovidVector&
                                     bool fresh, pxvpack::PXVPackerEncode& packer, PXVSaveInfo& saveInfo);
 
 // Appends one object per element to the layer's list, on the calling thread, and loads the pixels of image
-// and text objects on the CPU pool. The future is false when a pixel stream could not be loaded (the
-// objects stay); the layer's thumbnail is refreshed once every load has finished. With attach the objects
+// and text objects (on the CPU pool, or on the calling thread for an object of a few tiles). The future is
+// false when a pixel stream could not be loaded (the objects stay); the layer's thumbnail is refreshed once
+// every load has finished, on executor. With attach the objects
 // hold their streams. The font list is not consulted. PXVError when an element has no member type
 // ("Unknown VectorElem type."), pixels of an unknown depth ("Invalid vector image bpp") or numbers drawing
 // cannot use; the loads already started are waited for before it leaves.
 Future<bool> LoadLayerVector(const pxvinfo::LayerVector* vector, CDovidLayer* layer,
                              pxvpack::PXVPackerDecode& decoder, bool attach, CFontList* fonts,
-                             TProgressCallback progress);
+                             TProgressCallback progress, NExecutorType executor = NExecutor_CPUPool);
 
 // Throws the PXVError LoadLayerVector would throw for the elements' numbers and kinds (a document of
 // documentDpi, its default for 0 or less), without making any object: an open asks it of every vector

@@ -306,18 +306,19 @@ template <class T>
 Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t size,
                           pxvpack::ZstdDecoder& decoder, std::function<void(int)> progress,
                           CTileSaveMarks* marks, std::function<void(int, int)> decoded,
-                          std::vector<bool>* claimed)
+                          std::vector<bool>* claimed, NExecutorType executor)
 {
     constexpr int64_t raw = kRawTileBytes<T>;
     auto shared = std::make_shared<TDecodeShared>();
     shared->progress = std::move(progress);
-    auto finish = [shared](bool ok) {
+    const NExecutorType last = executor == NExecutor_Inline ? NExecutor_Inline : NExecutor_Sequential;
+    auto finish = [shared, last](bool ok) {
         return NAsync(
             [shared, ok]() {
                 shared->ReportUpTo(10);
                 return ok;
             },
-            NExecutor_Sequential);
+            last);
     };
     if (size < 0 || (size > 0 && data == nullptr)) return finish(false);
     if (size == 0 || size == 4) return finish(true);
@@ -408,7 +409,7 @@ Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t siz
                     if (decoded) decoded(e.col, e.row);
                     return true;
                 },
-                NExecutor_CPUPool)
+                executor)
                 .ThenValue(
                     [shared, &image, marks, e](bool ok) {
                         const int done = ++shared->completed;
@@ -622,13 +623,13 @@ Future<bool> EncodeTileGroup(const CImageTileX& image, const pxvimpl::TGInfo& in
 Future<bool> DecodeTileGroup(const CImageTileX& image, const uint8_t* data, int64_t size,
                              pxvpack::ZstdDecoder& decoder, std::function<void(int)> progress,
                              CTileSaveMarks* marks, std::function<void(int, int)> decoded,
-                             std::vector<bool>* claimed)
+                             std::vector<bool>* claimed, NExecutorType executor)
 {
     if (!image.Valid()) return Ready(false);
     Future<bool> out;
     Visit(image, [&](auto& typed) {
-        out =
-            DecodeGroupT(typed, data, size, decoder, std::move(progress), marks, std::move(decoded), claimed);
+        out = DecodeGroupT(typed, data, size, decoder, std::move(progress), marks, std::move(decoded),
+                           claimed, executor);
     });
     return out;
 }

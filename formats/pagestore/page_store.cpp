@@ -143,7 +143,7 @@ void PageEntries::UnmapPEPages()
     unmapped = true;
 }
 
-PageEntries PageEntries::MapAsRead(const RawPageMapper& mapper, MasterPage* master)
+PageEntries PageEntries::MapAsRead(const RawPageMapper& mapper, MasterPage* master, bool collectFree)
 {
     PageEntries entries;
     entries.master = master;
@@ -160,7 +160,7 @@ PageEntries PageEntries::MapAsRead(const RawPageMapper& mapper, MasterPage* mast
         entries.pePages.push_back(pe);
         next = LoadI64(pe.data + 8);
     }
-    entries.CollectCurrentFreeList(pageCount);
+    if (collectFree) entries.CollectCurrentFreeList(pageCount);
     return entries;
 }
 
@@ -320,7 +320,7 @@ std::unique_ptr<RPageStore<RawPageMapper>> RPageStoreFactory::CreateWith(RawPage
                                                                          std::unique_ptr<MasterPage> master)
 {
     try {
-        PageEntries entries = PageEntries::MapAsRead(mapper, master.get());
+        PageEntries entries = PageEntries::MapAsRead(mapper, master.get(), false);
         return std::make_unique<RPageStore<RawPageMapper>>(std::move(mapper), std::move(entries),
                                                            std::move(master));
     } catch (...) {

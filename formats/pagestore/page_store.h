@@ -106,7 +106,9 @@ public:
     ~PageEntries();
 
     // Maps the chain of master read-only. PXVError on a link outside the file or a repeated page.
-    static PageEntries MapAsRead(const RawPageMapper& mapper, MasterPage* master);
+    // collectFree also builds the free lists, which only a store that will write takes from: a walk over
+    // every entry the table holds.
+    static PageEntries MapAsRead(const RawPageMapper& mapper, MasterPage* master, bool collectFree = true);
     // Rebuilds freeVidx and freeFidx from the tables: every vidx without a page, every fidx of 2 or more
     // that neither the chain nor an entry reaches. The protected set is left alone.
     void CollectCurrentFreeList(int64_t pageCount);

@@ -148,6 +148,12 @@ template <class TLevel, class TAbove> void RebuildLevel(TLevel* level, const TAb
     if (!level || !above) return;
     level->Clear();
     if (!level->tiles || !above->tiles) return;
+    // Above without a tile and with only zero values, every value written below is a zero the writer
+    // skips: the emptied level is the result (an empty image's levels, rebuilt on every resize of it).
+    bool empty = true;
+    for (int i = 0; i < above->tileCount && empty; ++i)
+        empty = above->tiles[i] == nullptr && IsZeroPixel(above->tileColors[i]);
+    if (empty) return;
     CPixelLock levelLock(level);
     CPixelLock aboveLock(above);
     CLevelWriter<TLevel> out(level, true);

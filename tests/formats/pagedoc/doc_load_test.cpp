@@ -115,9 +115,15 @@ template <class TPyramid> std::string PyramidDiff(const TPyramid& got)
 
 } // namespace
 
-// Every pixel kind decodes into the image of its depth, and each kind's own fields come back.
-TEST(DocLoad, EveryKindComesBackWithItsPixels)
+class DocLoadSizes : public ::testing::TestWithParam<int>
 {
+};
+
+// Every pixel kind decodes into the image of its depth, and each kind's own fields come back: for layers of
+// a few tiles, whose stages run on the loading thread, and for larger ones, whose stages run on the pool.
+TEST_P(DocLoadSizes, EveryKindComesBackWithItsPixels)
+{
+    const int kH = GetParam();
     TDocFile f;
     CImageTile64 s64;
     CImageTile32 s32;
@@ -133,7 +139,7 @@ TEST(DocLoad, EveryKindComesBackWithItsPixels)
     Paint(s1, kW, kH, [](int x, int y) { return TBpp1(uint8_t((x + y) % 5 == 0)); });
     Paint(sText, kW, kH, [](int x, int y) { return TBpp32(0, 0, 0, uint8_t(x * y)); });
     sText.Optimize();
-    Paint(sMask, 260, 130, [](int x, int y) { return TBpp16(x * y); });
+    Paint(sMask, 260, kH, [](int x, int y) { return TBpp16(x * y); });
 
     const auto g64 = f.SaveImage(CImageTileX(&s64));
     const auto g32 = f.SaveImage(CImageTileX(&s32));
@@ -157,7 +163,7 @@ TEST(DocLoad, EveryKindComesBackWithItsPixels)
         l.add_wcEdgeIgnore(true);
     }));
     {
-        const auto mask = pxvinfo::CreateLayerMask(f.b, 260, 130, 128, -128, false, false, 0, f.Vidx(gMask));
+        const auto mask = pxvinfo::CreateLayerMask(f.b, 260, kH, 128, -128, false, false, 0, f.Vidx(gMask));
         const auto ui = f.b.CreateString("#123456");
         layers.push_back(raster(kPXVLayer32, g32, "paint", 1, [&](pxvinfo::LayerBuilder& l) {
             l.add_mode(3);
@@ -337,6 +343,8 @@ TEST(DocLoad, EveryKindComesBackWithItsPixels)
     ASSERT_EQ(adjust->Type(), kLayerAdjust);
     EXPECT_EQ(adjust->Alpha(), 77);
 }
+
+INSTANTIATE_TEST_SUITE_P(DocLoad, DocLoadSizes, ::testing::Values(200, 300));
 
 // Bitmap materials come from their row stream (a short stream leaves the bitmap empty), frames from
 // their fields; a polygon without points is not added.

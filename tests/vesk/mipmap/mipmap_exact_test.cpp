@@ -135,6 +135,20 @@ TEST(CMipmapTile, RebuildValuesAndEmptySources)
     EXPECT_TRUE(empty.Update(3, 3, 5, 5, 10));
     EXPECT_EQ(empty.Size(), 0);
 
+    // A source whose only values are those of absent tiles is reduced; emptied, its levels empty too.
+    CImageTile8 grey(300, 200);
+    grey.Fill(TBpp8(90));
+    CMipmapTile8 pGrey;
+    pGrey.source = &grey;
+    ASSERT_TRUE(pGrey.Resize());
+    ASSERT_TRUE(pGrey.UpdateAll());
+    ExpectMatchesReference(pGrey);
+    EXPECT_EQ(pGrey.levels[2]->PixelGet(10, 10), 90);
+    grey.Clear();
+    ASSERT_TRUE(pGrey.UpdateAll());
+    ExpectMatchesReference(pGrey);
+    EXPECT_EQ(pGrey.Size(), 0);
+
     // Two opaque red and two transparent pixels: red at alpha 510 / 4.
     CImageTile32 rgba(2, 2);
     rgba.PixelSet(0, 0, TBpp32{0, 0, 255, 255});
