@@ -5,6 +5,9 @@
 #include <QGuiApplication>
 
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "app/shell/main_window.h"
 #include "app/shell/tablet_application.h"
@@ -32,26 +35,70 @@ bool NHandOverToRunningProgram(kv::CSingleInstance& instance, const QStringList&
     return false;
 }
 
+namespace {
+
+// The requests of later starts, from the server's thread to the UI thread. Only plain paths cross, under
+// the inbox's own lock; the server wakes the UI thread with a queued call that carries nothing (Qt makes
+// and frees its event itself), and the open-file events are made, posted and freed on the UI thread, as
+// every other event of the application is. An object or event made on the server's thread and read on the
+// UI thread would be ordered by Qt's event queue alone, whose lock the thread checker cannot see.
+class COpenRequestInbox : public QObject
+{
+    Q_OBJECT
+public:
+    explicit COpenRequestInbox(TabletApplication* app) : QObject(app), app_(app) {}
+
+    // The server's thread: one start's files (none: a bare start, which only raises the window).
+    void Post(const std::vector<std::string>& paths)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pending_.push_back(paths);
+        }
+        QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
+    }
+
+    // The UI thread: each request's files as open-file events, then the window to the front, both behind
+    // whatever the queue holds already, so that the files open before the window comes up, in the order
+    // they were asked for. One wake-up may find several requests, or none when an earlier one took them.
+    Q_INVOKABLE void deliver()
+    {
+        std::vector<std::vector<std::string>> requests;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            requests.swap(pending_);
+        }
+        for (const std::vector<std::string>& paths : requests) {
+            for (const std::string& path : paths)
+                QCoreApplication::postEvent(app_, new QFileOpenEvent(QFile::decodeName(path.c_str())));
+            QMetaObject::invokeMethod(this, &COpenRequestInbox::raiseWindow, Qt::QueuedConnection);
+        }
+    }
+
+private:
+    void raiseWindow()
+    {
+        QWidget* window = app_->mainWindow();
+        if (!window) return;
+        window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+
+    TabletApplication* const app_;
+    std::mutex mutex_;
+    std::vector<std::vector<std::string>> pending_;
+};
+
+} // namespace
+
 void NServeOpenRequests(kv::CSingleInstance& instance, TabletApplication& app)
 {
-    // The application outlives the answering: main stops it before the application object goes.
-    TabletApplication* target = &app;
-    instance.Serve([target](const std::vector<std::string>& paths) {
-        // The server's own thread: events and queued calls are the thread-safe way onto the UI thread.
-        for (const std::string& path : paths)
-            QCoreApplication::postEvent(target, new QFileOpenEvent(QFile::decodeName(path.c_str())));
-        QMetaObject::invokeMethod(
-            target,
-            [target] {
-                QWidget* window = target->mainWindow();
-                if (!window) return;
-                window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-                window->show();
-                window->raise();
-                window->activateWindow();
-            },
-            Qt::QueuedConnection);
-    });
+    // The inbox goes with the application, which outlives the answering: main stops it before the
+    // application object goes.
+    auto* inbox = new COpenRequestInbox(&app);
+    instance.Serve([inbox](const std::vector<std::string>& paths) { inbox->Post(paths); });
 }
 
 QString NDisplayOption(int argc, char** argv)
@@ -61,3 +108,5 @@ QString NDisplayOption(int argc, char** argv)
             return QFile::decodeName(argv[i + 1]);
     return QString();
 }
+
+#include "instance_handover.moc"

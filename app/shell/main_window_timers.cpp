@@ -66,10 +66,12 @@ uint64_t Now()
     return gTickSource ? gTickSource() : NTick();
 }
 
-// A long command of the canvas holds its controller's busy flag; the timers leave it alone meanwhile.
+// A long command of the canvas holds its controller's busy flag, or its engine's working mark (a rotation
+// takes no busy flag), while it reports progress and so runs the event loop; its pool tasks rewrite the
+// layers meanwhile. The timers leave the canvas alone until it ends.
 bool Locked(const WidgetCanvas* c)
 {
-    return c && c->Canvas() && c->Canvas()->Event()->Busy();
+    return c && c->Canvas() && (c->Canvas()->Event()->Busy() || c->Canvas()->Engine()->Working());
 }
 
 } // namespace
