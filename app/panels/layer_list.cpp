@@ -271,12 +271,6 @@ void CDovidViewLayer::UpdateView(QPainter* painter, CDovidEvent* event, CDovidVi
         panel->Display(painter, 0, yOffset, true);
         return;
     }
-    // A command's pool tasks may be rewriting the layers while its progress runs the event loop: the rows
-    // drawn last stay on screen until it ends.
-    if (e->Working()) {
-        panel->Display(painter, 0, yOffset, true);
-        return;
-    }
     const int count = int(layers.size());
     const int W = panel->Width(), Hp = panel->Height(), H = S(40);
     const int bar = BarPosY();
