@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 
+#include "formats/native/save_stamp.h"
 #include "vesk/core/bits.h"
 #include "vesk/core/file.h"
 #include "vesk/core/packer.h"
@@ -181,9 +182,8 @@ public:
     };
     // Tests only: the step the next saves fail at.
     static inline std::atomic<TSaveStep> failSaveAt{kSaveStepNone};
-    // When not 0, the time (seconds since 1970) every save stamps instead of the clock, so that a
-    // generated document comes out the same on every run.
-    static inline std::atomic<uint64_t> stampTime{0};
+    // The pin of every save's time stamp (see save_stamp.h).
+    static inline std::atomic<uint64_t>& stampTime = gSaveStampTime;
 };
 
 } // namespace vesk

@@ -3,7 +3,6 @@
 // goes first and is put back when the description then fails, so a save either lands whole or leaves the
 // previous pair as it was.
 #include <algorithm>
-#include <ctime>
 #include <mutex>
 
 #include <tinyxml.h>
@@ -30,13 +29,6 @@ constexpr int kBenchWriteLayer = 42;
 bool FailsAt(CDovidFileQVI::TSaveStep step)
 {
     return CDovidFileQVI::failSaveAt == step;
-}
-
-uint64_t NowSeconds()
-{
-    if (const uint64_t fixed = CDovidFileQVI::stampTime.load()) return fixed;
-    const std::time_t now = std::time(nullptr);
-    return now > 0 ? uint64_t(now) : 0;
 }
 
 // The "thumb" entry: the document drawn into the description's thumbnail size.
@@ -132,7 +124,7 @@ bool CDovidFileQVI::WriteEntries(CDovidEngine* engine, CPackerEncode& container,
                                  TSaveStamps& stamps, CQVISaveInfo* info)
 {
     // The stamps a successful save leaves in the document.
-    const uint64_t now = NowSeconds();
+    const uint64_t now = SaveStampSeconds();
     stamps.createTime = engine->CreateTime() != 0 ? engine->CreateTime() : now;
     stamps.rev = engine->Rev() + 1;
 

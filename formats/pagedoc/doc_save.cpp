@@ -1,7 +1,6 @@
 #include "formats/pagedoc/doc_save.h"
 
 #include <algorithm>
-#include <ctime>
 #include <exception>
 #include <mutex>
 
@@ -12,6 +11,7 @@
 #include "engine/stroke/ruler.h"
 #include "engine/view/view_misc.h"
 #include "formats/native/safe_save.h"
+#include "formats/native/save_stamp.h"
 #include "formats/pagedoc/doc_describe.h"
 #include "formats/pagedoc/doc_save_internal.h"
 #include "formats/pagestore/page_stream.h"
@@ -26,12 +26,6 @@ namespace {
 using docsave::NewVidx;
 using docsave::Track;
 using docsave::ValidVidx;
-
-uint64_t NowSeconds()
-{
-    const std::time_t now = std::time(nullptr);
-    return now > 0 ? uint64_t(now) : 0;
-}
 
 // Frees a loaded description on every way out.
 struct TDescription
@@ -301,7 +295,7 @@ bool CreateFPXVInfoAndSave(CDovidEngine* engine, flatbuffers::FlatBufferBuilder&
     if (bg.r != 255) root.add_bgColorR(bg.r);
     if (bg.g != 255) root.add_bgColorG(bg.g);
     if (bg.b != 255) root.add_bgColorB(bg.b);
-    const uint64_t now = NowSeconds();
+    const uint64_t now = SaveStampSeconds();
     root.add_createTime(engine->CreateTime() != 0 ? engine->CreateTime() : now);
     root.add_updateTime(now);
     root.add_rev(uint32_t(engine->Rev()));

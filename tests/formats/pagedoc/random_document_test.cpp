@@ -567,7 +567,7 @@ const TFormat kFormats[] = {
 // page document the same streams).
 void ReSave(TDoc& source)
 {
-    // The single-file formats stamp the save's time: it is pinned, so that a loaded machine, which can
+    // Every format stamps the save's time: it is pinned, so that a loaded machine, which can
     // push every attempt across a second boundary, does not pass a changed stamp off as a changed document.
     struct TPinnedStamp
     {
