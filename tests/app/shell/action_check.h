@@ -161,6 +161,8 @@ public:
     void selectRect(int x, int y, int width, int height);
     // Focus on the canvas widget, as after a click into it.
     void focusCanvas();
+    // Clicks the layer's row in the layer dock, with Command held when adding, as the user picks layers.
+    void clickLayer(int index, bool adding = false);
     // Runs posted events and waits for the canvases' input threads, without fixed sleeps.
     void settle();
     // Emits aboutToShow of the action's menus, top-level first, as the program does before it shows them.

@@ -26,8 +26,9 @@ void TwoPainted(CActionCheck& h)
     h.stroke();
     h.use(A::action_LayerAddARGB);
     h.stroke(QPointF(10, 80), QPointF(110, 20));
-    h.engine()->LayerTable().SetSelected(0, true);
-    h.engine()->LayerTable().SetSelected(1, true);
+    h.clickLayer(0, true);
+    EXPECT_TRUE(h.engine()->LayerTable().Selected(0) && h.engine()->LayerTable().Selected(1))
+        << "a Command click in the layer list adds the layer below to the selection";
 }
 
 // A painted layer, selected, so that the move and align commands have pixels to place.
@@ -53,13 +54,14 @@ void PaintedTop(CActionCheck& h)
 void Folder(CActionCheck& h)
 {
     Stroked(h);
-    h.use(A::action_LayerAddFolder);
+    h.use(A::action_LayerCombineInFolder);
     CDovidEngine* e = h.engine();
-    CDovidLayer* folder = e->ActiveLayer();
-    for (int i = 0; i < e->LayerCount(); ++i)
-        if (e->LayerAt(i) != folder) e->LayerAt(i)->SetParentID(folder->ID());
-    h.window().dovidUpdate(-1);
-    h.settle();
+    ASSERT_EQ(e->LayerCount(), 2);
+    const int folder = e->LayerAt(0)->IsFolder() ? 0 : 1;
+    ASSERT_TRUE(e->LayerAt(folder)->IsFolder());
+    EXPECT_EQ(e->LayerAt(1 - folder)->ParentID(), e->LayerAt(folder)->ID());
+    if (e->ActiveIndex() != folder) h.clickLayer(folder);
+    ASSERT_EQ(e->ActiveLayer(), e->LayerAt(folder));
 }
 
 // A panel-border material on the active layer.

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -24,12 +25,15 @@
 #include <gtest/gtest-spi.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/canvas/widget_canvas_host.h"
 #include "app/colour/colour_code.h"
 #include "app/docks/colour_dock.h"
+#include "app/docks/layer_dock.h"
+#include "app/docks/layer_dock_list.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_canvas_thread.h"
 #include "app/glue/vormel_manager.h"
@@ -46,6 +50,8 @@
 #include "engine/layer/layer.h"
 #include "engine/stroke/ruler.h"
 #include "engine/undo/undo_history.h"
+#include "engine/view/view.h"
+#include "platform/keystate/keystate.h"
 
 namespace vesk::test {
 
@@ -447,6 +453,31 @@ void CActionCheck::focusCanvas()
         c->setFocus(Qt::MouseFocusReason);
         EXPECT_TRUE(QTest::qWaitFor([c] { return c->hasFocus(); }, 2000)) << "the canvas takes no focus";
     }
+}
+
+void CActionCheck::clickLayer(int index, bool adding)
+{
+    WidgetCanvas* c = canvas();
+    WidgetLayer* dock = Man()->Layer();
+    ASSERT_TRUE(c && dock);
+    ASSERT_TRUE(dock->isVisible()) << "the layer dock is not shown";
+    WidgetLayerList* list = dock->list;
+    CDovidView* view = c->Canvas()->View();
+    std::vector<CDovidLayer*> layers;
+    std::vector<int> indices;
+    list->model.LayerList(view, layers, indices);
+    const auto at = std::find(indices.begin(), indices.end(), index);
+    ASSERT_NE(at, indices.end()) << "layer " << index << " has no row";
+    const int pos = int(at - indices.begin());
+    // The list shows the top layer first; a row's name lies right of its eye and thumbnail.
+    const int row = list->model.RowHeight();
+    const QPoint p(list->model.IndentOfs(view, pos) + 130,
+                   (int(indices.size()) - 1 - pos) * row - list->barV->value() + row / 2);
+    ASSERT_TRUE(list->rect().contains(p)) << "layer " << index << "'s row is scrolled out of the list";
+    std::optional<kv::CFakeKeyState> command;
+    if (adding) command.emplace(kv::ModifierBitControl);
+    QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, p);
+    settle();
 }
 
 void CActionCheck::settle()
