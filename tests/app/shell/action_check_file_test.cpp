@@ -247,11 +247,12 @@ const std::vector<TActionRow> kRows = Rows(
          // installed (as here) it says so instead of the print dialog.
          {A::action_FilePrint, Document, kEffectNone,
           [](CActionCheck& h) {
-              ASSERT_EQ(h.answers().seen().size(), 1u);
+              const size_t first = size_t(h.before().modals);
+              ASSERT_EQ(h.answers().seen().size(), first + 1);
               if (QPrinterInfo::availablePrinters().isEmpty())
-                  EXPECT_EQ(h.answers().seen()[0].text, Trans_StrMain(70));
+                  EXPECT_EQ(h.answers().seen()[first].text, Trans_StrMain(70));
               else
-                  EXPECT_EQ(h.answers().seen()[0].className, QStringLiteral("DialogPrint"));
+                  EXPECT_EQ(h.answers().seen()[first].className, QStringLiteral("DialogPrint"));
           }},
          // The settings: the wheel's direction turned round and written; a wheel step on the canvas then
          // zooms the other way.

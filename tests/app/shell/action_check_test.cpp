@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -19,6 +20,8 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 
@@ -34,9 +37,13 @@
 #include "app/docks/colour_dock.h"
 #include "app/docks/layer_dock.h"
 #include "app/docks/layer_dock_list.h"
+#include "app/document/dialog_new.h"
+#include "app/document/new_standard.h"
+#include "app/glue/qt_image.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_canvas_thread.h"
 #include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
 #include "app/settings/dialog_cms.h"
 #include "app/shell/document_area.h"
 #include "app/shell/status_line.h"
@@ -354,9 +361,38 @@ QString CActionCheck::folder() const
 
 WidgetCanvas* CActionCheck::open(int width, int height)
 {
-    WidgetCanvas* c = w_->newCanvas(width, height, 72, kLayer32Bpp);
-    EXPECT_NE(c, nullptr) << "no new canvas";
-    settle();
+    // File > New, its standard tab given the size in pixels at 72 dpi and one 8-bit colour layer. A closed
+    // combo box takes Home as the user's pick of its first entry.
+    const auto first = [](QComboBox* combo) {
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Home);
+    };
+    AnswerWith<DialogNew>(*this, [width, height, first](DialogNew* d) {
+        QTabBar* tabs = d->tabs->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier,
+                          tabs->tabRect(DialogNew::TabStandard).center());
+        WidgetNewStandard* s = d->standard;
+        EXPECT_EQ(d->tabs->currentIndex(), int(DialogNew::TabStandard));
+        first(s->widthUnitCombo);
+        first(s->heightUnitCombo);
+        Type(s->dpiCombo->lineEdit(), QStringLiteral("72"));
+        Type(s->widthEdit, QString::number(width));
+        Type(s->heightEdit, QString::number(height));
+        first(s->layerCombo);
+        first(s->depthCombo);
+        PressOk(d);
+    });
+    const WidgetCanvas* was = canvas();
+    const size_t seen = modal.seen().size();
+    use(TFormAction::action_FileNew);
+    modal.forgetSeenAfter(seen);
+    WidgetCanvas* c = canvas();
+    EXPECT_TRUE(c && c != was) << "File > New made no canvas";
+    if (!c || c == was) return nullptr;
+    CDovidEngine* e = engine();
+    EXPECT_TRUE(e->Width() == width && e->Height() == height && e->Dpi() == 72 &&
+                e->LayerAt(0)->Type() == kLayer32Bpp)
+        << "File > New made a " << e->Width() << "x" << e->Height() << " canvas at " << e->Dpi() << " dpi";
     return c;
 }
 
@@ -725,6 +761,17 @@ void CActionCheck::runGroup(TFormMenu top, std::span<const TActionRow> rows, std
 bool CActionCheck::prepare(const TActionRow& row, const char* who)
 {
     const std::string name = NameOf(row.action).toStdString();
+    // A row that closed the program (a new language takes effect at the next start) leaves a window whose
+    // close sequence ran: its settings are gone and its menus make no documents. The next row gets the
+    // window of a new start, in the English the rows read.
+    if (AQ()->closing) {
+        {
+            std::unique_ptr<QSettings> language(NewSettings(w_->paths().fileLanguage));
+            language->setValue(QStringLiteral("language/index"), 1);
+        }
+        renewWindow();
+        AQ()->closing = false;
+    }
     reset();
     const auto fatal = [] {
         const ::testing::TestResult* result =

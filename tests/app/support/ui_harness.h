@@ -97,6 +97,11 @@ public:
     void clearAnswers() { answers_.clear(); }
     const std::vector<TModalSeen>& seen() const { return seen_; }
     void clearSeen() { seen_.clear(); }
+    // Forgets the widgets seen after the first n: the dialogs a set-up went through.
+    void forgetSeenAfter(size_t n)
+    {
+        if (seen_.size() > n) seen_.resize(n);
+    }
 
 private:
     void arm();
