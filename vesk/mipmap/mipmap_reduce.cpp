@@ -257,6 +257,12 @@ VESK_AVX2 void Reduce32Avx2(const TBpp32* src, TBpp32* dst)
                 _mm256_storeu_si256(d + x, ReduceOpaque8(v));
                 continue;
             }
+            // Eight transparent blocks give transparent black (most of a line-art layer's blocks).
+            const __m256i any = _mm256_or_si256(_mm256_or_si256(v[0], v[1]), _mm256_or_si256(v[2], v[3]));
+            if (_mm256_testz_si256(any, _mm256_set1_epi32(int32_t(0xff000000u)))) {
+                _mm256_storeu_si256(d + x, _mm256_setzero_si256());
+                continue;
+            }
             __m256i b[4], g[4], r[4], a[4];
             for (int i = 0; i < 4; ++i)
                 Weigh(v[i], b[i], g[i], r[i], a[i]);
