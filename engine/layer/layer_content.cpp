@@ -40,19 +40,22 @@ void CDovidLayer::UpdateHistogram()
     needHistUpdate = false;
     for (auto& h : histogram)
         std::fill(h.begin(), h.end(), 0);
+    // The combined counts of a colour layer are the sums of its channels' counts: each counted pixel adds
+    // one at its red, its green and its blue level to both. One pass over the level gives all four.
+    const auto sumChannels = [this] {
+        for (int v = 0; v < kHistogramBins; ++v)
+            histogram[0][size_t(v)] =
+                histogram[1][size_t(v)] + histogram[2][size_t(v)] + histogram[3][size_t(v)];
+    };
     switch (prop.Type) {
-    case kLayer64Bpp: {
-        const CImageTile64* image = HistogramImage(mipmap64);
-        GetHistBuf(histogram[0].data(), image);
-        GetHistBuf(histogram[1].data(), histogram[2].data(), histogram[3].data(), image);
+    case kLayer64Bpp:
+        GetHistBuf(histogram[1].data(), histogram[2].data(), histogram[3].data(), HistogramImage(mipmap64));
+        sumChannels();
         break;
-    }
-    case kLayer32Bpp: {
-        const CImageTile32* image = HistogramImage(mipmap32);
-        GetHistBuf(histogram[0].data(), image);
-        GetHistBuf(histogram[1].data(), histogram[2].data(), histogram[3].data(), image);
+    case kLayer32Bpp:
+        GetHistBuf(histogram[1].data(), histogram[2].data(), histogram[3].data(), HistogramImage(mipmap32));
+        sumChannels();
         break;
-    }
     case kLayer8Bpp:
         GetHistBuf(histogram[0].data(), HistogramImage(mipmap8));
         break;

@@ -220,19 +220,52 @@ VESK_AVX2 void Reduce64Avx2(const TBpp64* src, TBpp64* dst)
     }
 }
 
+// Per 16-bit lane, the sums of the channels of horizontal pixel pairs: lane k of each 64 bits holds channel
+// k of one pair. The shuffle lays each pair's two values of a channel side by side for the pairwise add.
+VESK_AVX2_INLINE __m256i PairSums(__m256i v)
+{
+    const __m256i pairs = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5,
+                                           2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    return _mm256_maddubs_epi16(_mm256_shuffle_epi8(v, pairs), _mm256_set1_epi8(1));
+}
+
+// Eight opaque blocks: with all four alphas 255 the alpha-weighted mean is the truncated plain mean of each
+// channel and the alpha stays 255, so the sums need no weighing or division (most of a painted layer's
+// blocks). v holds pixels 0..7 and 8..15 of the upper row, then of the lower one.
+VESK_AVX2_INLINE __m256i ReduceOpaque8(const __m256i* v)
+{
+    const __m256i left = _mm256_srli_epi16(_mm256_add_epi16(PairSums(v[0]), PairSums(v[2])), 2);
+    const __m256i right = _mm256_srli_epi16(_mm256_add_epi16(PairSums(v[1]), PairSums(v[3])), 2);
+    // The pack interleaves the 128-bit halves; the permute puts the blocks back in order.
+    return _mm256_permute4x64_epi64(_mm256_packus_epi16(left, right), 0xD8);
+}
+
 // The same values as Reduce32, eight blocks at a time.
 VESK_AVX2 void Reduce32Avx2(const TBpp32* src, TBpp32* dst)
 {
+    const __m256i colour = _mm256_set1_epi32(0x00ffffff);
     for (int y = 0; y < kQ; ++y) {
         const auto* s0 = reinterpret_cast<const __m256i*>(src + size_t(2 * y) * kB);
         const auto* s1 = reinterpret_cast<const __m256i*>(src + size_t(2 * y + 1) * kB);
         auto* d = reinterpret_cast<__m256i*>(dst + size_t(y) * kB);
         for (int x = 0; x < kQ / 8; ++x) {
+            const __m256i v[4] = {_mm256_loadu_si256(s0 + 2 * x), _mm256_loadu_si256(s0 + 2 * x + 1),
+                                  _mm256_loadu_si256(s1 + 2 * x), _mm256_loadu_si256(s1 + 2 * x + 1)};
+            const __m256i alphas = _mm256_or_si256(
+                _mm256_and_si256(_mm256_and_si256(v[0], v[1]), _mm256_and_si256(v[2], v[3])), colour);
+            if (_mm256_testc_si256(alphas, _mm256_set1_epi32(-1))) {
+                _mm256_storeu_si256(d + x, ReduceOpaque8(v));
+                continue;
+            }
+            // Eight transparent blocks give transparent black (most of a line-art layer's blocks).
+            const __m256i any = _mm256_or_si256(_mm256_or_si256(v[0], v[1]), _mm256_or_si256(v[2], v[3]));
+            if (_mm256_testz_si256(any, _mm256_set1_epi32(int32_t(0xff000000u)))) {
+                _mm256_storeu_si256(d + x, _mm256_setzero_si256());
+                continue;
+            }
             __m256i b[4], g[4], r[4], a[4];
-            Weigh(_mm256_loadu_si256(s0 + 2 * x), b[0], g[0], r[0], a[0]);
-            Weigh(_mm256_loadu_si256(s0 + 2 * x + 1), b[1], g[1], r[1], a[1]);
-            Weigh(_mm256_loadu_si256(s1 + 2 * x), b[2], g[2], r[2], a[2]);
-            Weigh(_mm256_loadu_si256(s1 + 2 * x + 1), b[3], g[3], r[3], a[3]);
+            for (int i = 0; i < 4; ++i)
+                Weigh(v[i], b[i], g[i], r[i], a[i]);
             const __m256i s = BlockSums(a);
             const __m256 m = _mm256_div_ps(_mm256_set1_ps(1.0f),
                                            _mm256_cvtepi32_ps(_mm256_max_epi32(s, _mm256_set1_epi32(1))));

@@ -247,6 +247,39 @@ TEST(CMipmapBoost, Kernel32DividesExactlyAtEveryAlphaSum)
     ASSERT_NO_FATAL_FAILURE(check());
 }
 
+// Painted layers are opaque nearly everywhere and line art is transparent nearly everywhere, and the kernel
+// takes shorter roads where eight neighbouring blocks are all opaque or all transparent. Random colours over
+// such tiles must reduce as the single-block rule does in every block position (transparent ones to
+// transparent black whatever their colour channels hold), and so must the groups that a few pixels of other
+// alphas send down the long road, wherever in the group they sit.
+TEST(CMipmapBoost, Kernel32OpaqueAndTransparentBlocksMatchTheBlockRule)
+{
+    struct TCase
+    {
+        uint8_t alpha; // of every pixel at first
+        int others;    // pixels then given a random other alpha
+        bool white;    // colour channels all 255 instead of random
+    };
+    const TCase cases[] = {{255, 0, false}, {255, 64, false}, {255, 0, true}, {0, 0, false}, {0, 64, false}};
+    std::mt19937 rng(17);
+    std::vector<TBpp32> src(kT * kT), dst(kT * kT);
+    for (const TCase& t : cases) {
+        for (TBpp32& p : src)
+            p = t.white ? TBpp32(255, 255, 255, t.alpha)
+                        : TBpp32(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), t.alpha);
+        for (int i = 0; i < t.others; ++i)
+            src[size_t(rng() % (kT * kT))].a = uint8_t(t.alpha + 1 + rng() % 255);
+        CMipmapBoost::BltMipmap(src.data(), dst.data(), TBpp32());
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const TBpp32* block = &src[size_t(2 * y * kT + 2 * x)];
+                const TBpp32 want = CMipmapBoost::Reduce(block[0], block[1], block[kT], block[kT + 1]);
+                ASSERT_TRUE(Eq(dst[size_t(y * kT + x)], want))
+                    << "alpha " << int(t.alpha) << ", " << t.others << " others, at " << x << "," << y;
+            }
+    }
+}
+
 TEST(CMipmapBoost, NullSourceFillsOnlyItsQuadrantWithValueUnchanged)
 {
     std::vector<TBpp32> tile(kT * kT, TBpp32(9, 9, 9, 9));
