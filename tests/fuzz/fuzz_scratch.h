@@ -1,17 +1,34 @@
 // Scratch files of the fuzz targets whose readers work on files: every input is written out once, into
 // memory-backed /dev/shm where there is one, since a disk-backed folder costs more than the reading itself.
+// What a process named there is removed when it exits, so that runs do not fill the shared memory folder.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace vesk::fuzz {
+
+// The scratch paths this process named; whatever is at them is removed at its exit.
+inline std::set<std::string>& ScratchPaths()
+{
+    static std::set<std::string>* paths = [] {
+        std::atexit([] {
+            std::error_code ignored;
+            for (const std::string& p : ScratchPaths())
+                std::filesystem::remove_all(p, ignored);
+        });
+        return new std::set<std::string>;
+    }();
+    return *paths;
+}
 
 // A path private to this process and target: <folder>/<target>_<pid>_<what>.
 inline std::string ScratchPath(const char* target, const char* what)
@@ -23,7 +40,9 @@ inline std::string ScratchPath(const char* target, const char* what)
         const char* tmp = std::getenv("TMPDIR");
         return std::string(tmp && *tmp ? tmp : "/tmp");
     }();
-    return folder + "/" + target + "_" + std::to_string(::getpid()) + "_" + what;
+    std::string path = folder + "/" + target + "_" + std::to_string(::getpid()) + "_" + what;
+    ScratchPaths().insert(path);
+    return path;
 }
 
 // Writes the bytes as the whole file; false when the file cannot be made.
