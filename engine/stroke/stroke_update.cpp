@@ -395,21 +395,26 @@ double CDovidBrush::SkipShortSteps(CDovidBrushFragment& frag, TWalkSegment& segm
     const CStroke::TSegment& s = segment.segment;
     const double lx = lastDab[L].x, ly = lastDab[L].y;
     // How fast the place can move along the segment, per unit of the fraction, and how far a worked-out
-    // place (and its distance from the last dab) can lie from the true one.
-    double vx, vy, ex, ey;
-    CoordinateBound(s, true, vx, ex);
-    CoordinateBound(s, false, vy, ey);
-    const double speedBound = std::sqrt(vx * vx + vy * vy) * (1 + 1e-12);
-    const double axisBound = (vx + vy) * (1 + 1e-12);
-    const double placeError = ex + ey + 1e-14 * (std::fabs(lx) + std::fabs(ly));
+    // place (and its distance from the last dab) can lie from the true one: worked out at the first step
+    // that could be followed by counted ones, as a walk whose steps are about its spacing meets none.
+    bool bounded = false;
+    double speedBound = 0, axisBound = 0, placeError = 0;
+    auto bound = [&] {
+        bounded = true;
+        double vx, vy, ex, ey;
+        CoordinateBound(s, true, vx, ex);
+        CoordinateBound(s, false, vy, ey);
+        speedBound = std::sqrt(vx * vx + vy * vy) * (1 + 1e-12);
+        axisBound = (vx + vy) * (1 + 1e-12);
+        placeError = ex + ey + 1e-14 * (std::fabs(lx) + std::fabs(ly));
+        return std::isfinite(speedBound) && std::isfinite(axisBound) && std::isfinite(placeError);
+    };
     // A step that is plainly short stays so for every later step that cannot reach the limit at the
     // segment's greatest speed; those are only counted, where that leaves what the steps would leave. Past
     // the first segment the fraction is never negative, so that a steady segment's pressure and speed
     // come out with the same bits at every step; the grid is worked out whole again at the next probe,
     // but for the axes a small dab keeps, which the counted steps must not add to.
-    const bool countable = i >= 1 && std::isfinite(speedBound) && std::isfinite(axisBound) &&
-                           std::isfinite(placeError) && segment.shortOf2 > 0 &&
-                           std::isfinite(segment.shortOf2);
+    bool countable = i >= 1 && segment.shortOf2 > 0 && std::isfinite(segment.shortOf2);
     const double limit = countable ? std::sqrt(segment.shortOf2) * (1 - 1e-9) : 0;
     const bool small = !(2 * segment.sizedRadius >= 250);
     // The most the fraction can advance in one step, with the rounding of the sum and of the fraction.
@@ -429,6 +434,10 @@ double CDovidBrush::SkipShortSteps(CDovidBrushFragment& frag, TWalkSegment& segm
         SetGrid(frag, dx, dy, segment.sizedRadius);
         base = t;
         if (!countable) continue;
+        if (!bounded && !bound()) {
+            countable = false;
+            continue;
+        }
         // How far the fraction may go: within the limit, and, for a small dab that keeps one axis only,
         // while the other coordinate cannot overtake the kept one.
         double reach =
