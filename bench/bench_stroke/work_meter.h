@@ -4,12 +4,21 @@
 // for us, the instructions the process retired in user mode, both per dab. Instruction counts barely move
 // with the load, so a ratio read from them holds from one round to the next; where the processor offers
 // no counter (most virtual machines) the row reports processor time alone, and the instruction figure is
-// read under callgrind instead:
-//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*Stroke*'
-//     build-bench/bench/bench_stroke --benchmark_filter='UnifiedStroke64/tip:0/radius:2$'
+// read under callgrind instead. Each measured stretch is then a dump of its own, of every thread's work
+// (the workers' and the peer's threads included), named "measured":
+//   valgrind --tool=callgrind --callgrind-out-file=/tmp/cg.%p
+//     build-bench/bench/bench_stroke --benchmark_filter='UnifiedStroke64/tip:0/radius:2/'
 //     --benchmark_min_time=0.01
-// and divided by the row's "dabs".
+//   grep -l 'Client Request: measured' /tmp/cg.* | xargs grep -h '^summary:'
+// the sum divided by the row's "dabs" times its iterations.
 #pragma once
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define KV_CALLGRIND_DUMP(name) CALLGRIND_DUMP_STATS_AT(name)
+#else
+#define KV_CALLGRIND_DUMP(name) ((void)0)
+#endif
 
 #include <linux/perf_event.h>
 #include <sys/syscall.h>
@@ -69,6 +78,7 @@ public:
     // Opens a measured stretch; Stop closes it and adds it to the totals.
     void Start()
     {
+        KV_CALLGRIND_DUMP("unmeasured");
         cpu0_ = ProcessCpuUs();
         instr0_ = g_instructions.Read();
     }
@@ -76,6 +86,7 @@ public:
     {
         cpuUs_ += ProcessCpuUs() - cpu0_;
         instructions_ += g_instructions.Read() - instr0_;
+        KV_CALLGRIND_DUMP("measured");
     }
 
     // cpu_us/dab and, where counted, instr/dab over every stretch measured.

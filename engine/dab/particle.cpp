@@ -64,10 +64,11 @@ void MipLevel(double g, int& level, double& residual)
         residual = g;
         return;
     }
+    // Powers of two divide and multiply exactly: the values ldexp gives, without a library call per level.
     for (int L = 1; L <= 9; ++L)
-        if (g > std::ldexp(1.0, -(L + 1))) {
+        if (g > 1.0 / double(2 << L)) {
             level = L;
-            residual = std::ldexp(g, L);
+            residual = g * double(1 << L);
             return;
         }
     level = 10;

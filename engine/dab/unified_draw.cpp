@@ -204,10 +204,11 @@ void TriLinearLevel(double ratio, int& level, double& scale)
         scale = ratio;
         return;
     }
+    // Powers of two divide and multiply exactly: the values ldexp gives, without a library call per level.
     for (int k = 1; k <= 9; ++k)
-        if (ratio > std::ldexp(1.0, -(k + 1))) {
+        if (ratio > 1.0 / double(2 << k)) {
             level = k;
-            scale = ratio * std::ldexp(1.0, k);
+            scale = ratio * double(1 << k);
             return;
         }
     level = 10;

@@ -69,6 +69,35 @@ bool SteadySegment(const CStroke::TSegment& s)
     return SameBits(a.pressure, b.pressure);
 }
 
+// The largest |c1 + 2 c2 f + 3 c3 f^2| for f in [0, 1], from above.
+double CubicSpeed(const CCatmullRom::TCubic& c)
+{
+    const double loose = std::fabs(c.c1) + 2 * std::fabs(c.c2) + 3 * std::fabs(c.c3);
+    double v = std::max(std::fabs(c.c1), std::fabs(c.c1 + 2 * c.c2 + 3 * c.c3));
+    if (c.c3 != 0) {
+        const double f = -c.c2 / (3 * c.c3);
+        if (f > 0 && f < 1) v = std::max(v, std::fabs(c.c1 - c.c2 * c.c2 / (3 * c.c3)));
+    }
+    // The rounding of the lines above, with room to spare; never above the plain bound.
+    return std::min(loose, v * (1 + 1e-9) + 1e-12 * loose);
+}
+
+// How far one coordinate moves per unit of the fraction in [0, 1], from above, and how far its worked-out
+// value can lie from the true one.
+void CoordinateBound(const CStroke::TSegment& s, bool x, double& speed, double& error)
+{
+    if (s.curve) {
+        const CCatmullRom::TCubic& c = x ? s.x : s.y;
+        speed = CubicSpeed(c);
+        error = std::fabs(c.c0) + std::fabs(c.c1) + std::fabs(c.c2) + std::fabs(c.c3);
+    } else {
+        const double a = x ? s.p1.x : s.p1.y, b = x ? s.p2.x : s.p2.y;
+        speed = std::fabs(b - a) * (1 + 1e-15);
+        error = std::fabs(a) + std::fabs(b);
+    }
+    error *= 1e-14;
+}
+
 // The mirror kind of symmetric copy k (k >= 1).
 int MirrorKind(const CDovidBrushSymmetry& s, int k)
 {
@@ -365,8 +394,33 @@ double CDovidBrush::SkipShortSteps(CDovidBrushFragment& frag, TWalkSegment& segm
 {
     const CStroke::TSegment& s = segment.segment;
     const double lx = lastDab[L].x, ly = lastDab[L].y;
+    // How fast the place can move along the segment, per unit of the fraction, and how far a worked-out
+    // place (and its distance from the last dab) can lie from the true one: worked out at the first step
+    // that could be followed by counted ones, as a walk whose steps are about its spacing meets none.
+    bool bounded = false;
+    double speedBound = 0, axisBound = 0, placeError = 0;
+    auto bound = [&] {
+        bounded = true;
+        double vx, vy, ex, ey;
+        CoordinateBound(s, true, vx, ex);
+        CoordinateBound(s, false, vy, ey);
+        speedBound = std::sqrt(vx * vx + vy * vy) * (1 + 1e-12);
+        axisBound = (vx + vy) * (1 + 1e-12);
+        placeError = ex + ey + 1e-14 * (std::fabs(lx) + std::fabs(ly));
+        return std::isfinite(speedBound) && std::isfinite(axisBound) && std::isfinite(placeError);
+    };
+    // A step that is plainly short stays so for every later step that cannot reach the limit at the
+    // segment's greatest speed; those are only counted, where that leaves what the steps would leave. Past
+    // the first segment the fraction is never negative, so that a steady segment's pressure and speed
+    // come out with the same bits at every step; the grid is worked out whole again at the next probe,
+    // but for the axes a small dab keeps, which the counted steps must not add to.
+    bool countable = i >= 1 && segment.shortOf2 > 0 && std::isfinite(segment.shortOf2);
+    const double limit = countable ? std::sqrt(segment.shortOf2) * (1 - 1e-9) : 0;
+    const bool small = !(2 * segment.sizedRadius >= 250);
+    // The most the fraction can advance in one step, with the rounding of the sum and of the fraction.
+    const double stepF = delta * (1 + 1e-9) + 1e-15 * (std::fabs(double(i)) + 2);
     for (;;) {
-        const double t = base + delta;
+        double t = base + delta;
         if (!(t < end) || int(std::trunc(t)) != i) return t;
         double x, y, pressure, speed;
         CStroke::InterpolateCore(s, t - i, x, y, pressure, speed);
@@ -375,9 +429,35 @@ double CDovidBrush::SkipShortSteps(CDovidBrushFragment& frag, TWalkSegment& segm
             !SameBits(speed, segment.sizedSpeed))
             return t;
         const double dx = x - lx, dy = y - ly;
-        if (!(dx * dx + dy * dy < segment.shortOf2)) return t;
+        const double d2 = dx * dx + dy * dy;
+        if (!(d2 < segment.shortOf2)) return t;
         SetGrid(frag, dx, dy, segment.sizedRadius);
         base = t;
+        if (!countable) continue;
+        if (!bounded && !bound()) {
+            countable = false;
+            continue;
+        }
+        // How far the fraction may go: within the limit, and, for a small dab that keeps one axis only,
+        // while the other coordinate cannot overtake the kept one.
+        double reach =
+            speedBound > 0 ? (limit - std::sqrt(d2) * (1 + 1e-9) - 2 * placeError) / speedBound : 1e9;
+        if (small && (frag.oversampleX != 5 || frag.oversampleY != 5)) {
+            const double ax = std::fabs(dx), ay = std::fabs(dy);
+            double lead = -1;
+            if (frag.oversampleX != 5 && frag.oversampleY == 5) lead = ay - ax;
+            if (frag.oversampleY != 5 && frag.oversampleX == 5) lead = ax - ay;
+            reach = std::min(reach, axisBound > 0 ? (lead - 2 * placeError) / axisBound
+                                    : lead > 0    ? 1e9
+                                                  : -1);
+        }
+        const double steps = (reach - 1e-15) / stepF;
+        const int64_t n = steps >= 1 ? int64_t(std::min(steps, 1e9)) : 0;
+        for (int64_t k = 0; k < n; ++k) {
+            t = base + delta;
+            if (!(t < end) || int(std::trunc(t)) != i) return t;
+            base = t;
+        }
     }
 }
 

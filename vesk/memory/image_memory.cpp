@@ -161,13 +161,29 @@ CTileRuns& TileRuns()
     return *runs;
 }
 
+void ReleasePlain(void* p, size_t r);
+
+// A block for the cleared reserve to refill from, taken as NImageMalloc takes one but not counted in use
+// until a tile takes it; it goes back through ReleasePlain.
+void* FreshBlock(size_t r)
+{
+    void* p = CTileBlockCache::Kept(r) ? TileBlocks().Take(r) : nullptr;
+    if (!p && CTileRuns::Serves(r)) p = TileRuns().Take(r);
+    if (!p) p = std::malloc(r);
+    return p;
+}
+
 // Freed tile stores cleared in advance for the next tiles that start as zeros, under the program's policy:
-// enough for the tiles a long stroke over new ground enters, never more than the block cache may keep.
-// Made at the first use and never destroyed, like the cache.
+// 32 MiB of each size, never more than the block cache may keep. Once tiles of a size are taken, a quarter
+// of that is kept cleared from fresh memory as well, so that a long stroke over new ground keeps finding
+// its tiles cleared past the blocks freed before it. Made at the first use and never destroyed, like the
+// cache.
 CZeroedBlocks& ZeroedBlocks()
 {
-    static CZeroedBlocks* blocks =
-        new CZeroedBlocks(std::min<int64_t>(int64_t(32) << 20, TileBlockCacheLimit()));
+    static CZeroedBlocks* blocks = [] {
+        const int64_t limit = std::min<int64_t>(int64_t(32) << 20, TileBlockCacheLimit());
+        return new CZeroedBlocks(limit, &FreshBlock, limit / 4);
+    }();
     return *blocks;
 }
 

@@ -741,10 +741,12 @@ uint64_t DabDigest(const std::vector<CDovidBrushFragment>& list)
 // step. Their dab lists agree in every field, bit for bit: pens of small, middle and large radius, unified
 // layers with pressure on size and opacity and with the tri-linear bitmap spacing, curves and straight
 // strokes fed sample by sample, with pressure, tilt and speed changing along them, held (a mouse) or held
-// in runs, so that some segments keep their radius inputs and the walk only tries places along them.
+// in runs, so that some segments keep their radius inputs and the walk only tries places along them; and
+// held along a meander whose legs come back past the last dabs, so that the way from the last dab turns to
+// the other axis for a few steps only.
 TEST(DovidBrushUpdate, WalkEqualsThePlainWalk)
 {
-    enum TPen { kChanging, kHeld, kRuns };
+    enum TPen { kChanging, kHeld, kRuns, kMeander };
     struct Case
     {
         int type;
@@ -768,6 +770,7 @@ TEST(DovidBrushUpdate, WalkEqualsThePlainWalk)
         {kBrushUnified, 300, true, false, true, kHeld},
         {kBrushUnified, 12, true, true, true, kRuns},
         {kBrushUnified, 6, false, true, true, kRuns},
+        {kBrushUnified, 200, false, false, true, kMeander},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << " " << c.size << " " << c.curve << c.controls
@@ -786,9 +789,15 @@ TEST(DovidBrushUpdate, WalkEqualsThePlainWalk)
                 p.altitude = 0.5 + 0.4 * std::cos(t);
                 p.azimuth = std::fmod(0.1 * k, 1.0);
                 p.speed = std::fabs(std::sin(0.7 * t));
-                if (c.pen == kHeld) {
+                if (c.pen == kHeld || c.pen == kMeander) {
                     p.pressure = 1;
                     p.speed = 0;
+                }
+                if (c.pen == kMeander) {
+                    // Up 30, right 2, down 30, right 2.
+                    const int loop = k / 4, leg = k % 4;
+                    p.x = 40 + 4 * loop + (leg >= 2 ? 2 : 0);
+                    p.y = leg == 1 || leg == 2 ? 70 : 40;
                 } else if (c.pen == kRuns) {
                     p.pressure = 0.4 + 0.1 * (k / 8);
                     p.speed = 0.15 * (k / 8);

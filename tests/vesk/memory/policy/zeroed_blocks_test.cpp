@@ -95,6 +95,83 @@ TEST(CZeroedBlocks, ClearsKeptBlocksWithinItsLimit)
     std::free(small);
 }
 
+namespace {
+
+// Fresh blocks that still hold another tile's bytes, as the runs and the block cache hand them out.
+std::vector<void*> g_fresh;
+bool g_sourceDry = false;
+void* DirtySource(size_t n)
+{
+    if (g_sourceDry) return nullptr;
+    void* p = Dirty(n, 0xC3);
+    g_fresh.push_back(p);
+    return p;
+}
+
+} // namespace
+
+// Once blocks of a size are taken, the reserve keeps the refill mark of that size cleared from fresh memory,
+// though nothing was freed: each comes back cleared, the reserve never holds more than its limit, a drain
+// hands them back and stops the refill, and a source with no memory left stops it too.
+TEST(CZeroedBlocks, RefillsTakenSizesFromFreshMemory)
+{
+    constexpr size_t kBig = 131072, kSmall = 32768;
+    g_fresh.clear();
+    g_sourceDry = false;
+    CZeroedBlocks blocks(4 * int64_t(kBig), &DirtySource, 3 * int64_t(kBig));
+    blocks.WaitCleared();
+    EXPECT_TRUE(g_fresh.empty()) << "nothing is refilled before a take";
+
+    EXPECT_EQ(blocks.Take(kBig), nullptr) << "the first take finds none ready";
+    blocks.WaitCleared();
+    EXPECT_EQ(blocks.ReadyBytes(kBig), int64_t(3 * kBig));
+    EXPECT_EQ(blocks.ReadyBytes(kSmall), 0) << "only the size taken is refilled";
+    std::set<void*> taken;
+    for (int i = 0; i < 8; ++i) {
+        void* p = blocks.Take(kBig);
+        blocks.WaitCleared();
+        ASSERT_NE(p, nullptr) << "take " << i;
+        EXPECT_TRUE(AllZero(p, kBig)) << "take " << i;
+        EXPECT_LE(blocks.ReadyBytes(kBig), int64_t(3 * kBig));
+        taken.insert(p);
+    }
+    EXPECT_EQ(taken.size(), 8u);
+
+    // Freed blocks fill the reserve up to its limit, refilled ones included.
+    std::vector<void*> over;
+    int keptBack = 0;
+    for (int i = 0; i < 3; ++i) {
+        void* p = Dirty(kBig, 0x3C);
+        if (blocks.Keep(p, kBig))
+            ++keptBack;
+        else
+            over.push_back(p);
+    }
+    EXPECT_EQ(keptBack, 1) << "three ready and one kept make the limit of four";
+    blocks.WaitCleared();
+    EXPECT_EQ(blocks.ReadyBytes(kBig), int64_t(4 * kBig));
+
+    g_released.clear();
+    EXPECT_EQ(blocks.Drain(&Release), 4u);
+    blocks.WaitCleared();
+    EXPECT_EQ(blocks.ReadyBytes(kBig), 0) << "a drain is not followed by a refill";
+
+    g_sourceDry = true;
+    EXPECT_EQ(blocks.Take(kBig), nullptr);
+    blocks.WaitCleared();
+    EXPECT_EQ(blocks.ReadyBytes(kBig), 0) << "no memory to be had";
+    g_sourceDry = false;
+    blocks.WaitCleared();
+    EXPECT_EQ(blocks.ReadyBytes(kBig), 0) << "the refill waits for the next take";
+
+    for (void* p : g_released)
+        std::free(p);
+    for (void* p : taken)
+        std::free(p);
+    for (void* p : over)
+        std::free(p);
+}
+
 // New tiles read their uniform value although their blocks held another tile's pixels: a tile that starts
 // as zeros on a block cleared in advance is not filled again, and one with another value is.
 TEST(ZeroedTiles, NewTilesReadTheirUniformValue)
