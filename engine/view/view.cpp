@@ -1235,10 +1235,13 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
         // A composed whole frame turned at an angle reads the placements where they lie: the rotate-zoom
         // samples each one's image (the tile itself, or the image kept beside it, magnified and with the
         // grid) in place of the canvas image it would have been copied into, and between them the canvas
-        // image's own pixels, the outside colour the refit painted.
+        // image's own pixels, the outside colour the refit painted. Only magnified frames go this way: an
+        // unmagnified tile is small enough that a turned row crosses a seam every hundred samples or so, and
+        // the samples there, whose taps are gathered one by one, cost more than the copy they save.
         const bool turned =
             display != nullptr && all && !identity && !missing && !plainFrames && !placeOnly && !direct &&
-            aa && (!overlays || (!aux->CanvasMarksShown() && (look != 0 || !aux->GridLook().drawn))) &&
+            aa && magnification > 1.0 &&
+            (!overlays || (!aux->CanvasMarksShown() && (look != 0 || !aux->GridLook().drawn))) &&
             RotZoomTurns(view, viewTmp->Width(), viewTmp->Height(), info->Rot(), mergeZoom, &axis, cx, cy);
         if (turned) {
             std::vector<TRotZoomPart> from;

@@ -368,11 +368,11 @@ TEST_F(ViewFrames, ZoomedFromTheTilesEqualsThePlainRoad)
 
 namespace {
 
-// Turned whole frames read from the tiles and the images kept of them where they lie: at angles whose rows
-// run nearly along the tile seams (3 degrees) or across them, past a quarter and a half turn, mirrored, at
-// zooms that read the tiles themselves (0.25, 1) or their magnified images (1.7, 3) and one that zooms the
-// tiles' level by a residual (0.7), with the grid off and on, zoomed out far enough for the document's
-// edges and the outside to turn with it; each panned by part of a pixel, then with a tile drawn anew.
+// Turned whole frames, read from the magnified images kept of the tiles where they lie (zoom 1.7 and 3) or
+// from the canvas image the tiles are copied into (0.25, 0.7 and 1): at angles whose rows run nearly along
+// the tile seams (3 degrees) or across them, past a quarter and a half turn, mirrored, with the grid off
+// and on, zoomed out far enough for the document's edges and the outside to turn with it; each panned by
+// part of a pixel, then with a tile drawn anew.
 TEST_F(ViewFrames, TurnedFromThePlacementsEqualsThePlainRoad)
 {
     CDovidLayer* top = e.LayerAt(e.LayerCount() - 1);
