@@ -1232,6 +1232,73 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
             BltZoomRows32MT(view, rows, info->Rot(), mergeZoom, &axis, cx, cy, NMultiThread());
             return;
         }
+        // A composed whole frame turned at an angle reads the placements where they lie: the rotate-zoom
+        // samples each one's image (the tile itself, or the image kept beside it, magnified and with the
+        // grid) in place of the canvas image it would have been copied into, and between them the canvas
+        // image's own pixels, the outside colour the refit painted. Only magnified frames go this way: an
+        // unmagnified tile is small enough that a turned row crosses a seam every hundred samples or so, and
+        // the samples there, whose taps are gathered one by one, cost more than the copy they save.
+        const bool turned =
+            display != nullptr && all && !identity && !missing && !plainFrames && !placeOnly && !direct &&
+            aa && magnification > 1.0 &&
+            (!overlays || (!aux->CanvasMarksShown() && (look != 0 || !aux->GridLook().drawn))) &&
+            RotZoomTurns(view, viewTmp->Width(), viewTmp->Height(), info->Rot(), mergeZoom, &axis, cx, cy);
+        if (turned) {
+            std::vector<TRotZoomPart> from;
+            std::vector<size_t> stale;
+            bool placed = true;
+            from.reserve(n);
+            for (size_t i = 0; i < n && placed; ++i) {
+                const NRECT in = NRECT::And(&written[i], &whole);
+                if (unseen[i] || written[i].IsNull() || in.IsNull() || in.width <= 0 || in.height <= 0)
+                    continue;
+                // Without kept images the frame is neither magnified nor gridded: the tile is what lands.
+                const CImage32* image = placeShown ? shown[i] : tiles[i];
+                placed = image != nullptr;
+                from.push_back({in, places[i].x, places[i].y, image});
+                if (shown[i] != nullptr && !shownCurrent[i]) stale.push_back(i);
+            }
+            CRotZoomParts parts;
+            if (placed && parts.Set(viewTmp, from)) {
+                const std::function<void(size_t)> refresh = [&](size_t j) {
+                    const size_t i = stale[j];
+                    const NRECT& p = places[i];
+                    if (magnification <= 1.0)
+                        shown[i]->Blt(0, 0, tiles[i]);
+                    else
+                        shown[i]->BltStr(&stretch, 0, 0, p.width, p.height, tiles[i]);
+                    if (look == 0) return;
+                    NRECT local = NRECT::And(&p, &extent);
+                    if (!local.IsNull() && local.width > 0 && local.height > 0) {
+                        local.Move(-p.x, -p.y);
+                        aux->DrawShapeGridUnrecorded(shown[i], local, p.x, p.y);
+                    }
+                };
+                if (NMultiThread() && stale.size() >= 2) {
+                    std::vector<TPlaceJob> jobs(stale.size());
+                    std::vector<void*> params;
+                    for (size_t j = 0; j < stale.size(); ++j) {
+                        jobs[j].copy = &refresh;
+                        jobs[j].index = j;
+                        params.push_back(&jobs[j]);
+                    }
+                    NRunInfo run(&TPlaceJob::Func);
+                    NRunTask(&run, params);
+                } else {
+                    for (size_t j = 0; j < stale.size(); ++j)
+                        refresh(j);
+                }
+                gpu->TrimShown(placeShown ? 2 * n : 0);
+                tmpStale = true;
+                if (!canvasIsTmp)
+                    canvasInView = false;
+                else
+                    SyncViewCanvas();
+                display->lock();
+                BltRotZoomParts32MT(view, parts, info->Rot(), mergeZoom, &axis, cx, cy, NMultiThread());
+                return;
+            }
+        }
         const std::function<void(size_t)> copy = [&](size_t i) {
             if (unseen[i]) return;
             if (CImage32* image = shown[i]) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "vesk/blend/blend_formula_da.h"
@@ -92,15 +93,10 @@ inline int64_t Clamp(int64_t v, int64_t hi)
     return v < 0 ? 0 : (v > hi ? hi : v);
 }
 
-// Bilinear sample with weights that sum to 65536 and round to nearest, so a uniform block keeps its value;
-// taps past the edge repeat the edge pixel, so the first and last rows and columns are sampled fully.
-inline TBpp32 Bilinear(const TPixels& s, int64_t sw, int64_t sh, int64_t px, int64_t py)
+// Bilinear sample with weights that sum to 65536 and round to nearest, so a uniform block keeps its value,
+// from its four taps at the position (qx, qy), half a pixel up and left of the sample's.
+inline TBpp32 BilinearOf(TBpp32 p00, TBpp32 p10, TBpp32 p01, TBpp32 p11, int64_t qx, int64_t qy)
 {
-    const int64_t qx = px - 32768, qy = py - 32768;
-    const int64_t col = qx >> 16, row = qy >> 16;
-    const int64_t c0 = Clamp(col, sw - 1), c1 = Clamp(col + 1, sw - 1);
-    const int64_t r0 = Clamp(row, sh - 1), r1 = Clamp(row + 1, sh - 1);
-    const TBpp32 p00 = *s.At(c0, r0), p10 = *s.At(c1, r0), p01 = *s.At(c0, r1), p11 = *s.At(c1, r1);
     if (p00 == p10 && p00 == p01 && p00 == p11) return p00;
     const uint32_t fx = uint32_t(qx >> 8) & 255, fy = uint32_t(qy >> 8) & 255;
     const uint32_t w00 = (256 - fx) * (256 - fy), w10 = fx * (256 - fy), w01 = (256 - fx) * fy, w11 = fx * fy;
@@ -109,6 +105,17 @@ inline TBpp32 Bilinear(const TPixels& s, int64_t sw, int64_t sh, int64_t px, int
     };
     return TBpp32(mix(p00.b, p10.b, p01.b, p11.b), mix(p00.g, p10.g, p01.g, p11.g),
                   mix(p00.r, p10.r, p01.r, p11.r), mix(p00.a, p10.a, p01.a, p11.a));
+}
+
+// The same from the source; taps past the edge repeat the edge pixel, so the first and last rows and
+// columns are sampled fully.
+inline TBpp32 Bilinear(const TPixels& s, int64_t sw, int64_t sh, int64_t px, int64_t py)
+{
+    const int64_t qx = px - 32768, qy = py - 32768;
+    const int64_t col = qx >> 16, row = qy >> 16;
+    const int64_t c0 = Clamp(col, sw - 1), c1 = Clamp(col + 1, sw - 1);
+    const int64_t r0 = Clamp(row, sh - 1), r1 = Clamp(row + 1, sh - 1);
+    return BilinearOf(*s.At(c0, r0), *s.At(c1, r0), *s.At(c0, r1), *s.At(c1, r1), qx, qy);
 }
 
 // floor(a / b) and ceil(a / b) for b > 0.
@@ -1085,6 +1092,297 @@ void BltZoomRows32MT(CImage32* dst, const CRotZoomRowSource& src, double angle, 
         return;
     }
     NRunInfo info(&TRowSlice::Func);
+    info.sliced = true;
+    NRunTask(&info, params);
+}
+
+bool CRotZoomParts::Set(const CImage32* source, const std::vector<TRotZoomPart>& parts)
+{
+    backdrop = nullptr;
+    pieces.clear();
+    xs.clear();
+    ys.clear();
+    cellPiece.clear();
+    if (!source || !source->Buffer() || source->Width() <= 0 || source->Height() <= 0) return false;
+    const int sw = source->Width(), sh = source->Height();
+    xs = {0, sw};
+    ys = {0, sh};
+    for (const TRotZoomPart& p : parts) {
+        const NRECT& r = p.rect;
+        const CImage32* im = p.image;
+        if (!im || !im->Buffer() || r.width <= 0 || r.height <= 0) return false;
+        // Inside the backdrop and inside the image where it lands.
+        if (r.x < 0 || r.y < 0 || int64_t(r.x) + r.width > sw || int64_t(r.y) + r.height > sh) return false;
+        if (r.x < p.x || r.y < p.y || int64_t(r.x) + r.width > int64_t(p.x) + im->Width() ||
+            int64_t(r.y) + r.height > int64_t(p.y) + im->Height())
+            return false;
+        xs.push_back(r.x);
+        xs.push_back(r.x + r.width);
+        ys.push_back(r.y);
+        ys.push_back(r.y + r.height);
+    }
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    const size_t nx = xs.size() - 1, ny = ys.size() - 1;
+    cellPiece.assign(nx * ny, -1);
+    auto index = [](const std::vector<int32_t>& v, int32_t at) {
+        return size_t(std::lower_bound(v.begin(), v.end(), at) - v.begin());
+    };
+    for (const TRotZoomPart& p : parts) {
+        const NRECT& r = p.rect;
+        const size_t ix0 = index(xs, r.x), ix1 = index(xs, r.x + r.width);
+        const size_t iy0 = index(ys, r.y), iy1 = index(ys, r.y + r.height);
+        const int32_t id = int32_t(pieces.size());
+        for (size_t iy = iy0; iy < iy1; ++iy)
+            for (size_t ix = ix0; ix < ix1; ++ix) {
+                int32_t& cell = cellPiece[iy * nx + ix];
+                if (cell != -1) {
+                    pieces.clear();
+                    cellPiece.clear();
+                    return false;
+                }
+                cell = id;
+            }
+        pieces.push_back({r.x, r.y, r.x + r.width, r.y + r.height, p.x, p.y, p.image, false});
+    }
+    // The backdrop between the parts: runs of cells along each band of rows, a run joined to the one
+    // above it when it spans the same columns, so that a turned row crosses as few edges as it can.
+    std::vector<int32_t> above(nx, -1), here(nx, -1);
+    for (size_t iy = 0; iy < ny; ++iy) {
+        std::fill(here.begin(), here.end(), -1);
+        for (size_t ix = 0; ix < nx;) {
+            if (cellPiece[iy * nx + ix] != -1) {
+                ++ix;
+                continue;
+            }
+            size_t end = ix;
+            while (end < nx && cellPiece[iy * nx + end] == -1)
+                ++end;
+            int32_t id = above[ix];
+            if (id != -1 && pieces[size_t(id)].x0 == xs[ix] && pieces[size_t(id)].x1 == xs[end]) {
+                pieces[size_t(id)].y1 = ys[iy + 1];
+            } else {
+                id = int32_t(pieces.size());
+                pieces.push_back({xs[ix], ys[iy], xs[end], ys[iy + 1], 0, 0, source, true});
+            }
+            for (size_t c = ix; c < end; ++c) {
+                cellPiece[iy * nx + c] = id;
+                here[c] = id;
+            }
+            ix = end;
+        }
+        std::swap(above, here);
+    }
+    backdrop = source;
+    return true;
+}
+
+int CRotZoomParts::PieceAt(int64_t x, int64_t y) const
+{
+    const size_t ix = size_t(std::upper_bound(xs.begin(), xs.end(), int32_t(x)) - xs.begin()) - 1;
+    const size_t iy = size_t(std::upper_bound(ys.begin(), ys.end(), int32_t(y)) - ys.begin()) - 1;
+    return cellPiece[iy * (xs.size() - 1) + ix];
+}
+
+bool RotZoomTurns(const CImage32* dst, int srcWidth, int srcHeight, double angle, double scale,
+                  const CVector2<double>* axis, int cx, int cy)
+{
+    if (!dst || dst->Width() <= 0 || dst->Height() <= 0 || srcWidth <= 0 || srcHeight <= 0) return false;
+    if (scale == 0 || !std::isfinite(scale) || !std::isfinite(angle)) return false;
+    const TMap32 m = Map32(dst, angle, scale, axis, cx, cy);
+    // The roads of DrawRows32 before its turned one: samples on pixel centres, copied rows, quarter and
+    // straight turns at unit zoom, and zooms at 0 or 180 degrees.
+    auto centred = [](int64_t v) { return ((v - 32768) & 0xFFFF) < 256; };
+    const bool whole = (m.mx & 0xFFFF) == 0 && (m.my & 0xFFFF) == 0 && (m.nx & 0xFFFF) == 0 &&
+                       (m.ny & 0xFFFF) == 0 && centred(m.vx) && centred(m.vy);
+    const bool straight = (m.mx == 65536 || m.mx == -65536) && m.my == 0 && m.nx == 0 && centred(m.vx);
+    TTurn turn;
+    return !whole && !straight && !QuarterTurn(m, turn) && !StraightTurn(m, turn) &&
+           !ReadsScaledRows(m, true);
+}
+
+namespace {
+
+// Rows [rowBegin, rowEnd) of a parts source, in bands of rows a block of columns at a time as DrawRows32
+// draws its turned rows. Along a row the samples whose four taps lie in one piece form one run of it (the
+// piece is a rectangle and the samples walk a straight line), read from the piece's image; a sample whose
+// taps lie in two or more pieces, at their edges, gathers them one by one. The backdrop's own pieces reach
+// past the backdrop's edges, where its taps repeat the edge pixel; a part's do not, and the few samples
+// that clamp there are gathered.
+struct TPartsSlice
+{
+    CImage32* dst = nullptr;
+    const CRotZoomParts* src = nullptr;
+    TMap32 m;
+    int rowBegin = 0, rowEnd = 0;
+
+    static void Func(void* task)
+    {
+        const auto* t = static_cast<const TPartsSlice*>(GetTaskFuncParam(task));
+        if (t) t->Draw();
+    }
+
+    void Draw() const;
+};
+
+void TPartsSlice::Draw() const
+{
+    const CImage32* back = src->Backdrop();
+    const std::vector<CRotZoomParts::TPiece>& pieces = src->Pieces();
+    const TPixels d(dst), s(back);
+    const int64_t sw = back->Width(), sh = back->Height();
+    const int64_t w = dst->Width();
+    constexpr int kBand = 64;
+    constexpr int64_t kBlock = 64;
+#if VESK_SIMD_AVX2
+    const bool avx2 = NSimdAvx2();
+    std::vector<uint8_t> eight(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i)
+        eight[i] = Bilinear8Fits(pieces[i].image->Width(), m.mx, m.my) ? 1 : 0;
+#endif
+    // The taps of a sample at (qx, qy), half a pixel up and left, whichever pieces hold them.
+    auto tap = [&](int64_t x, int64_t y) {
+        const CRotZoomParts::TPiece& p = pieces[size_t(src->PieceAt(x, y))];
+        return *p.image->PixelAddressNC(int(x - p.ox), int(y - p.oy));
+    };
+    auto gather = [&](int64_t qx, int64_t qy) {
+        const int64_t col = qx >> 16, row = qy >> 16;
+        const int64_t c0 = Clamp(col, sw - 1), c1 = Clamp(col + 1, sw - 1);
+        const int64_t r0 = Clamp(row, sh - 1), r1 = Clamp(row + 1, sh - 1);
+        return BilinearOf(tap(c0, r0), tap(c1, r0), tap(c0, r1), tap(c1, r1), qx, qy);
+    };
+    struct TCursor
+    {
+        int64_t k = 0, hi = 0;      // the next sample, and the end of those that map into the backdrop
+        int64_t inLo = 0, inHi = 0; // the samples whose taps need no clamping
+        int64_t px0 = 0, py0 = 0;   // the row's first position
+        int64_t runEnd = 0;         // the end of the current run
+        int32_t piece = -1;         // its piece, -1 for a gathered sample
+    };
+    TCursor rows[kBand];
+    for (int y0 = rowBegin; y0 < rowEnd; y0 += kBand) {
+        const int n = std::min(kBand, rowEnd - y0);
+        for (int b = 0; b < n; ++b) {
+            const int y = y0 + b;
+            TCursor& c = rows[b];
+            c.px0 = m.vx + int64_t(y) * m.nx;
+            c.py0 = m.vy + int64_t(y) * m.ny;
+            int64_t lo = 0, hi = w;
+            ClipSteps(c.px0, m.mx, sw, lo, hi);
+            ClipSteps(c.py0, m.my, sh, lo, hi);
+            // Pixels that map outside become transparent black.
+            TBpp32* out = d.At(0, y);
+            std::fill_n(out, lo, TBpp32());
+            std::fill_n(out + hi, w - hi, TBpp32());
+            c.k = c.runEnd = lo;
+            c.hi = hi;
+            c.inLo = lo;
+            c.inHi = hi;
+            ClipSteps(c.px0 - 32768, m.mx, sw - 1, c.inLo, c.inHi);
+            ClipSteps(c.py0 - 32768, m.my, sh - 1, c.inLo, c.inHi);
+        }
+        for (int64_t k0 = 0; k0 < w; k0 += kBlock) {
+            const int64_t k1 = std::min(k0 + kBlock, w);
+            for (int b = 0; b < n; ++b) {
+                TCursor& c = rows[b];
+                TBpp32* out = d.At(0, y0 + b);
+                while (c.k < std::min(c.hi, k1)) {
+                    const int64_t qx = c.px0 + c.k * m.mx - 32768, qy = c.py0 + c.k * m.my - 32768;
+                    if (c.k >= c.runEnd) {
+                        const int64_t col = qx >> 16, row = qy >> 16;
+                        const int a = src->PieceAt(Clamp(col, sw - 1), Clamp(row, sh - 1));
+                        const int z = src->PieceAt(Clamp(col + 1, sw - 1), Clamp(row + 1, sh - 1));
+                        c.piece = -1;
+                        c.runEnd = c.k + 1;
+                        if (a == z) {
+                            // The run of samples whose taps lie in the piece, the backdrop's reaching past
+                            // the backdrop's edges.
+                            const CRotZoomParts::TPiece& p = pieces[size_t(a)];
+                            const int64_t x0 = p.own && p.x0 == 0 ? -1 : p.x0;
+                            const int64_t x1 = p.own && p.x1 == sw ? sw + 1 : p.x1;
+                            const int64_t ty0 = p.own && p.y0 == 0 ? -1 : p.y0;
+                            const int64_t ty1 = p.own && p.y1 == sh ? sh + 1 : p.y1;
+                            int64_t lo = c.k, hi = c.hi;
+                            ClipSteps(c.px0 - 32768 - (x0 << 16), m.mx, x1 - x0 - 1, lo, hi);
+                            ClipSteps(c.py0 - 32768 - (ty0 << 16), m.my, ty1 - ty0 - 1, lo, hi);
+                            if (lo == c.k && hi > lo) {
+                                c.piece = int32_t(a);
+                                c.runEnd = hi;
+                            }
+                        }
+                    }
+                    const int64_t end = std::min({c.runEnd, c.hi, k1});
+                    const int64_t count = end - c.k;
+                    if (c.piece < 0) {
+                        out[c.k] = gather(qx, qy);
+                        ++c.k;
+                        continue;
+                    }
+                    const CRotZoomParts::TPiece& p = pieces[size_t(c.piece)];
+                    const int64_t px = qx + 32768 - (int64_t(p.ox) << 16);
+                    const int64_t py = qy + 32768 - (int64_t(p.oy) << 16);
+                    const int64_t iw = p.image->Width(), ih = p.image->Height();
+#if VESK_SIMD_AVX2
+                    if (avx2) {
+                        // A part's taps all lie inside it; the backdrop's clamp at its edges.
+                        const int64_t inLo = p.own ? std::clamp<int64_t>(c.inLo - c.k, 0, count) : 0;
+                        const int64_t inHi = p.own ? std::clamp<int64_t>(c.inHi - c.k, inLo, count) : count;
+                        if (eight[size_t(c.piece)])
+                            BilinearRun8Avx2(out + c.k, p.image->Buffer(), iw, ih, px, py, m.mx, m.my, count,
+                                             inLo, inHi, kBlock);
+                        else
+                            BilinearRunAvx2<false>(out + c.k, p.image->Buffer(), iw, ih, px, py, m.mx, m.my,
+                                                   count);
+                        c.k = end;
+                        continue;
+                    }
+#endif
+                    const TPixels from(p.image);
+                    for (int64_t j = 0; j < count; ++j)
+                        out[c.k + j] = Bilinear(from, iw, ih, px + j * m.mx, py + j * m.my);
+                    c.k = end;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+void BltRotZoomParts32MT(CImage32* dst, const CRotZoomParts& src, double angle, double scale,
+                         const CVector2<double>* axis, int cx, int cy, bool threads)
+{
+    const CImage32* back = src.Backdrop();
+    if (!back || !dst || dst == back) return;
+    if (!RotZoomTurns(dst, back->Width(), back->Height(), angle, scale, axis, cx, cy)) return;
+    const TMap32 m = Map32(dst, angle, scale, axis, cx, cy);
+    const int h = dst->Height();
+    const int k = threads ? RowsPerRecord(h) : std::max(1, h);
+    std::vector<TPartsSlice> slices;
+    std::vector<void*> params;
+    slices.reserve(size_t((h + k - 1) / k));
+    for (int y = 0; y < h; y += k)
+        slices.push_back(TPartsSlice{dst, &src, m, y, std::min(y + k, h)});
+    for (TPartsSlice& t : slices)
+        params.push_back(&t);
+    // Each image once, the destination first, as the other rotate-zooms lock them.
+    std::vector<const CImage32*> images{back};
+    for (const CRotZoomParts::TPiece& p : src.Pieces())
+        images.push_back(p.image);
+    std::sort(images.begin(), images.end());
+    images.erase(std::unique(images.begin(), images.end()), images.end());
+    CImageLockPixelGuard<CImage32> lockDst(dst);
+    std::vector<std::unique_ptr<CImageLockPixelGuard<const CImage32>>> locks;
+    locks.reserve(images.size());
+    for (const CImage32* im : images)
+        locks.push_back(std::make_unique<CImageLockPixelGuard<const CImage32>>(im));
+    if (slices.size() == 1) {
+        slices.front().Draw();
+        return;
+    }
+    NRunInfo info(&TPartsSlice::Func);
     info.sliced = true;
     NRunTask(&info, params);
 }

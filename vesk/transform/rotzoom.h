@@ -8,8 +8,12 @@
 #pragma once
 
 #include "vesk/core/progress.h"
+#include "vesk/geometry/rect.h"
 #include "vesk/geometry/vector2.h"
 #include "vesk/image/image32.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace vesk {
 
@@ -50,6 +54,54 @@ bool RotZoomReadsRows(const CImage32* dst, int srcWidth, int srcHeight, double a
 // threads, one slice of rows per worker. Draws nothing unless RotZoomReadsRows holds.
 void BltZoomRows32MT(CImage32* dst, const CRotZoomRowSource& src, double angle, double scale,
                      const CVector2<double>* axis, int cx, int cy, bool threads);
+
+// A source made of images laid over a backdrop image, read where they lie instead of being copied into it
+// first: each part's image stands for the backdrop's pixels inside its rectangle, its pixel (0, 0) landing
+// on backdrop pixel (x, y).
+struct TRotZoomPart
+{
+    NRECT rect; // inside the backdrop and inside the image as it lands
+    int x = 0, y = 0;
+    const CImage32* image = nullptr;
+};
+
+class CRotZoomParts
+{
+public:
+    // False, keeping nothing, when a rectangle leaves the backdrop or its image, two rectangles share a
+    // pixel, or an image (the backdrop's too) keeps its pixels elsewhere than in one block of memory.
+    bool Set(const CImage32* backdrop, const std::vector<TRotZoomPart>& parts);
+    const CImage32* Backdrop() const { return backdrop; }
+
+    // The backdrop cut into pieces, each a rectangle read from one image: the parts, and the backdrop's own
+    // pixels between them in as few rectangles as the parts' edges allow.
+    struct TPiece
+    {
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        int32_t ox = 0, oy = 0; // where the image's pixel (0, 0) lands
+        const CImage32* image = nullptr;
+        bool own = false; // the backdrop's own pixels
+    };
+    const std::vector<TPiece>& Pieces() const { return pieces; }
+    // The piece holding backdrop pixel (x, y), which lies inside the backdrop.
+    int PieceAt(int64_t x, int64_t y) const;
+
+private:
+    const CImage32* backdrop = nullptr;
+    std::vector<TPiece> pieces;
+    std::vector<int32_t> xs, ys;    // the pieces' edges, sorted, from 0 to the backdrop's size
+    std::vector<int32_t> cellPiece; // the piece of each cell between them, row by row
+};
+
+// Whether BltRotZoom32 (filtered) over the whole of dst from a source of that size turns it at an angle
+// other than a quarter turn or zooms it past what BltZoomRows32MT reads, the road BltRotZoomParts32MT draws.
+bool RotZoomTurns(const CImage32* dst, int srcWidth, int srcHeight, double angle, double scale,
+                  const CVector2<double>* axis, int cx, int cy);
+// The pixels BltRotZoom32 (filtered) writes over the whole of dst from the backdrop with every part copied
+// over it, sampled from the parts' images where all four taps of a sample lie in one of them; with threads,
+// a few records of rows per worker. Draws nothing unless RotZoomTurns holds.
+void BltRotZoomParts32MT(CImage32* dst, const CRotZoomParts& src, double angle, double scale,
+                         const CVector2<double>* axis, int cx, int cy, bool threads);
 
 // The source positions (in source pixels) that BltRotZoom32 over the whole of dst samples at the outer
 // corners of dst's corner pixels, top-left, top-right, bottom-right, bottom-left: every sample lies inside

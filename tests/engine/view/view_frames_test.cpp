@@ -365,3 +365,57 @@ TEST_F(ViewFrames, ZoomedFromTheTilesEqualsThePlainRoad)
 }
 
 } // namespace
+
+namespace {
+
+// Turned whole frames, read from the magnified images kept of the tiles where they lie (zoom 1.7 and 3) or
+// from the canvas image the tiles are copied into (0.25, 0.7 and 1): at angles whose rows run nearly along
+// the tile seams (3 degrees) or across them, past a quarter and a half turn, mirrored, with the grid off
+// and on, zoomed out far enough for the document's edges and the outside to turn with it; each panned by
+// part of a pixel, then with a tile drawn anew.
+TEST_F(ViewFrames, TurnedFromThePlacementsEqualsThePlainRoad)
+{
+    CDovidLayer* top = e.LayerAt(e.LayerCount() - 1);
+    CBltInfo<TBpp32> dab(kBltNormal);
+    dab.color = TBpp32::FromWord(0xFF20A050);
+    dab.opacity = 200;
+    const double degrees[] = {3.0, 45.0, 97.0, 210.0, -30.0};
+    const double zooms[] = {0.25, 0.7, 1.0, 1.7, 3.0};
+    struct TRun
+    {
+        TSimdLevel level;
+        bool threads;
+    };
+    int step = 0;
+    for (const TRun run :
+         {TRun{TSimdLevel::Plain, false}, TRun{TSimdLevel::Avx2, true}, TRun{TSimdLevel::Avx2, false}}) {
+        CSimdLevelForTests simd(run.level);
+        NSetMultiThread(run.threads);
+        Resize(run.threads ? 640 : 333, run.threads ? 480 : 250);
+        for (const double d : degrees)
+            for (const double zoom : zooms)
+                for (const bool mirror : {false, true}) {
+                    const double rot = d * std::numbers::pi / 180.0;
+                    param.system.grid.SetEnabled(++step % 2 == 0);
+                    const std::string z =
+                        "zoom " + std::to_string(zoom) + " degrees " + std::to_string(d) + " mirror " +
+                        std::to_string(mirror) + " grid " + std::to_string(step % 2 == 0) + " threads " +
+                        std::to_string(run.threads) + " level " + std::to_string(int(run.level));
+                    Frame(zoom, rot, 0.0, true, mirror);
+                    ASSERT_TRUE(Same(z + " first"));
+                    Frame(zoom, rot, 23.37, false, mirror);
+                    ASSERT_TRUE(Same(z + " panned"));
+                    const int x = 300 + (step * 41) % 200, y = 200 + (step * 29) % 120;
+                    top->Img32().Fill(&dab, x - top->OfsX(), y - top->OfsY(), 30, 20);
+                    top->OnUpdate(x - top->OfsX(), y - top->OfsY(), 30, 20, false);
+                    Both([&](CDovidView& v) { v.AddDirty(x, y, 30, 20); });
+                    Frame(zoom, rot, 0.0, false, mirror);
+                    ASSERT_TRUE(Same(z + " drawn anew"));
+                    ASSERT_TRUE(fast.ViewTmp()->IsSame(plain.ViewTmp())) << z;
+                }
+    }
+    param.system.grid.SetEnabled(true);
+    NSetMultiThread(true);
+}
+
+} // namespace

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "vesk/core/simd.h"
 #include "vesk/runtime/task.h"
@@ -575,5 +577,90 @@ TEST(BltZoomRows32MT, EqualsTheWholeImageZoomWhereItApplies)
     EXPECT_FALSE(RotZoomReadsRows(&dst, 0, 48, 0.0, 0.75, true, &axis, 32, 24));
     dst.Fill(kMarker);
     BltZoomRows32MT(&dst, CopiedRows(src), 0.5, 0.75, &axis, 32, 24, true);
+    EXPECT_EQ(dst.PixelGet(10, 10).Word(), kMarker.Word());
+}
+
+// A turned zoom read from parts laid over a backdrop writes the bytes of the rotate-zoom of the backdrop
+// with the parts copied over it: parts on a grid of uneven cells with some cells left to the backdrop, at
+// its edges, one pixel wide, and with images larger than their rectangles whose margins (never to be read)
+// hold another colour; on one thread and on the workers, at both SIMD levels.
+TEST(BltRotZoomParts32MT, EqualsTheZoomOfTheComposedImage)
+{
+    std::mt19937 rng(41);
+    const double scales[] = {0.3, 0.75, 1.0, 1.5, 3.0};
+    for (TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2}) {
+        CSimdLevelForTests scope(level);
+        for (int round = 0; round < 40; ++round) {
+            CImage32 back(20 + int(rng() % 280), 20 + int(rng() % 180));
+            FillMixedSource(back, rng, false);
+            CImage32 composed;
+            composed.Copy(&back);
+            std::vector<int> xs{0}, ys{0};
+            while (xs.back() < back.Width())
+                xs.push_back(std::min(back.Width(), xs.back() + (rng() % 6 == 0 ? 1 : 8 + int(rng() % 60))));
+            while (ys.back() < back.Height())
+                ys.push_back(std::min(back.Height(), ys.back() + (rng() % 6 == 0 ? 1 : 8 + int(rng() % 60))));
+            std::vector<std::unique_ptr<CImage32>> images;
+            std::vector<TRotZoomPart> parts;
+            for (size_t j = 0; j + 1 < ys.size(); ++j)
+                for (size_t i = 0; i + 1 < xs.size(); ++i) {
+                    if (rng() % 4 == 0) continue;
+                    const NRECT r(xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]);
+                    const int mx = int(rng() % 3), my = int(rng() % 3);
+                    auto im = std::make_unique<CImage32>(r.width + mx + int(rng() % 3), r.height + my + 1);
+                    im->Fill(kMarker);
+                    for (int y = 0; y < r.height; ++y)
+                        for (int x = 0; x < r.width; ++x) {
+                            const TBpp32 p{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()),
+                                           uint8_t(rng() % 2 ? 255 : rng())};
+                            im->PixelSetNC(mx + x, my + y, p);
+                            composed.PixelSetNC(r.x + x, r.y + y, p);
+                        }
+                    parts.push_back({r, r.x - mx, r.y - my, im.get()});
+                    images.push_back(std::move(im));
+                }
+            CRotZoomParts source;
+            ASSERT_TRUE(source.Set(&back, parts)) << "round " << round;
+            CImage32 want(1 + int(rng() % 200), 1 + int(rng() % 150));
+            const double scale = scales[rng() % std::size(scales)];
+            const double angle = double(rng() % 6283) / 1000.0 + 0.01;
+            const CVector2<double> axis(rng() % 4 ? 1.0 : -1.0, rng() % 4 ? 1.0 : -1.0);
+            const int cx = int(rng() % unsigned(back.Width() + 20)) - 10;
+            const int cy = int(rng() % unsigned(back.Height() + 20)) - 10;
+            if (!RotZoomTurns(&want, back.Width(), back.Height(), angle, scale, &axis, cx, cy)) continue;
+            BltRotZoom32(&want, &composed, angle, scale, true, &axis, cx, cy);
+            for (const bool threads : {false, true}) {
+                CImage32 got(want.Width(), want.Height());
+                got.Fill(kMarker);
+                BltRotZoomParts32MT(&got, source, angle, scale, &axis, cx, cy, threads);
+                ASSERT_EQ(Diff(got, want), "") << "round " << round << " threads " << threads << " angle "
+                                               << angle << " scale " << scale << " level " << int(level);
+            }
+        }
+    }
+}
+
+// Parts that cannot stand for the backdrop are refused, and so are the roads another rotate-zoom draws.
+TEST(BltRotZoomParts32MT, RefusesWhatItCannotRead)
+{
+    CImage32 back(100, 80), im(40, 40);
+    CRotZoomParts source;
+    const auto set = [&](std::vector<TRotZoomPart> parts) { return source.Set(&back, parts); };
+    EXPECT_TRUE(set({{NRECT(0, 0, 40, 40), 0, 0, &im}, {NRECT(40, 0, 40, 40), 40, 0, &im}}));
+    EXPECT_FALSE(set({{NRECT(0, 0, 40, 40), 0, 0, &im}, {NRECT(39, 0, 40, 40), 39, 0, &im}})) << "overlap";
+    EXPECT_FALSE(set({{NRECT(70, 50, 40, 40), 70, 50, &im}})) << "beyond the backdrop";
+    EXPECT_FALSE(set({{NRECT(10, 10, 40, 40), 11, 10, &im}})) << "beyond its image";
+    EXPECT_FALSE(set({{NRECT(10, 10, 20, 20), 10, 10, nullptr}})) << "no image";
+    EXPECT_FALSE(source.Set(nullptr, {}));
+
+    CImage32 dst(50, 40);
+    const CVector2<double> axis(1.0, 1.0);
+    EXPECT_TRUE(RotZoomTurns(&dst, 100, 80, 0.5, 0.75, &axis, 50, 40));
+    EXPECT_FALSE(RotZoomTurns(&dst, 100, 80, 0.0, 0.75, &axis, 50, 40));
+    EXPECT_FALSE(RotZoomTurns(&dst, 100, 80, kPi / 2, 1.0, &axis, 50, 40));
+    EXPECT_FALSE(RotZoomTurns(&dst, 100, 80, 0.0, 1.0, &axis, 50, 40));
+    ASSERT_TRUE(set({}));
+    dst.Fill(kMarker);
+    BltRotZoomParts32MT(&dst, source, 0.0, 0.75, &axis, 50, 40, true);
     EXPECT_EQ(dst.PixelGet(10, 10).Word(), kMarker.Word());
 }
