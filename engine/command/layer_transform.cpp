@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/base/perf_counter.h"
@@ -24,6 +28,7 @@
 #include "engine/view/view_floating.h"
 #include "engine/view/view_transform_preview.h"
 #include "vesk/mipmap/mipmap.h"
+#include "vesk/mipmap/mipmap_parallel.h"
 #include "vesk/mipmap/mipmap_reduce.h"
 #include "vesk/transform/texture_map.h"
 
@@ -119,18 +124,202 @@ struct TCommit
     bool failed = false; // cancelled, or a layer could not grow
 };
 
+// What the workers call for each tile of the destination they finished drawing.
+struct TTileDone
+{
+    void (*call)(void* context, int c, int r) = nullptr;
+    void* context = nullptr;
+};
+
+// Feeds the pyramid of a layer's own image from the tile tasks of its transform: each tile is reduced into
+// the levels by the worker that drew it, while the tile is still in its cache, and the rebuild when the
+// commit releases the pyramid leaves those quadrants out. The layer's move after the transform sizes the
+// image again and empties the levels: the fed level tiles are taken out before it and put back after it
+// when every tile kept its place, and only the quadrants that lie wholly inside their images, from tiles
+// the move left as they were, stay marked; the rebuild does the rest as always.
+class CPyramidFeed
+{
+public:
+    virtual ~CPyramidFeed() = default;
+    // Once the image has grown: the levels sized for it and emptied, ready for the tile tasks.
+    virtual void Start() = 0;
+    virtual TTileDone Hook() = 0;
+    virtual void BeforeMove() = 0;
+    virtual void AfterMove() = 0;
+    // What the rebuild may leave out; null when nothing.
+    virtual std::shared_ptr<const std::vector<uint8_t>> Done() const = 0;
+};
+
+template <class TImage> class CPyramidFeedOf final : public CPyramidFeed
+{
+public:
+    static constexpr int K = TImage::kTile;
+
+    CPyramidFeedOf(CDovidLayer& owner, TImage& source) : layer(owner), image(source) {}
+
+    void Start() override
+    {
+        auto& pyramid = NLayerMipmap<TImage&>(layer);
+        if (pyramid.source != &image || !pyramid.Resize()) return;
+        feed = std::make_unique<CMipmapFeed<TImage>>(&image, pyramid.levels, int(std::size(pyramid.levels)));
+    }
+    TTileDone Hook() override
+    {
+        return TTileDone{[](void* self, int c, int r) {
+                             auto& me = *static_cast<CPyramidFeedOf*>(self);
+                             if (me.feed) me.feed->Feed(c, r);
+                         },
+                         this};
+    }
+
+    void BeforeMove() override
+    {
+        if (!feed) return;
+        ofsX = layer.OfsX();
+        ofsY = layer.OfsY();
+        grids.clear();
+        grids.push_back(TGrid::Of(image));
+        tilesBefore.assign(image.tiles, image.tiles + TileCountOf(image));
+        colorsBefore.assign(image.tileColors, image.tileColors + TileCountOf(image));
+        auto& pyramid = NLayerMipmap<TImage&>(layer);
+        size_t count = grids[0].Count();
+        for (int k = 0; k + 1 < Steps(); ++k)
+            count += TGrid::Of(*pyramid.levels[k]).Count();
+        // The grids must still be those the feed was made for.
+        if (count != feed->Done().size()) {
+            feed.reset();
+            return;
+        }
+        for (int k = 0; k < Steps(); ++k) {
+            TImage* level = pyramid.levels[k];
+            grids.push_back(TGrid::Of(*level));
+            if (!kept[k].Resize(level->width, level->height) || !kept[k].MoveTilesFrom(*level, 0, 0)) {
+                // What was taken out is rebuilt like the rest.
+                feed.reset();
+                return;
+            }
+        }
+    }
+
+    void AfterMove() override
+    {
+        if (!feed) return;
+        const std::vector<uint8_t> old = feed->Done();
+        feed.reset();
+        auto& pyramid = NLayerMipmap<TImage&>(layer);
+        for (int k = 0; k < Steps(); ++k)
+            if (!pyramid.levels[k]->MoveTilesFrom(kept[k], 0, 0)) return;
+        const TGrid now = TGrid::Of(image);
+        if (layer.OfsX() != ofsX || layer.OfsY() != ofsY || now.w < grids[0].w || now.h < grids[0].h ||
+            pyramid.source != &image)
+            return;
+        // valid[k]: per tile of the image above level k in the old grid, whether its quadrant in level k
+        // holds what the rebuild would write there now.
+        const int steps = Steps();
+        std::vector<std::vector<uint8_t>> valid(static_cast<size_t>(steps));
+        size_t at = 0;
+        for (int k = 0; k < Steps(); ++k) {
+            const TGrid& above = grids[size_t(k)];
+            std::vector<uint8_t>& v = valid[size_t(k)];
+            v.assign(above.Count(), 0);
+            for (int r = 0; r < above.rows; ++r)
+                for (int c = 0; c < above.cols; ++c) {
+                    const size_t i = size_t(r) * size_t(above.cols) + size_t(c);
+                    if (!old[at + i] || !above.Inside(c, r)) continue;
+                    if (k == 0) {
+                        v[i] = Unmoved(c, r, now);
+                        continue;
+                    }
+                    // A level tile carries on up what its four quadrants hold: each must hold.
+                    const TGrid& below = grids[size_t(k - 1)];
+                    bool all = true;
+                    for (int q = 0; q < 4 && all; ++q) {
+                        const int qc = 2 * c + (q & 1), qr = 2 * r + (q >> 1);
+                        all = qc < below.cols && qr < below.rows && valid[size_t(k - 1)][below.Index(qc, qr)];
+                    }
+                    v[i] = all;
+                }
+            at += above.Count();
+        }
+        auto out = std::make_shared<std::vector<uint8_t>>();
+        for (int k = 0; k < Steps(); ++k) {
+            const TGrid above = k == 0 ? now : TGrid::Of(*pyramid.levels[k - 1]);
+            const TGrid& before = grids[size_t(k)];
+            for (int r = 0; r < above.rows; ++r)
+                for (int c = 0; c < above.cols; ++c)
+                    out->push_back(c < before.cols && r < before.rows ? valid[size_t(k)][before.Index(c, r)]
+                                                                      : uint8_t(0));
+        }
+        done = std::move(out);
+    }
+
+    std::shared_ptr<const std::vector<uint8_t>> Done() const override { return done; }
+
+private:
+    struct TGrid
+    {
+        int w = 0, h = 0, cols = 0, rows = 0;
+        static TGrid Of(const TImage& i)
+        {
+            return i.tiles ? TGrid{i.width, i.height, i.cols, i.rows} : TGrid{i.width, i.height, 0, 0};
+        }
+        size_t Count() const { return size_t(cols) * size_t(rows); }
+        size_t Index(int c, int r) const { return size_t(r) * size_t(cols) + size_t(c); }
+        // The tile lies wholly inside the image: no edge of the image cuts its reduction.
+        bool Inside(int c, int r) const
+        {
+            return int64_t(c + 1) * K <= int64_t(w) && int64_t(r + 1) * K <= int64_t(h);
+        }
+    };
+
+    static size_t TileCountOf(const TImage& i) { return i.tiles ? size_t(i.tileCount) : 0; }
+
+    // The number of levels the feed reduces into: as far as the first missing one.
+    int Steps()
+    {
+        auto& pyramid = NLayerMipmap<TImage&>(layer);
+        int n = 0;
+        while (n < int(std::size(pyramid.levels)) && pyramid.levels[n])
+            ++n;
+        return std::min(n, int(std::size(kept)));
+    }
+
+    // Tile (c, r) of the old grid stands in the image now as the same tile, or as the same uniform value.
+    bool Unmoved(int c, int r, const TGrid& now) const
+    {
+        if (c >= now.cols || r >= now.rows) return false;
+        const size_t before = grids[0].Index(c, r), after = now.Index(c, r);
+        if (image.tiles[after] != tilesBefore[before]) return false;
+        return tilesBefore[before] || image.tileColors[after] == colorsBefore[before];
+    }
+
+    CDovidLayer& layer;
+    TImage& image;
+    std::unique_ptr<CMipmapFeed<TImage>> feed;
+    int ofsX = 0, ofsY = 0;
+    // The grids before the move: the image's, then each level's.
+    std::vector<TGrid> grids;
+    std::vector<typename TImage::TTile*> tilesBefore;
+    std::vector<typename TImage::P> colorsBefore;
+    TImage kept[10];
+    std::shared_ptr<const std::vector<uint8_t>> done;
+};
+
 // Draws the source of one plane (level(k): its full image at 0, reduced copies above) into the image that
 // target() gives once the layer or mask that owns it has grown as needed (null: refused memory). That image
 // has its top-left at (ox, oy) on the canvas. The floating corners and mesh are in canvas coordinates on
 // entry and on return. optimize: the image is optimised whole next, so the workers leave each tile they
-// drew optimised while they still hold it.
+// drew optimised while they still hold it; tileDone is called by them for each such tile.
 template <class TImage, class FTarget, class FLevel>
 bool DrawPlane(TCommit& c, FTarget target, FLevel level, bool reducible, bool nearest, int ox, int oy,
-               CDovidLayer* growLayer, CDovidLayerMask* growMask, bool optimize = false)
+               CDovidLayer* growLayer, CDovidLayerMask* growMask, bool optimize = false,
+               TTileDone tileDone = {})
 {
     CDovidViewFloating* f = c.f;
     CTexmapInfo drawInfo = nearest ? c.infoNearest : c.info;
     drawInfo.optimize = optimize;
+    drawInfo.tileDone = tileDone.call;
+    drawInfo.tileDoneContext = tileDone.context;
     const CTexmapInfo* info = &drawInfo;
     const NRECT& r = f->Rect();
     auto pick = [&](double a, double& scale) -> const TImage* {
@@ -197,34 +386,51 @@ template <class TImage> void ErasePlane(const TCommit& c, TImage& image, int ox,
         FillRect(image, r.x - ox, r.y - oy, r.width, r.height);
 }
 
-// One raster plane of a floating layer: erase, then the lifted pixels transformed into place.
+// One raster plane of a floating layer: erase, then the lifted pixels transformed into place. The 8-, 32-
+// and 64-bit pyramids, which rebuild on the workers, are fed from the tile tasks (feed, when given).
 template <class TImage, class FLevel>
-bool CommitPlane(TCommit& c, CDovidLayer* layer, TImage& image, FLevel level, bool nearest)
+bool CommitPlane(TCommit& c, CDovidLayer* layer, TImage& image, FLevel level, bool nearest,
+                 std::unique_ptr<CPyramidFeed>* feed = nullptr)
 {
     const int ox = layer->OfsX(), oy = layer->OfsY();
     if (c.erase) ErasePlane(c, image, ox, oy, false);
+    CPyramidFeed* fed = nullptr;
+    if constexpr (std::is_same_v<TImage, CImageTile8> || std::is_same_v<TImage, CImageTile32> ||
+                  std::is_same_v<TImage, CImageTile64>) {
+        if (feed && NMultiThread() && layer->ShouldUpdateMipmap()) {
+            auto made = std::make_unique<CPyramidFeedOf<TImage>>(*layer, image);
+            fed = made.get();
+            *feed = std::move(made);
+        }
+    }
     // The layer's move after the commit optimises its image whole (a layer outside a document only
     // changes its offset).
     return DrawPlane<TImage>(
-        c, [&image] { return &image; }, level, !nearest, nearest, ox, oy, layer, nullptr,
-        layer->Core() != nullptr);
+        c,
+        [&image, fed] {
+            if (fed) fed->Start();
+            return &image;
+        },
+        level, !nearest, nearest, ox, oy, layer, nullptr, layer->Core() != nullptr,
+        fed ? fed->Hook() : TTileDone{});
 }
 
-bool CommitLayerPixels(TCommit& c, CDovidLayer* layer, const TLayerData& d, bool filterNearest)
+bool CommitLayerPixels(TCommit& c, CDovidLayer* layer, const TLayerData& d, bool filterNearest,
+                       std::unique_ptr<CPyramidFeed>& feed)
 {
     switch (layer->Type()) {
     case kLayer64Bpp:
         return CommitPlane(
-            c, layer, layer->Img64(), [&](int k) { return d.Level64(k); }, filterNearest);
+            c, layer, layer->Img64(), [&](int k) { return d.Level64(k); }, filterNearest, &feed);
     case kLayer32Bpp:
         return CommitPlane(
-            c, layer, layer->Img32(), [&](int k) { return d.Level32(k); }, filterNearest);
+            c, layer, layer->Img32(), [&](int k) { return d.Level32(k); }, filterNearest, &feed);
     case kLayer16Bpp:
         return CommitPlane(
             c, layer, layer->Img16(), [&](int k) { return d.Level16(k); }, filterNearest);
     case kLayer8Bpp:
         return CommitPlane(
-            c, layer, layer->Img8(), [&](int k) { return d.Level8(k); }, filterNearest);
+            c, layer, layer->Img8(), [&](int k) { return d.Level8(k); }, filterNearest, &feed);
     case kLayer1Bpp:
         // 1-bit coverage has no in-between values to filter: always nearest, never reduced.
         return CommitPlane(
@@ -648,11 +854,22 @@ public:
             }
     }
     ~CPyramidHolds() { Release(); }
+    // What a feed of the layer's levels wrote, for its rebuild at the release.
+    void Fed(int id, std::shared_ptr<const std::vector<uint8_t>> done)
+    {
+        fed.emplace_back(id, std::move(done));
+    }
     void Release()
     {
         for (const int id : ids)
-            if (CDovidLayer* l = e->FindLayerByID(id)) l->ReleasePyramid();
+            if (CDovidLayer* l = e->FindLayerByID(id)) {
+                std::shared_ptr<const std::vector<uint8_t>> done;
+                for (auto& [fedId, d] : fed)
+                    if (fedId == id) done = std::move(d);
+                l->ReleasePyramid(std::move(done));
+            }
         ids.clear();
+        fed.clear();
     }
     CPyramidHolds(const CPyramidHolds&) = delete;
     CPyramidHolds& operator=(const CPyramidHolds&) = delete;
@@ -660,6 +877,7 @@ public:
 private:
     CDovidEngine* e;
     std::vector<int> ids;
+    std::vector<std::pair<int, std::shared_ptr<const std::vector<uint8_t>>>> fed;
 };
 
 // The document's work failed after its undo step was pushed: the step goes back and is forgotten.
@@ -803,8 +1021,9 @@ int32_t EventLayerTransform(CDovidEvent* event, int filter, bool includeHidden, 
         layer->OpLinked(pixels, maskToo);
         maskToo = maskToo && layer->HasMask();
         bool drawn = false;
+        std::unique_ptr<CPyramidFeed> feed;
         if (pixels && layer->TypeBitmap()) {
-            if (!CommitLayerPixels(c, layer, d, filterNearest)) break;
+            if (!CommitLayerPixels(c, layer, d, filterNearest, feed)) break;
             drawn = true;
         }
         if (pixels && layer->IsPen()) CommitPen(c, event, layer);
@@ -815,11 +1034,15 @@ int32_t EventLayerTransform(CDovidEvent* event, int filter, bool includeHidden, 
         }
         if (drawn) {
             CDovidBenchBlock timing(kBenchMove);
+            if (feed) feed->BeforeMove();
             layer->Move(0, 0);
+            if (feed) feed->AfterMove();
         }
         CDovidBenchBlock timing(kBenchBookkeeping);
         if (pixels) CDovidAct::LayerEdit(view, layer);
         if (maskToo) CDovidAct::LayerMaskEdit(view, layer);
+        // Nothing writes the layer's pixels or levels after this, up to the release of its pyramid.
+        if (feed) holds.Fed(layer->ID(), feed->Done());
     }
     if (c.failed) return Abandon(event, f);
 

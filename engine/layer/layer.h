@@ -335,9 +335,10 @@ public:
     bool ShouldUpdateMipmap() const;
     // While held (holds nest), the refreshes of the layer's own pyramid and of its thumbnails are put off:
     // a command that changes the layer in several steps and reads neither in between holds them, and the
-    // last release rebuilds each once, whole, if any step asked for it.
+    // last release rebuilds each once, whole, if any step asked for it. fed: the Done() of a feed of the
+    // pyramid's levels since they were last sized (see OnUpdateFed), passed to that rebuild; null for none.
     void HoldPyramid() { ++pyramidHold; }
-    void ReleasePyramid();
+    void ReleasePyramid(std::shared_ptr<const std::vector<uint8_t>> fed = nullptr);
 
     // Thumbnails for the layer list (layer_thumb.cpp).
     // Refreshes the layer's own thumbnails while the document keeps mipmaps (always without a document).

@@ -199,11 +199,11 @@ void CDovidLayer::ThumbRefresh()
     if (ShouldUpdateMipmap()) UpdateThumb(thumb64, thumb32, thumb16, thumb8, false);
 }
 
-void CDovidLayer::ReleasePyramid()
+void CDovidLayer::ReleasePyramid(std::shared_ptr<const std::vector<uint8_t>> fed)
 {
     if (pyramidHold <= 0 || --pyramidHold > 0) return;
     // The thumbnails are drawn from the pyramid, so it comes first.
-    if (std::exchange(pyramidDue, false)) RefreshPyramid(kRefreshWhole, nullptr);
+    if (std::exchange(pyramidDue, false)) RefreshPyramid(kRefreshWhole, nullptr, std::move(fed));
     if (std::exchange(thumbDue, false)) ThumbRefresh();
 }
 

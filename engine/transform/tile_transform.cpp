@@ -84,6 +84,7 @@ bool DrawQuads(const CTexmapInfo* info, TImage* dst, const TImage* src, const TT
     if (NMultiThread()) {
         Tipp program(dst);
         program.SetOptimize(info->optimize);
+        program.SetTileDone(info->tileDone, info->tileDoneContext);
         for (const CTexmapVertex& q : list) {
             TippFunc* f = program.CreateFunc();
             f->BltTexmap(*info, q, src);

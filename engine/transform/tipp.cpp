@@ -533,6 +533,8 @@ void Tipp::PrepareThread()
                         NOptimizeTileCounted(*static_cast<TImage*>(image), tc, tr);
                     };
                 }
+                p.done = tileDone;
+                p.doneContext = tileDoneContext;
                 p.x = c * kTile;
                 p.y = r * kTile;
                 p.sequence = sequence;
@@ -627,6 +629,7 @@ void TippThread::Func(void* task)
     for (const TippUnit& u : *p->units)
         run(p, u, worker);
     if (p->optimize) p->optimize(p->image, p->x / Tipp::kTile, p->y / Tipp::kTile);
+    if (p->done) p->done(p->doneContext, p->x / Tipp::kTile, p->y / Tipp::kTile);
 }
 
 void TippThread::Func64(Param* p, const TippUnit& unit, int)

@@ -129,6 +129,9 @@ public:
         // once the task's units are drawn.
         void (*optimize)(void* image, int c, int r) = nullptr;
         void* image = nullptr;
+        // Called last, with the tile's place, when the program was given a tile-done hook.
+        void (*done)(void* context, int c, int r) = nullptr;
+        void* doneContext = nullptr;
     };
 
     // Gives a task's new tile its uniform value, once.
@@ -170,6 +173,13 @@ public:
     // it so, for a destination that is optimised whole after the run: the tile is still in the worker's
     // cache, where a later pass would read it from memory again.
     void SetOptimize(bool on) { optimize = on; }
+    // Each task calls done(context, c, r) for its tile once it has drawn (and optimised) it, on the worker
+    // that still holds the tile in its cache; null for none.
+    void SetTileDone(void (*done)(void* context, int c, int r), void* context)
+    {
+        tileDone = done;
+        tileDoneContext = context;
+    }
 
     // A new empty instruction, owned by the program.
     TippFunc* CreateFunc();
@@ -230,6 +240,8 @@ private:
     uint32_t unitCounter = 0;
     int columns = 0, rows = 0;
     bool optimize = false;
+    void (*tileDone)(void* context, int c, int r) = nullptr;
+    void* tileDoneContext = nullptr;
     std::vector<std::vector<TippUnit>> units;
 };
 

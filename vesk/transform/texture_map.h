@@ -103,6 +103,10 @@ struct CTexmapInfo
     // Tile-parallel drawing leaves each tile it drew as Optimize would, while the tile is still in the
     // worker's cache, for a caller that optimises the whole image next.
     bool optimize = false;
+    // Tile-parallel drawing calls this on the worker with the destination tile's place once the tile holds
+    // its final pixels (optimised first when asked), while the tile is still in that worker's cache.
+    void (*tileDone)(void* context, int c, int r) = nullptr;
+    void* tileDoneContext = nullptr;
 };
 
 // Coverage times opacity (each 0-255) on the 16-bit scale: continuous, 255 x 255 giving 65535.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cwchar>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/base/select.h"
@@ -940,8 +941,85 @@ TEST(LayerTransform, PyramidAndThumbnailsFollowTheCommittedPixels)
         }
 }
 
-// A commit of a whole layer of 5 x 4 tiles, large enough for the workers to share the put-back, the undo
-// record and the transform: with them it leaves the pixels, place, pyramid and undo of the single thread.
+// The engine's workers switched on (8) or off for a scope, as they were afterwards.
+class Workers
+{
+public:
+    explicit Workers(bool on) : multi(NMultiThread()), threads(NMaxThread())
+    {
+        NSetMultiThread(on);
+        NSetMaxThread(on ? 8 : 1);
+    }
+    ~Workers()
+    {
+        NSetMultiThread(multi);
+        NSetMaxThread(threads);
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+private:
+    bool multi;
+    int threads;
+};
+
+// A whole layer of 5 x 4 tiles painted in 4 x 4 blocks, large enough for the workers to share the put-back,
+// the undo record and the transform, with the view, history and controller a commit runs through. paint
+// adds to the pattern of a 32-bit layer before the layer's pyramid is built.
+struct LargeLayer
+{
+    CDovidEngineParam param;
+    CDovidEngine e{param};
+    CDovidView view{&e};
+    CDovidUndo undo{&e};
+    CTablet tablet;
+    kv::CFakeKeyState keys{0};
+    std::unique_ptr<CDovidEvent> event;
+
+    explicit LargeLayer(const std::function<void(CImageTile32&)>& paint = nullptr,
+                        TLayerType type = kLayer32Bpp)
+    {
+        e.Initialize(640, 512, type);
+        CDovidLayer& l = *e.LayerAt(0);
+        for (int y = 0; y < 512; y += 4)
+            for (int x = 0; x < 640; x += 4) {
+                const uint32_t v = 0xFF000000u | uint32_t(x * 5 + y) << 8 | uint32_t(x ^ y);
+                if (type == kLayer8Bpp)
+                    Paint(l.Img8(), x, y, 4, 4, TBpp8(uint8_t(v >> 8)));
+                else if (type == kLayer64Bpp)
+                    Paint(l.Img64(), x, y, 4, 4, TBpp64(uint16_t(v * 257), uint16_t(v >> 3), 1000, 65535));
+                else
+                    Paint(l.Img32(), x, y, 4, 4, TBpp32::FromWord(v));
+            }
+        if (paint) paint(l.Img32());
+        l.OnUpdate();
+        view.Resize(640, 512);
+        event = std::make_unique<CDovidEvent>(&view, &undo, &param.control, &tablet);
+        event->SetClock(&InputClock::Read);
+        e.SetActive(0);
+        e.UpdateCopy();
+    }
+    // The whole layer (or the selected part) turned and scaled about its centre and moved, bilinear.
+    int32_t Commit(double angle = 0.5, double zoom = 1.3, double dx = 0, double dy = 0)
+    {
+        CDovidViewFloating& f = *view.Floating();
+        f.BeginTransform();
+        f.SetTransformRot(angle);
+        f.SetTransformZoomX(zoom);
+        f.SetTransformZoomY(zoom);
+        f.SetTransformOfsX(dx);
+        f.SetTransformOfsY(dy);
+        return EventLayerTransform(event.get(), PGF_BILINEAR, true, nullptr);
+    }
+    void Undo()
+    {
+        int type = -1;
+        CDovidUndoAct::Undo(&e, nullptr, &undo, type);
+    }
+};
+
+// A commit of the large layer on the workers leaves the pixels, place, pyramid and undo of the single
+// thread.
 TEST(LayerTransform, LargeLayerCommitOnTheWorkersEqualsTheSingleThread)
 {
     struct TRun
@@ -949,44 +1027,15 @@ TEST(LayerTransform, LargeLayerCommitOnTheWorkersEqualsTheSingleThread)
         std::string committed, undone;
     };
     auto run = [](bool workers) {
-        const bool multi = NMultiThread();
-        const int threads = NMaxThread();
-        NSetMultiThread(workers);
-        NSetMaxThread(workers ? 8 : 1);
-        CDovidEngineParam param;
-        CDovidEngine e{param};
-        e.Initialize(640, 512, kLayer32Bpp);
-        CImageTile32& img = e.LayerAt(0)->Img32();
-        for (int y = 0; y < 512; y += 4)
-            for (int x = 0; x < 640; x += 4)
-                Paint(img, x, y, 4, 4,
-                      TBpp32::FromWord(0xFF000000u | uint32_t(x * 5 + y) << 8 | uint32_t(x ^ y)));
-        img.SetTileColor(2, 1, TBpp32::FromWord(0xFF336699));
-        e.LayerAt(0)->OnUpdate();
-        CDovidView view{&e};
-        CDovidUndo undo{&e};
-        CTablet tablet;
-        kv::CFakeKeyState keys{0};
-        view.Resize(640, 512);
-        CDovidEvent event(&view, &undo, &param.control, &tablet);
-        event.SetClock(&InputClock::Read);
-        e.SetActive(0);
-        e.UpdateCopy();
-        const std::string original = UndoState(e);
-        CDovidViewFloating& f = *view.Floating();
-        f.BeginTransform();
-        f.SetTransformRot(0.5);
-        f.SetTransformZoomX(1.3);
-        f.SetTransformZoomY(1.3);
+        Workers scope(workers);
+        LargeLayer d([](CImageTile32& img) { img.SetTileColor(2, 1, TBpp32::FromWord(0xFF336699)); });
+        const std::string original = UndoState(d.e);
         TRun out;
-        EXPECT_EQ(EventLayerTransform(&event, PGF_BILINEAR, true, nullptr), kLayerTransformUpdate);
-        out.committed = UndoState(e) + PyramidAndThumbs(*e.LayerAt(0));
-        int type = -1;
-        CDovidUndoAct::Undo(&e, nullptr, &undo, type);
-        out.undone = UndoState(e);
+        EXPECT_EQ(d.Commit(), kLayerTransformUpdate);
+        out.committed = UndoState(d.e) + PyramidAndThumbs(*d.e.LayerAt(0));
+        d.Undo();
+        out.undone = UndoState(d.e);
         EXPECT_EQ(out.undone, original) << workers;
-        NSetMultiThread(multi);
-        NSetMaxThread(threads);
         return out;
     };
     const TRun serial = run(false), parallel = run(true);
@@ -999,37 +1048,11 @@ TEST(LayerTransform, LargeLayerCommitOnTheWorkersEqualsTheSingleThread)
 // that value, the rest clean), with the same pixels.
 TEST(LayerTransform, LargeLayerCommitLeavesItsTilesOptimised)
 {
-    const bool multi = NMultiThread();
-    const int threads = NMaxThread();
-    NSetMultiThread(true);
-    NSetMaxThread(8);
-    CDovidEngineParam param;
-    CDovidEngine e{param};
-    e.Initialize(640, 512, kLayer32Bpp);
-    CImageTile32& img = e.LayerAt(0)->Img32();
-    for (int y = 0; y < 512; y += 4)
-        for (int x = 0; x < 640; x += 4)
-            Paint(img, x, y, 4, 4,
-                  TBpp32::FromWord(0xFF000000u | uint32_t(x * 5 + y) << 8 | uint32_t(x ^ y)));
+    Workers scope(true);
     // One colour over many tiles: turned and scaled, it still covers whole tiles of the result.
-    Paint(img, 100, 80, 420, 360, TBpp32::FromWord(0xFF336699));
-    e.LayerAt(0)->OnUpdate();
-    CDovidView view{&e};
-    CDovidUndo undo{&e};
-    CTablet tablet;
-    kv::CFakeKeyState keys{0};
-    view.Resize(640, 512);
-    CDovidEvent event(&view, &undo, &param.control, &tablet);
-    event.SetClock(&InputClock::Read);
-    e.SetActive(0);
-    e.UpdateCopy();
-    CDovidViewFloating& f = *view.Floating();
-    f.BeginTransform();
-    f.SetTransformRot(0.5);
-    f.SetTransformZoomX(1.3);
-    f.SetTransformZoomY(1.3);
-    EXPECT_EQ(EventLayerTransform(&event, PGF_BILINEAR, true, nullptr), kLayerTransformUpdate);
-    const CImageTile32& done = e.LayerAt(0)->Img32();
+    LargeLayer d([](CImageTile32& img) { Paint(img, 100, 80, 420, 360, TBpp32::FromWord(0xFF336699)); });
+    EXPECT_EQ(d.Commit(), kLayerTransformUpdate);
+    const CImageTile32& done = d.e.LayerAt(0)->Img32();
     CImageTile32 fresh(done);
     fresh.Optimize();
     ASSERT_EQ(fresh.tileCount, done.tileCount);
@@ -1040,8 +1063,63 @@ TEST(LayerTransform, LargeLayerCommitLeavesItsTilesOptimised)
     }
     EXPECT_GT(flat, 0);
     EXPECT_EQ(HashImage(done), HashImage(fresh));
-    NSetMultiThread(multi);
-    NSetMaxThread(threads);
+}
+
+// Which tiles of each level of the layer's own pyramid hold pixels.
+std::string PyramidTiles(CDovidLayer& l)
+{
+    std::string s;
+    NVisitLayerImage(
+        l,
+        [&](auto& image) {
+            for (const auto* level : NLayerMipmap<decltype(image)>(l).levels) {
+                for (int i = 0; level && level->tiles && i < level->tileCount; ++i)
+                    s += level->tiles[i] ? '1' : '0';
+                s += ',';
+            }
+        },
+        [](TLayerType) {});
+    return s;
+}
+
+// The workers reduce the tiles they draw into the pyramid as they go, and the layer's move after them sizes
+// the layer again: at every depth whose pyramid the workers build, the pyramid, its tiles and the
+// thumbnails a large commit leaves are those a fresh rebuild of the pixels gives, whether the move grows the
+// layer past its tiles, shifts them or keeps its size, and for a part of the layer.
+TEST(LayerTransform, LargeLayerCommitOnTheWorkersLeavesThePyramidOfItsPixels)
+{
+    struct TCase
+    {
+        const char* name;
+        double angle, zoom, dx, dy;
+        bool part;
+        bool grownFirst; // after a commit that grew the layer to the left and top
+    };
+    const TCase cases[] = {
+        {"turned and grown", 0.5, 1.3, 0, 0, false, false},
+        {"moved left and up", 0, 1, -300, -170, false, false},
+        {"shrunk", 0.2, 0.6, 0, 0, false, false},
+        {"a part turned", 0.4, 1.5, 40, 0, true, false},
+        {"moved back right and down", 0, 1, 420, 330, false, true},
+    };
+    Workers scope(true);
+    for (const TLayerType type : {kLayer8Bpp, kLayer32Bpp, kLayer64Bpp})
+        for (const TCase& t : cases) {
+            SCOPED_TRACE(::testing::Message() << t.name << " type " << int(type));
+            LargeLayer d(nullptr, type);
+            if (t.grownFirst) ASSERT_EQ(d.Commit(), kLayerTransformUpdate);
+            if (t.part) {
+                CDovidSelect* sel = d.e.CurrentSelect();
+                ASSERT_NE(sel, nullptr);
+                Paint(sel->img, 100, 90, 300, 260, TBpp8(255));
+                sel->ants.GetRegion(&sel->img);
+            }
+            ASSERT_EQ(d.Commit(t.angle, t.zoom, t.dx, t.dy), kLayerTransformUpdate);
+            CDovidLayer& l = *d.e.LayerAt(0);
+            const std::string committed = PyramidAndThumbs(l) + PyramidTiles(l);
+            l.OnUpdate();
+            EXPECT_EQ(committed, PyramidAndThumbs(l) + PyramidTiles(l));
+        }
 }
 
 TEST(LayerTransform, NothingTransformedCommitsNothing)
