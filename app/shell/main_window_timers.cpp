@@ -66,9 +66,10 @@ uint64_t Now()
     return gTickSource ? gTickSource() : NTick();
 }
 
-// A long command of the canvas holds its controller's busy flag, or its engine's working mark (a rotation
-// takes no busy flag), while it reports progress and so runs the event loop; its pool tasks rewrite the
-// layers meanwhile. The timers leave the canvas alone until it ends.
+// A long command of the canvas holds its controller's busy flag while it reports progress and so runs the
+// event loop; its pool tasks rewrite the layers meanwhile. The engine marks itself working for the layer
+// conversions too, which other commands run without the flag. The timers leave the canvas alone while
+// either is set.
 bool Locked(const WidgetCanvas* c)
 {
     return c && c->Canvas() && (c->Canvas()->Event()->Busy() || c->Canvas()->Engine()->Working());
