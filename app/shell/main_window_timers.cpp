@@ -75,6 +75,22 @@ bool Locked(const WidgetCanvas* c)
     return c && c->Canvas() && (c->Canvas()->Event()->Busy() || c->Canvas()->Engine()->Working());
 }
 
+// The window's first layout records its initial state and restores the remembered one, which picks the
+// tool and so ends a floating selection or a liquify on the active canvas. A command started before (the
+// layout may come late on a slow machine) owns the document while its progress runs the event loop: the
+// restore waits until it ends.
+void RestoreWindowStateWhenFree(MainWindow* window, WindowStateManager* state, int delayMs)
+{
+    QTimer::singleShot(delayMs, state, [window, state] {
+        if (Locked(window->AC())) {
+            RestoreWindowStateWhenFree(window, state, 20);
+            return;
+        }
+        state->saveInitialState();
+        state->restore();
+    });
+}
+
 } // namespace
 
 void MainWindow::setTickSource(TTickSource clock)
@@ -269,13 +285,7 @@ bool MainWindow::event(QEvent* e)
     }
     if (e->type() == QEvent::LayoutRequest && m_windowState && !m_layoutRequestSeen) {
         m_layoutRequestSeen = true;
-        if (!m_windowState->hasInitialState()) {
-            WindowStateManager* state = m_windowState;
-            QTimer::singleShot(0, state, [state] {
-                state->saveInitialState();
-                state->restore();
-            });
-        }
+        if (!m_windowState->hasInitialState()) RestoreWindowStateWhenFree(this, m_windowState, 0);
     }
     return QMainWindow::event(e);
 }
