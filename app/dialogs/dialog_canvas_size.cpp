@@ -499,6 +499,13 @@ void DialogCanvasResize::Execute(WidgetCanvas* canvas)
         delete dialog;
         return;
     }
+    // The resize reports progress and so lets events run while its pool tasks cut the layers: the
+    // controller's busy flag keeps timers, painting, panels and commands off the document until it ends.
+    CDovidBusyScope busy(vc->Event());
+    if (!busy.Held()) {
+        delete dialog;
+        return;
+    }
     const uint64_t t0 = NTick();
     const bool recorded = vc->Event()->Undo()->PushUndoCore(e, std::string(), nullptr);
     // Marked edited only with its undo step in place, so that a refused step leaves the document as it was.

@@ -66,12 +66,29 @@ uint64_t Now()
     return gTickSource ? gTickSource() : NTick();
 }
 
-// A long command of the canvas holds its controller's busy flag, or its engine's working mark (a rotation
-// takes no busy flag), while it reports progress and so runs the event loop; its pool tasks rewrite the
-// layers meanwhile. The timers leave the canvas alone until it ends.
+// A long command of the canvas holds its controller's busy flag while it reports progress and so runs the
+// event loop; its pool tasks rewrite the layers meanwhile. The engine marks itself working for the layer
+// conversions too, which other commands run without the flag. The timers leave the canvas alone while
+// either is set.
 bool Locked(const WidgetCanvas* c)
 {
     return c && c->Canvas() && (c->Canvas()->Event()->Busy() || c->Canvas()->Engine()->Working());
+}
+
+// The window's first layout records its initial state and restores the remembered one, which picks the
+// tool and so ends a floating selection or a liquify on the active canvas. A command started before (the
+// layout may come late on a slow machine) owns the document while its progress runs the event loop: the
+// restore waits until it ends.
+void RestoreWindowStateWhenFree(MainWindow* window, WindowStateManager* state, int delayMs)
+{
+    QTimer::singleShot(delayMs, state, [window, state] {
+        if (Locked(window->AC())) {
+            RestoreWindowStateWhenFree(window, state, 20);
+            return;
+        }
+        state->saveInitialState();
+        state->restore();
+    });
 }
 
 } // namespace
@@ -268,13 +285,7 @@ bool MainWindow::event(QEvent* e)
     }
     if (e->type() == QEvent::LayoutRequest && m_windowState && !m_layoutRequestSeen) {
         m_layoutRequestSeen = true;
-        if (!m_windowState->hasInitialState()) {
-            WindowStateManager* state = m_windowState;
-            QTimer::singleShot(0, state, [state] {
-                state->saveInitialState();
-                state->restore();
-            });
-        }
+        if (!m_windowState->hasInitialState()) RestoreWindowStateWhenFree(this, m_windowState, 0);
     }
     return QMainWindow::event(e);
 }

@@ -194,6 +194,8 @@ void EventRotate(CDovidEvent* event, TCanvasRotateType kind, TProgressCallback p
     CDovidEngine* e = event ? event->Core() : nullptr;
     if (!e || kind < 0 || kind > 4) return;
     auto lock = event->LockDocument();
+    CDovidBusyScope busy(event);
+    if (!busy.Held()) return;
     CDovidAct::EndLiquify(event);
     const TRotateKind& k = kRotateKinds[kind];
     const int cursor = BeginWaitCursor();
@@ -209,6 +211,8 @@ bool EventCanvasResample(CDovidEvent* event, int width, int height, int dpi, TRe
     CDovidEngine* e = event ? event->Core() : nullptr;
     if (!e || width <= 0 || height <= 0 || e->Width() <= 0 || e->Height() <= 0) return false;
     auto lock = event->LockDocument();
+    CDovidBusyScope busy(event);
+    if (!busy.Held()) return false;
     // Layers may reach far past the canvas (a trim that kept what it cropped): a resample whose layers
     // would take more memory than the process can have is refused before anything changes.
     const double sx = double(width) / e->Width(), sy = double(height) / e->Height();
@@ -247,6 +251,8 @@ bool EventCanvasResize(CDovidEvent* event, int anchor, int width, int height, bo
     CDovidEngine* e = event ? event->Core() : nullptr;
     if (!e || width <= 0 || height <= 0) return false;
     auto lock = event->LockDocument();
+    CDovidBusyScope busy(event);
+    if (!busy.Held()) return false;
     if (!event->Undo()->PushUndoCore(e, "Resize", progress)) return false;
     if (!e->Resize(width, height, anchor, deleteCropped, progress)) {
         NRollBackStep(event);
@@ -261,6 +267,8 @@ bool EventCanvasResize(CDovidEvent* event, const NRECT& rect, bool deleteCropped
     CDovidEngine* e = event ? event->Core() : nullptr;
     if (!e || rect.width <= 0 || rect.height <= 0) return false;
     auto lock = event->LockDocument();
+    CDovidBusyScope busy(event);
+    if (!busy.Held()) return false;
     if (!event->Undo()->PushUndoCore(e, "Resize")) return false;
     if (!e->Trim(&rect, deleteCropped, progress)) {
         NRollBackStep(event);

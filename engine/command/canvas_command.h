@@ -52,6 +52,9 @@ struct CRasterizeInfo
 // controller is busy, without a selection, for an empty selection or when the snapshot is refused. A
 // rectangular selection is cleared; other shapes stay, cropped with the document.
 bool EventTrim(CDovidEvent* event, bool deleteCropped, TProgressCallback progress);
+// Trim, the turns, resample and resize hold the controller's busy flag for their run, so that what the
+// progress callback lets run meanwhile (timers, painting, panels, other commands) leaves the document
+// alone; while the flag is held elsewhere they change and record nothing (false).
 // A kind outside 0..4 records and turns nothing.
 void EventRotate(CDovidEvent* event, TCanvasRotateType kind, TProgressCallback progress);
 // Sets the resolution, then scales the canvas and every layer; the durations (ms) of the snapshot and of

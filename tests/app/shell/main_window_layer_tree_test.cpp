@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -340,6 +341,63 @@ TEST_F(MainWindowCanvasCommands, UndoAndRedoOfCanvasCommandsGiveBackEveryLayer)
         EXPECT_EQ(DigestChanges(before, DocumentDigest(*Engine())), "") << "undo";
         ASSERT_TRUE(Choose(ui->menu_Edit, ui->action_EditRedo));
         EXPECT_EQ(DigestChanges(after, DocumentDigest(*Engine())), "") << "redo";
+    }
+}
+
+// A canvas command reports progress and so lets events run while its pool tasks rewrite the layers: every
+// event that runs then finds the canvas busy, the flag by which the window's timers, the painting, the
+// panels and the menus leave the document to the command.
+TEST_F(MainWindowCanvasCommands, EventsThatRunDuringACanvasCommandFindTheCanvasBusy)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> command;
+        std::function<void()> setup = nullptr;
+    };
+    const Case cases[] = {
+        {"image size", [this] { ImageSize(68, 30); }},
+        {"canvas size", [this] { CanvasSize(60, 20); }},
+        {"rotate left", [this] { ASSERT_TRUE(Choose(ui->menu_Edit, ui->action_EditRotateLeft)); }},
+        {"rotate right", [this] { ASSERT_TRUE(Choose(ui->menu_Edit, ui->action_EditRotateRight)); }},
+        {"flip", [this] { ASSERT_TRUE(Choose(ui->menu_Edit, ui->action_EditMirror)); }},
+        {"trim",
+         [this] {
+             modal.pressButton(QMessageBox::No);
+             ASSERT_TRUE(Choose(ui->menu_Edit, ui->action_EditTrimming));
+         },
+         [this] { EventSelectRect(c->Canvas()->Event(), 3, 0, 20, 1, 0, 0, TSelectOp(0)); }},
+    };
+    // Every report passes the progress throttle and lets events run.
+    static std::atomic<uint64_t> tick{0};
+    CCallbackInfo::SetClock([] { return tick += 1000; });
+    struct TClockBack
+    {
+        ~TClockBack() { CCallbackInfo::SetClock(nullptr); }
+    } clockBack;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        c = w.newCanvas(200, 150, 72, kLayer32Bpp);
+        ASSERT_NE(c, nullptr);
+        TrimKeepingTheLayers();
+        if (HasFatalFailure()) return;
+        if (k.setup) k.setup();
+        const int steps = Steps();
+        int during = 0, free = 0;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (!GetWidgetProcessing() || !GetWidgetProcessing()->Processing()) return;
+            ++during;
+            if (!c->Canvas()->Event()->Busy()) ++free;
+        });
+        probe.start(0);
+        k.command();
+        probe.stop();
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(Steps(), steps + 1) << "the command did not run";
+        EXPECT_GT(during, 0) << "the command let no events run";
+        EXPECT_EQ(free, 0) << "of " << during << " times events ran during the command, the canvas was free";
+        EXPECT_FALSE(c->Canvas()->Event()->Busy()) << "the command kept the canvas busy";
     }
 }
 

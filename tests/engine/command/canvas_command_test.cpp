@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -312,6 +313,45 @@ TEST(CanvasCommand, CanvasCommandsOnLayersBeyondTheCanvasGiveBackEveryImage)
         EXPECT_EQ(Layers(f), after) << "redo";
     }
     CCallbackInfo::SetClock(nullptr);
+}
+
+// Another operation holding the controller (a filter, a fill) owns the document: a canvas-wide command
+// asked for meanwhile changes and records nothing, and leaves the flag to its holder.
+TEST(CanvasCommand, CanvasCommandsLeaveABusyDocumentAlone)
+{
+    const std::pair<const char*, std::function<bool(CanvasFixture&)>> cases[] = {
+        {"turn",
+         [](CanvasFixture& f) {
+             EventRotate(f.event, kCanvasRotateRight, nullptr);
+             return false;
+         }},
+        {"flip",
+         [](CanvasFixture& f) {
+             EventRotate(f.event, kCanvasRotateMirror, nullptr);
+             return false;
+         }},
+        {"resample",
+         [](CanvasFixture& f) {
+             return EventCanvasResample(f.event, 51, 29, 350, kResampleStandard, nullptr);
+         }},
+        {"resize", [](CanvasFixture& f) { return EventCanvasResize(f.event, 4, 60, 20, false, nullptr); }},
+        {"expand",
+         [](CanvasFixture& f) { return EventCanvasResize(f.event, NRECT(-5, -5, 60, 60), false, nullptr); }},
+    };
+    for (const auto& [name, command] : cases) {
+        SCOPED_TRACE(name);
+        CanvasFixture f;
+        Put(f.Layer(L"8bit")->Img8(), 200, 200, 90);
+        const std::string before = Layers(f);
+        const int width = f.e.Width(), steps = f.undo.Count();
+        ASSERT_TRUE(f.event->TryBusy());
+        EXPECT_FALSE(command(f));
+        EXPECT_TRUE(f.event->Busy());
+        f.event->EndBusy();
+        EXPECT_EQ(f.e.Width(), width);
+        EXPECT_EQ(Layers(f), before);
+        EXPECT_EQ(f.undo.Count(), steps);
+    }
 }
 
 #if KV_ADDRESS_SPACE_CAPPABLE
