@@ -187,6 +187,23 @@ TEST(PngStill, PicturesDecodeToTheirPixelsInTheSmallestColourType)
     }
 }
 
+// Rows longer than a band (wider than our reader takes): a band a row, the sampled first and last bands
+// wholly taken by the heuristic's trial, and the stream still closed after the last row.
+TEST(PngStill, RowsLongerThanABandDecodeToTheirPixels)
+{
+    const TPicture p{"a band a row", 400000, 3, TPngRows::RGB, 2, TPicture::Colour};
+    const size_t stride = size_t(p.width) * 3;
+    std::vector<uint8_t> rgba;
+    const std::vector<uint8_t> pixels = Pixels(p, stride, rgba);
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(NEncodePngStill({p.width, p.height, p.rows, pixels.data(), stride, 0, 0}, file));
+    TDecoded d;
+    ASSERT_TRUE(LibpngDecode(file, d));
+    EXPECT_EQ(d.width, p.width);
+    EXPECT_EQ(d.height, p.height);
+    EXPECT_TRUE(d.rgba == rgba);
+}
+
 // The bands are a fixed size: one worker or many write the same bytes.
 TEST(PngStill, TheBytesDoNotDependOnTheWorkerCount)
 {
