@@ -28,6 +28,10 @@ constexpr size_t kWindow = 32768;
 // time, the files within 0.2 % of level 9's, some smaller.
 constexpr int kLevel = 7, kMemLevel = 8;
 constexpr int kGoodLength = 8, kMaxLazy = 128, kNiceLength = 258, kMaxChain = 256;
+// Grainy pictures, whose trial packs to more than a quarter of its bytes, search a quarter of the chain:
+// their matches are short and scattered, the deep search then costs most of the time (two to three times the
+// whole write on a ramp under grain) and finds matches no better than the shallow one.
+constexpr int kGrainyChain = 64;
 // Bytes whose magnitudes (at most 128 each) a 32-bit sum holds.
 constexpr size_t kMagnitudeRun = size_t(1) << 24;
 
@@ -224,8 +228,8 @@ struct TBand
     bool ok = false;
 };
 
-void PackBand(const TLayout& l, const std::vector<double>& cLogC, THeuristic heuristic, int y0, int y1,
-              bool last, TBand& band)
+void PackBand(const TLayout& l, const std::vector<double>& cLogC, THeuristic heuristic, int chain, int y0,
+              int y1, bool last, TBand& band)
 {
     const size_t line = l.rowBytes + 1;
     // The rows whose filtered bytes make the 32 KB window before the band, filtered as their own band does.
@@ -244,7 +248,7 @@ void PackBand(const TLayout& l, const std::vector<double>& cLogC, THeuristic heu
 
     z_stream z{};
     if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, kMemLevel, Z_FILTERED) != Z_OK) return;
-    bool ok = deflateTune(&z, kGoodLength, kMaxLazy, kNiceLength, kMaxChain) == Z_OK;
+    bool ok = deflateTune(&z, kGoodLength, kMaxLazy, kNiceLength, chain) == Z_OK;
     if (ok && windowBytes > 0) {
         const size_t dict = std::min(windowBytes, kWindow);
         ok = deflateSetDictionary(&z, in.data() + windowBytes - dict, uInt(dict)) == Z_OK;
@@ -322,15 +326,18 @@ bool NEncodePngStill(const TPngStill& im, std::vector<uint8_t>& out)
     ForEachBand(trial.size(), [&](size_t i) {
         const int y0 = int(sampleBand(i / 2)) * bandRows;
         const int y1 = int(std::min<int64_t>(im.height, int64_t(y0) + trialRows));
-        PackBand(l, cLogC, i % 2 ? THeuristic::Magnitude : THeuristic::Entropy, y0, y1, count == 1, trial[i]);
+        PackBand(l, cLogC, i % 2 ? THeuristic::Magnitude : THeuristic::Entropy, kMaxChain, y0, y1, count == 1,
+                 trial[i]);
     });
-    size_t sizes[2] = {0, 0};
+    size_t sizes[2] = {0, 0}, tried = 0;
     for (size_t i = 0; i < trial.size(); ++i) {
         if (!trial[i].ok) return false;
         sizes[i % 2] += trial[i].packed.size();
+        tried += i % 2 ? 0 : trial[i].bytes;
     }
     const size_t chosen = sizes[1] < sizes[0] ? 1 : 0;
     const THeuristic heuristic = chosen ? THeuristic::Magnitude : THeuristic::Entropy;
+    const int chain = sizes[chosen] > tried / 4 ? kGrainyChain : kMaxChain;
 
     // The stream's pieces in order: every band, a sampled band as its kept trial piece and the rest of it.
     // The layout depends on the picture alone, never on the number of workers.
@@ -359,7 +366,7 @@ bool NEncodePngStill(const TPngStill& im, std::vector<uint8_t>& out)
     std::vector<TBand>().swap(trial);
     ForEachBand(pieces.size(), [&](size_t i) {
         TPiece& p = pieces[i];
-        if (!p.band.ok) PackBand(l, cLogC, heuristic, p.y0, p.y1, p.last, p.band);
+        if (!p.band.ok) PackBand(l, cLogC, heuristic, chain, p.y0, p.y1, p.last, p.band);
     });
 
     size_t packed = 6;
