@@ -58,6 +58,9 @@ QImage Noise(int w, int h, uint32_t seed)
     return image;
 }
 
+struct TSetup;
+TSetup& Setup();
+
 struct TSetup
 {
     QTemporaryDir dir;
@@ -122,6 +125,8 @@ struct TSetup
         // The list makes its editor through the maker the main window installs at start-up.
         NSetBrushEditorMaker(NMakeBrushEditor);
         dock = std::make_unique<WidgetBrush>();
+        // The widgets go with the application, not after it with the static set-up.
+        qAddPostRoutine([] { Setup().dock.reset(); });
         Man()->Init(nullptr, nullptr, nullptr, dock.get(), nullptr, nullptr, nullptr, nullptr, nullptr,
                     nullptr, nullptr, nullptr);
     }
