@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/brush/brush_editor_port.h"
 #include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_list.h"
 #include "app/brush_editor/brush_pickers.h"
@@ -56,6 +57,9 @@ QImage Noise(int w, int h, uint32_t seed)
     }
     return image;
 }
+
+struct TSetup;
+TSetup& Setup();
 
 struct TSetup
 {
@@ -118,7 +122,11 @@ struct TSetup
                                       &layeredInfo);
         }
 
+        // The list makes its editor through the maker the main window installs at start-up.
+        NSetBrushEditorMaker(NMakeBrushEditor);
         dock = std::make_unique<WidgetBrush>();
+        // The widgets go with the application, not after it with the static set-up.
+        qAddPostRoutine([] { Setup().dock.reset(); });
         Man()->Init(nullptr, nullptr, nullptr, dock.get(), nullptr, nullptr, nullptr, nullptr, nullptr,
                     nullptr, nullptr, nullptr);
     }
@@ -260,8 +268,8 @@ void BM_SetBrushInfoApplyClassic(benchmark::State& state)
     list->SetViewType(0);
     list->SetBrush(0);
     list->OpenEditDialog();
-    DialogBrushEdit* d = list->GetEditDialog();
-    if (!d->isVisible() || !d->BrushInfo()) {
+    auto* d = dynamic_cast<DialogBrushEdit*>(list->GetEditDialog());
+    if (!d || !d->isVisible() || !d->BrushInfo()) {
         state.SkipWithError("the editor did not open");
         return;
     }
@@ -289,8 +297,8 @@ DialogBrushEdit* OpenUnified()
     list->SetViewType(0);
     list->SetBrush(0);
     list->OpenEditDialog();
-    DialogBrushEdit* d = list->GetEditDialog();
-    return d->isVisible() && d->BrushInfo() ? d : nullptr;
+    auto* d = dynamic_cast<DialogBrushEdit*>(list->GetEditDialog());
+    return d && d->isVisible() && d->BrushInfo() ? d : nullptr;
 }
 
 void BM_UnifiedLoadThreeStrokes(benchmark::State& state)

@@ -48,8 +48,12 @@ inline void NPngFilterRow(const uint8_t* __restrict raw, const uint8_t* __restri
         sub[i] = uint8_t(raw[i] - a);
         up[i] = uint8_t(raw[i] - b);
         avg[i] = uint8_t(raw[i] - ((a + b) >> 1));
-        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-        const int pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        // Every candidate computed and chosen by selects, so the loop has no branch and vectorises.
+        const int16_t p = int16_t(b - c), q = int16_t(a - c);
+        const int16_t pa = int16_t(p < 0 ? -p : p), pb = int16_t(q < 0 ? -q : q);
+        const int16_t pc = int16_t(p + q < 0 ? -(p + q) : p + q);
+        const uint8_t bc = pb <= pc ? uint8_t(b) : uint8_t(c);
+        const uint8_t pred = (pa <= pb) & (pa <= pc) ? uint8_t(a) : bc;
         paeth[i] = uint8_t(raw[i] - pred);
     }
 }

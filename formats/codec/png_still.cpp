@@ -23,9 +23,17 @@ constexpr size_t kWindow = 32768;
 // Level 7's search (256 candidates a match, a quarter of them once a match of 8 is found) with the lazier
 // matching and longer matches of level 8: measured on painted, flat, line-art, transparent and gradient
 // pictures 1-27 % smaller than level 6 or 7, at about level 7's speed; level 8's deeper search costs twice
-// the time on grainy pictures for no gain there. The filtered strategy suits filtered rows.
-constexpr int kLevel = 7;
+// the time on grainy pictures for no gain there. The filtered strategy suits filtered rows. Memory level 8
+// (a 32 K-entry hash, blocks of 16 K symbols) rather than 9 keeps the hash table in the cache: 5-8 % less
+// time, the files within 0.2 % of level 9's, some smaller.
+constexpr int kLevel = 7, kMemLevel = 8;
 constexpr int kGoodLength = 8, kMaxLazy = 128, kNiceLength = 258, kMaxChain = 256;
+// Grainy pictures, whose trial packs to more than a quarter of its bytes, search a quarter of the chain:
+// their matches are short and scattered, the deep search then costs most of the time (two to three times the
+// whole write on a ramp under grain) and finds matches no better than the shallow one.
+constexpr int kGrainyChain = 64;
+// Bytes whose magnitudes (at most 128 each) a 32-bit sum holds.
+constexpr size_t kMagnitudeRun = size_t(1) << 24;
 
 int InChannels(TPngRows rows)
 {
@@ -81,6 +89,10 @@ void ConvertRow(const TLayout& l, int y, uint8_t* out)
         }
         break;
     case 2:
+        if (inCh == 3 && !bgr) {
+            std::memcpy(out, in, w * 3);
+            break;
+        }
         for (size_t x = 0; x < w; ++x) {
             out[3 * x] = in[x * inCh + r];
             out[3 * x + 1] = in[x * inCh + 1];
@@ -182,9 +194,16 @@ public:
             uint64_t bestSum = UINT64_MAX;
             for (int k = 0; k < 5; ++k) {
                 const uint8_t* v = f[k].data() + 1;
+                // The smaller of v and -v is the signed byte's magnitude. Summed in 32 bits, which lets the
+                // loop vectorise, over runs short enough (at most 128 a byte) never to overflow them.
                 uint64_t sum = 0;
-                for (size_t i = 0; i < n; ++i)
-                    sum += v[i] < 128 ? v[i] : 256u - v[i];
+                for (size_t i0 = 0; i0 < n; i0 += kMagnitudeRun) {
+                    const size_t i1 = std::min(n, i0 + kMagnitudeRun);
+                    uint32_t run = 0;
+                    for (size_t i = i0; i < i1; ++i)
+                        run += std::min(v[i], uint8_t(-v[i]));
+                    sum += run;
+                }
                 if (sum < bestSum) best = k, bestSum = sum;
             }
         }
@@ -209,8 +228,8 @@ struct TBand
     bool ok = false;
 };
 
-void PackBand(const TLayout& l, const std::vector<double>& cLogC, THeuristic heuristic, int y0, int y1,
-              bool last, TBand& band)
+void PackBand(const TLayout& l, const std::vector<double>& cLogC, THeuristic heuristic, int chain, int y0,
+              int y1, bool last, TBand& band)
 {
     const size_t line = l.rowBytes + 1;
     // The rows whose filtered bytes make the 32 KB window before the band, filtered as their own band does.
@@ -228,8 +247,8 @@ void PackBand(const TLayout& l, const std::vector<double>& cLogC, THeuristic heu
     band.adler = adler32(adler32(0L, Z_NULL, 0), in.data() + windowBytes, uInt(band.bytes));
 
     z_stream z{};
-    if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 9, Z_FILTERED) != Z_OK) return;
-    bool ok = deflateTune(&z, kGoodLength, kMaxLazy, kNiceLength, kMaxChain) == Z_OK;
+    if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, kMemLevel, Z_FILTERED) != Z_OK) return;
+    bool ok = deflateTune(&z, kGoodLength, kMaxLazy, kNiceLength, chain) == Z_OK;
     if (ok && windowBytes > 0) {
         const size_t dict = std::min(windowBytes, kWindow);
         ok = deflateSetDictionary(&z, in.data() + windowBytes - dict, uInt(dict)) == Z_OK;
@@ -295,54 +314,76 @@ bool NEncodePngStill(const TPngStill& im, std::vector<uint8_t>& out)
 
     const int bandRows = int(std::clamp<size_t>(kBandBytes / line, 1, size_t(im.height)));
     const size_t count = (size_t(im.height) + size_t(bandRows) - 1) / size_t(bandRows);
-    auto pack = [&](size_t k, THeuristic heuristic, TBand& band) {
-        const int y0 = int(k) * bandRows;
-        const int y1 = int(std::min<int64_t>(im.height, int64_t(y0) + bandRows));
-        PackBand(l, cLogC, heuristic, y0, y1, k + 1 == count, band);
-    };
     // Two pieces spread over the picture, the first half of a band each, packed both ways: the smaller total
     // decides the whole picture's heuristic, and then every band is packed that way. On the pictures
-    // measured half a band chose as whole bands did (a quarter did not on the composite); the trial costs
-    // the same work as whole sample bands of which one way is kept, and the bands start after half a band's
-    // time rather than a whole one. A picture of one band is tried whole, and the trial of the heuristic
-    // chosen kept.
+    // measured half a band chose as whole bands did (a quarter did not on the composite). The pieces of the
+    // heuristic chosen stay in the stream, their bands packed on from where they end, so the trial costs
+    // only the pieces of the other heuristic. A picture of one band is tried whole.
     const size_t samples = std::min<size_t>(2, count);
     const int trialRows = count == 1 ? bandRows : std::max(1, bandRows / 2);
+    auto sampleBand = [&](size_t s) { return (2 * s + 1) * count / (2 * samples); };
     std::vector<TBand> trial(2 * samples);
     ForEachBand(trial.size(), [&](size_t i) {
-        const int y0 = int((2 * (i / 2) + 1) * count / (2 * samples)) * bandRows;
+        const int y0 = int(sampleBand(i / 2)) * bandRows;
         const int y1 = int(std::min<int64_t>(im.height, int64_t(y0) + trialRows));
-        PackBand(l, cLogC, i % 2 ? THeuristic::Magnitude : THeuristic::Entropy, y0, y1, count == 1, trial[i]);
+        PackBand(l, cLogC, i % 2 ? THeuristic::Magnitude : THeuristic::Entropy, kMaxChain, y0, y1, count == 1,
+                 trial[i]);
     });
-    size_t sizes[2] = {0, 0};
+    size_t sizes[2] = {0, 0}, tried = 0;
     for (size_t i = 0; i < trial.size(); ++i) {
         if (!trial[i].ok) return false;
         sizes[i % 2] += trial[i].packed.size();
+        tried += i % 2 ? 0 : trial[i].bytes;
     }
     const size_t chosen = sizes[1] < sizes[0] ? 1 : 0;
     const THeuristic heuristic = chosen ? THeuristic::Magnitude : THeuristic::Entropy;
-    std::vector<TBand> bands(count);
-    if (count == 1) bands[0] = std::move(trial[chosen]);
+    const int chain = sizes[chosen] > tried / 4 ? kGrainyChain : kMaxChain;
+
+    // The stream's pieces in order: every band, a sampled band as its kept trial piece and the rest of it.
+    // The layout depends on the picture alone, never on the number of workers.
+    struct TPiece
+    {
+        int y0, y1;
+        bool last;
+        TBand band;
+    };
+    std::vector<TPiece> pieces;
+    pieces.reserve(count + samples);
+    for (size_t k = 0, s = 0; k < count; ++k) {
+        int y0 = int(k) * bandRows;
+        const int y1 = int(std::min<int64_t>(im.height, int64_t(y0) + bandRows));
+        const bool last = k + 1 == count;
+        if (s < samples && sampleBand(s) == k) {
+            const int kept = std::min(y1, y0 + trialRows);
+            pieces.push_back({y0, kept, count == 1, std::move(trial[2 * s + chosen])});
+            ++s;
+            y0 = kept;
+            // The last band still closes the stream when its trial piece took every row of it.
+            if (count == 1 || (y0 == y1 && !last)) continue;
+        }
+        pieces.push_back({y0, y1, last, TBand{}});
+    }
     std::vector<TBand>().swap(trial);
-    ForEachBand(count, [&](size_t k) {
-        if (!bands[k].ok) pack(k, heuristic, bands[k]);
+    ForEachBand(pieces.size(), [&](size_t i) {
+        TPiece& p = pieces[i];
+        if (!p.band.ok) PackBand(l, cLogC, heuristic, chain, p.y0, p.y1, p.last, p.band);
     });
 
     size_t packed = 6;
     uLong adler = adler32(0L, Z_NULL, 0);
-    for (const TBand& band : bands) {
-        if (!band.ok) return false;
-        packed += band.packed.size();
-        adler = adler32_combine(adler, band.adler, z_off_t(band.bytes));
+    for (const TPiece& p : pieces) {
+        if (!p.band.ok) return false;
+        packed += p.band.packed.size();
+        adler = adler32_combine(adler, p.band.adler, z_off_t(p.band.bytes));
     }
     // Deflate with a 32 KB window, the header's level field saying "slower, smaller"; the checksum of all the
     // filtered bytes closes the stream.
-    bands.front().packed.insert(bands.front().packed.begin(), {0x78, 0xDA});
-    NPngPutBe32(bands.back().packed, uint32_t(adler));
+    pieces.front().band.packed.insert(pieces.front().band.packed.begin(), {0x78, 0xDA});
+    NPngPutBe32(pieces.back().band.packed, uint32_t(adler));
 
-    // One image data chunk a band, each band's memory given back once it is copied, so that the file and the
-    // packed bands together never hold much more than the file.
-    out.reserve(packed + 12 * count + 64);
+    // One image data chunk a piece, each piece's memory given back once it is copied, so that the file and
+    // the packed pieces together never hold much more than the file.
+    out.reserve(packed + 12 * pieces.size() + 64);
     out.insert(out.end(), kSignature, kSignature + 8);
     std::vector<uint8_t> head;
     NPngPutBe32(head, uint32_t(im.width));
@@ -356,9 +397,9 @@ bool NEncodePngStill(const TPngStill& im, std::vector<uint8_t>& out)
         phys.push_back(1); // per metre
         NPngPutChunk(out, "pHYs", phys.data(), uint32_t(phys.size()));
     }
-    for (TBand& band : bands) {
-        NPngPutChunk(out, "IDAT", band.packed.data(), uint32_t(band.packed.size()));
-        std::vector<uint8_t>().swap(band.packed);
+    for (TPiece& p : pieces) {
+        NPngPutChunk(out, "IDAT", p.band.packed.data(), uint32_t(p.band.packed.size()));
+        std::vector<uint8_t>().swap(p.band.packed);
     }
     NPngPutChunk(out, "IEND", nullptr, 0);
     return true;

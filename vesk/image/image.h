@@ -74,6 +74,13 @@ public:
     // Holds w x h pixels afterwards (values below 1 become 1); false when memory was refused, the store
     // then holding a single pixel.
     virtual bool Resize(int w, int h) = 0;
+    // As Resize, taking a block cleared in advance where the store holds raw allocator memory and one is
+    // ready; zeroed tells whether it did. Other stores just resize.
+    virtual bool ResizeZeroed(int w, int h, bool& zeroed)
+    {
+        zeroed = false;
+        return Resize(w, h);
+    }
     virtual TBpp32* PixelAddressNC(int x, int y);
     virtual const TBpp32* PixelAddressNC(int x, int y) const;
     virtual bool ConsecutiveMemory() const { return true; }
@@ -101,8 +108,7 @@ public:
     ~CHeapImageBuffer32() override;
     void Free() override;
     bool Resize(int w, int h) override;
-    // As Resize, taking a block cleared in advance when one is ready; zeroed tells whether it did.
-    bool ResizeZeroed(int w, int h, bool& zeroed);
+    bool ResizeZeroed(int w, int h, bool& zeroed) override;
     TBpp32* Buffer() override { return pixels; }
     const TBpp32* Buffer() const override { return pixels; }
 

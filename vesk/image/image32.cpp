@@ -123,11 +123,11 @@ void CImage32::RefreshPointer() const
     pixels = store->ConsecutiveMemory() ? store->Buffer() : nullptr;
 }
 
-bool CImage32::Resize(int w, int h)
+bool CImage32::ResizeStore(int w, int h, bool* zeroed)
 {
     if (w == width && h == height) return true;
     ForceWidthHeight(w, h);
-    const bool ok = store->Resize(w, h);
+    const bool ok = zeroed ? store->ResizeZeroed(w, h, *zeroed) : store->Resize(w, h);
     if (ok)
         SetWidthHeight(w, h, 4.0);
     else
@@ -136,21 +136,16 @@ bool CImage32::Resize(int w, int h)
     return ok;
 }
 
+bool CImage32::Resize(int w, int h)
+{
+    return ResizeStore(w, h, nullptr);
+}
+
 bool CImage32::AllocateFresh(int w, int h, bool& zeroed)
 {
     zeroed = false;
-    // Only a heap store holds raw memory from the image allocator, which is what a cleared block is.
-    auto* heap = dynamic_cast<CHeapImageBuffer32*>(store.get());
-    if (!heap) return Resize(w, h);
-    if (w == width && h == height) return true;
-    ForceWidthHeight(w, h);
-    const bool ok = heap->ResizeZeroed(w, h, zeroed);
-    if (ok)
-        SetWidthHeight(w, h, 4.0);
-    else
-        SetWidthHeight(1, 1, 4.0);
-    RefreshPointer();
-    return ok;
+    // The store knows whether it holds raw allocator memory, which is all a cleared block can stand for.
+    return ResizeStore(w, h, &zeroed);
 }
 
 void CImage32::LockPixel() const

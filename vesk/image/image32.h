@@ -181,6 +181,8 @@ protected:
 
 private:
     void ChooseStore();
+    // Resize's work, through the store's zero-taking resize when zeroed is given.
+    bool ResizeStore(int w, int h, bool* zeroed);
     template <class F>
     bool CheckerLoop(int x, int y, int w, int h, TBpp32 c1, TBpp32 c2, int size, int ox, int oy, F&& f);
 

@@ -246,30 +246,27 @@ protected:
         ASSERT_EQ(e->Height(), 1);
         ASSERT_GT(e->LayerAt(0)->Width(), 150) << "the trim cropped the layers";
     }
-    // failed: the resample is expected to fail, and its warning is answered.
-    void ImageSize(int w, int h, bool failed = false)
+    // Chooses a size command from the Edit menu and answers its dialog (a Dialog) with w x h.
+    // failed: the command is expected to fail, and its warning is answered.
+    template <class Dialog> void Size(QAction* action, int w, int h, bool failed = false)
     {
         modal.answer([w, h](QWidget* widget) {
-            auto* d = dynamic_cast<DialogCanvasReso2*>(widget);
+            auto* d = dynamic_cast<Dialog*>(widget);
             ASSERT_NE(d, nullptr);
             d->setWidth(w);
             d->setHeight(h);
             d->accept();
         });
         if (failed) modal.pressButton(QMessageBox::Ok);
-        ASSERT_TRUE(Choose(ui->menu_Edit, ui->action_EditResolution));
+        ASSERT_TRUE(Choose(ui->menu_Edit, action));
+    }
+    void ImageSize(int w, int h, bool failed = false)
+    {
+        Size<DialogCanvasReso2>(ui->action_EditResolution, w, h, failed);
     }
     void CanvasSize(int w, int h, bool failed = false)
     {
-        modal.answer([w, h](QWidget* widget) {
-            auto* d = dynamic_cast<DialogCanvasResize*>(widget);
-            ASSERT_NE(d, nullptr);
-            d->setWidth(w);
-            d->setHeight(h);
-            d->accept();
-        });
-        if (failed) modal.pressButton(QMessageBox::Ok);
-        ASSERT_TRUE(Choose(ui->menu_Edit, ui->action_EditResize));
+        Size<DialogCanvasResize>(ui->action_EditResize, w, h, failed);
     }
 };
 

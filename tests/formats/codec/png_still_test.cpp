@@ -82,7 +82,7 @@ struct TPicture
     int width, height;
     TPngRows rows;
     int colourType; // expected
-    enum TKind { Colour, Grey, GreyAlpha, Opaque, RedIsGreen, Averaged } kind;
+    enum TKind { Colour, Grey, GreyAlpha, Opaque, RedIsGreen, Averaged, Grain } kind;
 };
 
 std::vector<uint8_t> Pixels(const TPicture& p, size_t stride, std::vector<uint8_t>& rgba)
@@ -114,6 +114,7 @@ std::vector<uint8_t> Pixels(const TPicture& p, size_t stride, std::vector<uint8_
                 }
                 r = v[0], g = v[1], b = v[2];
             }
+            if (p.kind == TPicture::Grain) r = uint8_t(n), g = uint8_t(n >> 8), b = uint8_t(n >> 16);
             if (p.kind == TPicture::Grey) a = 255;
             if (ch == 3) a = 255;
             uint8_t* q = bytes.data() + size_t(y) * stride + size_t(x) * size_t(ch);
@@ -141,6 +142,8 @@ const TPicture kPictures[] = {
     {"many bands", 1000, 400, TPngRows::RGB, 2, TPicture::Colour},
     // Short rows: the 32 KB window before the second band spans hundreds of rows.
     {"narrow and tall", 40, 30000, TPngRows::RGB, 0, TPicture::Grey},
+    // Packs to most of its bytes: the shallower search of grainy pictures.
+    {"grain", 300, 200, TPngRows::RGB, 2, TPicture::Grain},
 };
 
 } // namespace
@@ -185,6 +188,23 @@ TEST(PngStill, PicturesDecodeToTheirPixelsInTheSmallestColourType)
             }
         EXPECT_EQ(wrong, 0u) << "our reader reads other pixels";
     }
+}
+
+// Rows longer than a band (wider than our reader takes): a band a row, the sampled first and last bands
+// wholly taken by the heuristic's trial, and the stream still closed after the last row.
+TEST(PngStill, RowsLongerThanABandDecodeToTheirPixels)
+{
+    const TPicture p{"a band a row", 400000, 3, TPngRows::RGB, 2, TPicture::Colour};
+    const size_t stride = size_t(p.width) * 3;
+    std::vector<uint8_t> rgba;
+    const std::vector<uint8_t> pixels = Pixels(p, stride, rgba);
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(NEncodePngStill({p.width, p.height, p.rows, pixels.data(), stride, 0, 0}, file));
+    TDecoded d;
+    ASSERT_TRUE(LibpngDecode(file, d));
+    EXPECT_EQ(d.width, p.width);
+    EXPECT_EQ(d.height, p.height);
+    EXPECT_TRUE(d.rgba == rgba);
 }
 
 // The bands are a fixed size: one worker or many write the same bytes.
