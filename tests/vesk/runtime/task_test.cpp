@@ -676,7 +676,10 @@ TEST(CThreadPool, WorkersStopSpinningBetweenSparseTasks)
 {
     // A round tells only where the machine let the spinning worker spin: one that offers its processor
     // to a loaded machine's other threads may get so little of it that spinning and sleeping cost alike.
-    constexpr double kSpinShowsUs = 20;
+    // A 50 us spin costs the spinning worker about 50 us of its processor; under the address checker, whose
+    // clock reads and yields give the processor away sooner, it shows as 7-9 us, still several times what a
+    // worker that sleeps at once spends. Rounds where it shows less tell nothing.
+    constexpr double kSpinShowsUs = 4;
     // A loaded machine can also hold the pool's worker off its processor from a task's end until the next
     // task is there, which makes the gap look short and rightly keeps it awake: a spin after every task
     // shows in every round that tells, such a stretch seldom in two.
