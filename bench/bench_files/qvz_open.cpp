@@ -4,11 +4,14 @@
 // uniform non-zero tiles included as whole tiles of their value, the pixels beyond the image blanked), each
 // thread reading the next frame with pread and decoding it with ZSTD_decompressDCtx into a reused buffer.
 // It builds no image and no pyramid, which favours it. Closing the opened document is left out of the timed
-// region. Rates are MB/s of raw pixels; each row also gives the CPU time of the whole process per open and
-// the size of the file it reads. KV_BENCH_FILES_SCALE=n divides the sides.
+// region. Rates are MB/s of raw pixels; each row also gives the CPU time of the whole process per open, the
+// memory the open made resident (the pages the system had to hand over and clear, which the peer never
+// needs) and the size of the file it reads. KV_BENCH_FILES_SCALE=n divides the sides.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -129,18 +132,30 @@ TQvzOpen& OpenBench()
 }
 
 // Page faults and CPU time (user and system, in milliseconds) of the whole process, the workers' included,
-// since it started. On a loaded machine the CPU time of a row varies far less than its real time.
+// since it started, and its resident memory now. On a loaded machine the CPU time of a row varies far less
+// than its real time. A fault counts once for a huge page as for a small one, so the growth of resident
+// memory tells how much fresh memory the system had to clear.
 struct TProcessUse
 {
     int64_t faults = 0;
     double cpuMs = 0;
+    int64_t residentBytes = 0;
 
     static TProcessUse Now()
     {
         rusage u{};
         getrusage(RUSAGE_SELF, &u);
         const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-        return {int64_t(u.ru_minflt), ms(u.ru_utime) + ms(u.ru_stime)};
+        return {int64_t(u.ru_minflt), ms(u.ru_utime) + ms(u.ru_stime), Resident()};
+    }
+
+    static int64_t Resident()
+    {
+        long long size = 0, resident = 0;
+        FILE* f = std::fopen("/proc/self/statm", "r");
+        const bool read = f != nullptr && std::fscanf(f, "%lld %lld", &size, &resident) == 2;
+        if (f) std::fclose(f);
+        return read ? int64_t(resident) * int64_t(::sysconf(_SC_PAGESIZE)) : 0;
     }
 };
 
@@ -148,7 +163,7 @@ void BM_QvzOpen(benchmark::State& state)
 {
     TQvzOpen& b = OpenBench();
     const vesk_bench::CPoolWorkers workers(int(state.range(0)));
-    int64_t faults = 0;
+    int64_t faults = 0, freshBytes = 0;
     double cpuMs = 0;
     for (auto _ : state) {
         const TProcessUse before = TProcessUse::Now();
@@ -161,6 +176,7 @@ void BM_QvzOpen(benchmark::State& state)
         const TProcessUse after = TProcessUse::Now();
         faults += after.faults - before.faults;
         cpuMs += after.cpuMs - before.cpuMs;
+        freshBytes += std::max<int64_t>(0, after.residentBytes - before.residentBytes);
         // The peer frees nothing comparable: closing the document is not part of opening it. The second
         // argument closes it as a canvas does, giving the free memory back, so the next open starts cold.
         state.PauseTiming();
@@ -173,6 +189,8 @@ void BM_QvzOpen(benchmark::State& state)
     }
     state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
     state.counters["cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["fresh MB"] =
+        benchmark::Counter(double(freshBytes) / 1e6, benchmark::Counter::kAvgIterations);
     state.counters["file MB"] = double(FileBytes(nstring_to_utf8(b.path))) / 1e6;
     state.SetBytesProcessed(int64_t(state.iterations()) * b.RawBytes());
 }
