@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cwchar>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -964,8 +965,12 @@ struct LargeLayer : PaintedLayerDocument
             for (int y = 0; y < 512; y += 4)
                 for (int x = 0; x < 640; x += 4) {
                     const uint32_t v = 0xFF000000u | uint32_t(x * 5 + y) << 8 | uint32_t(x ^ y);
-                    if (type == kLayer8Bpp)
+                    if (type == kLayer1Bpp)
+                        Paint(l.Img1(), x, y, 4, 4, TBpp1(((x ^ y) & 8) ? 1 : 0));
+                    else if (type == kLayer8Bpp)
                         Paint(l.Img8(), x, y, 4, 4, TBpp8(uint8_t(v >> 8)));
+                    else if (type == kLayer16Bpp)
+                        Paint(l.Img16(), x, y, 4, 4, TBpp16(uint16_t(v * 131)));
                     else if (type == kLayer64Bpp)
                         Paint(l.Img64(), x, y, 4, 4,
                               TBpp64(uint16_t(v * 257), uint16_t(v >> 3), 1000, 65535));
@@ -1054,10 +1059,11 @@ std::string PyramidTiles(CDovidLayer& l)
     return s;
 }
 
-// Large commits, on one thread and on the workers, at every depth whose pyramid the tile tasks build,
-// whether the layer's move grows the layer past its tiles, shifts them or keeps its size, and for a part of
-// the layer: check sees each document after its commit.
-void ForEachLargeCommit(const std::function<void(LargeLayer&)>& check)
+// Large commits of layers of the given kinds, on one thread and on the workers, whether the layer's move
+// grows the layer past its tiles, shifts them or keeps its size, and for a part of the layer: check sees
+// each document after its commit.
+void ForEachLargeCommit(std::initializer_list<TLayerType> types,
+                        const std::function<void(LargeLayer&)>& check)
 {
     struct TCase
     {
@@ -1074,7 +1080,7 @@ void ForEachLargeCommit(const std::function<void(LargeLayer&)>& check)
         {"moved back right and down", 0, 1, 420, 330, false, true},
     };
     for (const int workers : {1, 8})
-        for (const TLayerType type : {kLayer8Bpp, kLayer32Bpp, kLayer64Bpp})
+        for (const TLayerType type : types)
             for (const TCase& t : cases) {
                 SCOPED_TRACE(::testing::Message()
                              << t.name << " type " << int(type) << " workers " << workers);
@@ -1095,11 +1101,11 @@ void ForEachLargeCommit(const std::function<void(LargeLayer&)>& check)
 }
 
 // The tile tasks reduce the tiles they draw into the pyramid as they go, and the layer's move after them
-// sizes the layer again: the pyramid, its tiles and the thumbnails a large commit leaves are those a fresh
-// rebuild of the pixels gives.
+// sizes the layer again: at every depth whose pyramid the tasks build, the pyramid, its tiles and the
+// thumbnails a large commit leaves are those a fresh rebuild of the pixels gives.
 TEST(LayerTransform, LargeLayerCommitOnTheWorkersLeavesThePyramidOfItsPixels)
 {
-    ForEachLargeCommit([](LargeLayer& d) {
+    ForEachLargeCommit({kLayer8Bpp, kLayer32Bpp, kLayer64Bpp}, [](LargeLayer& d) {
         CDovidLayer& l = *d.e.LayerAt(0);
         const std::string committed = PyramidAndThumbs(l) + PyramidTiles(l);
         l.OnUpdate();
@@ -1123,10 +1129,10 @@ template <class TImage> std::string TileState(const TImage& image)
 
 // The tile tasks copy the tiles they draw into the edit copy strokes draw over, and the layer's move after
 // them places the layer's tiles again: the copy a large commit leaves holds the committed layer tile for
-// tile, as a fresh copy of it does.
+// tile, as a fresh copy of it does, at every depth.
 TEST(LayerTransform, LargeLayerCommitLeavesTheEditCopyOfItsPixels)
 {
-    ForEachLargeCommit([](LargeLayer& d) {
+    ForEachLargeCommit({kLayer1Bpp, kLayer8Bpp, kLayer16Bpp, kLayer32Bpp, kLayer64Bpp}, [](LargeLayer& d) {
         CDovidLayer& l = *d.e.LayerAt(0);
         ASSERT_EQ(d.e.ActiveLayer(), &l);
         const bool held = ForLayerDepth(&l, d.e, [](const auto& image, const auto& copy) {
