@@ -39,6 +39,7 @@
 #include "engine/view/view_info.h"
 #include "engine/view/view_transform_preview.h"
 #include "platform/keystate/keystate.h"
+#include "tests/engine/support/painted_layer_document.h"
 #include "vesk/runtime/task.h"
 
 #if KV_HAVE_PIXMAN
@@ -79,27 +80,7 @@ uint64_t FixedClock()
     return 1000;
 }
 
-// Workers 1 draws on the calling thread; 8 goes through the tile-parallel program and the pool.
-class CWorkers
-{
-public:
-    explicit CWorkers(int n) : multi(NMultiThread()), max(NMaxThread())
-    {
-        NSetMultiThread(n > 1);
-        NSetMaxThread(n);
-    }
-    ~CWorkers()
-    {
-        NSetMultiThread(multi);
-        NSetMaxThread(max);
-    }
-    CWorkers(const CWorkers&) = delete;
-    CWorkers& operator=(const CWorkers&) = delete;
-
-private:
-    bool multi;
-    int max;
-};
+using CWorkers = test::WorkerScope;
 
 // The destination box of a floating state: the integer bounding box of its frame, free corners or mesh.
 struct TBox
@@ -145,41 +126,33 @@ TBox BoxOf(const CDovidViewFloating& f, int mode)
 }
 
 // One document: a 4096 x 4096 canvas with one opaque 32-bit layer, a windowless view, a history and the
-// controller the command runs through.
-class CDoc
+// controller the command runs through, as the command's tests build it.
+class CDoc : public test::PaintedLayerDocument
 {
 public:
-    CDovidEngineParam param;
-    CDovidEngine e{param};
-    CDovidView view{&e};
-    CDovidUndo undo{&e};
-    CTablet tablet;
-    kv::CFakeKeyState keys{0};
-    CDovidEvent* event = nullptr;
+    CDoc() : PaintedLayerDocument(Setup()) {}
 
-    CDoc()
+    static TSetup Setup()
     {
-        e.Initialize(kSide, kSide, kLayer32Bpp);
-        CImageTile32& img = e.LayerAt(0)->Img32();
-        for (int r = 0; r < kSide / 128; ++r)
-            for (int c = 0; c < kSide / 128; ++c) {
-                CImage32* t = img.AllocTile(c, r);
-                for (int y = 0; y < 128; ++y)
-                    for (int x = 0; x < 128; ++x)
-                        t->PixelSetNC(x, y, TBpp32::FromWord(PatternAt(c * 128 + x, r * 128 + y)));
-            }
-        e.LayerAt(0)->OnUpdate(false);
-        view.Resize(1600, 1000);
-        view.Info()->SetZoom(1.0);
-        view.Info()->SetView(0, 0);
-        event = new CDovidEvent(&view, &undo, &param.control, &tablet);
-        event->SetClock(&FixedClock);
-        e.SetActive(0);
-        e.UpdateCopy();
+        TSetup s;
+        s.width = s.height = kSide;
+        s.type = kLayer32Bpp;
+        s.viewWidth = 1600;
+        s.viewHeight = 1000;
+        s.clock = &FixedClock;
+        s.thumbnails = false;
+        s.paint = [](CDovidLayer& l) {
+            CImageTile32& img = l.Img32();
+            for (int r = 0; r < kSide / 128; ++r)
+                for (int c = 0; c < kSide / 128; ++c) {
+                    CImage32* t = img.AllocTile(c, r);
+                    for (int y = 0; y < 128; ++y)
+                        for (int x = 0; x < 128; ++x)
+                            t->PixelSetNC(x, y, TBpp32::FromWord(PatternAt(c * 128 + x, r * 128 + y)));
+                }
+        };
+        return s;
     }
-    ~CDoc() { delete event; }
-    CDoc(const CDoc&) = delete;
-    CDoc& operator=(const CDoc&) = delete;
 
     CDovidViewFloating& F() { return *view.Floating(); }
 
@@ -209,8 +182,7 @@ public:
     // The commit undone and forgotten: the layer is 4096 x 4096 at (0, 0) again.
     bool Reset()
     {
-        int type = -1;
-        CDovidUndoAct::Undo(&e, nullptr, &undo, type);
+        Undo();
         undo.Clear();
         const CDovidLayer* l = e.LayerAt(0);
         return l->Width() == kSide && l->Height() == kSide && l->OfsX() == 0 && l->OfsY() == 0;
@@ -245,7 +217,7 @@ void BM_Commit(benchmark::State& state)
         d.Float(mode);
         box = BoxOf(d.F(), mode);
         const auto start = std::chrono::steady_clock::now();
-        const int32_t result = EventLayerTransform(d.event, filter, true, nullptr);
+        const int32_t result = EventLayerTransform(d.event.get(), filter, true, nullptr);
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         if (result != kLayerTransformUpdate) {

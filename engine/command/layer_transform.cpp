@@ -12,6 +12,7 @@
 #include "engine/base/perf_counter.h"
 #include "engine/base/select.h"
 #include "engine/command/command_scope.h"
+#include "engine/document/edit_copy.h"
 #include "engine/document/engine.h"
 #include "engine/document/timelapse_recorder.h"
 #include "engine/document/tool_state.h"
@@ -108,6 +109,8 @@ template <class TImage> void FillRect(TImage& image, int x, int y, int w, int h)
     image.Fill(&info, x, y, w, h);
 }
 
+class CCopyFeed;
+
 // What every plane of one commit shares.
 struct TCommit
 {
@@ -122,6 +125,9 @@ struct TCommit
     const CImageTile8* selection = nullptr; // null when the selection holds nothing
     bool erase = true;
     bool failed = false; // cancelled, or a layer could not grow
+    // The document and its edit copy's feed, made when the active layer is drawn.
+    CDovidEngine* e = nullptr;
+    std::unique_ptr<CCopyFeed> copyFeed;
 };
 
 // What the workers call for each tile of the destination they finished drawing.
@@ -305,6 +311,131 @@ private:
     std::shared_ptr<const std::vector<uint8_t>> done;
 };
 
+// Fills the document's edit copy of the active layer from the tile tasks of its transform: each worker
+// copies the tile it just drew while the tile is still in its cache, so the copy the commit must leave
+// holding the new pixels takes only the tiles no task copied, or that the layer's move changed since, in a
+// pass of its own. The move hands the image's tiles to a grid of another size or place; the copy's tiles
+// follow by the same whole-tile shift, and a tile counts as copied only where the image holds the very
+// tile the worker copied and no edge of either image crossed it.
+class CCopyFeed
+{
+public:
+    virtual ~CCopyFeed() = default;
+    // Once the image has grown: the copy sized for it, ready for the tile tasks.
+    virtual void Start() = 0;
+    virtual void Tile(int c, int r) = 0;
+    virtual void BeforeMove() = 0;
+    virtual void AfterMove() = 0;
+    // The copy brought up to date with the layer's image, as UpdateCopy leaves it.
+    virtual void Finish(CDovidEngine& e) = 0;
+};
+
+template <class TImage> class CCopyFeedOf final : public CCopyFeed
+{
+public:
+    static constexpr int K = TImage::kTile;
+
+    CCopyFeedOf(CDovidLayer& owner, TImage& source, TImage& editCopy)
+        : layer(owner), image(source), copy(editCopy)
+    {
+    }
+
+    void Start() override
+    {
+        on = false;
+        if (!image.tiles) return;
+        if ((copy.width != image.width || copy.height != image.height || !copy.tiles) &&
+            !copy.Resize(image.width, image.height))
+            return;
+        copied.assign(size_t(image.tileCount), nullptr);
+        on = true;
+    }
+
+    void Tile(int c, int r) override
+    {
+        if (!on || !image.InGrid(c, r)) return;
+        const size_t i = size_t(r) * size_t(image.cols) + size_t(c);
+        // Only a tile that stays present is taken: a uniform one costs the last pass nothing.
+        if (image.tiles[i] && NCopyTileUnfilled(copy, image, c, r)) copied[i] = image.tiles[i];
+    }
+
+    void BeforeMove() override
+    {
+        before = TPlace{layer.OfsX(), layer.OfsY(), image.width, image.height, image.cols, image.rows};
+    }
+
+    void AfterMove() override
+    {
+        if (!on) return;
+        on = false;
+        const TPlace now{layer.OfsX(), layer.OfsY(), image.width, image.height, image.cols, image.rows};
+        if (copied.size() != size_t(before.cols) * size_t(before.rows)) return;
+        const int sx = before.ofsX - now.ofsX, sy = before.ofsY - now.ofsY;
+        if (sx % K != 0 || sy % K != 0 || !image.tiles) return;
+        const int dc = sx / K, dr = sy / K;
+        if (dc != 0 || dr != 0 || now.w != before.w || now.h != before.h) {
+            if (NHandTilesToNewGrid(copy, now.w, now.h, dc, dr, [&] { return copy.Resize(now.w, now.h); }) !=
+                TTileHandOver::kDone)
+                return;
+        }
+        kept.assign(size_t(image.tileCount), 0);
+        for (int r = 0; r < before.rows; ++r)
+            for (int c = 0; c < before.cols; ++c) {
+                const auto* tile = copied[size_t(r) * size_t(before.cols) + size_t(c)];
+                const int nc = c + dc, nr = r + dr;
+                if (!tile || !before.Inside(c, r) || nc < 0 || nr < 0 || nc >= now.cols || nr >= now.rows ||
+                    !now.Inside(nc, nr))
+                    continue;
+                const size_t i = size_t(nr) * size_t(now.cols) + size_t(nc);
+                kept[i] = image.tiles[i] == tile && copy.tiles[i] != nullptr;
+            }
+        on = true;
+    }
+
+    void Finish(CDovidEngine& e) override { NUpdateCopyKeeping(e, on ? &kept : nullptr); }
+
+private:
+    struct TPlace
+    {
+        int ofsX = 0, ofsY = 0, w = 0, h = 0, cols = 0, rows = 0;
+        // The tile lies wholly inside the image: no edge cuts it, so a hand-over clears nothing of it.
+        bool Inside(int c, int r) const
+        {
+            return int64_t(c + 1) * K <= int64_t(w) && int64_t(r + 1) * K <= int64_t(h);
+        }
+    };
+
+    CDovidLayer& layer;
+    TImage& image;
+    TImage& copy;
+    bool on = false;
+    // Per tile of the grid the tasks drew in: the image's tile that was copied, else null.
+    std::vector<const typename TImage::TTile*> copied;
+    TPlace before;
+    // Per tile of the grid after the move: the copy already holds it.
+    std::vector<uint8_t> kept;
+};
+
+// What the workers call for each tile they finished: the edit copy first, then the pyramid, both while
+// the tile is in cache.
+struct TPlaneFeeds
+{
+    CCopyFeed* copy = nullptr;
+    CPyramidFeed* pyramid = nullptr;
+    TTileDone pyramidHook;
+
+    TTileDone Hook()
+    {
+        if (!copy) return pyramidHook;
+        return TTileDone{[](void* self, int c, int r) {
+                             auto& me = *static_cast<TPlaneFeeds*>(self);
+                             me.copy->Tile(c, r);
+                             if (me.pyramidHook.call) me.pyramidHook.call(me.pyramidHook.context, c, r);
+                         },
+                         this};
+    }
+};
+
 // Draws the source of one plane (level(k): its full image at 0, reduced copies above) into the image that
 // target() gives once the layer or mask that owns it has grown as needed (null: refused memory). That image
 // has its top-left at (ox, oy) on the canvas. The floating corners and mesh are in canvas coordinates on
@@ -387,7 +518,8 @@ template <class TImage> void ErasePlane(const TCommit& c, TImage& image, int ox,
 }
 
 // One raster plane of a floating layer: erase, then the lifted pixels transformed into place. The 8-, 32-
-// and 64-bit pyramids, which rebuild on the workers, are fed from the tile tasks (feed, when given).
+// and 64-bit pyramids are fed from the tile tasks (feed, when given), and so is the edit copy when the
+// plane is the active layer's.
 template <class TImage, class FLevel>
 bool CommitPlane(TCommit& c, CDovidLayer* layer, TImage& image, FLevel level, bool nearest,
                  std::unique_ptr<CPyramidFeed>* feed = nullptr)
@@ -397,22 +529,31 @@ bool CommitPlane(TCommit& c, CDovidLayer* layer, TImage& image, FLevel level, bo
     CPyramidFeed* fed = nullptr;
     if constexpr (std::is_same_v<TImage, CImageTile8> || std::is_same_v<TImage, CImageTile32> ||
                   std::is_same_v<TImage, CImageTile64>) {
-        if (feed && NMultiThread() && layer->ShouldUpdateMipmap()) {
+        if (feed && layer->ShouldUpdateMipmap()) {
             auto made = std::make_unique<CPyramidFeedOf<TImage>>(*layer, image);
             fed = made.get();
             *feed = std::move(made);
         }
     }
+    // The edit copy is the active layer's, of its depth.
+    CCopyFeed* copying = nullptr;
+    if (c.e && layer == c.e->ActiveLayer() && layer->Core() == c.e && !c.copyFeed) {
+        CDovidEngine& e = *c.e;
+        TImage& copy = NPickDepth<TImage&>(e.copy1, e.copy8, e.copy16, e.copy32, e.copy64);
+        c.copyFeed = std::make_unique<CCopyFeedOf<TImage>>(*layer, image, copy);
+        copying = c.copyFeed.get();
+    }
+    TPlaneFeeds feeds{copying, fed, fed ? fed->Hook() : TTileDone{}};
     // The layer's move after the commit optimises its image whole (a layer outside a document only
     // changes its offset).
     return DrawPlane<TImage>(
         c,
-        [&image, fed] {
+        [&image, fed, copying] {
             if (fed) fed->Start();
+            if (copying) copying->Start();
             return &image;
         },
-        level, !nearest, nearest, ox, oy, layer, nullptr, layer->Core() != nullptr,
-        fed ? fed->Hook() : TTileDone{});
+        level, !nearest, nearest, ox, oy, layer, nullptr, layer->Core() != nullptr, feeds.Hook());
 }
 
 bool CommitLayerPixels(TCommit& c, CDovidLayer* layer, const TLayerData& d, bool filterNearest,
@@ -1012,6 +1153,10 @@ int32_t EventLayerTransform(CDovidEvent* event, int filter, bool includeHidden, 
     c.selection = sel && sel->img.SomeTileColored() ? &sel->img : nullptr;
     // A moved part in copy mode leaves its source; a transform always replaces it.
     c.erase = f->movePart ? f->cut : true;
+    c.e = e;
+    // Whether a layer's pixels were committed: the edit copy then follows the active layer, once, after
+    // every layer is done.
+    bool pixelsEdited = false;
 
     for (int i = 0; i < f->Num() && !c.failed; ++i) {
         const TLayerData& d = f->Layer(i);
@@ -1032,19 +1177,37 @@ int32_t EventLayerTransform(CDovidEvent* event, int filter, bool includeHidden, 
             if (!CommitMask(c, layer, d)) break;
             drawn = true;
         }
+        CCopyFeed* copying = c.copyFeed && layer == e->ActiveLayer() ? c.copyFeed.get() : nullptr;
         if (drawn) {
             CDovidBenchBlock timing(kBenchMove);
             if (feed) feed->BeforeMove();
+            if (copying) copying->BeforeMove();
             layer->Move(0, 0);
             if (feed) feed->AfterMove();
+            if (copying) copying->AfterMove();
         }
         CDovidBenchBlock timing(kBenchBookkeeping);
-        if (pixels) CDovidAct::LayerEdit(view, layer);
+        if (pixels) {
+            CDovidAct::LayerEdit(view, layer, false);
+            pixelsEdited = true;
+        }
         if (maskToo) CDovidAct::LayerMaskEdit(view, layer);
         // Nothing writes the layer's pixels or levels after this, up to the release of its pyramid.
         if (feed) holds.Fed(layer->ID(), feed->Done());
     }
-    if (c.failed) return Abandon(event, f);
+    if (c.failed) {
+        const int32_t out = Abandon(event, f);
+        // The tile tasks may have written the edit copy before the commit gave up.
+        if (c.copyFeed) e->UpdateCopy();
+        return out;
+    }
+    if (pixelsEdited) {
+        CDovidBenchBlock timing(kBenchBookkeeping);
+        if (c.copyFeed)
+            c.copyFeed->Finish(*e);
+        else
+            e->UpdateCopy();
+    }
 
     if (selectSwitch && sel) MoveSelection(view, sel, f);
     f->EndTransform();

@@ -1,5 +1,6 @@
 // The edit copies of the active layer, the current selection and the active layer's mask, the
 // document-wide operations over every layer's own copy, and the edit bookkeeping that goes with them.
+#include "engine/document/edit_copy.h"
 #include "engine/document/engine.h"
 #include "engine/document/layer_depth.h"
 #include "engine/layer/layer.h"
@@ -26,31 +27,6 @@ template <class TImage> bool IsWhole(const TImage& image, int x, int y, int w, i
 // Whole copies of images of this many tiles or more share their tile rows among the workers.
 constexpr int kWorkerCopyTiles = 64;
 
-// Tile (c, r) of the copy made what CopyTile makes it, with the same counts, except that a new tile is not
-// filled first: the copy overwrites all of it.
-template <class TImage> bool CopyTileUnfilled(TImage& copy, const TImage& source, int c, int r)
-{
-    using T = typename TImage::TTile;
-    typename TImage::P v = source.defaultColor;
-    const T* s = source.GetTile(c, r, &v);
-    if (!s) {
-        copy.SetTileColor(c, r, v);
-        return true;
-    }
-    const size_t i = size_t(r) * size_t(copy.cols) + size_t(c);
-    T* t = NAllocTileNoFill(copy, c, r);
-    copy.tileColors[i] = v;
-    if (!t) return false;
-    {
-        CImageLockPixelGuard<const T> sg(s);
-        CImageLockPixelGuard<T> tg(t);
-        for (int y = 0; y < TImage::kTile; ++y)
-            std::memcpy(tile_detail::TileRow(t, y), tile_detail::TileRow(s, y), TImage::kRunBytes);
-    }
-    copy.editCounts.at(i) += 1;
-    return true;
-}
-
 // One tile row of a whole copy: rows touch disjoint tiles and counts, so they may run side by side.
 template <class TImage> struct TCopyRow
 {
@@ -58,26 +34,33 @@ template <class TImage> struct TCopyRow
     const TImage* source;
     int r;
     bool ok;
+    const std::vector<uint8_t>* kept;
 
     void Run()
     {
+        const size_t first = size_t(r) * size_t(copy->cols);
         for (int c = 0; c < copy->cols; ++c)
-            ok = CopyTileUnfilled(*copy, *source, c, r) && ok;
+            if (!kept || !(*kept)[first + size_t(c)]) ok = NCopyTileUnfilled(*copy, *source, c, r) && ok;
     }
     static void Task(void* task) { static_cast<TCopyRow*>(GetTaskFuncParam(task))->Run(); }
 };
 
 // A whole copy, the pixels, uniform values and counts of Copy. A copy of the source's size keeps its tile
 // memory and takes the source's tiles into it, which spares allocating and faulting in fresh memory on
-// every activation of a large layer; a large image is copied on the workers.
-template <class TImage> bool WholeCopy(TImage& copy, const TImage& source)
+// every activation of a large layer; a large image is copied on the workers. kept (one entry per tile, or
+// null) marks the tiles the copy already holds as the source has them; a copy of another size has none.
+template <class TImage>
+bool WholeCopy(TImage& copy, const TImage& source, const std::vector<uint8_t>* kept = nullptr)
 {
-    if (copy.width != source.width || copy.height != source.height || !copy.tiles)
+    if (copy.width != source.width || copy.height != source.height || !copy.tiles) {
+        kept = nullptr;
         if (!copy.Resize(source.width, source.height)) return false;
+    }
+    if (kept && kept->size() != size_t(copy.tileCount)) kept = nullptr;
     std::vector<TCopyRow<TImage>> rows;
     rows.reserve(size_t(copy.rows));
     for (int r = 0; r < copy.rows; ++r)
-        rows.push_back(TCopyRow<TImage>{&copy, &source, r, true});
+        rows.push_back(TCopyRow<TImage>{&copy, &source, r, true, kept});
     if (NMultiThread() && NMaxThread() >= 2 && copy.rows >= 2 && copy.tileCount >= kWorkerCopyTiles) {
         std::vector<void*> params;
         params.reserve(rows.size());
@@ -107,24 +90,29 @@ template <class TImage> void SyncRect(TImage& copy, const TImage& source, int x,
 
 void CDovidEngine::UpdateCopy()
 {
-    CDovidLayer* layer = ActiveLayer();
+    NUpdateCopyKeeping(*this, nullptr);
+}
+
+void NUpdateCopyKeeping(CDovidEngine& e, const std::vector<uint8_t>* kept)
+{
+    CDovidLayer* layer = e.ActiveLayer();
     // The copy of the layer's depth is overwritten whole below; the other four are emptied.
-    const void* kept = nullptr;
-    if (layer) ForLayerDepth(layer, *this, [&kept](const auto&, auto& copy) { kept = &copy; });
-    const auto empty = [kept](auto& copy) {
-        if (static_cast<const void*>(&copy) != kept) copy.Clear();
+    const void* overwritten = nullptr;
+    if (layer) ForLayerDepth(layer, e, [&overwritten](const auto&, auto& copy) { overwritten = &copy; });
+    const auto empty = [overwritten](auto& copy) {
+        if (static_cast<const void*>(&copy) != overwritten) copy.Clear();
     };
-    empty(copy64);
-    empty(copy32);
-    empty(copy16);
-    empty(copy8);
-    empty(copy1);
+    empty(e.copy64);
+    empty(e.copy32);
+    empty(e.copy16);
+    empty(e.copy8);
+    empty(e.copy1);
     if (!layer) return;
-    copyLayerId = layer->ID();
-    ForLayerDepth(layer, *this, [this](const auto& image, auto& copy) {
-        WholeCopy(copy, image);
+    e.copyLayerId = layer->ID();
+    ForLayerDepth(layer, e, [&e, kept](const auto& image, auto& copy) {
+        WholeCopy(copy, image, kept);
         // The blur brush blends against a blurred copy of the layer, so those buffers follow the copy.
-        if (density) density->ResizeGauss(copy.width, copy.height);
+        if (CDovidBrushDensity* density = e.Density()) density->ResizeGauss(copy.width, copy.height);
     });
 }
 

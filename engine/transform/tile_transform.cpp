@@ -81,7 +81,9 @@ template <class TImage>
 bool DrawQuads(const CTexmapInfo* info, TImage* dst, const TImage* src, const TTexmapQuadList& list,
                TProgressCallback progress)
 {
-    if (NMultiThread()) {
+    // A caller that works on each finished tile goes through the tile program on one thread too: the
+    // tasks then run one after the other on this thread, each tile finished while it is in cache.
+    if (NMultiThread() || info->optimize || info->tileDone) {
         Tipp program(dst);
         program.SetOptimize(info->optimize);
         program.SetTileDone(info->tileDone, info->tileDoneContext);

@@ -18,6 +18,7 @@
 #include "engine/view/view_floating.h"
 #include "tests/app/shell/action_check.h"
 #include "tests/app/shell/auto_save_support.h"
+#include "tests/engine/support/painted_layer_document.h"
 
 namespace {
 
@@ -149,6 +150,42 @@ TEST_F(TransformApply, HiddenLayersAreAskedAboutAndCancelRestores)
     const qsizetype layer = after.size() / 2;
     EXPECT_TRUE(after.mid(layer) == hiddenBefore.mid(layer)) << "the hidden layer moved";
     EXPECT_FALSE(after.left(layer) == hiddenBefore.left(layer)) << "the visible layer did not move";
+}
+
+// On the workers, a transform of a layer of many tiles applied on the strip, then a pen stroke over what it
+// left: undoing the stroke gives back exactly the transformed pixels (the stroke drew over, and recorded,
+// what the commit left), undoing the transform the picture before it, and redoing both the same pixels
+// again.
+TEST_F(TransformApply, AStrokeOverALargeTransformUndoesAndRedoesExactly)
+{
+    WidgetCanvas* c = open(640, 512);
+    WorkerScope workers(8);
+    stroke(QPointF(20, 30), QPointF(620, 480));
+    stroke(QPointF(30, 480), QPointF(600, 40));
+    const QByteArray source = Pixels(c);
+
+    use(A::action_SelectTransform);
+    CDovidViewFloating* f = c->Canvas()->View()->Floating();
+    ASSERT_NE(f->TransformMode(), 0);
+    Drag(c, QPointF(639, 3), QPointF(420, 505));
+    ASSERT_TRUE(f->Transformed()) << "the drag did not transform";
+    QTest::mouseClick(Strip()->okButton, Qt::LeftButton);
+    settle();
+    ASSERT_EQ(f->TransformMode(), 0);
+    const QByteArray transformed = Pixels(c);
+    ASSERT_FALSE(transformed == source) << "the transform changed nothing";
+
+    stroke(QPointF(60, 250), QPointF(580, 262));
+    const QByteArray stroked = Pixels(c);
+    ASSERT_FALSE(stroked == transformed) << "the stroke drew nothing";
+    use(A::action_EditUndo);
+    EXPECT_TRUE(Pixels(c) == transformed) << "undoing the stroke did not give back the transformed pixels";
+    use(A::action_EditUndo);
+    EXPECT_TRUE(Pixels(c) == source) << "undoing the transform did not give back the picture";
+    use(A::action_EditRedo);
+    EXPECT_TRUE(Pixels(c) == transformed) << "redoing the transform gave other pixels";
+    use(A::action_EditRedo);
+    EXPECT_TRUE(Pixels(c) == stroked) << "redoing the stroke gave other pixels";
 }
 
 // File > Close on a document whose transform runs takes the strip with it.

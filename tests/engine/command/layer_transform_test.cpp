@@ -8,10 +8,12 @@
 #include <cstring>
 #include <cwchar>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
 #include "engine/base/select.h"
+#include "engine/document/layer_depth.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_pen.h"
 #include "engine/layer/layer_visit.h"
@@ -22,6 +24,7 @@
 #include "platform/keystate/keystate.h"
 #include "tests/engine/command/layer_command_fixture.h"
 #include "tests/engine/support/paint.h"
+#include "tests/engine/support/painted_layer_document.h"
 #include "tests/vesk/common/gui_app.h"
 #include "vesk/mipmap/mipmap.h"
 #include "vesk/mipmap/mipmap_reduce.h"
@@ -941,63 +944,42 @@ TEST(LayerTransform, PyramidAndThumbnailsFollowTheCommittedPixels)
         }
 }
 
-// The engine's workers switched on (8) or off for a scope, as they were afterwards.
-class Workers
-{
-public:
-    explicit Workers(bool on) : multi(NMultiThread()), threads(NMaxThread())
-    {
-        NSetMultiThread(on);
-        NSetMaxThread(on ? 8 : 1);
-    }
-    ~Workers()
-    {
-        NSetMultiThread(multi);
-        NSetMaxThread(threads);
-    }
-    Workers(const Workers&) = delete;
-    Workers& operator=(const Workers&) = delete;
-
-private:
-    bool multi;
-    int threads;
-};
-
 // A whole layer of 5 x 4 tiles painted in 4 x 4 blocks, large enough for the workers to share the put-back,
 // the undo record and the transform, with the view, history and controller a commit runs through. paint
 // adds to the pattern of a 32-bit layer before the layer's pyramid is built.
-struct LargeLayer
+struct LargeLayer : PaintedLayerDocument
 {
-    CDovidEngineParam param;
-    CDovidEngine e{param};
-    CDovidView view{&e};
-    CDovidUndo undo{&e};
-    CTablet tablet;
-    kv::CFakeKeyState keys{0};
-    std::unique_ptr<CDovidEvent> event;
-
     explicit LargeLayer(const std::function<void(CImageTile32&)>& paint = nullptr,
                         TLayerType type = kLayer32Bpp)
+        : PaintedLayerDocument(Setup(paint, type))
     {
-        e.Initialize(640, 512, type);
-        CDovidLayer& l = *e.LayerAt(0);
-        for (int y = 0; y < 512; y += 4)
-            for (int x = 0; x < 640; x += 4) {
-                const uint32_t v = 0xFF000000u | uint32_t(x * 5 + y) << 8 | uint32_t(x ^ y);
-                if (type == kLayer8Bpp)
-                    Paint(l.Img8(), x, y, 4, 4, TBpp8(uint8_t(v >> 8)));
-                else if (type == kLayer64Bpp)
-                    Paint(l.Img64(), x, y, 4, 4, TBpp64(uint16_t(v * 257), uint16_t(v >> 3), 1000, 65535));
-                else
-                    Paint(l.Img32(), x, y, 4, 4, TBpp32::FromWord(v));
-            }
-        if (paint) paint(l.Img32());
-        l.OnUpdate();
-        view.Resize(640, 512);
-        event = std::make_unique<CDovidEvent>(&view, &undo, &param.control, &tablet);
-        event->SetClock(&InputClock::Read);
-        e.SetActive(0);
-        e.UpdateCopy();
+    }
+    static TSetup Setup(const std::function<void(CImageTile32&)>& paint, TLayerType type)
+    {
+        TSetup s;
+        s.width = s.viewWidth = 640;
+        s.height = s.viewHeight = 512;
+        s.type = type;
+        s.clock = &InputClock::Read;
+        s.paint = [paint, type](CDovidLayer& l) {
+            for (int y = 0; y < 512; y += 4)
+                for (int x = 0; x < 640; x += 4) {
+                    const uint32_t v = 0xFF000000u | uint32_t(x * 5 + y) << 8 | uint32_t(x ^ y);
+                    if (type == kLayer1Bpp)
+                        Paint(l.Img1(), x, y, 4, 4, TBpp1(((x ^ y) & 8) ? 1 : 0));
+                    else if (type == kLayer8Bpp)
+                        Paint(l.Img8(), x, y, 4, 4, TBpp8(uint8_t(v >> 8)));
+                    else if (type == kLayer16Bpp)
+                        Paint(l.Img16(), x, y, 4, 4, TBpp16(uint16_t(v * 131)));
+                    else if (type == kLayer64Bpp)
+                        Paint(l.Img64(), x, y, 4, 4,
+                              TBpp64(uint16_t(v * 257), uint16_t(v >> 3), 1000, 65535));
+                    else
+                        Paint(l.Img32(), x, y, 4, 4, TBpp32::FromWord(v));
+                }
+            if (paint) paint(l.Img32());
+        };
+        return s;
     }
     // The whole layer (or the selected part) turned and scaled about its centre and moved, bilinear.
     int32_t Commit(double angle = 0.5, double zoom = 1.3, double dx = 0, double dy = 0)
@@ -1011,11 +993,6 @@ struct LargeLayer
         f.SetTransformOfsY(dy);
         return EventLayerTransform(event.get(), PGF_BILINEAR, true, nullptr);
     }
-    void Undo()
-    {
-        int type = -1;
-        CDovidUndoAct::Undo(&e, nullptr, &undo, type);
-    }
 };
 
 // A commit of the large layer on the workers leaves the pixels, place, pyramid and undo of the single
@@ -1027,7 +1004,7 @@ TEST(LayerTransform, LargeLayerCommitOnTheWorkersEqualsTheSingleThread)
         std::string committed, undone;
     };
     auto run = [](bool workers) {
-        Workers scope(workers);
+        WorkerScope scope(workers ? 8 : 1);
         LargeLayer d([](CImageTile32& img) { img.SetTileColor(2, 1, TBpp32::FromWord(0xFF336699)); });
         const std::string original = UndoState(d.e);
         TRun out;
@@ -1048,7 +1025,7 @@ TEST(LayerTransform, LargeLayerCommitOnTheWorkersEqualsTheSingleThread)
 // that value, the rest clean), with the same pixels.
 TEST(LayerTransform, LargeLayerCommitLeavesItsTilesOptimised)
 {
-    Workers scope(true);
+    WorkerScope scope(8);
     // One colour over many tiles: turned and scaled, it still covers whole tiles of the result.
     LargeLayer d([](CImageTile32& img) { Paint(img, 100, 80, 420, 360, TBpp32::FromWord(0xFF336699)); });
     EXPECT_EQ(d.Commit(), kLayerTransformUpdate);
@@ -1082,11 +1059,11 @@ std::string PyramidTiles(CDovidLayer& l)
     return s;
 }
 
-// The workers reduce the tiles they draw into the pyramid as they go, and the layer's move after them sizes
-// the layer again: at every depth whose pyramid the workers build, the pyramid, its tiles and the
-// thumbnails a large commit leaves are those a fresh rebuild of the pixels gives, whether the move grows the
-// layer past its tiles, shifts them or keeps its size, and for a part of the layer.
-TEST(LayerTransform, LargeLayerCommitOnTheWorkersLeavesThePyramidOfItsPixels)
+// Large commits of layers of the given kinds, on one thread and on the workers, whether the layer's move
+// grows the layer past its tiles, shifts them or keeps its size, and for a part of the layer: check sees
+// each document after its commit.
+void ForEachLargeCommit(std::initializer_list<TLayerType> types,
+                        const std::function<void(LargeLayer&)>& check)
 {
     struct TCase
     {
@@ -1102,24 +1079,67 @@ TEST(LayerTransform, LargeLayerCommitOnTheWorkersLeavesThePyramidOfItsPixels)
         {"a part turned", 0.4, 1.5, 40, 0, true, false},
         {"moved back right and down", 0, 1, 420, 330, false, true},
     };
-    Workers scope(true);
-    for (const TLayerType type : {kLayer8Bpp, kLayer32Bpp, kLayer64Bpp})
-        for (const TCase& t : cases) {
-            SCOPED_TRACE(::testing::Message() << t.name << " type " << int(type));
-            LargeLayer d(nullptr, type);
-            if (t.grownFirst) ASSERT_EQ(d.Commit(), kLayerTransformUpdate);
-            if (t.part) {
-                CDovidSelect* sel = d.e.CurrentSelect();
-                ASSERT_NE(sel, nullptr);
-                Paint(sel->img, 100, 90, 300, 260, TBpp8(255));
-                sel->ants.GetRegion(&sel->img);
+    for (const int workers : {1, 8})
+        for (const TLayerType type : types)
+            for (const TCase& t : cases) {
+                SCOPED_TRACE(::testing::Message()
+                             << t.name << " type " << int(type) << " workers " << workers);
+                WorkerScope scope(workers);
+                LargeLayer d(nullptr, type);
+                if (t.grownFirst) {
+                    ASSERT_EQ(d.Commit(), kLayerTransformUpdate);
+                }
+                if (t.part) {
+                    CDovidSelect* sel = d.e.CurrentSelect();
+                    ASSERT_NE(sel, nullptr);
+                    Paint(sel->img, 100, 90, 300, 260, TBpp8(255));
+                    sel->ants.GetRegion(&sel->img);
+                }
+                ASSERT_EQ(d.Commit(t.angle, t.zoom, t.dx, t.dy), kLayerTransformUpdate);
+                check(d);
             }
-            ASSERT_EQ(d.Commit(t.angle, t.zoom, t.dx, t.dy), kLayerTransformUpdate);
-            CDovidLayer& l = *d.e.LayerAt(0);
-            const std::string committed = PyramidAndThumbs(l) + PyramidTiles(l);
-            l.OnUpdate();
-            EXPECT_EQ(committed, PyramidAndThumbs(l) + PyramidTiles(l));
-        }
+}
+
+// The tile tasks reduce the tiles they draw into the pyramid as they go, and the layer's move after them
+// sizes the layer again: at every depth whose pyramid the tasks build, the pyramid, its tiles and the
+// thumbnails a large commit leaves are those a fresh rebuild of the pixels gives.
+TEST(LayerTransform, LargeLayerCommitOnTheWorkersLeavesThePyramidOfItsPixels)
+{
+    ForEachLargeCommit({kLayer8Bpp, kLayer32Bpp, kLayer64Bpp}, [](LargeLayer& d) {
+        CDovidLayer& l = *d.e.LayerAt(0);
+        const std::string committed = PyramidAndThumbs(l) + PyramidTiles(l);
+        l.OnUpdate();
+        EXPECT_EQ(committed, PyramidAndThumbs(l) + PyramidTiles(l));
+    });
+}
+
+// An image tile by tile: its size, which tiles are present, the uniform values of the others and the
+// pixels.
+template <class TImage> std::string TileState(const TImage& image)
+{
+    std::string s = std::to_string(image.width) + "x" + std::to_string(image.height) + " " +
+                    std::to_string(HashImage(image)) + " ";
+    for (int i = 0; image.tiles && i < image.tileCount; ++i)
+        if (image.tiles[i])
+            s += "t";
+        else
+            s.append(reinterpret_cast<const char*>(&image.tileColors[i]), sizeof(image.tileColors[i]));
+    return s;
+}
+
+// The tile tasks copy the tiles they draw into the edit copy strokes draw over, and the layer's move after
+// them places the layer's tiles again: the copy a large commit leaves holds the committed layer tile for
+// tile, as a fresh copy of it does, at every depth.
+TEST(LayerTransform, LargeLayerCommitLeavesTheEditCopyOfItsPixels)
+{
+    ForEachLargeCommit({kLayer1Bpp, kLayer8Bpp, kLayer16Bpp, kLayer32Bpp, kLayer64Bpp}, [](LargeLayer& d) {
+        CDovidLayer& l = *d.e.LayerAt(0);
+        ASSERT_EQ(d.e.ActiveLayer(), &l);
+        const bool held = ForLayerDepth(&l, d.e, [](const auto& image, const auto& copy) {
+            EXPECT_EQ(TileState(copy), TileState(image));
+        });
+        EXPECT_TRUE(held);
+    });
 }
 
 TEST(LayerTransform, NothingTransformedCommitsNothing)
