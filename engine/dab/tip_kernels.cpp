@@ -328,6 +328,12 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
         }
     };
 
+    // Without a turn (sn a zero) the row's dy sn is a zero too, which leaves the sum it is taken from as it
+    // is: every row then starts at the same u, worked out once for the dab.
+    const bool rowsShareU = sn == 0;
+    const int64_t sharedU =
+        Fixed16((double(x0) - k.cx) * cs * inv, kFixedPosLimit) + tipU + (xFirst - x0) * du;
+
     // The rows, compiled once per setter the renderers pass (so that it inlines) and per set of steps.
     auto rows = [&]<bool kTwo, bool kExtras, class TSet>(TSet set) __attribute__((flatten))
     {
@@ -338,9 +344,10 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
             info->x = int(std::clamp<int64_t>(x0, INT32_MIN, INT32_MAX));
             info->y = int(y);
             const double dy = double(y) - k.cy;
-            const double rowU = ((double(x0) - k.cx) * cs - dy * sn) * inv;
             const double rowV = ((double(x0) - k.cx) * sn + dy * cs) * inv;
-            int64_t u = Fixed16(rowU, kFixedPosLimit) + tipU + (xFirst - x0) * du;
+            int64_t u = rowsShareU ? sharedU
+                                   : Fixed16(((double(x0) - k.cx) * cs - dy * sn) * inv, kFixedPosLimit) +
+                                         tipU + (xFirst - x0) * du;
             int64_t v = Fixed16(rowV, kFixedPosLimit) + tipV + (xFirst - x0) * dv;
             // Only the columns whose position falls on the tip (either level) can have a sample.
             const int64_t n = xLast - xFirst + 1;
@@ -453,10 +460,11 @@ void RunTip(CBltInfo<typename CImageTile<TImage, 128>::P>* info, CImageTile<TIma
     CImageLockPixelGuard<const TTip> tipLock(tip);
     CImageLockPixelGuard<const TTip> halfLock(half);
     const TSampler first(tip);
-    std::unique_ptr<TSampler> second;
-    if (half) second = std::make_unique<TSampler>(half);
-    TipRotZoom<TImage, TSampler>(
-        {info, dst, &first, second.get(), mix, mirror, mask, maskX, maskY, cx, cy, scale, angle, setter});
+    // On the stack: a dab is too small a piece of work to take memory from the heap for its second level.
+    std::optional<TSampler> second;
+    if (half) second.emplace(half);
+    TipRotZoom<TImage, TSampler>({info, dst, &first, second ? &*second : nullptr, mix, mirror, mask, maskX,
+                                  maskY, cx, cy, scale, angle, setter});
 }
 
 } // namespace

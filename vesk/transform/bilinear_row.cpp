@@ -84,9 +84,24 @@ VESK_AVX2 void RowAvx2(uint8_t* out, const TLevelRows& first, const TLevelRows& 
         if (n - k >= 8) {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), bytes);
         } else {
-            alignas(16) uint8_t last[16];
-            _mm_store_si128(reinterpret_cast<__m128i*>(last), bytes);
-            std::memcpy(out + k, last, size_t(n - k));
+            // The last one to seven bytes by stores of four, two and one: a copy of a length known only
+            // here is a library call, dearer than the row's samples for the short rows of a small dab.
+            uint64_t word = uint64_t(_mm_cvtsi128_si64(bytes));
+            uint8_t* o = out + k;
+            const int64_t left = n - k;
+            if (left & 4) {
+                const uint32_t four = uint32_t(word);
+                std::memcpy(o, &four, 4);
+                o += 4;
+                word >>= 32;
+            }
+            if (left & 2) {
+                const uint16_t two = uint16_t(word);
+                std::memcpy(o, &two, 2);
+                o += 2;
+                word >>= 16;
+            }
+            if (left & 1) *o = uint8_t(word);
         }
     }
 }
@@ -275,6 +290,11 @@ TLevelRows LevelAt(void* kept, const CImage8* image, int64_t y, CLevelRows& own)
     return own.rows;
 }
 
+TLevelRows KeptAt(void* kept, const CImage8* image, int64_t y)
+{
+    return static_cast<TKeptRows*>(kept)->At(TapRow(image, y), y);
+}
+
 } // namespace
 #endif
 
@@ -313,6 +333,12 @@ bool CSampleRowLevels::TriLinear(TBpp8* out, int64_t x, int64_t dx, int64_t y, i
 {
 #if VESK_SIMD_AVX2
     if (!NSimdAvx2() || !out || m > 255 || !Takes(tip, x, dx, n) || !Takes(half, x, dx, n)) return false;
+    if (tipRows && halfRows) {
+        // Both levels kept, the usual small tip: no rows of its own to set up and take down for a short run.
+        RowAvx2<true>(out, KeptAt(tipRows, tip, y), KeptAt(halfRows, half, y / 2), m, int32_t(x), int32_t(dx),
+                      n, false);
+        return true;
+    }
     CLevelRows own[2];
     const TLevelRows first = LevelAt(tipRows, tip, y, own[0]);
     const TLevelRows second = LevelAt(halfRows, half, y / 2, own[1]);

@@ -30,11 +30,22 @@ struct TRun
 };
 
 // Inner taps, both ends and far outside, shrinking, growing, mirrored and still runs, lengths around the
-// eight-lane groups.
-const TRun kRuns[] = {{-3 * 65536 + 123, 70000, 29},  {5 * 65536 - 32768, 65536, 8},
-                      {40 * 65536 + 999, -91111, 17}, {-200 * 65536, 65536 * 3 + 7, 150},
-                      {7 * 65536 + 40000, 0, 9},      {2 * 65536, 30000, 1},
-                      {-65536 - 1, 12345, 33}};
+// eight-lane groups, with every tail length from one to seven.
+const TRun kRuns[] = {{-3 * 65536 + 123, 70000, 29},   {5 * 65536 - 32768, 65536, 8},
+                      {40 * 65536 + 999, -91111, 17},  {-200 * 65536, 65536 * 3 + 7, 150},
+                      {7 * 65536 + 40000, 0, 9},       {2 * 65536, 30000, 1},
+                      {-65536 - 1, 12345, 33},         {3 * 65536 + 555, 41000, 2},
+                      {65536 * 9, -50000, 3},          {-2 * 65536, 33333, 7},
+                      {4 * 65536 + 7, 65536 + 99, 15}, {11 * 65536, -65536, 20}};
+
+// Bytes past a run that a sampler must leave as they were.
+constexpr size_t kPastRun = 9;
+
+void ExpectUntouchedPast(const std::vector<TBpp8>& got, int64_t n)
+{
+    for (size_t k = size_t(n); k < got.size(); ++k)
+        ASSERT_EQ(got[k], TBpp8(7)) << "byte " << k << " past a run of " << n;
+}
 
 } // namespace
 
@@ -53,9 +64,10 @@ TEST(SampleRowBilinear8, EqualsThePointSampler)
                 for (int64_t y = -3 * 65536 + 17; y < (h + 2) * 65536; y += 65536 / 3 + 77) {
                     SCOPED_TRACE(testing::Message() << w << "x" << h << " halved " << halved << " x " << r.x
                                                     << " dx " << r.dx << " y " << y);
-                    std::vector<TBpp8> got(size_t(r.n), TBpp8(7));
+                    std::vector<TBpp8> got(size_t(r.n) + kPastRun, TBpp8(7));
                     ASSERT_EQ(NSampleRowBilinear8(got.data(), &image, r.x, r.dx, y, r.n, halved), vector);
                     if (!vector) continue;
+                    ExpectUntouchedPast(got, r.n);
                     for (int64_t k = 0; k < r.n; ++k) {
                         const int64_t x = r.x + k * r.dx;
                         TBpp8 want = 1;
@@ -79,9 +91,10 @@ TEST(SampleRowBilinear8, TwoLevelsMixAsThePointSamples)
         for (uint32_t m : {0u, 77u, 255u})
             for (int64_t y = -3 * 65536 + 17; y < 14 * 65536; y += 65536 / 3 + 77) {
                 SCOPED_TRACE(testing::Message() << "x " << r.x << " dx " << r.dx << " m " << m << " y " << y);
-                std::vector<TBpp8> got(size_t(r.n), TBpp8(7));
+                std::vector<TBpp8> got(size_t(r.n) + kPastRun, TBpp8(7));
                 ASSERT_EQ(NSampleRowTriLinear8(got.data(), &tip, &half, r.x, r.dx, y, r.n, m), vector);
                 if (!vector) continue;
+                ExpectUntouchedPast(got, r.n);
                 for (int64_t k = 0; k < r.n; ++k) {
                     const int64_t x = r.x + k * r.dx;
                     TBpp8 a = 1, b = 1;
