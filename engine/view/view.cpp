@@ -935,6 +935,10 @@ bool NRectMeetsQuad(const NRECT& r, const double q[4][2], double margin)
     return true;
 }
 
+// Below this many pixels a merge's copies stay on the redrawing thread: the workers would take longer to
+// wake than the copies take.
+constexpr int64_t kWorkersPixels = 262144;
+
 // One placement of a merge, copied on a worker.
 struct TPlaceJob
 {
@@ -1171,6 +1175,43 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
                 shownCurrent[i] = current ? 1 : 0;
             }
         }
+        // Brings placement i's kept image up to date: its tile as placed (magnified), and the grid over its
+        // part inside the document when the frame shows one.
+        const auto refreshOne = [&](size_t i) {
+            const NRECT& p = places[i];
+            if (magnification <= 1.0)
+                shown[i]->Blt(0, 0, tiles[i]);
+            else
+                shown[i]->BltStr(&stretch, 0, 0, p.width, p.height, tiles[i]);
+            if (look == 0) return;
+            NRECT local = NRECT::And(&p, &extent);
+            if (!local.IsNull() && local.width > 0 && local.height > 0) {
+                local.Move(-p.x, -p.y);
+                aux->DrawShapeGridUnrecorded(shown[i], local, p.x, p.y);
+            }
+        };
+        // The stale kept images of the roads that read them in place, refreshed on the workers when they
+        // are pixels enough to be worth waking them for (each image is its own and is written once).
+        const auto refreshShown = [&](const std::vector<size_t>& stale) {
+            int64_t pixels = 0;
+            for (size_t i : stale)
+                pixels += int64_t(places[i].width) * places[i].height;
+            if (!NMultiThread() || stale.size() < 2 || pixels < kWorkersPixels) {
+                for (size_t i : stale)
+                    refreshOne(i);
+                return;
+            }
+            const std::function<void(size_t)> refresh = [&](size_t j) { refreshOne(stale[j]); };
+            std::vector<TPlaceJob> jobs(stale.size());
+            std::vector<void*> params;
+            for (size_t j = 0; j < stale.size(); ++j) {
+                jobs[j].copy = &refresh;
+                jobs[j].index = j;
+                params.push_back(&jobs[j]);
+            }
+            NRunInfo run(&TPlaceJob::Func);
+            NRunTask(&run, params);
+        };
         // A composed whole frame magnified by a power of two and zoomed at 0 or 180 degrees, with nothing
         // drawn over the canvas image but the grid of the placement images, reads its rows from the tiles
         // (or those images) themselves: the rotate-zoom gets the pixels the copies would have left, without
@@ -1196,30 +1237,7 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
                 from.push_back({in, places[i].x, places[i].y, shown[i], 0});
                 if (!shownCurrent[i]) stale.push_back(i);
             }
-            const std::function<void(size_t)> refresh = [&](size_t j) {
-                const size_t i = stale[j];
-                const NRECT& p = places[i];
-                shown[i]->BltStr(&stretch, 0, 0, p.width, p.height, tiles[i]);
-                NRECT local = NRECT::And(&p, &extent);
-                if (!local.IsNull() && local.width > 0 && local.height > 0) {
-                    local.Move(-p.x, -p.y);
-                    aux->DrawShapeGridUnrecorded(shown[i], local, p.x, p.y);
-                }
-            };
-            if (NMultiThread() && stale.size() >= 2) {
-                std::vector<TPlaceJob> jobs(stale.size());
-                std::vector<void*> params;
-                for (size_t j = 0; j < stale.size(); ++j) {
-                    jobs[j].copy = &refresh;
-                    jobs[j].index = j;
-                    params.push_back(&jobs[j]);
-                }
-                NRunInfo run(&TPlaceJob::Func);
-                NRunTask(&run, params);
-            } else {
-                for (size_t j = 0; j < stale.size(); ++j)
-                    refresh(j);
-            }
+            refreshShown(stale);
             gpu->TrimShown(look != 0 ? 2 * n : 0);
             tmpStale = true;
             if (!canvasIsTmp)
@@ -1260,34 +1278,7 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
             }
             CRotZoomParts parts;
             if (placed && parts.Set(viewTmp, from)) {
-                const std::function<void(size_t)> refresh = [&](size_t j) {
-                    const size_t i = stale[j];
-                    const NRECT& p = places[i];
-                    if (magnification <= 1.0)
-                        shown[i]->Blt(0, 0, tiles[i]);
-                    else
-                        shown[i]->BltStr(&stretch, 0, 0, p.width, p.height, tiles[i]);
-                    if (look == 0) return;
-                    NRECT local = NRECT::And(&p, &extent);
-                    if (!local.IsNull() && local.width > 0 && local.height > 0) {
-                        local.Move(-p.x, -p.y);
-                        aux->DrawShapeGridUnrecorded(shown[i], local, p.x, p.y);
-                    }
-                };
-                if (NMultiThread() && stale.size() >= 2) {
-                    std::vector<TPlaceJob> jobs(stale.size());
-                    std::vector<void*> params;
-                    for (size_t j = 0; j < stale.size(); ++j) {
-                        jobs[j].copy = &refresh;
-                        jobs[j].index = j;
-                        params.push_back(&jobs[j]);
-                    }
-                    NRunInfo run(&TPlaceJob::Func);
-                    NRunTask(&run, params);
-                } else {
-                    for (size_t j = 0; j < stale.size(); ++j)
-                        refresh(j);
-                }
+                refreshShown(stale);
                 gpu->TrimShown(placeShown ? 2 * n : 0);
                 tmpStale = true;
                 if (!canvasIsTmp)
@@ -1303,19 +1294,7 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
             if (unseen[i]) return;
             if (CImage32* image = shown[i]) {
                 const NRECT& p = places[i];
-                if (!shownCurrent[i]) {
-                    if (magnification <= 1.0)
-                        image->Blt(0, 0, tiles[i]);
-                    else
-                        image->BltStr(&stretch, 0, 0, p.width, p.height, tiles[i]);
-                    if (look != 0) {
-                        NRECT local = NRECT::And(&p, &extent);
-                        if (!local.IsNull() && local.width > 0 && local.height > 0) {
-                            local.Move(-p.x, -p.y);
-                            aux->DrawShapeGridUnrecorded(image, local, p.x, p.y);
-                        }
-                    }
-                }
+                if (!shownCurrent[i]) refreshOne(i);
                 const NRECT& w = written[i];
                 canvas->Blt(w.x, w.y, image, w.x - p.x, w.y - p.y, w.width, w.height);
                 return;
@@ -1355,7 +1334,7 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
                     area += int64_t(r.width) * r.height;
                 }
         }
-        if (drawn.size() >= 2 && area >= 262144 && NApartAsBands(drawn)) {
+        if (drawn.size() >= 2 && area >= kWorkersPixels && NApartAsBands(drawn)) {
             std::vector<TPlaceJob> jobs(n);
             std::vector<void*> params;
             params.reserve(n);
@@ -1429,7 +1408,7 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
             BltRotZoom32(target, viewTmp, info->Rot(), mergeZoom, aa, &axis, cx, cy);
         return;
     }
-    if (NMultiThread() && int64_t(client.width) * client.height >= 262144)
+    if (NMultiThread() && int64_t(client.width) * client.height >= kWorkersPixels)
         BltRotZoom32MT(viewCanvas, viewTmp, info->Rot(), mergeZoom, aa, &axis, client.x, client.y,
                        client.width, client.height, cx, cy);
     else
