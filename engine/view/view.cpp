@@ -19,8 +19,10 @@
 #include "engine/view/view_place_internal.h"
 #include "engine/view/view_tile_cache.h"
 
+#include "vesk/core/simd.h"
 #include "vesk/core/tick.h"
 #include "vesk/image/clip.h"
+#include "vesk/memory/streamed_copy.h"
 #include "vesk/runtime/task.h"
 #include "vesk/transform/rotzoom.h"
 
@@ -1290,6 +1292,16 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
                 return;
             }
         }
+        // A composed frame at the identity geometry writes every pixel of the client image from the tiles
+        // as they are (no grid shown over them, nothing magnified): those copies go around the caches.
+        bool streamed = false;
+        if (canvas == view && magnification <= 1.0 && look == 0 && !plainFrames &&
+            NSimdLevel() != TSimdLevel::Plain) {
+            int64_t pixels = 0;
+            for (size_t i = 0; i < n; ++i)
+                if (!written[i].IsNull()) pixels += int64_t(written[i].width) * written[i].height;
+            streamed = pixels >= kWorkersPixels;
+        }
         const std::function<void(size_t)> copy = [&](size_t i) {
             if (unseen[i]) return;
             if (CImage32* image = shown[i]) {
@@ -1297,6 +1309,24 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
                 if (!shownCurrent[i]) refreshOne(i);
                 const NRECT& w = written[i];
                 canvas->Blt(w.x, w.y, image, w.x - p.x, w.y - p.y, w.width, w.height);
+                return;
+            }
+            if (streamed) {
+                // Straight into the client image, whose next reader is the display's copy, from memory.
+                const NRECT& p = places[i];
+                const CImage32* tile = tiles[i];
+                const NRECT client(0, 0, view->Width(), view->Height());
+                const NRECT onTile(p.x, p.y, tile->Width(), tile->Height());
+                NRECT d = NRECT::And(&written[i], &client);
+                d = NRECT::And(&d, &onTile);
+                if (d.IsNull() || d.width <= 0 || d.height <= 0) return;
+                CImageLockPixelGuard<const CImage32> tileLock(tile);
+                CImageLockPixelGuard<CImage32> viewLock(view);
+                for (int r = 0; r < d.height; ++r)
+                    NCopyStreamed(view->PixelAddressNC(d.x, d.y + r),
+                                  tile->PixelAddressNC(d.x - p.x, d.y - p.y + r),
+                                  size_t(d.width) * sizeof(TBpp32));
+                NStreamFence();
                 return;
             }
             if (gridEach && magnification <= 1.0 && !written[i].IsNull()) {
@@ -1348,7 +1378,7 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
             NRunInfo run(&TPlaceJob::Func);
             // Plain copies fill the memory's bandwidth with a few threads; more only cost wake-ups, and on a
             // loaded machine chances of one held off its processor with a placement in hand.
-            if (magnification <= 1.0 && !gridEach) run.threadLimit = 4;
+            if (magnification <= 1.0 && (!gridEach || streamed)) run.threadLimit = 4;
             NRunTask(&run, params);
         } else {
             for (size_t i = 0; i < n; ++i)

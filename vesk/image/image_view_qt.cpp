@@ -17,12 +17,9 @@
 #include <stdexcept>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "vesk/core/simd.h"
 #include "vesk/image/clip.h"
+#include "vesk/memory/streamed_copy.h"
 #include "vesk/runtime/task.h"
 
 namespace vesk {
@@ -39,41 +36,6 @@ int TruncToInt(double v)
 std::atomic<bool> gPlainDisplay{false};
 std::atomic<uint64_t> gCopiedDisplays{0};
 
-// One row copied with stores that go around the caches: a large display is written once and read next
-// by the window system's flush, not by this process, so fetching its lines into the cache first (as
-// ordinary stores do) only doubles the memory traffic and pushes out the view's own pixels.
-void CopyRowStreamed(uchar* to, const uchar* from, size_t bytes)
-{
-#if defined(__SSE2__)
-    size_t head = (16 - (reinterpret_cast<uintptr_t>(to) & 15)) & 15;
-    if (head > bytes) head = bytes;
-    std::memcpy(to, from, head);
-    to += head;
-    from += head;
-    bytes -= head;
-    for (; bytes >= 64; bytes -= 64, to += 64, from += 64) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 32));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 48));
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to), a);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 16), b);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 32), c);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + 48), d);
-    }
-#endif
-    std::memcpy(to, from, bytes);
-}
-
-// Streamed stores are not ordered with later ones: they are fenced before the copy counts as done, so the
-// thread that joins the workers (or paints on) sees every byte.
-void StreamFence()
-{
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
-}
-
 // Rows of one rectangle copied from the view's image into the painter's image, one band per worker.
 struct TRowCopy
 {
@@ -83,7 +45,7 @@ struct TRowCopy
     int64_t toBytes = 0;
     int64_t rowLength = 0; // bytes copied a row
     int y0 = 0, y1 = 0;
-    bool streamed = false; // around the caches (see CopyRowStreamed)
+    bool streamed = false; // around the caches: nothing in this process reads the painter's image back
 
     void Run() const
     {
@@ -93,8 +55,8 @@ struct TRowCopy
             return;
         }
         for (int y = y0; y < y1; ++y)
-            CopyRowStreamed(to + y * toBytes, from + y * fromBytes, size_t(rowLength));
-        StreamFence();
+            NCopyStreamed(to + y * toBytes, from + y * fromBytes, size_t(rowLength));
+        NStreamFence();
     }
 
     static void Func(void* task) { static_cast<const TRowCopy*>(GetTaskFuncParam(task))->Run(); }
