@@ -19,8 +19,10 @@
 #include "engine/view/view_place_internal.h"
 #include "engine/view/view_tile_cache.h"
 
+#include "vesk/core/simd.h"
 #include "vesk/core/tick.h"
 #include "vesk/image/clip.h"
+#include "vesk/memory/streamed_copy.h"
 #include "vesk/runtime/task.h"
 #include "vesk/transform/rotzoom.h"
 
@@ -935,6 +937,10 @@ bool NRectMeetsQuad(const NRECT& r, const double q[4][2], double margin)
     return true;
 }
 
+// Below this many pixels a merge's copies stay on the redrawing thread: the workers would take longer to
+// wake than the copies take.
+constexpr int64_t kWorkersPixels = 262144;
+
 // One placement of a merge, copied on a worker.
 struct TPlaceJob
 {
@@ -1171,6 +1177,43 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
                 shownCurrent[i] = current ? 1 : 0;
             }
         }
+        // Brings placement i's kept image up to date: its tile as placed (magnified), and the grid over its
+        // part inside the document when the frame shows one.
+        const auto refreshOne = [&](size_t i) {
+            const NRECT& p = places[i];
+            if (magnification <= 1.0)
+                shown[i]->Blt(0, 0, tiles[i]);
+            else
+                shown[i]->BltStr(&stretch, 0, 0, p.width, p.height, tiles[i]);
+            if (look == 0) return;
+            NRECT local = NRECT::And(&p, &extent);
+            if (!local.IsNull() && local.width > 0 && local.height > 0) {
+                local.Move(-p.x, -p.y);
+                aux->DrawShapeGridUnrecorded(shown[i], local, p.x, p.y);
+            }
+        };
+        // The stale kept images of the roads that read them in place, refreshed on the workers when they
+        // are pixels enough to be worth waking them for (each image is its own and is written once).
+        const auto refreshShown = [&](const std::vector<size_t>& stale) {
+            int64_t pixels = 0;
+            for (size_t i : stale)
+                pixels += int64_t(places[i].width) * places[i].height;
+            if (!NMultiThread() || stale.size() < 2 || pixels < kWorkersPixels) {
+                for (size_t i : stale)
+                    refreshOne(i);
+                return;
+            }
+            const std::function<void(size_t)> refresh = [&](size_t j) { refreshOne(stale[j]); };
+            std::vector<TPlaceJob> jobs(stale.size());
+            std::vector<void*> params;
+            for (size_t j = 0; j < stale.size(); ++j) {
+                jobs[j].copy = &refresh;
+                jobs[j].index = j;
+                params.push_back(&jobs[j]);
+            }
+            NRunInfo run(&TPlaceJob::Func);
+            NRunTask(&run, params);
+        };
         // A composed whole frame magnified by a power of two and zoomed at 0 or 180 degrees, with nothing
         // drawn over the canvas image but the grid of the placement images, reads its rows from the tiles
         // (or those images) themselves: the rotate-zoom gets the pixels the copies would have left, without
@@ -1196,30 +1239,7 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
                 from.push_back({in, places[i].x, places[i].y, shown[i], 0});
                 if (!shownCurrent[i]) stale.push_back(i);
             }
-            const std::function<void(size_t)> refresh = [&](size_t j) {
-                const size_t i = stale[j];
-                const NRECT& p = places[i];
-                shown[i]->BltStr(&stretch, 0, 0, p.width, p.height, tiles[i]);
-                NRECT local = NRECT::And(&p, &extent);
-                if (!local.IsNull() && local.width > 0 && local.height > 0) {
-                    local.Move(-p.x, -p.y);
-                    aux->DrawShapeGridUnrecorded(shown[i], local, p.x, p.y);
-                }
-            };
-            if (NMultiThread() && stale.size() >= 2) {
-                std::vector<TPlaceJob> jobs(stale.size());
-                std::vector<void*> params;
-                for (size_t j = 0; j < stale.size(); ++j) {
-                    jobs[j].copy = &refresh;
-                    jobs[j].index = j;
-                    params.push_back(&jobs[j]);
-                }
-                NRunInfo run(&TPlaceJob::Func);
-                NRunTask(&run, params);
-            } else {
-                for (size_t j = 0; j < stale.size(); ++j)
-                    refresh(j);
-            }
+            refreshShown(stale);
             gpu->TrimShown(look != 0 ? 2 * n : 0);
             tmpStale = true;
             if (!canvasIsTmp)
@@ -1260,34 +1280,7 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
             }
             CRotZoomParts parts;
             if (placed && parts.Set(viewTmp, from)) {
-                const std::function<void(size_t)> refresh = [&](size_t j) {
-                    const size_t i = stale[j];
-                    const NRECT& p = places[i];
-                    if (magnification <= 1.0)
-                        shown[i]->Blt(0, 0, tiles[i]);
-                    else
-                        shown[i]->BltStr(&stretch, 0, 0, p.width, p.height, tiles[i]);
-                    if (look == 0) return;
-                    NRECT local = NRECT::And(&p, &extent);
-                    if (!local.IsNull() && local.width > 0 && local.height > 0) {
-                        local.Move(-p.x, -p.y);
-                        aux->DrawShapeGridUnrecorded(shown[i], local, p.x, p.y);
-                    }
-                };
-                if (NMultiThread() && stale.size() >= 2) {
-                    std::vector<TPlaceJob> jobs(stale.size());
-                    std::vector<void*> params;
-                    for (size_t j = 0; j < stale.size(); ++j) {
-                        jobs[j].copy = &refresh;
-                        jobs[j].index = j;
-                        params.push_back(&jobs[j]);
-                    }
-                    NRunInfo run(&TPlaceJob::Func);
-                    NRunTask(&run, params);
-                } else {
-                    for (size_t j = 0; j < stale.size(); ++j)
-                        refresh(j);
-                }
+                refreshShown(stale);
                 gpu->TrimShown(placeShown ? 2 * n : 0);
                 tmpStale = true;
                 if (!canvasIsTmp)
@@ -1299,25 +1292,41 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
                 return;
             }
         }
+        // A composed frame at the identity geometry writes every pixel of the client image from the tiles
+        // as they are (no grid shown over them, nothing magnified): those copies go around the caches.
+        bool streamed = false;
+        if (canvas == view && magnification <= 1.0 && look == 0 && !plainFrames &&
+            NSimdLevel() != TSimdLevel::Plain) {
+            int64_t pixels = 0;
+            for (size_t i = 0; i < n; ++i)
+                if (!written[i].IsNull()) pixels += int64_t(written[i].width) * written[i].height;
+            streamed = pixels >= kWorkersPixels;
+        }
         const std::function<void(size_t)> copy = [&](size_t i) {
             if (unseen[i]) return;
             if (CImage32* image = shown[i]) {
                 const NRECT& p = places[i];
-                if (!shownCurrent[i]) {
-                    if (magnification <= 1.0)
-                        image->Blt(0, 0, tiles[i]);
-                    else
-                        image->BltStr(&stretch, 0, 0, p.width, p.height, tiles[i]);
-                    if (look != 0) {
-                        NRECT local = NRECT::And(&p, &extent);
-                        if (!local.IsNull() && local.width > 0 && local.height > 0) {
-                            local.Move(-p.x, -p.y);
-                            aux->DrawShapeGridUnrecorded(image, local, p.x, p.y);
-                        }
-                    }
-                }
+                if (!shownCurrent[i]) refreshOne(i);
                 const NRECT& w = written[i];
                 canvas->Blt(w.x, w.y, image, w.x - p.x, w.y - p.y, w.width, w.height);
+                return;
+            }
+            if (streamed) {
+                // Straight into the client image, whose next reader is the display's copy, from memory.
+                const NRECT& p = places[i];
+                const CImage32* tile = tiles[i];
+                const NRECT client(0, 0, view->Width(), view->Height());
+                const NRECT onTile(p.x, p.y, tile->Width(), tile->Height());
+                NRECT d = NRECT::And(&written[i], &client);
+                d = NRECT::And(&d, &onTile);
+                if (d.IsNull() || d.width <= 0 || d.height <= 0) return;
+                CImageLockPixelGuard<const CImage32> tileLock(tile);
+                CImageLockPixelGuard<CImage32> viewLock(view);
+                for (int r = 0; r < d.height; ++r)
+                    NCopyStreamed(view->PixelAddressNC(d.x, d.y + r),
+                                  tile->PixelAddressNC(d.x - p.x, d.y - p.y + r),
+                                  size_t(d.width) * sizeof(TBpp32));
+                NStreamFence();
                 return;
             }
             if (gridEach && magnification <= 1.0 && !written[i].IsNull()) {
@@ -1355,7 +1364,7 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
                     area += int64_t(r.width) * r.height;
                 }
         }
-        if (drawn.size() >= 2 && area >= 262144 && NApartAsBands(drawn)) {
+        if (drawn.size() >= 2 && area >= kWorkersPixels && NApartAsBands(drawn)) {
             std::vector<TPlaceJob> jobs(n);
             std::vector<void*> params;
             params.reserve(n);
@@ -1369,7 +1378,7 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
             NRunInfo run(&TPlaceJob::Func);
             // Plain copies fill the memory's bandwidth with a few threads; more only cost wake-ups, and on a
             // loaded machine chances of one held off its processor with a placement in hand.
-            if (magnification <= 1.0 && !gridEach) run.threadLimit = 4;
+            if (magnification <= 1.0 && (!gridEach || streamed)) run.threadLimit = 4;
             NRunTask(&run, params);
         } else {
             for (size_t i = 0; i < n; ++i)
@@ -1429,7 +1438,7 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
             BltRotZoom32(target, viewTmp, info->Rot(), mergeZoom, aa, &axis, cx, cy);
         return;
     }
-    if (NMultiThread() && int64_t(client.width) * client.height >= 262144)
+    if (NMultiThread() && int64_t(client.width) * client.height >= kWorkersPixels)
         BltRotZoom32MT(viewCanvas, viewTmp, info->Rot(), mergeZoom, aa, &axis, client.x, client.y,
                        client.width, client.height, cx, cy);
     else

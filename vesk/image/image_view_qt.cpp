@@ -17,7 +17,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "vesk/core/simd.h"
 #include "vesk/image/clip.h"
+#include "vesk/memory/streamed_copy.h"
 #include "vesk/runtime/task.h"
 
 namespace vesk {
@@ -43,13 +45,21 @@ struct TRowCopy
     int64_t toBytes = 0;
     int64_t rowLength = 0; // bytes copied a row
     int y0 = 0, y1 = 0;
+    bool streamed = false; // around the caches: nothing in this process reads the painter's image back
 
-    static void Func(void* task)
+    void Run() const
     {
-        const TRowCopy* c = static_cast<const TRowCopy*>(GetTaskFuncParam(task));
-        for (int y = c->y0; y < c->y1; ++y)
-            std::memcpy(c->to + y * c->toBytes, c->from + y * c->fromBytes, size_t(c->rowLength));
+        if (!streamed) {
+            for (int y = y0; y < y1; ++y)
+                std::memcpy(to + y * toBytes, from + y * fromBytes, size_t(rowLength));
+            return;
+        }
+        for (int y = y0; y < y1; ++y)
+            NCopyStreamed(to + y * toBytes, from + y * fromBytes, size_t(rowLength));
+        NStreamFence();
     }
+
+    static void Func(void* task) { static_cast<const TRowCopy*>(GetTaskFuncParam(task))->Run(); }
 };
 
 // Below this many pixels the copy stays on the painting thread: a stroke's small repaints would wait
@@ -126,11 +136,15 @@ bool CopyToPainterImage(QPainter* painter, const QImage& image, const QTransform
         jobs.push_back(c);
     }
     gCopiedDisplays.fetch_add(1, std::memory_order_relaxed);
-    const int slices = pixels >= kThreadedCopyPixels && NMultiThread() ? int(NMaxThread(kCopyThreads)) : 1;
+    // A small repaint (a stroke's) is drawn over next by the cursor and the guide lines: it stays in the
+    // caches. The plain level keeps the ordinary copy as the reference road.
+    const bool large = pixels >= kThreadedCopyPixels;
+    for (TRowCopy& c : jobs)
+        c.streamed = large && NSimdLevel() != TSimdLevel::Plain;
+    const int slices = large && NMultiThread() ? int(NMaxThread(kCopyThreads)) : 1;
     if (slices <= 1) {
         for (const TRowCopy& c : jobs)
-            for (int y = c.y0; y < c.y1; ++y)
-                std::memcpy(c.to + y * c.toBytes, c.from + y * c.fromBytes, size_t(c.rowLength));
+            c.Run();
         return true;
     }
     // Each rectangle in bands of rows, about twice as many bands over all as there are workers, so that the

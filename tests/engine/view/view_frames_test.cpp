@@ -145,6 +145,48 @@ TEST_F(ViewFrames, ShortCutsEqualThePlainRoad)
     NSetMultiThread(true);
 }
 
+// At zoom 1 without the grid a whole frame copies the tiles straight into the client image. Clients of an
+// even and an odd width (rows that start at every alignment), panned by parts of a tile and by a fraction
+// of a pixel, with an overlay mark on and off, a tile drawn anew and redrawn in part, then whole again.
+TEST_F(ViewFrames, StraightFromTheTilesAtZoomOneEqualsThePlainRoad)
+{
+    param.system.grid.SetEnabled(false);
+    CDovidLayer* top = e.LayerAt(e.LayerCount() - 1);
+    CBltInfo<TBpp32> dab(kBltNormal);
+    dab.color = TBpp32::FromWord(0xFF20A050);
+    dab.opacity = 200;
+    for (const TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2})
+        for (const bool threads : {true, false})
+            for (const int width : {640, 641}) {
+                CSimdLevelForTests simd(level);
+                NSetMultiThread(threads);
+                Resize(width, 481);
+                const std::string t = " width " + std::to_string(width) + " threads " +
+                                      std::to_string(threads) + " level " + std::to_string(int(level));
+                Frame(1.0, 0.0, 0.0, true);
+                ASSERT_TRUE(Same("first" + t));
+                int k = 0;
+                for (const double pan : {23.0, 57.0, 0.5, -5.0, 0.0}) {
+                    const NRECT mark = k++ % 2 ? NRECT(200, 150, 90, 60) : NRECT();
+                    Both([&](CDovidView& v) { v.SetHighlight(mark); });
+                    Frame(1.0, 0.0, pan, false);
+                    ASSERT_TRUE(Same("pan " + std::to_string(pan) + t));
+                }
+                const int x = 410, y = 260;
+                top->Img32().Fill(&dab, x - top->OfsX(), y - top->OfsY(), 30, 20);
+                top->OnUpdate(x - top->OfsX(), y - top->OfsY(), 30, 20, false);
+                Both([&](CDovidView& v) {
+                    v.AddDirty(x, y, 30, 20);
+                    v.UpdateViewPart(x, y, 30, 20, CUpdateViewState::Default());
+                });
+                ASSERT_TRUE(Same("part" + t));
+                Frame(1.0, 0.0, 23.0, false);
+                ASSERT_TRUE(Same("whole again" + t));
+            }
+    param.system.grid.SetEnabled(true);
+    NSetMultiThread(true);
+}
+
 // Whole frames place each tile from an image kept beside it in the tile cache (the tile magnified, with
 // the grid over it) and read only the overlay rows written since the overlay was last emptied (the ruler
 // bars noted as rectangles). Each change the kept images must follow is made between warm frames, with
