@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QStandardPaths>
 
+#include "app/glue/vormel_qt.h"
 #include "app/widgets/app_resources.h"
 
 namespace vesk::test {
@@ -191,11 +192,25 @@ void CUrlCapture::open(const QUrl& url)
     urls_.append(url);
 }
 
+// The glue keeps the folders of the data folder it first saw, for the life of the process. Each test points
+// it at its own data folder, as a test program of its own would find it, and away from it when the test
+// ends: a test run in one process with others never meets the auto-save files, settings or scratch
+// folders an earlier test left (an earlier window ended as a crash ends, say), and no later test or the
+// program's end writes into a folder that is gone. Between tests the folders lie in one of the process,
+// removed when it exits.
 UiTest::UiTest()
 {
     TestClock::Set(100000);
+    if (gVormelQt && data.valid())
+        gVormelQt->UseDataFolder(
+            QDir(VormelQt::AppLocalPath(QString::fromUtf8(kProductName))).absolutePath());
 }
 
-UiTest::~UiTest() = default;
+UiTest::~UiTest()
+{
+    if (!gVormelQt) return;
+    static QTemporaryDir between;
+    gVormelQt->UseDataFolder(between.path() + QStringLiteral("/data"));
+}
 
 } // namespace vesk::test
