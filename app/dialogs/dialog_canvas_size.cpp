@@ -29,10 +29,8 @@
 #include "engine/base/dovid.h"
 #include "engine/base/update_flags.h"
 #include "engine/command/canvas_command.h"
-#include "engine/command/command_scope.h"
 #include "engine/document/engine.h"
 #include "engine/input/event.h"
-#include "engine/undo/undo_history.h"
 #include "engine/view/view.h"
 #include "engine/view/view_misc.h"
 #include "vesk/core/numbers.h"
@@ -499,34 +497,15 @@ void DialogCanvasResize::Execute(WidgetCanvas* canvas)
         delete dialog;
         return;
     }
-    // The resize reports progress and so lets events run while its pool tasks cut the layers: the
-    // controller's busy flag keeps timers, painting, panels and commands off the document until it ends.
-    CDovidBusyScope busy(vc->Event());
-    if (!busy.Held()) {
-        delete dialog;
-        return;
-    }
+    // The engine's resize command: it holds the document's drawing lock and the controller's busy flag for
+    // the whole change, since its progress lets events run (and the canvas thread, auto-save and pool
+    // workers read the document) while the layers are cut; a layer it could not finish rolls the step back.
+    BeforeQtProgress();
     const uint64_t t0 = NTick();
-    const bool recorded = vc->Event()->Undo()->PushUndoCore(e, std::string(), nullptr);
-    // Marked edited only with its undo step in place, so that a refused step leaves the document as it was.
-    if (recorded)
-        e->Edit();
-    else
-        NWarnFailed(dialog);
-    if (m) m->addBench(QStringLiteral("Resize (Push Undo): %1 [ms]").arg(NTick() - t0));
-    if (recorded) {
-        BeforeQtProgress();
-        const uint64_t t1 = NTick();
-        const bool done = e->Resize(w, h, anchor, crop, &QtProgress);
-        if (m) m->addBench(QStringLiteral("Resize (Execute): %1 [ms]").arg(NTick() - t1));
-        AfterQtProgress();
-        // A layer the resize could not finish would leave the document half cut: the step's snapshot puts
-        // it back and the step goes, as a refused resize elsewhere does.
-        if (!done) {
-            NRollBackStep(vc->Event());
-            NWarnFailed(dialog);
-        }
-    }
+    const bool done = EventCanvasResize(vc->Event(), anchor, w, h, crop, &QtProgress);
+    if (m) m->addBench(QStringLiteral("Resize (Execute): %1 [ms]").arg(NTick() - t0));
+    AfterQtProgress();
+    if (!done) NWarnFailed(dialog);
     vc->View()->SetViewCenter();
     canvas->onResize();
     if (m) m->dovidUpdate(DOVID_UPDATE_LAYER_R | DOVID_UPDATE_NAVI_R);

@@ -245,13 +245,16 @@ QString WidgetNaviPanel::Str(int id)
 namespace {
 
 // A panel button: optionally ends what floats (even while the canvas is busy), then the canvas command.
+// The view commands refresh only the thumbnail, so the bars and the tool bar's ticks are brought to the
+// view the command left here.
 void PanelCommand(bool commit, void (WidgetCanvas::*command)(), bool statusTitle)
 {
-    if (commit)
-        if (CMainServices* main = MainServices()) main->endFloating(true);
+    CMainServices* main = MainServices();
+    if (commit && main) main->endFloating(true);
     WidgetCanvas* c = ActiveCanvas();
     if (!c || Busy(c)) return;
     (c->*command)();
+    if (main) main->updateNaviPanel();
     if (statusTitle) vesk::AQ()->updateStatusTitle();
 }
 

@@ -69,7 +69,11 @@ VormelQt::VormelQt()
     CDovid::SetUpdateDirty(true);
     if (CBrushInfo* info = am->Control()->Brush().Info()) info->SetUnified();
 
-    const QString base = QDir(AppLocalPath(QString::fromUtf8(kProductName))).absolutePath();
+    UseDataFolder(QDir(AppLocalPath(QString::fromUtf8(kProductName))).absolutePath());
+}
+
+void VormelQt::UseDataFolder(const QString& base)
+{
     QDir().mkpath(base);
     dataFolder = base + "/";
     settingsFolder = base + "/";

@@ -41,6 +41,11 @@ public:
     VormelQt(const VormelQt&) = delete;
     VormelQt& operator=(const VormelQt&) = delete;
 
+    // Sets the folder fields below base (the data folder, absolute, without a trailing separator) and makes
+    // the folders: the constructor's set-up from the platform's data location. A test program that gives
+    // each test a data folder of its own points the glue at it with this.
+    void UseDataFolder(const QString& base);
+
     // The main window's side, set once at start-up; null until then (no canvases, no status bar).
     void SetHost(CVormelHost* h) { host = h; }
     CVormelHost* Host() const { return host; }

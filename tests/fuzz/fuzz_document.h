@@ -27,6 +27,11 @@ public:
 // The document a target opens every input into, made with a 64 x 64 layer on the first call (which alone
 // decides whether it keeps pyramids): an accepted file replaces its content, a refused one leaves the
 // previous content, as it would for a user.
+//
+// Targets empty it (FreeLayers) before each input ends: an input that left more blocks allocated than it
+// freed (a document of more layers, or of another depth, than the one before) is run a second time by the
+// fuzzer to look for a leak, which cost every such input twice. Emptied, each input frees what it made and
+// a leak still shows as one.
 inline CFuzzDocument& RunDocument(bool pyramids)
 {
     static CDovidEngineParam param;
@@ -34,6 +39,14 @@ inline CFuzzDocument& RunDocument(bool pyramids)
     static const bool started = (engine.Initialize(64, 64, kLayer32Bpp), true);
     (void)started;
     return engine;
+}
+
+// Deletes every layer and empties the composites' copies of them.
+inline void FreeLayers(CDovidEngine& engine)
+{
+    engine.LayerTable().DeleteAll();
+    engine.UpdateCopy();
+    engine.UpdateCopyLM();
 }
 
 } // namespace vesk::fuzz

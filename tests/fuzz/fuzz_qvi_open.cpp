@@ -6,9 +6,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // One document for the whole run, not made anew for each input: emptying the document and giving it a
-    // fresh layer costs far more than an open.
+    // One document for the whole run, not made anew for each input: making an engine costs far more than
+    // an open. The layers the input made go before it ends.
+    vesk::fuzz::CFuzzDocument& engine = vesk::fuzz::RunDocument(false);
     vesk::CQVIOpenInfo info;
-    vesk::fuzz::OpenQVIPair("fuzz_qvi_open", vesk::fuzz::RunDocument(false), info, data, size);
+    vesk::fuzz::OpenQVIPair("fuzz_qvi_open", engine, info, data, size);
+    vesk::fuzz::FreeLayers(engine);
     return 0;
 }

@@ -5,7 +5,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    vesk::fuzz::CFuzzDocument& engine = vesk::fuzz::RunDocument(true);
     vesk::CQVIOpenInfo info;
-    vesk::fuzz::OpenQVIPair("fuzz_qvi_pyramid", vesk::fuzz::RunDocument(true), info, data, size);
+    vesk::fuzz::OpenQVIPair("fuzz_qvi_pyramid", engine, info, data, size);
+    vesk::fuzz::FreeLayers(engine);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "formats/native/qvi_info_thumb.h"
+#include "tests/fuzz/fuzz_scratch.h"
 #include "vesk/core/file.h"
 
 namespace {
@@ -29,8 +30,8 @@ bool Write(const std::string& path, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string base = vesk::NTempPath() + "fuzz_qvi_thumb_" + std::to_string(::getpid());
-    static const std::string xmlPath = base + ".qvi", binPath = base + ".qvibin";
+    static const std::string xmlPath = vesk::fuzz::ScratchPath("fuzz_qvi_thumb", "doc.qvi");
+    static const std::string binPath = vesk::fuzz::ScratchPath("fuzz_qvi_thumb", "doc.qvibin");
     if (size < 4) return 0;
     uint32_t declared = 0;
     std::memcpy(&declared, data, 4);

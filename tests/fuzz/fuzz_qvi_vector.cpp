@@ -26,16 +26,6 @@
 
 namespace {
 
-const std::string& Folder()
-{
-    static const std::string folder = [] {
-        std::string pattern = "/tmp/kv_fuzz_qvi_vector_XXXXXX";
-        const char* made = ::mkdtemp(pattern.data());
-        return std::string(made ? made : "/tmp");
-    }();
-    return folder;
-}
-
 int Objects(vesk::CDovidLayer* layer)
 {
     return layer->Vector().List().Count();
@@ -85,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TiXmlDocument xml;
     const std::string text = "<Layer>" + elements + "</Layer>";
     if (!vesk::ParseQVIXml(text.data(), text.size(), xml)) return 0;
-    const std::string bin = Folder() + "/layer.qvibin";
+    static const std::string bin = vesk::fuzz::ScratchPath("fuzz_qvi_vector", "layer.qvibin");
     vesk::fuzz::WriteScratch(bin, data + 4 + xmlSize, size - 4 - xmlSize);
     vesk::CPackerDecode container;
     const bool usable = container.Open(vesk::utf8_to_nstring(bin));

@@ -11,11 +11,12 @@
 
 #include "formats/native/qvi_info_thumb.h"
 #include "formats/native/qvp_header.h"
+#include "tests/fuzz/fuzz_scratch.h"
 #include "vesk/core/file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = vesk::NTempPath() + "fuzz_qvp_" + std::to_string(::getpid()) + ".qvp";
+    static const std::string path = vesk::fuzz::ScratchPath("fuzz_qvp_file", "doc.qvp");
     {
         FILE* f = std::fopen(path.c_str(), "wb");
         if (f == nullptr) return 0;

@@ -10,17 +10,18 @@
 #include <unistd.h>
 
 #include "app/panels/project_view.h"
+#include "tests/fuzz/fuzz_scratch.h"
 #include "vesk/core/string_convert.h"
 
 namespace {
 
+// The project's folder, removed with what the saves put in it when the run ends (fuzz_scratch.h).
 const std::string& Folder()
 {
     static const std::string folder = [] {
-        const std::filesystem::path p =
-            std::filesystem::temp_directory_path() / ("fuzz_qvps_" + std::to_string(::getpid()));
+        const std::string p = vesk::fuzz::ScratchPath("fuzz_qvps", "project");
         std::filesystem::create_directories(p);
-        return p.string();
+        return p;
     }();
     return folder;
 }

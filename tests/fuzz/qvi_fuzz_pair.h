@@ -17,8 +17,8 @@
 
 namespace vesk::fuzz {
 
-// Opens the input's pair into engine with info's mode; false for an input too short to split. Every
-// outcome must leave a usable document with at least one layer, and a refusal must say why.
+// Opens the input's pair into engine with info's mode; false for an input too short to split. An opened
+// pair must leave a usable document with at least one layer, and a refusal must say why.
 inline bool OpenQVIPair(const char* target, CDovidEngine& engine, CQVIOpenInfo& info, const uint8_t* data,
                         size_t size)
 {
@@ -32,7 +32,7 @@ inline bool OpenQVIPair(const char* target, CDovidEngine& engine, CQVIOpenInfo& 
     WriteScratch(xml, data + 4, xmlSize);
     WriteScratch(bin, data + 4 + xmlSize, size - 4 - xmlSize);
     const bool opened = CDovidFileQVI::Open(&engine, utf8_to_nstring(xml), &info);
-    if (engine.LayerCount() < 1 || (!opened && info.error.empty())) __builtin_trap();
+    if (opened ? engine.LayerCount() < 1 : info.error.empty()) __builtin_trap();
     std::remove(xml.c_str());
     std::remove(bin.c_str());
     return true;

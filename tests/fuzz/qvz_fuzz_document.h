@@ -366,12 +366,8 @@ private:
 };
 
 // Applies the input's edits to the store it chooses and opens it into the run's one document: making an
-// engine costs far more than an open, and every open starts by replacing its content.
-//
-// The layers the open made are deleted before the input ends, and the edit copies emptied with them: an
-// input that left more blocks allocated than it freed (a document of more layers, or of another depth,
-// than the one before) is run a second time by the fuzzer to look for a leak, which cost every such input
-// twice. Emptied here, each input frees what it made and a leak still shows as one.
+// engine costs far more than an open, and every open starts by replacing its content. The layers the open
+// made go before the input ends (FreeLayers).
 inline int OpenMutatedQVZ(const std::vector<std::unique_ptr<CQVZScratch>>& stores,
                           const std::vector<TQVZSeed>& seeds, const uint8_t* data, size_t size, bool pyramids)
 {
@@ -395,9 +391,7 @@ inline int OpenMutatedQVZ(const std::vector<std::unique_ptr<CQVZScratch>>& store
     static CDovidEngineParam param;
     static CFuzzDocument engine(param, pyramids);
     store.Open(engine);
-    engine.LayerTable().DeleteAll();
-    engine.UpdateCopy();
-    engine.UpdateCopyLM();
+    FreeLayers(engine);
     return 0;
 }
 

@@ -20,15 +20,14 @@
 
 namespace vesk::test {
 
-// XDG_DATA_HOME for the whole test program, set before the first AQ call.
+// XDG_DATA_HOME for the whole test program, set before the first AQ call; the folder goes when the
+// program exits.
 inline QString ProgramDataHome()
 {
-    static QTemporaryDir* dir = [] {
-        auto* d = new QTemporaryDir();
-        qputenv("XDG_DATA_HOME", d->path().toUtf8());
-        return d;
-    }();
-    return dir->path();
+    static QTemporaryDir dir;
+    static const bool set = (qputenv("XDG_DATA_HOME", dir.path().toUtf8()), true);
+    (void)set;
+    return dir.path();
 }
 
 class DataHomeScope

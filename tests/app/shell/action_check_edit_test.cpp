@@ -6,7 +6,10 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+
+#include <thread>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/dialogs/dialog_canvas_size.h"
@@ -15,6 +18,7 @@
 #include "app/glue/vormel_manager.h"
 #include "app/text/text_dialog.h"
 #include "engine/document/engine.h"
+#include "engine/input/event.h"
 #include "engine/layer/layer.h"
 #include "tests/app/shell/action_check.h"
 
@@ -213,6 +217,50 @@ TEST_F(ActionCheck, TheUndoBarFollowsStrokesAndClicks)
     EXPECT_EQ(layer->Img32().PixelGet(64, 48), painted);
     EXPECT_TRUE(undo->isEnabled());
     EXPECT_FALSE(redo->isEnabled());
+}
+
+// Canvas Size lets events run while it cuts the layers (its progress bar): the canvas thread, the
+// auto-save and pool workers read the document meanwhile, so the document's drawing lock must be held
+// throughout, as by every other whole-document command. A timer that fires inside the resize asks
+// another thread to take the lock, which must find it held.
+TEST_F(ActionCheck, CanvasSizeHoldsTheDocumentLockWhileItsProgressRuns)
+{
+    open(600, 400);
+    for (int i = 0; i < 3; ++i)
+        addLayer();
+    stroke();
+    CDovidEngine* e = engine();
+    VormelCanvas* vc = canvas()->Canvas();
+    int during = 0, taken = 0;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!vc->Event()->Busy()) return;
+        ++during;
+        bool got = false;
+        std::thread other([&] {
+            got = e->DrawLock().try_lock();
+            if (got) e->DrawLock().unlock();
+        });
+        other.join();
+        taken += got;
+    });
+    AnswerWith<DialogCanvasResize>(*this, [&probe](DialogCanvasResize* d) {
+        d->comboSize->setCurrentIndex(0);
+        d->comboWidthUnit->setCurrentIndex(0);
+        d->comboHeightUnit->setCurrentIndex(0);
+        Type(d->editWidth, QStringLiteral("300"));
+        Type(d->editHeight, QStringLiteral("200"));
+        probe.start();
+        PressOk(d);
+    });
+    use(A::action_EditResize);
+    probe.stop();
+    EXPECT_EQ(e->Width(), 300);
+    EXPECT_EQ(e->Height(), 200);
+    EXPECT_GT(during, 0) << "no event ran while the canvas was resized";
+    EXPECT_EQ(taken, 0) << "another thread took the document during the resize, " << taken << " of " << during
+                        << " times";
 }
 
 } // namespace

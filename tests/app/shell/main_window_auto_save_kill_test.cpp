@@ -115,6 +115,11 @@ public:
         env.insert(QString::fromLatin1(kFolderVariable), folder);
         env.insert(QString::fromLatin1(kSeedVariable), QString::number(seed));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // A killed child never removes its temporary folders (its test's data folder among them): they are
+        // made in the run's folder, which goes with them.
+        const QString tmp = folder + QStringLiteral("/tmp");
+        QDir().mkpath(tmp);
+        env.insert(QStringLiteral("TMPDIR"), tmp);
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.setStandardErrorFile(QProcess::nullDevice());

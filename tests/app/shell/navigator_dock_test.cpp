@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QSlider>
 #include <QTest>
+#include <QToolBar>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -198,6 +199,39 @@ TEST_F(NavigatorDock, EveryButtonButRotateLeftEndsWhatFloatsFirst)
     const bool mirrored = Info(c)->UseMirror();
     navi->panel->onFlip();
     EXPECT_NE(Info(c)->UseMirror(), mirrored);
+}
+
+// The bars' labels and sliders and the tool bar's ticks show the view each button click left, not the one
+// before it.
+TEST_F(NavigatorDock, TheBarsFollowEveryButtonClick)
+{
+    WidgetCanvas* c = Open();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(navi, &enter);
+    ASSERT_TRUE(navi->zoomBar->isVisible());
+    WidgetNaviPanel* p = navi->panel;
+    QAction* const clicks[] = {p->zoomIn,        p->zoomIn,     p->zoomOut, p->rotateRight,
+                               p->rotateRight,   p->rotateLeft, p->flip,    p->rotateLeft,
+                               p->clearRotation, p->flip,       p->zoomFit};
+    int step = 0;
+    for (QAction* a : clicks) {
+        ++step;
+        QWidget* button = p->toolBar->widgetForAction(a);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(a->isEnabled()) << "step " << step;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+        const CDovidViewInfo* info = Info(c);
+        const int angle = WidgetNaviRot::valueOf(info->Rot(), info->UseMirror());
+        EXPECT_EQ(navi->zoomBar->label->text(), QStringLiteral("%1 %").arg(int(info->Zoom() * 100)))
+            << "step " << step;
+        EXPECT_EQ(navi->zoomBar->slider->value(), navi->zoomBar->valueOf(info->Zoom())) << "step " << step;
+        EXPECT_EQ(navi->rotBar->label->text(), WidgetNaviRot::labelOf(angle)) << "step " << step;
+        EXPECT_EQ(navi->rotBar->slider->value(), angle) << "step " << step;
+        EXPECT_EQ(p->clearRotation->isEnabled(), info->UseRM()) << "step " << step;
+        EXPECT_EQ(p->flip->isChecked(), info->UseMirror()) << "step " << step;
+    }
+    EXPECT_EQ(step, 11);
 }
 
 TEST_F(NavigatorDock, TheWheelZoomsByTheVerticalSign)

@@ -8,13 +8,37 @@
 #include <QFileDialog>
 #include <QStandardPaths>
 
+#include <cstdlib>
+
+#include "app/glue/vormel_qt.h"
 #include "app/widgets/app_resources.h"
 
 namespace vesk::test {
 
+namespace {
+
+// The data folders of the tests that ended. Qt keeps the settings folder it first found for the life of
+// the process, and its file and colour dialogs write their settings there when the program exits: a
+// folder of an ended test can come back then. They are removed once more at exit, after Qt's own
+// clean-up (which registers later, at the first dialog).
+QStringList& EndedDataFolders()
+{
+    static QStringList* folders = [] {
+        std::atexit([] {
+            for (const QString& f : EndedDataFolders())
+                QDir(f).removeRecursively();
+        });
+        return new QStringList;
+    }();
+    return *folders;
+}
+
+} // namespace
+
 QApplication* UiApp()
 {
     static QApplication* app = [] {
+        EndedDataFolders();
         // A test program may make its own application object first (the shell's tests use the
         // program's); it gets the same set-up.
         auto* made = qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -51,6 +75,7 @@ const char* const kFolderVars[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "
 
 CTestDataFolder::CTestDataFolder()
 {
+    EndedDataFolders();
     QStandardPaths::setTestModeEnabled(true);
     for (const char* var : kFolderVars) {
         std::optional<QByteArray> old;
@@ -68,6 +93,7 @@ CTestDataFolder::CTestDataFolder()
 
 CTestDataFolder::~CTestDataFolder()
 {
+    if (dir_.isValid()) EndedDataFolders() << dir_.path();
     for (const auto& [var, old] : saved_) {
         if (old)
             qputenv(var.constData(), *old);
@@ -191,11 +217,25 @@ void CUrlCapture::open(const QUrl& url)
     urls_.append(url);
 }
 
+// The glue keeps the folders of the data folder it first saw, for the life of the process. Each test points
+// it at its own data folder, as a test program of its own would find it, and away from it when the test
+// ends: a test run in one process with others never meets the auto-save files, settings or scratch
+// folders an earlier test left (an earlier window ended as a crash ends, say), and no later test or the
+// program's end writes into a folder that is gone. Between tests the folders lie in one of the process,
+// removed when it exits.
 UiTest::UiTest()
 {
     TestClock::Set(100000);
+    if (gVormelQt && data.valid())
+        gVormelQt->UseDataFolder(
+            QDir(VormelQt::AppLocalPath(QString::fromUtf8(kProductName))).absolutePath());
 }
 
-UiTest::~UiTest() = default;
+UiTest::~UiTest()
+{
+    if (!gVormelQt) return;
+    static QTemporaryDir between;
+    gVormelQt->UseDataFolder(between.path() + QStringLiteral("/data"));
+}
 
 } // namespace vesk::test

@@ -4,8 +4,11 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QStandardPaths>
+
+#include "app/glue/vormel_qt.h"
 
 namespace vesk::test {
 namespace {
@@ -89,6 +92,30 @@ TEST_F(UiHarness, DataFoldersArePrivateAndRestored)
     EXPECT_EQ(qgetenv("HOME"), homeBefore);
     EXPECT_FALSE(QFile::exists(appData + "/marker"));
     EXPECT_FALSE(data.appData().startsWith(appData));
+}
+
+// Tests run one after another in one process: each finds the glue's folders (auto-saves, scratch, settings)
+// in its own data folder, and no folder of an ended test comes back.
+TEST_F(UiHarness, EachTestGivesTheGlueItsOwnDataFolder)
+{
+    struct Next : UiTest
+    {
+        void TestBody() override {}
+    };
+    EXPECT_TRUE(AQ()->autosaveFolder.startsWith(data.root())) << AQ()->autosaveFolder.toStdString();
+    QString ended;
+    for (int i = 0; i < 2; ++i) {
+        {
+            Next next;
+            EXPECT_TRUE(AQ()->autosaveFolder.startsWith(next.data.root())) << i;
+            EXPECT_TRUE(AQ()->tmpFolder.startsWith(next.data.root())) << i;
+            EXPECT_TRUE(QFileInfo(AQ()->autosaveFolder).isDir()) << i;
+            ended = next.data.root();
+        }
+        EXPECT_FALSE(AQ()->dataFolder.startsWith(ended)) << i;
+        EXPECT_TRUE(QFileInfo(AQ()->autosaveFolder).isDir()) << i;
+        EXPECT_FALSE(QFileInfo::exists(ended)) << i;
+    }
 }
 
 TEST_F(UiHarness, CapturesUrlsInsteadOfOpeningThem)

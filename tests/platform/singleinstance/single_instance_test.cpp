@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -23,11 +24,25 @@ using namespace kv;
 
 namespace {
 
-std::string TempFolder()
+// A private folder of the test, removed with what is in it when the test ends (also what a killed child
+// left there). A forked child that exits never unwinds the test's frame, so it leaves the folder alone.
+struct CTempFolder
 {
-    char name[] = "/tmp/kv-single-XXXXXX";
-    return ::mkdtemp(name) ? std::string(name) : std::string();
-}
+    CTempFolder()
+    {
+        char name[] = "/tmp/kv-single-XXXXXX";
+        if (::mkdtemp(name)) path = name;
+    }
+    ~CTempFolder()
+    {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+    CTempFolder(const CTempFolder&) = delete;
+    CTempFolder& operator=(const CTempFolder&) = delete;
+
+    std::string path;
+};
 
 bool Exists(const std::string& path)
 {
@@ -73,7 +88,8 @@ public:
 
 TEST(KvLiveMarker, ALiveHoldIsNoCrashAndTheLastHolderRemovesIt)
 {
-    const std::string folder = TempFolder();
+    const CTempFolder scratch;
+    const std::string& folder = scratch.path;
     const std::string path = folder + "/_Abort.dat";
     {
         CLiveMarker first;
@@ -101,7 +117,8 @@ TEST(KvLiveMarker, ALiveHoldIsNoCrashAndTheLastHolderRemovesIt)
 
 TEST(KvLiveMarker, AnExclusiveHoldKeepsOthersOut)
 {
-    const std::string path = TempFolder() + "/resume_trial.dat";
+    const CTempFolder scratch;
+    const std::string path = scratch.path + "/resume_trial.dat";
     CHolder other([&] { (new CLiveMarker)->Take(path, false); });
     CLiveMarker mine;
     CLiveMarker::TTake t = mine.Take(path, false);
@@ -113,7 +130,8 @@ TEST(KvLiveMarker, AnExclusiveHoldKeepsOthersOut)
 
 TEST(KvLiveIdClaim, AnIdBelongsToOneLiveClaimAtATime)
 {
-    const std::string folder = TempFolder();
+    const CTempFolder scratch;
+    const std::string& folder = scratch.path;
     CHolder other([&] { new CLiveIdClaim(folder, 7); });
     EXPECT_FALSE(CLiveIdClaim(folder, 7).Held()) << "another live process's id claimed";
 
@@ -156,7 +174,8 @@ TEST(KvSingleInstance, DisplayKeys)
 // Starts of one user at the same instant: one primary, every other hands its file to it.
 TEST(KvSingleInstance, StartsAtOnceEndAsOneThatGetsEveryFile)
 {
-    const std::string folder = TempFolder();
+    const CTempFolder scratch;
+    const std::string& folder = scratch.path;
     const std::string received = folder + "/received";
     constexpr int kStarts = 6;
     int gate[2];
@@ -245,7 +264,8 @@ std::string Ask(const std::string& socketPath, const std::string& bytes)
 
 TEST(KvSingleInstance, ThePrimaryTakesOnlyWholeRequestsOfItsOwnUser)
 {
-    const std::string folder = TempFolder();
+    const CTempFolder scratch;
+    const std::string& folder = scratch.path;
     CSingleInstance primary;
     ASSERT_EQ(primary.Start(folder, "x11-3", {}), CSingleInstance::TRole::Primary);
     std::mutex m;
@@ -298,7 +318,8 @@ TEST(KvSingleInstance, ThePrimaryTakesOnlyWholeRequestsOfItsOwnUser)
 
 TEST(KvSingleInstance, AKilledPrimaryLeavesNothingInTheWay)
 {
-    const std::string folder = TempFolder();
+    const CTempFolder scratch;
+    const std::string& folder = scratch.path;
     CHolder dead([&] {
         auto* instance = new CSingleInstance;
         if (instance->Start(folder, "x11-9", {}) != CSingleInstance::TRole::Primary) ::_exit(1);
@@ -313,7 +334,8 @@ TEST(KvSingleInstance, AKilledPrimaryLeavesNothingInTheWay)
 
 TEST(KvPrivateRuntimeFolder, OnlyAFolderOfThisUserAlone)
 {
-    const std::string base = TempFolder();
+    const CTempFolder scratch;
+    const std::string& base = scratch.path;
     const char* saved = std::getenv("XDG_RUNTIME_DIR");
     const std::string restore = saved ? saved : "";
     ::setenv("XDG_RUNTIME_DIR", base.c_str(), 1);
