@@ -1,9 +1,17 @@
 // The stroke engine's hot path: one 2,000-sample Catmull-Rom stroke across a 4096 x 4096 document with
-// the hard pen brush (pressure 1, spacing a tenth of the radius) at radius 2, 10, 50 and 200, on 64- and
-// 32-bit layers: dabs per second, whole-stroke time, the time of each sample's update (median and 99th
-// percentile, blit included; in wall time and in the thread's own processor time, which a loaded machine's
-// pre-emption leaves out), and the walk alone. Beside it, when the peer library is installed, a hard
-// round brush of the same radius and spacing fed the same samples into its fixed tiled surface.
+// the hard pen brush (pressure 1) at radius 2, 10, 50 and 200, on 64- and 32-bit layers: dabs per second,
+// whole-stroke time, the time of each sample's update (median and 99th percentile, blit included; in wall
+// time and in the thread's own processor time, which a loaded machine's pre-emption leaves out), and the
+// walk alone. Beside it, when the peer library is installed, a hard round brush of the same radius fed the
+// same samples into its fixed tiled surface, laying as many dabs per stroke as ours.
+//
+// The two spacings mean different things, so the peer's is set from ours rather than from the same number.
+// The pen lays a dab at the first walk step that lies a tenth of the radius or more past the last dab, and
+// the walk steps a tenth of the radius in curve parameter below radius 15 (a fiftieth from 15 up), so a
+// step falls short of the tenth wherever the curve runs slower than its parameter and the dab comes a
+// step later: about 0.13 of the radius apart below 15 and 0.11 above. The peer spaces its dabs exactly by
+// arc length, "dabs per actual radius" of them per radius travelled; the row sets that number so that its
+// stroke lays our stroke's count (both in its counters, within a few tenths of a percent).
 //
 // A sample's time on a loaded machine is its work plus whatever befell it that time (a lost processor, a
 // cold cache, a slower clock); only the work comes back at the same sample in every stroke. The floor
@@ -247,7 +255,7 @@ struct PeerBrush
     MyPaintSurface* surface;
     MyPaintBrush* brush;
 
-    explicit PeerBrush(double radius)
+    explicit PeerBrush(double radius, double dabsPerRadius)
     {
         fixed = mypaint_fixed_tiled_surface_new(kDoc, kDoc);
         surface = mypaint_fixed_tiled_surface_interface(fixed);
@@ -259,7 +267,7 @@ struct PeerBrush
         set(MYPAINT_BRUSH_SETTING_RADIUS_LOGARITHMIC, float(std::log(radius)));
         set(MYPAINT_BRUSH_SETTING_HARDNESS, 1.0f);
         set(MYPAINT_BRUSH_SETTING_OPAQUE, 1.0f);
-        set(MYPAINT_BRUSH_SETTING_DABS_PER_ACTUAL_RADIUS, 10.0f);
+        set(MYPAINT_BRUSH_SETTING_DABS_PER_ACTUAL_RADIUS, float(dabsPerRadius));
         set(MYPAINT_BRUSH_SETTING_DABS_PER_BASIC_RADIUS, 0.0f);
         set(MYPAINT_BRUSH_SETTING_DABS_PER_SECOND, 0.0f);
         set(MYPAINT_BRUSH_SETTING_RADIUS_BY_RANDOM, 0.0f);
@@ -298,11 +306,34 @@ struct PeerBrush
     }
 };
 
+// The peer's spacing that lays `target` dabs on `samples`: its count is the travelled length times the
+// dabs per radius over the radius, less at most one carried fraction, so one probe stroke gives the scale
+// and a second corrects what the carry and the float spacing left.
+double PeerDabsPerRadius(double radius, const std::vector<Sample>& samples, int64_t target)
+{
+    double perRadius = 10;
+    for (int round = 0; round < 2; ++round) {
+        PeerBrush probe(radius, perRadius);
+        g_peer.dabs = 0;
+        probe.Stroke(samples, nullptr);
+        if (g_peer.dabs <= 0) break;
+        perRadius *= double(target) / double(g_peer.dabs);
+    }
+    return perRadius;
+}
+
 void BM_PeerStroke(benchmark::State& state)
 {
     const double radius = double(state.range(0));
     const std::vector<Sample> samples = StrokeSamples();
-    PeerBrush peer(radius);
+    // Our pen's count on the same samples, stroked the way its own row strokes them.
+    int64_t ours = 0;
+    {
+        OurStroke s(radius, true);
+        ours = s.Stroke(samples, nullptr);
+    }
+    const double perRadius = PeerDabsPerRadius(radius, samples, ours);
+    PeerBrush peer(radius, perRadius);
     int64_t dabs = 0;
     TSampleTimes times;
     bench::CWorkMeter work;
@@ -317,6 +348,8 @@ void BM_PeerStroke(benchmark::State& state)
     }
     state.counters["dabs/s"] = benchmark::Counter(double(dabs), benchmark::Counter::kIsRate);
     state.counters["dabs"] = double(g_peer.dabs);
+    state.counters["our_dabs"] = double(ours);
+    state.counters["dabs_per_radius"] = perRadius;
     work.Report(state, dabs);
     ReportSampleTimes(state, times);
 }
