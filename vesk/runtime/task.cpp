@@ -14,6 +14,7 @@
 
 #include "vesk/core/tick.h"
 #include "vesk/runtime/executor.h"
+#include "vesk/runtime/pool_spin.h"
 
 namespace vesk {
 
@@ -126,15 +127,16 @@ namespace {
 thread_local std::chrono::microseconds tSpin{50};
 } // namespace
 
-void CThreadPool::SpinForWork() const
+void NSpinForQueued(const std::atomic<size_t>& queued, std::chrono::microseconds spin)
 {
     // Between its checks of the queue the thread offers its processor to any other that waits for one: on
     // a loaded machine the threads this one would keep waiting are as likely the helpers of the run it
     // waits for, or the thread that is about to post it, while on an idle machine the offer comes straight
     // back and the thread still answers the next run at once.
-    const auto until = std::chrono::steady_clock::now() + tSpin;
+    if (spin.count() <= 0) return;
+    const auto until = std::chrono::steady_clock::now() + spin;
     for (unsigned i = 1;; ++i) {
-        if (queued_.load(std::memory_order_relaxed) > 0) return;
+        if (queued.load(std::memory_order_relaxed) > 0) return;
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
@@ -143,6 +145,11 @@ void CThreadPool::SpinForWork() const
             sched_yield();
         }
     }
+}
+
+void CThreadPool::SpinForWork() const
+{
+    NSpinForQueued(queued_, tSpin);
 }
 
 namespace {
