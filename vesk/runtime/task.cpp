@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include <sched.h>
 
@@ -330,7 +331,10 @@ void WaitPlatformThreads(CPlatformThread* threads, int count)
             job->Run();
         else
             job->WaitFinished();
-        if (job->error && !first) first = job->error;
+        // Taken out of the job: the pool thread's copy of the job may be the last one and go on that
+        // thread, and an exception it still held would then be released there while this thread throws it.
+        std::exception_ptr error = std::exchange(job->error, nullptr);
+        if (error && !first) first = std::move(error);
     }
     if (first) std::rethrow_exception(first);
 }
@@ -648,7 +652,15 @@ void NRunTask(NRunInfo* info, std::vector<void*>& params)
     const size_t handedOut = run->next.exchange(n);
     JoinHelpers(*run);
 
-    if (run->error) std::rethrow_exception(run->error);
+    // The run's last reference may be a pool task's, dropped on its thread after this one returns: the
+    // stored exception leaves the run before it is thrown, so that no other thread holds or releases it
+    // while the caller's handlers read it. Every helper that could store one has left the run by now.
+    std::exception_ptr error;
+    {
+        std::lock_guard<std::mutex> lock(run->errorMutex);
+        error = std::exchange(run->error, nullptr);
+    }
+    if (error) std::rethrow_exception(std::move(error));
     info->state = state;
     // The last report's answer counts as every other one does (on the sequential road the report after the
     // last record decides too), so a caller that refuses there sees a cancelled run.
