@@ -18,6 +18,7 @@
 #include <ctime>
 
 #include "app/canvas/widget_canvas_host.h"
+#include "app/glue/canvas_readers.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_canvas_thread.h"
 #include "app/glue/vormel_host.h"
@@ -397,6 +398,13 @@ void WidgetCanvas::timerEvent(QTimerEvent* event)
         NCanvasAddDebug(QStringLiteral("WidgetCanvas::timerEvent return"));
         return;
     }
+    // A long command that reports progress runs this tick on the thread that may hold the document lock,
+    // while its pool tasks rewrite the layers: the tick composes nothing until it ends, then checks what
+    // waits to be shown.
+    if (!NCanvasReaders::MayRead(mCanvas->Event(), this, [this] {
+            if (mCanvas) mCanvas->QtCheckRepaint(this);
+        }))
+        return;
     bool longHold = false, repaint = false;
     const int32_t flags = mCanvas->OnTimer(longHold, repaint);
     if (longHold) NCanvasAddDebug(QStringLiteral("Long Hold"));

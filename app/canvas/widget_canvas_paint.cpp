@@ -7,6 +7,7 @@
 
 #include "app/canvas/widget_canvas.h"
 #include "app/canvas/widget_canvas_host.h"
+#include "app/glue/canvas_readers.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_lapse.h"
 #include "app/glue/vormel_manager.h"
@@ -265,11 +266,10 @@ void WidgetCanvas::paintEvent(QPaintEvent* event)
         std::lock_guard<NMutex> lock(dirty.mutex);
         paintEventDebug(event);
     }
-    if (mCanvas->Engine()->Working() || mCanvas->Event()->Busy()) {
-        // A long command owns the document: show the last composed image as it is.
+    if (!NCanvasReaders::MayRead(mCanvas->Event(), this, [this] { update(); })) {
+        // A long command owns the document: show the last composed image as it is. What it has marked
+        // dirty stays marked, and is composed when the canvas is free.
         mCanvas->View()->View()->Display(&painter, true);
-        std::lock_guard<NMutex> lock(dirty.mutex);
-        dirty.Clear();
         return;
     }
     mCanvas->QtRepaint(&painter, event, true);

@@ -8,6 +8,7 @@
 #include "app/commands/main_misc.h"
 #include "app/dialogs/dialog_grid.h"
 #include "app/dialogs/dialog_snap.h"
+#include "app/glue/canvas_readers.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_canvas_thread.h"
 #include "app/glue/vormel_manager.h"
@@ -139,7 +140,7 @@ void MainMisc::TimerScroll(int step)
     if (!c || !c->isVisible()) return;
     vesk::VormelCanvas* vc = c->Canvas();
     vesk::CDovidEvent* event = vc->Event();
-    if (vc->Engine()->Working() || event->Busy()) return;
+    if (NCanvasReaders::Held(event)) return;
     if (c->Thread() && c->Thread()->Processing()) return;
     const vesk::CDovidViewFloating* floating = vc->View()->Floating();
     if (floating && floating->TransformMode()) return;

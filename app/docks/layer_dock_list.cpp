@@ -13,6 +13,7 @@
 #include "app/canvas/widget_canvas.h"
 #include "app/docks/layer_dock.h"
 #include "app/docks/layer_property.h"
+#include "app/glue/canvas_readers.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_canvas_thread.h"
@@ -195,7 +196,13 @@ void WidgetLayerList::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     WidgetCanvas* c = NLayerDockCanvas();
-    model.UpdateView(&painter, c ? c->Canvas()->Event() : nullptr, c ? c->Canvas()->View() : nullptr);
+    CDovidEvent* ev = c ? c->Canvas()->Event() : nullptr;
+    // The rows' thumbnails are read from the layers, which a long command's pool tasks may be rewriting.
+    if (!NCanvasReaders::MayRead(ev, this, [this] { update(); })) {
+        model.ShowLast(&painter);
+        return;
+    }
+    model.UpdateView(&painter, ev, c ? c->Canvas()->View() : nullptr);
 }
 
 void WidgetLayerList::resizeEvent(QResizeEvent*)

@@ -17,6 +17,7 @@
 #include "app/canvas/widget_canvas.h"
 #include "app/docks/layer_dock.h"
 #include "app/docks/layer_property.h"
+#include "app/glue/canvas_readers.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_canvas_thread.h"
 #include "app/glue/vormel_manager.h"
@@ -102,7 +103,8 @@ void WidgetNaviMain::CheckDirty()
     if (!c) return;
     vesk::CDovidView* view = c->Canvas()->View();
     vesk::CDovidEngine* e = c->Canvas()->Engine();
-    if (e->Working() || view->Floating()->TransformMode() != 0) return;
+    // The window's timer asks again on its next tick.
+    if (NCanvasReaders::Held(c->Canvas()->Event()) || view->Floating()->TransformMode() != 0) return;
     // An opacity drag in the layer panel redraws the canvas on every step; the preview waits for its end.
     if (WidgetLayer* layer = Man()->Layer())
         if (layer->panel && layer->panel->alphaSliderChanging()) return;
@@ -135,6 +137,11 @@ void WidgetNaviMain::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     WidgetCanvas* c = ActiveCanvas();
+    // The picture comes from the document's previews, which a long command may be rewriting.
+    if (!NCanvasReaders::MayRead(c ? c->Canvas()->Event() : nullptr, this, [this] { update(); })) {
+        navigator.ShowLast(&painter);
+        return;
+    }
     navigator.UpdateView(&painter, c ? c->Canvas()->View() : nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cwctype>
 
+#include "app/glue/canvas_readers.h"
 #include "app/glue/vormel_manager.h"
 #include "engine/document/draw_lock.h"
 #include "engine/document/engine.h"
@@ -71,6 +72,7 @@ VormelCanvas::~VormelCanvas()
         viewCache.UnlockPixel();
         viewCacheClient.UnlockPixel();
     }
+    NCanvasReaders::Forget(event.get());
     // The controller and the view point at the document, so they go before it can.
     event.reset();
     view.reset();

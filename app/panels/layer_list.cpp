@@ -251,6 +251,11 @@ void CDovidViewLayer::OnResize(QPainter*, CDovidView* view, int width, int heigh
     }
 }
 
+void CDovidViewLayer::ShowLast(QPainter* painter) const
+{
+    panel->Display(painter, 0, yOffset, true);
+}
+
 void CDovidViewLayer::UpdateView(QPainter* painter, CDovidEvent* event, CDovidView* view)
 {
     CDovidUI::ApplyGearColor(scaled[kGear]);

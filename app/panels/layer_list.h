@@ -98,6 +98,8 @@ public:
     void OnResize(QPainter* painter, CDovidView* view, int width, int height);
     // Redraws the whole panel and paints it; a null view gives the empty panel.
     void UpdateView(QPainter* painter, CDovidEvent* event, CDovidView* view);
+    // Paints the panel as last drawn, without reading the document.
+    void ShowLast(QPainter* painter) const;
     void DrawList(CImage32& row, CDovidLayer* layer, CDovidView* view, const TDrawListInfo* info,
                   int eyeHover);
     void DrawListString(CImage32& image, const nstring& text, int bias, int x, int y);

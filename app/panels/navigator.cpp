@@ -174,6 +174,11 @@ void CDovidNavigator::DrawOutline(CDovidView* view)
     edges(0, kRed);
 }
 
+void CDovidNavigator::ShowLast(QPainter* painter) const
+{
+    panel->Display(painter, 0, yOffset, true);
+}
+
 void CDovidNavigator::UpdateView(QPainter* painter, CDovidView* view)
 {
     panel->Fill(CDovidUI::ListOutside());
@@ -182,8 +187,6 @@ void CDovidNavigator::UpdateView(QPainter* painter, CDovidView* view)
         panel->Display(painter, 0, 0, true);
         return;
     }
-    // The engine may be rewriting the previews; the last painted picture stays on screen.
-    if (e->Working()) return;
     int ox = 0, oy = 0;
     NaviImgPos(view, &ox, &oy);
     panel->Blt(ox, oy, &e->Preview1());

@@ -31,6 +31,8 @@ public:
     // The render image is redrawn only for a new view, preview scale or stamp, or when forced.
     void OnResize(CDovidView* view, int width, int height, bool smooth, uint64_t stamp, bool force);
     void UpdateView(QPainter* painter, CDovidView* view);
+    // Paints the panel as last drawn, without reading the document.
+    void ShowLast(QPainter* painter) const;
     // Refills the preview from the render: area averaging when smooth or small enough, else the stretch
     // blit. False when the images could not be used.
     static bool Draw(CImage32* preview, const CImage32* render, bool smooth);

@@ -24,6 +24,7 @@
 #include "app/docks/layer_dock.h"
 #include "app/docks/layer_dock_list.h"
 #include "app/docks/navigator_dock.h"
+#include "app/glue/canvas_readers.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_canvas_thread.h"
 #include "app/glue/vormel_manager.h"
@@ -66,13 +67,11 @@ uint64_t Now()
     return gTickSource ? gTickSource() : NTick();
 }
 
-// A long command of the canvas holds its controller's busy flag while it reports progress and so runs the
-// event loop; its pool tasks rewrite the layers meanwhile. The engine marks itself working for the layer
-// conversions too, which other commands run without the flag. The timers leave the canvas alone while
-// either is set.
+// A long command of the canvas owns its document while its progress runs the event loop; the timers,
+// which tick again anyway, leave the canvas alone until it ends.
 bool Locked(const WidgetCanvas* c)
 {
-    return c && c->Canvas() && (c->Canvas()->Event()->Busy() || c->Canvas()->Engine()->Working());
+    return c && c->Canvas() && NCanvasReaders::Held(c->Canvas()->Event());
 }
 
 // The window's first layout records its initial state and restores the remembered one, which picks the
@@ -162,7 +161,7 @@ void MainWindow::timerFrequent()
     WidgetCanvas* c = AC();
     if (!c || !c->Canvas()) return;
     VormelCanvas* vc = c->Canvas();
-    if (c->mReady && !vc->Engine()->Working() && !vc->Event()->Busy()) c->updateCursorPos();
+    if (c->mReady && !Locked(c)) c->updateCursorPos();
     if (!VormelNet::gReply.isEmpty()) c->onNetworkAnimation(VormelNet::mPixivPostTime);
     if (c->LapseRecording()) c->onTimelapseAnimation();
     if (NDebugLogView()) {
@@ -182,9 +181,7 @@ void MainWindow::timerFrequent()
 // for a second, outside any press or command.
 void MainWindow::refreshRestedLayerRow(WidgetCanvas* c)
 {
-    if (!c || !c->mReady || !c->Canvas() || c->Canvas()->Engine()->Working() || Locked(c) ||
-        c->Canvas()->MouseDown())
-        return;
+    if (!c || !c->mReady || !c->Canvas() || Locked(c) || c->Canvas()->MouseDown()) return;
     CDovidLayer* layer = c->Canvas()->Engine()->ActiveLayer();
     if (!layer || Now() <= layer->EditTime() + 1000 || !layer->IsEdited() || !layer->NeedLayerViewUpdate())
         return;
@@ -227,7 +224,7 @@ void MainWindow::timerAnts()
     if (!c || !c->Canvas()) return;
     m_autoSave.autoSave();
     VormelCanvas* vc = c->Canvas();
-    if (vc->Event()->Busy() || !c->mReady || vc->Engine()->Working()) return;
+    if (Locked(c) || !c->mReady) return;
     if (c->Thread() && c->Thread()->Processing()) return;
     ViewDrawCommand()->Clear();
     const uint64_t t0 = Now();

@@ -360,9 +360,6 @@ int32_t CDovidEvent::OnTimer(bool& longHold, bool& repaint)
 {
     auto lock = LockDocument();
     if (ModeWait()) return 0;
-    // A long command that reports progress runs the event loop on this thread, which holds the document
-    // lock already, while its pool tasks rewrite the layers: the tick composes nothing until it ends.
-    if (Busy() || (Core() && Core()->Working())) return 0;
     longHold = false;
     repaint = false;
     int32_t r = mouse->OnMouseLongHoldCheck();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include <sched.h>
 
@@ -14,6 +15,7 @@
 
 #include "vesk/core/tick.h"
 #include "vesk/runtime/executor.h"
+#include "vesk/runtime/pool_spin.h"
 
 namespace vesk {
 
@@ -126,15 +128,16 @@ namespace {
 thread_local std::chrono::microseconds tSpin{50};
 } // namespace
 
-void CThreadPool::SpinForWork() const
+void NSpinForQueued(const std::atomic<size_t>& queued, std::chrono::microseconds spin)
 {
     // Between its checks of the queue the thread offers its processor to any other that waits for one: on
     // a loaded machine the threads this one would keep waiting are as likely the helpers of the run it
     // waits for, or the thread that is about to post it, while on an idle machine the offer comes straight
     // back and the thread still answers the next run at once.
-    const auto until = std::chrono::steady_clock::now() + tSpin;
+    if (spin.count() <= 0) return;
+    const auto until = std::chrono::steady_clock::now() + spin;
     for (unsigned i = 1;; ++i) {
-        if (queued_.load(std::memory_order_relaxed) > 0) return;
+        if (queued.load(std::memory_order_relaxed) > 0) return;
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
@@ -143,6 +146,11 @@ void CThreadPool::SpinForWork() const
             sched_yield();
         }
     }
+}
+
+void CThreadPool::SpinForWork() const
+{
+    NSpinForQueued(queued_, tSpin);
 }
 
 namespace {
@@ -323,7 +331,10 @@ void WaitPlatformThreads(CPlatformThread* threads, int count)
             job->Run();
         else
             job->WaitFinished();
-        if (job->error && !first) first = job->error;
+        // Taken out of the job: the pool thread's copy of the job may be the last one and go on that
+        // thread, and an exception it still held would then be released there while this thread throws it.
+        std::exception_ptr error = std::exchange(job->error, nullptr);
+        if (error && !first) first = std::move(error);
     }
     if (first) std::rethrow_exception(first);
 }
@@ -641,7 +652,15 @@ void NRunTask(NRunInfo* info, std::vector<void*>& params)
     const size_t handedOut = run->next.exchange(n);
     JoinHelpers(*run);
 
-    if (run->error) std::rethrow_exception(run->error);
+    // The run's last reference may be a pool task's, dropped on its thread after this one returns: the
+    // stored exception leaves the run before it is thrown, so that no other thread holds or releases it
+    // while the caller's handlers read it. Every helper that could store one has left the run by now.
+    std::exception_ptr error;
+    {
+        std::lock_guard<std::mutex> lock(run->errorMutex);
+        error = std::exchange(run->error, nullptr);
+    }
+    if (error) std::rethrow_exception(std::move(error));
     info->state = state;
     // The last report's answer counts as every other one does (on the sequential road the report after the
     // last record decides too), so a caller that refuses there sees a cancelled run.

@@ -4,8 +4,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QImage>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -15,15 +18,19 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/dialogs/dialog_canvas_size.h"
 #include "app/dialogs/dialog_image_size.h"
 #include "app/dialogs/dialog_layer_merge.h"
+#include "app/docks/layer_dock.h"
+#include "app/docks/layer_dock_list.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
+#include "app/widgets/panel_registry.h"
 #include "app/widgets/progress.h"
 #include "engine/document/engine.h"
 #include "engine/document/layer_table.h"
@@ -268,6 +275,31 @@ protected:
     {
         Size<DialogCanvasResize>(ui->action_EditResize, w, h, failed);
     }
+
+    struct TCommand
+    {
+        const char* name;
+        std::function<void()> run;
+        std::function<void()> setup = nullptr;
+    };
+    // The canvas commands of the Edit menu, each with what it needs of the document first.
+    std::vector<TCommand> Commands()
+    {
+        return {
+            {"image size", [this] { ImageSize(68, 30); }},
+            {"image size down", [this] { ImageSize(17, 1); }},
+            {"canvas size", [this] { CanvasSize(60, 20); }},
+            {"rotate left", [this] { ASSERT_TRUE(Choose(ui->menu_Edit, ui->action_EditRotateLeft)); }},
+            {"rotate right", [this] { ASSERT_TRUE(Choose(ui->menu_Edit, ui->action_EditRotateRight)); }},
+            {"flip", [this] { ASSERT_TRUE(Choose(ui->menu_Edit, ui->action_EditMirror)); }},
+            {"trim",
+             [this] {
+                 modal.pressButton(QMessageBox::No);
+                 ASSERT_TRUE(Choose(ui->menu_Edit, ui->action_EditTrimming));
+             },
+             [this] { EventSelectRect(c->Canvas()->Event(), 3, 0, 20, 1, 0, 0, TSelectOp(0)); }},
+        };
+    }
 };
 
 // A resample that the user cancels, from its first progress report on, leaves every layer of a document
@@ -299,27 +331,7 @@ TEST_F(MainWindowCanvasCommands, ACancelledImageSizeLeavesTheDocumentAsItWas)
 // before it, and redone, exactly the one after it.
 TEST_F(MainWindowCanvasCommands, UndoAndRedoOfCanvasCommandsGiveBackEveryLayer)
 {
-    struct Case
-    {
-        const char* name;
-        std::function<void()> command;
-        std::function<void()> setup = nullptr;
-    };
-    const Case cases[] = {
-        {"image size", [this] { ImageSize(68, 30); }},
-        {"image size down", [this] { ImageSize(17, 1); }},
-        {"canvas size", [this] { CanvasSize(60, 20); }},
-        {"rotate left", [this] { ASSERT_TRUE(Choose(ui->menu_Edit, ui->action_EditRotateLeft)); }},
-        {"rotate right", [this] { ASSERT_TRUE(Choose(ui->menu_Edit, ui->action_EditRotateRight)); }},
-        {"flip", [this] { ASSERT_TRUE(Choose(ui->menu_Edit, ui->action_EditMirror)); }},
-        {"trim",
-         [this] {
-             modal.pressButton(QMessageBox::No);
-             ASSERT_TRUE(Choose(ui->menu_Edit, ui->action_EditTrimming));
-         },
-         [this] { EventSelectRect(c->Canvas()->Event(), 3, 0, 20, 1, 0, 0, TSelectOp(0)); }},
-    };
-    for (const Case& k : cases) {
+    for (const TCommand& k : Commands()) {
         SCOPED_TRACE(k.name);
         // A document of its own for each command.
         c = w.newCanvas(200, 150, 72, kLayer32Bpp);
@@ -329,7 +341,7 @@ TEST_F(MainWindowCanvasCommands, UndoAndRedoOfCanvasCommandsGiveBackEveryLayer)
         if (k.setup) k.setup();
         const std::string before = DocumentDigest(*Engine());
         const int steps = Steps();
-        k.command();
+        k.run();
         if (HasFatalFailure()) return;
         ASSERT_EQ(Steps(), steps + 1) << "the command recorded no step";
         const std::string after = DocumentDigest(*Engine());
@@ -341,30 +353,26 @@ TEST_F(MainWindowCanvasCommands, UndoAndRedoOfCanvasCommandsGiveBackEveryLayer)
     }
 }
 
+// A widget as it is on screen now: what its own repaints left there, read back from the screen (a grab of
+// the widget would paint it afresh).
+QImage OnScreen(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    const QPoint at = widget->mapTo(window, QPoint(0, 0));
+    return window->screen()
+        ->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
 // A canvas command reports progress and so lets events run while its pool tasks rewrite the layers: every
 // event that runs then finds the canvas busy, the flag by which the window's timers, the painting, the
-// panels and the menus leave the document to the command.
+// panels and the menus leave the document to the command. The canvas and the layer list, repainted
+// meanwhile, show the result once it has ended.
 TEST_F(MainWindowCanvasCommands, EventsThatRunDuringACanvasCommandFindTheCanvasBusy)
 {
-    struct Case
-    {
-        const char* name;
-        std::function<void()> command;
-        std::function<void()> setup = nullptr;
-    };
-    const Case cases[] = {
-        {"image size", [this] { ImageSize(68, 30); }},
-        {"canvas size", [this] { CanvasSize(60, 20); }},
-        {"rotate left", [this] { ASSERT_TRUE(Choose(ui->menu_Edit, ui->action_EditRotateLeft)); }},
-        {"rotate right", [this] { ASSERT_TRUE(Choose(ui->menu_Edit, ui->action_EditRotateRight)); }},
-        {"flip", [this] { ASSERT_TRUE(Choose(ui->menu_Edit, ui->action_EditMirror)); }},
-        {"trim",
-         [this] {
-             modal.pressButton(QMessageBox::No);
-             ASSERT_TRUE(Choose(ui->menu_Edit, ui->action_EditTrimming));
-         },
-         [this] { EventSelectRect(c->Canvas()->Event(), 3, 0, 20, 1, 0, 0, TSelectOp(0)); }},
-    };
+    ASSERT_NE(Man()->Layer(), nullptr);
+    QWidget* list = Man()->Layer()->list;
     // Every report passes the progress throttle and lets events run.
     static std::atomic<uint64_t> tick{0};
     CCallbackInfo::SetClock([] { return tick += 1000; });
@@ -372,7 +380,7 @@ TEST_F(MainWindowCanvasCommands, EventsThatRunDuringACanvasCommandFindTheCanvasB
     {
         ~TClockBack() { CCallbackInfo::SetClock(nullptr); }
     } clockBack;
-    for (const Case& k : cases) {
+    for (const TCommand& k : Commands()) {
         SCOPED_TRACE(k.name);
         c = w.newCanvas(200, 150, 72, kLayer32Bpp);
         ASSERT_NE(c, nullptr);
@@ -386,15 +394,24 @@ TEST_F(MainWindowCanvasCommands, EventsThatRunDuringACanvasCommandFindTheCanvasB
             if (!GetWidgetProcessing() || !GetWidgetProcessing()->Processing()) return;
             ++during;
             if (!c->Canvas()->Event()->Busy()) ++free;
+            list->repaint();
+            c->repaint();
         });
         probe.start(0);
-        k.command();
+        k.run();
         probe.stop();
         if (HasFatalFailure()) return;
         EXPECT_EQ(Steps(), steps + 1) << "the command did not run";
         EXPECT_GT(during, 0) << "the command let no events run";
         EXPECT_EQ(free, 0) << "of " << during << " times events ran during the command, the canvas was free";
         EXPECT_FALSE(c->Canvas()->Event()->Busy()) << "the command kept the canvas busy";
+        for (QWidget* shown : {list, static_cast<QWidget*>(c)})
+            EXPECT_TRUE(QTest::qWaitFor(
+                [shown] {
+                    return OnScreen(shown) == shown->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+                },
+                2000))
+                << shown->metaObject()->className() << " still shows what it painted during the command";
     }
 }
 

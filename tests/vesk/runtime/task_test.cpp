@@ -1,3 +1,4 @@
+#include "vesk/runtime/pool_spin.h"
 #include "vesk/runtime/task.h"
 
 #include <gtest/gtest.h>
@@ -525,8 +526,8 @@ TEST(NRunTask, SlicedRunsCallHelpersInAtOnce)
 namespace {
 
 // One thread that takes its tasks from a queue as a pool's worker does: after each it stays awake a fixed
-// moment (none at all: it sleeps at once), watching the queue and offering its processor between looks as
-// the pool's workers do, then sleeps on a condition variable until it is given the next.
+// moment (none at all: it sleeps at once), watching the queue with the pool workers' own wait, then sleeps
+// on a condition variable until it is given the next.
 class TFixedSpinWorker
 {
 public:
@@ -563,23 +564,8 @@ private:
             lock.unlock();
             task->run();
             task.reset();
-            Spin();
+            NSpinForQueued(queued_, spin_);
             lock.lock();
-        }
-    }
-    void Spin() const
-    {
-        if (spin_.count() <= 0) return;
-        const auto until = std::chrono::steady_clock::now() + spin_;
-        for (unsigned i = 1;; ++i) {
-            if (queued_.load(std::memory_order_relaxed) > 0) return;
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-            if ((i & 63) == 0) {
-                if (std::chrono::steady_clock::now() >= until) return;
-                sched_yield();
-            }
         }
     }
 
