@@ -19,6 +19,7 @@
 #include <zstd.h>
 
 #include "app/document/qt_auto_save.h"
+#include "bench/support/scratch_folder.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "engine/undo/undo_history.h"
@@ -37,12 +38,11 @@ constexpr int kLayers = 20;
 struct TScratch
 {
     std::filesystem::path folder;
-    TScratch()
+    TScratch() { folder = vesk_bench::NScratchFolder("bench_autosave_"); }
+    ~TScratch()
     {
-        std::string t = (std::filesystem::temp_directory_path() / "bench_autosave_XXXXXX").string();
-        folder = ::mkdtemp(t.data());
+        if (!folder.empty()) std::filesystem::remove_all(folder);
     }
-    ~TScratch() { std::filesystem::remove_all(folder); }
     std::string File(const char* name) const { return (folder / name).string(); }
 };
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bench/support/scratch_folder.h"
 #include "formats/resource/brush_list_file.h"
 #include "tests/formats/resource/brush_fixture.h"
 #include "vesk/core/string_convert.h"
@@ -24,9 +25,7 @@ std::string Folder()
         struct stat st;
         const std::string base =
             ::stat("/dev/shm", &st) == 0 && ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        const std::string f = base + "/kv_bench_brush_" + std::to_string(::getpid());
-        std::filesystem::create_directories(f);
-        return f;
+        return vesk_bench::NScratchFolder("kv_bench_brush_", base);
     }();
     return folder;
 }

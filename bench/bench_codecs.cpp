@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "bench/support/scratch_folder.h"
 #include "formats/codec/apng.h"
 #include "formats/codec/gif_encoder.h"
 #include "platform/mp4/mp4_writer.h"
@@ -35,8 +36,8 @@ struct TScratch
     std::string path;
     TScratch()
     {
-        char t[] = "/tmp/kv_bench_codecs_XXXXXX";
-        if (::mkdtemp(t)) path = std::string(t) + "/";
+        path = vesk_bench::NScratchFolder("kv_bench_codecs_");
+        if (!path.empty()) path += "/";
     }
     ~TScratch()
     {

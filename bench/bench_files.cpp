@@ -25,6 +25,7 @@
 
 #include "bench/bench_files/bench_threads.h"
 #include "bench/bench_files/qvz_doc.h"
+#include "bench/support/scratch_folder.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "formats/native/qvi_open_info.h"
@@ -52,8 +53,8 @@ struct TBench
 
     TBench()
     {
-        char tmpl[] = "/tmp/kv_bench_files_XXXXXX";
-        if (::mkdtemp(tmpl)) dir = std::string(tmpl) + "/";
+        dir = vesk_bench::NScratchFolder("kv_bench_files_");
+        if (!dir.empty()) dir += "/";
     }
     ~TBench()
     {

@@ -8,9 +8,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -47,15 +44,6 @@ struct TDoc
 
     TDoc()
     {
-        // A private home, so that the main window neither finds nor leaves documents to resume.
-        static QTemporaryDir home;
-        QStandardPaths::setTestModeEnabled(true);
-        const QString root = home.path();
-        qputenv("HOME", QFile::encodeName(root));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(root + "/share"));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + "/config"));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(root + "/cache"));
-        qputenv("XDG_STATE_HOME", QFile::encodeName(root + "/state"));
         window = new MainWindow; // kept for the run: it must not outlive the application at exit
         window->resize(1280, 800);
         window->show();

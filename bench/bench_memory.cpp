@@ -7,6 +7,7 @@
 //
 // With jemalloc present it is linked into this program and so stands behind malloc for the whole process;
 // the glibc rows call glibc's allocator by its own entry points, and the jemalloc rows use mallocx.
+#include "bench/support/scratch_folder.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/memory/mem_handle_internal.h"
 #include "vesk/memory/tile_alloc_internal.h"
@@ -169,8 +170,8 @@ class PagerFolder
 public:
     PagerFolder()
     {
-        char tmpl[] = "/tmp/kv_bench_memory_XXXXXX";
-        if (::mkdtemp(tmpl)) dir_ = std::string(tmpl) + "/";
+        dir_ = vesk_bench::NScratchFolder("kv_bench_memory_");
+        if (!dir_.empty()) dir_ += "/";
     }
     ~PagerFolder()
     {

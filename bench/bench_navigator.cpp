@@ -6,8 +6,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
@@ -46,14 +44,8 @@ struct NaviDoc
     WidgetCanvas* canvas = nullptr;
     CImage32 flat{kDoc, kDoc};
 
-    // The window's data folder (auto-save recovery, settings) is a private one, not the user's.
-    QTemporaryDir home;
-
     NaviDoc()
     {
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-            qputenv(name, home.path().toUtf8());
-        QStandardPaths::setTestModeEnabled(true);
         window = std::make_unique<MainWindow>();
         window->resize(1200, 800);
         window->show();

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <zstd.h>
 
+#include "bench/support/scratch_folder.h"
 #include "formats/pagestore/page_pack.h"
 #include "formats/pagestore/page_stream.h"
 #include "vesk/core/string_convert.h"
@@ -26,12 +27,11 @@ constexpr int64_t kTotal = int64_t(16) << 20;
 struct TScratch
 {
     std::filesystem::path folder;
-    TScratch()
+    TScratch() { folder = vesk_bench::NScratchFolder("bench_pagestore_"); }
+    ~TScratch()
     {
-        std::string t = (std::filesystem::temp_directory_path() / "bench_pagestore_XXXXXX").string();
-        folder = ::mkdtemp(t.data());
+        if (!folder.empty()) std::filesystem::remove_all(folder);
     }
-    ~TScratch() { std::filesystem::remove_all(folder); }
     std::string File(const char* name) const { return (folder / name).string(); }
 };
 

@@ -15,8 +15,6 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -60,7 +58,6 @@ TBpp32 Pixel(int k, int x, int y)
 
 struct TPlayDoc
 {
-    QTemporaryDir home;
     std::unique_ptr<MainWindow> window;
     WidgetCanvas* canvas = nullptr;
     DialogOnionPlay* play = nullptr;
@@ -70,11 +67,6 @@ struct TPlayDoc
 
     TPlayDoc()
     {
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-            qputenv(name, home.path().toUtf8());
-        QStandardPaths::setTestModeEnabled(true);
-        // The start page's web view is not part of what is measured.
-        qputenv("KV_NO_START_PAGE", "1");
         window = std::make_unique<MainWindow>();
         window->resize(1200, 800);
         window->show();

@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "bench/support/scratch_folder.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "formats/codec/psd_open.h"
@@ -98,8 +99,8 @@ struct TDoc
 
     TDoc()
     {
-        char tmpl[] = "/tmp/kv_bench_psd_XXXXXX";
-        if (::mkdtemp(tmpl)) dir = std::string(tmpl) + "/";
+        dir = vesk_bench::NScratchFolder("kv_bench_psd_");
+        if (!dir.empty()) dir += "/";
         e.Initialize(kSide, kSide);
         e.SetCheckerBG(false);
         // Bottom first: two pixel layers, folder A (four layers, one masked), folder B (three layers, one

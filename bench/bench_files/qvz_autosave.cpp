@@ -17,6 +17,7 @@
 
 #include "bench/bench_files/bench_threads.h"
 #include "bench/bench_files/qvz_doc.h"
+#include "bench/support/scratch_folder.h"
 #include "engine/undo/undo_history.h"
 #include "formats/autosave/auto_save.h"
 #include "formats/pagedoc/doc_save.h"
@@ -51,8 +52,8 @@ struct TAutoSaveRun
 
     explicit TAutoSaveRun(bool groups) : groups(groups)
     {
-        char tmpl[] = "/tmp/kv_bench_autosave_XXXXXX";
-        if (::mkdtemp(tmpl)) dir = std::string(tmpl) + "/";
+        dir = vesk_bench::NScratchFolder("kv_bench_autosave_");
+        if (!dir.empty()) dir += "/";
     }
     ~TAutoSaveRun()
     {

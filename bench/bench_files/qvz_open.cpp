@@ -26,6 +26,7 @@
 
 #include "bench/bench_files/bench_threads.h"
 #include "bench/bench_files/qvz_doc.h"
+#include "bench/support/scratch_folder.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "formats/pagedoc/doc_open.h"
@@ -55,8 +56,8 @@ struct TQvzOpen
     TQvzOpen()
     {
         vesk_bench::TBenchDocument& doc = vesk_bench::BenchDocument();
-        char tmpl[] = "/tmp/kv_bench_qvz_open_XXXXXX";
-        if (::mkdtemp(tmpl)) dir = std::string(tmpl) + "/";
+        dir = vesk_bench::NScratchFolder("kv_bench_qvz_open_");
+        if (!dir.empty()) dir += "/";
         path = utf8_to_nstring(dir + "doc.qvz");
         PXVSaveInfo save;
         if (!SaveAsPXVWithoutAttach(&doc.engine, path, &save)) path.clear();

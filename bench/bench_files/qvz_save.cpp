@@ -17,6 +17,7 @@
 
 #include "bench/bench_files/bench_threads.h"
 #include "bench/bench_files/qvz_doc.h"
+#include "bench/support/scratch_folder.h"
 #include "formats/pagedoc/doc_describe.h"
 #include "formats/pagedoc/doc_save.h"
 #include "formats/pagedoc/tile_group.h"
@@ -35,8 +36,8 @@ struct TScratch
     std::string dir;
     TScratch()
     {
-        char tmpl[] = "/tmp/kv_bench_qvz_XXXXXX";
-        if (::mkdtemp(tmpl)) dir = std::string(tmpl) + "/";
+        dir = vesk_bench::NScratchFolder("kv_bench_qvz_");
+        if (!dir.empty()) dir += "/";
     }
     ~TScratch()
     {

@@ -20,14 +20,17 @@ constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 // below a thousandth, small enough that a 2000-pixel picture still spreads over several workers.
 constexpr size_t kBandBytes = size_t(1) << 20;
 constexpr size_t kWindow = 32768;
-// Level 7's search (256 candidates a match, a quarter of them once a match of 8 is found) with the lazier
-// matching and longer matches of level 8: measured on painted, flat, line-art, transparent and gradient
-// pictures 1-27 % smaller than level 6 or 7, at about level 7's speed; level 8's deeper search costs twice
-// the time on grainy pictures for no gain there. The filtered strategy suits filtered rows. Memory level 8
-// (a 32 K-entry hash, blocks of 16 K symbols) rather than 9 keeps the hash table in the cache: 5-8 % less
-// time, the files within 0.2 % of level 9's, some smaller.
+// Level 7's search (256 candidates a match, a quarter of them once a match of 8 is found) with the longer
+// matches of level 8: measured on painted, flat, line-art, transparent and gradient pictures 1-27 % smaller
+// than level 6 or 7, at about level 7's speed; level 8's deeper search costs twice the time on grainy
+// pictures for no gain there. A match of 8 or more is taken without looking for a longer one at the next
+// byte: on filtered rows that second search seldom finds better, and skipping it takes 9-11 % off the time
+// of a painted picture and of soft transparency for files 0.1-0.7 % larger (a threshold of 128 or 32 gains
+// under 1 %; one of 4 makes flat colours larger than ImageMagick's default writer does). The filtered
+// strategy suits filtered rows. Memory level 8 (a 32 K-entry hash, blocks of 16 K symbols) rather than 9
+// keeps the hash table in the cache: 5-8 % less time, the files within 0.2 % of level 9's, some smaller.
 constexpr int kLevel = 7, kMemLevel = 8;
-constexpr int kGoodLength = 8, kMaxLazy = 128, kNiceLength = 258, kMaxChain = 256;
+constexpr int kGoodLength = 8, kMaxLazy = 8, kNiceLength = 258, kMaxChain = 256;
 // Grainy pictures, whose trial packs to more than a quarter of its bytes, search a quarter of the chain:
 // their matches are short and scattered, the deep search then costs most of the time (two to three times the
 // whole write on a ramp under grain) and finds matches no better than the shallow one.
