@@ -187,6 +187,8 @@ void CDovidNavigator::UpdateView(QPainter* painter, CDovidView* view)
         panel->Display(painter, 0, 0, true);
         return;
     }
+    // The engine may be rewriting the previews; the dock shows the last painted picture meanwhile.
+    if (e->Working()) return;
     int ox = 0, oy = 0;
     NaviImgPos(view, &ox, &oy);
     panel->Blt(ox, oy, &e->Preview1());

@@ -39,13 +39,14 @@ void ApplyAsked()
     }
 }
 
-// Lives on the UI thread and applies what was asked at any event it gets, without reading the event.
+// Lives on the UI thread and applies what was asked at each wake-up. It gets the move to the UI thread on
+// the thread that made it, which must not touch the cursor.
 class CAskedCursors : public QObject
 {
 public:
     bool event(QEvent* e) override
     {
-        ApplyAsked();
+        if (e->type() == QEvent::User) ApplyAsked();
         return QObject::event(e);
     }
 };

@@ -150,7 +150,7 @@ TEST_F(WidgetCanvasPaint, RepaintRegionFollowsTheSetting)
 }
 
 // Before the window is ready nothing is painted; during a long command the paint shows the last composed
-// image and drops the pending dirty areas.
+// image and keeps the pending dirty areas, to be composed once the command has ended.
 TEST_F(WidgetCanvasPaint, NotReadyPaintsNothingAndBusyShowsTheLastImage)
 {
     auto w = NewCanvas(false);
@@ -166,7 +166,7 @@ TEST_F(WidgetCanvasPaint, NotReadyPaintsNothingAndBusyShowsTheLastImage)
     w->Canvas()->View()->Dirty().Push(view, 0, 0, 30, 30);
     const QImage busy = w->grab().toImage();
     EXPECT_EQ(busy.pixel(5, 5), 0xFFFF0000);
-    EXPECT_EQ(w->Canvas()->View()->Dirty().Size(), 0u);
+    EXPECT_EQ(w->Canvas()->View()->Dirty().Size(), 1u);
     w->Canvas()->Event()->EndBusy();
 }
 

@@ -126,8 +126,8 @@ TEST_F(Ticks, TheRecordingMarkShowsWhileATimeLapseRecords)
     ASSERT_TRUE(w.form()->action_FileLapseBegin->isEnabled());
     w.form()->action_FileLapseBegin->trigger();
     ASSERT_TRUE(c->LapseRecording());
-    QTest::qWait(120);
-    EXPECT_NE(mark(), idle) << "no recording mark drawn";
+    // A few ticks; a loaded machine (or the thread checker's build) may hold the loop off a while.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mark() != idle; }, 3000)) << "no recording mark drawn";
     EXPECT_TRUE(c->Canvas()->View()->Aux()->OverlayButtons().items.at(2).visible);
     w.updateMenus();
     w.form()->action_FileLapseEnd->trigger();
