@@ -72,8 +72,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no private home folder could be made in the temporary folder\n");
         return 1;
     }
-    // The table's own look, as the library would choose it; another output format keeps its reporter and
-    // the program's status tells of a modal.
+    // The console table, in colour on a terminal only so that logs stay plain; another output format keeps
+    // the library's reporter, and the program's status tells of a modal.
     const bool console =
         !HasArg(argc, argv, "--benchmark_format=") || HasArg(argc, argv, "--benchmark_format=console");
     int options = benchmark::ConsoleReporter::OO_None;
