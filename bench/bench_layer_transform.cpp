@@ -69,11 +69,7 @@ constexpr int kCounterTransform = 63;
 constexpr int kCounterMove = 64;
 constexpr int kCounterBookkeeping = 65;
 
-uint32_t PatternAt(int x, int y)
-{
-    return 0xFF000000u | (uint32_t(x * 5 + y) & 0xFF) << 16 | (uint32_t(x ^ y) & 0xFF) << 8 |
-           (uint32_t(y * 3) & 0xFF);
-}
+using test::PatternAt;
 
 uint64_t FixedClock()
 {
@@ -141,16 +137,7 @@ public:
         s.viewHeight = 1000;
         s.clock = &FixedClock;
         s.thumbnails = false;
-        s.paint = [](CDovidLayer& l) {
-            CImageTile32& img = l.Img32();
-            for (int r = 0; r < kSide / 128; ++r)
-                for (int c = 0; c < kSide / 128; ++c) {
-                    CImage32* t = img.AllocTile(c, r);
-                    for (int y = 0; y < 128; ++y)
-                        for (int x = 0; x < 128; ++x)
-                            t->PixelSetNC(x, y, TBpp32::FromWord(PatternAt(c * 128 + x, r * 128 + y)));
-                }
-        };
+        s.paint = [](CDovidLayer& l) { test::PaintPattern(l.Img32(), kSide, kSide); };
         return s;
     }
 

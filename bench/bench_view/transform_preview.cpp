@@ -18,6 +18,7 @@
 #include "engine/view/view_compose.h"
 #include "engine/view/view_floating.h"
 #include "engine/view/view_info.h"
+#include "tests/engine/support/painted_layer_document.h"
 #include "vesk/runtime/task.h"
 
 #if KV_HAVE_PIXMAN
@@ -34,11 +35,7 @@ constexpr double kRot = 30.0 * std::numbers::pi / 180.0;
 constexpr double kZoom = 1.3;
 constexpr double kViewZooms[] = {0.5, 1.0};
 
-uint32_t PatternAt(int x, int y)
-{
-    return 0xFF000000u | (uint32_t(x * 5 + y) & 0xFF) << 16 | (uint32_t(x ^ y) & 0xFF) << 8 |
-           (uint32_t(y * 3) & 0xFF);
-}
+using test::PatternAt;
 
 struct CPreviewDoc
 {
@@ -55,14 +52,7 @@ struct CPreviewDoc
         layer = e.LayerTable().Add();
         layer->Initialize(kLayer32Bpp, kSide, kSide, &e);
         layer->SetID(1);
-        CImageTile32& img = layer->Img32();
-        for (int r = 0; r < kSide / 128; ++r)
-            for (int c = 0; c < kSide / 128; ++c) {
-                CImage32* t = img.AllocTile(c, r);
-                for (int y = 0; y < 128; ++y)
-                    for (int x = 0; x < 128; ++x)
-                        t->PixelSetNC(x, y, TBpp32::FromWord(PatternAt(c * 128 + x, r * 128 + y)));
-            }
+        test::PaintPattern(layer->Img32(), kSide, kSide);
         layer->OnUpdate(false);
         e.LayerTable().UpdateLayerParentIndex();
         e.SetActive(0);

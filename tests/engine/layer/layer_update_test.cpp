@@ -1,6 +1,7 @@
 #include "engine/base/core.h"
 #include "engine/layer/layer.h"
 #include "tests/engine/support/paint.h"
+#include "tests/engine/support/painted_layer_document.h"
 #include "tests/engine/support/test_core.h"
 
 #include <gtest/gtest.h>
@@ -162,27 +163,7 @@ TEST(LayerUpdate, WholeFormCollapsesFlatLevelsTheBrushFormKeeps)
     }
 }
 
-// Keeps the process's worker settings for a scope.
-class CWorkerSetting
-{
-public:
-    explicit CWorkerSetting(int n) : multi(NMultiThread()), most(NMaxThread())
-    {
-        NSetMultiThread(n > 1);
-        NSetMaxThread(n);
-    }
-    ~CWorkerSetting()
-    {
-        NSetMultiThread(multi);
-        NSetMaxThread(most);
-    }
-    CWorkerSetting(const CWorkerSetting&) = delete;
-    CWorkerSetting& operator=(const CWorkerSetting&) = delete;
-
-private:
-    bool multi;
-    int most;
-};
+using CWorkerSetting = test::WorkerScope;
 
 // Where two pyramids differ in any level tile's presence, uniform value, pixels or count; empty if nowhere.
 template <class TPyramid> std::string LevelDifference(const TPyramid& a, const TPyramid& b)

@@ -19,6 +19,26 @@
 
 namespace vesk::test {
 
+// An opaque pattern whose every channel changes with x and y, so that a pixel moved by one shows: what the
+// transform benchmarks paint and hand their peers.
+inline uint32_t PatternAt(int x, int y)
+{
+    return 0xFF000000u | (uint32_t(x * 5 + y) & 0xFF) << 16 | (uint32_t(x ^ y) & 0xFF) << 8 |
+           (uint32_t(y * 3) & 0xFF);
+}
+
+// Paints every whole 128 px tile of a 32-bit layer's image with PatternAt.
+inline void PaintPattern(CImageTile32& img, int width, int height)
+{
+    for (int r = 0; r < height / 128; ++r)
+        for (int c = 0; c < width / 128; ++c) {
+            CImage32* t = img.AllocTile(c, r);
+            for (int y = 0; y < 128; ++y)
+                for (int x = 0; x < 128; ++x)
+                    t->PixelSetNC(x, y, TBpp32::FromWord(PatternAt(c * 128 + x, r * 128 + y)));
+        }
+}
+
 // The engine's workers for a scope: n of them (1 draws on the calling thread, more go through the
 // tile-parallel programs and the pool), as they were afterwards.
 class WorkerScope
