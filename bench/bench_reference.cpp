@@ -41,9 +41,17 @@ namespace {
 
 constexpr int kPngW = 8000, kPngH = 6000, kQvpSide = 4000, kQvpLayers = 20, kLimit = 2048;
 
+// The fixture's files: a static of its own, so that it is removed at the program's end while the fixture
+// itself (widgets and pictures) is never deleted.
+QTemporaryDir& FixtureDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
 struct TFixture
 {
-    QTemporaryDir dir;
+    QTemporaryDir& dir = FixtureDir();
     QString png, qvp, small0, small1;
     CImage32 big; // the 8000 x 6000 picture
     int shrunkW = 0, shrunkH = 0;

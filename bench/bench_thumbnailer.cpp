@@ -189,6 +189,11 @@ const TDocs& Docs()
         TDocs d;
         d.folder = fs::temp_directory_path() / ("kv_bench_thumb_" + std::to_string(getpid()));
         fs::create_directories(d.folder);
+        // The path is kept apart: at exit this handler runs after the documents' record is gone. It is set
+        // before anything is written, so that a failed set-up leaves nothing either.
+        static std::string made;
+        made = d.folder;
+        std::atexit([] { fs::remove_all(made); });
         d.qvp = d.folder + "/doc.qvp";
         d.qvz = d.folder + "/doc.qvz";
         d.png256 = d.folder + "/thumb256.png";
@@ -201,7 +206,6 @@ const TDocs& Docs()
         std::vector<uint8_t> png;
         if (!kv::NEncodeThumbnailPNG(pixels.data(), 256, 256, png) || !kv::NWriteFileInPlace(d.png256, png))
             std::exit(1);
-        std::atexit([] { fs::remove_all(Docs().folder); });
         return d;
     }();
     return docs;
