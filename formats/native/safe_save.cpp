@@ -1,6 +1,7 @@
 #include "formats/native/safe_save.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +86,24 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The file a symbolic link names, followed link by link (a link to a file not yet there names the file to
+// make). A save goes into that file: renaming the new content over the link itself would leave the file
+// the user opened as it was and turn the link into a copy, and the temporary must sit beside the file it
+// replaces, on its file system. False for a loop or a chain too long to follow.
+bool FollowLinks(std::string& path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        std::string to(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+        if (n <= 0 || size_t(n) >= to.size()) return false;
+        to.resize(size_t(n));
+        path = to[0] == '/' ? to : FolderOf(path) + "/" + to;
+    }
+    return false;
+}
+
 bool SyncPath(const std::string& path, int flags)
 {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
@@ -98,8 +117,9 @@ bool SyncPath(const std::string& path, int flags)
 bool CSafeSave::Begin(const nstring& path)
 {
     Abort();
-    target = path;
-    const std::string utf8 = nstring_to_utf8(path);
+    std::string utf8 = nstring_to_utf8(path);
+    if (!FollowLinks(utf8)) return false;
+    target = utf8_to_nstring(utf8);
     const size_t slash = utf8.find_last_of('/');
     const std::string name = slash == std::string::npos ? utf8 : utf8.substr(slash + 1);
     const std::string folder = slash == std::string::npos ? std::string() : utf8.substr(0, slash + 1);

@@ -1,7 +1,8 @@
 // A save that never destroys the previous file: the new content goes to a uniquely named temporary beside
 // the target, created exclusively; Commit forces it to storage, renames it over the target and forces the
 // folder. Any failure, and a save that is never committed, removes the temporary and leaves the target as
-// it was. The temporary keeps the mode of the file it replaces (a new file gets the umask's).
+// it was. The temporary keeps the mode of the file it replaces (a new file gets the umask's). A target that
+// is a symbolic link stays one: the save replaces the file it names.
 //
 // Temporaries carry the id of the process that made them, so that what a killed save left can be told from
 // what a running one is writing: NSweepTemporaries removes those whose process is gone.

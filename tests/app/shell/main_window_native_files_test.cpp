@@ -2,7 +2,9 @@
 // every pixel it had, edge tiles that hold pixels beyond the canvas included.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include <random>
@@ -13,6 +15,7 @@
 #include "app/shell/main_window_form.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "tests/app/shell/painting_support.h"
 #include "tests/app/support/ui_harness.h"
 
 using namespace vesk;
@@ -120,6 +123,63 @@ TEST_F(NativeFiles, SaveAsThatFailsNamesTheCause)
         EXPECT_FALSE(text.contains(QLatin1String("permission"))) << text.toStdString();
         EXPECT_TRUE(text.endsWith(row.path)) << text.toStdString();
         EXPECT_EQ(QString::fromStdWString(c->Canvas()->Engine()->FileName()), QStringLiteral("Untitled"));
+    }
+}
+
+class LinkedFiles : public vesk::test::PaintingWindow
+{
+};
+
+// A drawing opened through a symbolic link and saved lands in the file the link names, in each format Save
+// writes, and the link stays a link: replacing the link with a file of its own would leave the drawing the
+// user opened without the new strokes.
+TEST_F(LinkedFiles, SaveWritesTheFileTheLinkNames)
+{
+    for (const char* suffix : {"qvp", "psd", "png"}) {
+        SCOPED_TRACE(suffix);
+        const QString folder = data.root() + QStringLiteral("/") + QLatin1String(suffix);
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/real")));
+        const QString target = folder + QStringLiteral("/real/drawing.") + QLatin1String(suffix);
+        const QString link = folder + QStringLiteral("/drawing.") + QLatin1String(suffix);
+
+        ASSERT_NE(Open(96, 96), nullptr);
+        modal.chooseFile(target);
+        modal.accept(); // the format's options, where it asks them
+        ASSERT_TRUE(Choose(ui->action_FileSaveAs));
+        modal.clearAnswers();
+        ASSERT_TRUE(QFile::exists(target));
+        // Saved, so closing asks nothing; the drawing is opened again only through the link.
+        const size_t open = w.Children().size();
+        ASSERT_TRUE(Choose(ui->action_FileClose));
+        ASSERT_EQ(w.Children().size(), open - 1);
+        ASSERT_TRUE(QFile::link(QStringLiteral("real/drawing.") + QLatin1String(suffix), link));
+
+        modal.chooseFile(link);
+        ASSERT_TRUE(Choose(ui->action_FileOpen));
+        modal.clearAnswers();
+        canvas = w.AC();
+        ASSERT_NE(canvas, nullptr);
+        ASSERT_EQ(QString::fromStdWString(Engine()->FileName()), link);
+        ASSERT_TRUE(Stroke());
+        const int64_t painted = AlphaSum();
+        ASSERT_GT(painted, 0);
+
+        modal.clearSeen();
+        modal.accept();
+        ASSERT_TRUE(Choose(ui->action_FileSave));
+        modal.clearAnswers();
+        for (const vesk::test::TModalSeen& seen : modal.seen())
+            EXPECT_NE(seen.className, "QMessageBox") << seen.text.toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{QFileInfo(link).fileName()});
+
+        modal.chooseFile(target);
+        ASSERT_TRUE(Choose(ui->action_FileOpen));
+        modal.clearAnswers();
+        canvas = w.AC();
+        ASSERT_EQ(QString::fromStdWString(Engine()->FileName()), target);
+        EXPECT_EQ(AlphaSum(), painted);
     }
 }
 
