@@ -154,11 +154,17 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
         Warn(Trans_StrMain(51) + QStringLiteral("\n\n") + native);
         return nullptr;
     }
+    const QFileInfo info(native);
+    // A named pipe, socket or device is never handed to a reader: its open or read would hold the program
+    // until some other process writes to it. Folders are refused by each reader itself.
+    if (!info.isFile() && !info.isDir()) {
+        Warn(Trans_StrMain(67) + QStringLiteral("\n\n") + native);
+        return nullptr;
+    }
     if (FilterPreviewRunning()) {
         Warn(Trans_StrMain(121));
         return nullptr;
     }
-    const QFileInfo info(native);
     const QString ext = info.suffix().toLower();
     if (QMdiSubWindow* open = AQ()->checkAlreadyOpen(native)) {
         // A page-store document writes its auto-save into the file itself: a second window would share it.

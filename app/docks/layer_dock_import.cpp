@@ -103,7 +103,16 @@ void WidgetLayerList::ImportAsLayer(const QString& path)
 {
     WidgetCanvas* c = NLayerDockCanvas();
     if (!c) return;
-    const QString suffix = QFileInfo(path).suffix().toLower();
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().toLower();
+    // Only a regular file is read: a named pipe or a device would hold the program in the reader until some
+    // other process writes to it.
+    if (!info.isFile() &&
+        (QtSupportImageExt(suffix) || suffix == QLatin1String("qvp") || suffix == QLatin1String("qvz"))) {
+        Warn(this, QtSupportImageExt(suffix) ? Trans_StrMain(701)
+                                             : Trans_StrChild(11) + QStringLiteral("\n\n") + info.fileName());
+        return;
+    }
     CWaitCursorScope wait;
     CDovidEngine* e = c->Canvas()->Engine();
     if (QtSupportImageExt(suffix)) {

@@ -7,7 +7,15 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <atomic>
+#include <chrono>
 #include <random>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_canvas.h"
@@ -123,6 +131,84 @@ TEST_F(NativeFiles, SaveAsThatFailsNamesTheCause)
         EXPECT_FALSE(text.contains(QLatin1String("permission"))) << text.toStdString();
         EXPECT_TRUE(text.endsWith(row.path)) << text.toStdString();
         EXPECT_EQ(QString::fromStdWString(c->Canvas()->Engine()->FileName()), QStringLiteral("Untitled"));
+    }
+}
+
+// Watches a named pipe from a thread of its own: a reader that holds the pipe open (one blocked in open,
+// waiting for a writer) is noted and let go with an empty write end, so that a reader that wrongly takes
+// the pipe ends instead of holding the test for ever.
+class CPipeWatch
+{
+public:
+    explicit CPipeWatch(const QString& path) : path_(QFile::encodeName(path).toStdString()) {}
+    ~CPipeWatch()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    bool readerSeen() const { return seen_; }
+
+private:
+    void run()
+    {
+        while (!stop_) {
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                seen_ = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    const std::string path_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> seen_{false};
+    std::thread thread_{[this] { run(); }};
+};
+
+// A named pipe chosen in File > Open or File > Open As a New Layer is refused at once with a message, and
+// nothing reads it: a reader would wait in the pipe's open until some other program wrote to it, and the
+// whole program with it.
+TEST_F(NativeFiles, APipeIsRefusedWithoutBeingRead)
+{
+    MainWindow w;
+    w.show();
+    MainWindowForm* ui = w.form();
+    ASSERT_NE(w.newCanvas(16, 16, 72, kLayer32Bpp), nullptr);
+    const struct
+    {
+        QAction* action;
+        const char* name;
+    } cases[] = {
+        {ui->action_FileOpen, "pipe.png"},
+        {ui->action_FileOpen, "pipe.psd"},
+        {ui->action_FileOpenAsLayer, "pipe.png"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.action->objectName().toStdString() + " " + row.name);
+        const QString path = data.root() + QStringLiteral("/") + QLatin1String(row.name);
+        QFile::remove(path);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        CPipeWatch watch(path);
+        const size_t open = w.Children().size();
+        WidgetCanvas* active = w.AC();
+        ASSERT_NE(active, nullptr);
+        const int layers = active->Canvas()->Engine()->LayerCount();
+        modal.clearSeen();
+        w.updateMenus();
+        ASSERT_TRUE(row.action->isEnabled());
+        modal.chooseFile(path);
+        modal.pressButton(QMessageBox::Ok);
+        row.action->trigger();
+        modal.clearAnswers();
+        EXPECT_FALSE(watch.readerSeen());
+        EXPECT_EQ(w.Children().size(), open);
+        EXPECT_EQ(active->Canvas()->Engine()->LayerCount(), layers);
+        int warnings = 0;
+        for (const vesk::test::TModalSeen& seen : modal.seen())
+            warnings += seen.className == QLatin1String("QMessageBox");
+        EXPECT_EQ(warnings, 1);
     }
 }
 
