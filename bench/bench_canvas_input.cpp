@@ -110,6 +110,17 @@ struct Bench
         canvas->Canvas()->OnUpdateView();
         canvas->repaint();
     }
+    // The press and the release between strokes, run and shown untimed, so that every timed sample holds
+    // the work of one move: the input thread would otherwise run the queued press (the stroke's set-up)
+    // and the widget show the last stroke's commit inside the next stroke's first sample, one or two
+    // samples in 300, which is where the 99th percentile lies.
+    void Flush()
+    {
+        Settle();
+        canvas->Canvas()->QtCheckRepaint(canvas.get());
+        QApplication::sendPostedEvents(canvas.get(), QEvent::UpdateRequest);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     // Until the input thread has run every queued event (bounded, so a stuck queue shows as a slow sample).
     void Settle()
     {
@@ -140,6 +151,7 @@ void BM_Widget(benchmark::State& state)
     auto press = [&] {
         Send(w, QEvent::TabletPress, Sample(i), 0);
         SendMouse(w, QEvent::MouseButtonPress, Sample(i));
+        b.Flush();
     };
     auto release = [&] {
         Send(w, QEvent::TabletMove, Sample(i), 0);
@@ -188,9 +200,17 @@ void BM_Controller(benchmark::State& state)
     std::vector<double> us;
     int i = 0;
     CStylusParam pen(0.8);
+    // What the release and the press left to show, painted untimed as the widget road does.
+    auto flush = [&] {
+        NRECT dirty;
+        const bool need = c.NeedRepaint(&dirty);
+        c.QtCheckRepaint(&idle);
+        if (need) c.QtRepaint(&painter, QRect(dirty.x, dirty.y, dirty.width, dirty.height), false);
+    };
     auto press = [&] {
         const QPointF p = Sample(i);
         c.OnTouchPress(p.x(), p.y(), pen, 1, VormelCanvas::TouchPen, 0);
+        flush();
     };
     auto release = [&] {
         const QPointF p = Sample(i);

@@ -17,8 +17,10 @@
 // cold cache, a slower clock); only the work comes back at the same sample in every stroke. The floor
 // counters take each sample's least processor time over all the strokes of the run, so that their 99th
 // percentile over the median is the burst the work itself has (a new tile, many dabs at one sample), and
-// the gap up to the plain percentile is what the machine added. cpu_us/dab and instr/dab give the whole
-// process's work per dab (work_meter.h), the ratio to read beside the peer's row across rounds.
+// the gap up to the plain percentile is what the machine added. Beside each spread, the per-dab and fit
+// spreads take out the dabs each sample laid, so a burst that the count does not explain shows by itself
+// (ReportSampleTimes). cpu_us/dab and instr/dab give the whole process's work per dab (work_meter.h), the
+// ratio to read beside the peer's row across rounds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -53,15 +55,17 @@ double ThreadCpuUs()
     return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
 
-// Per sample: wall time and the thread's processor time of the last stroke, and the least processor time
-// each sample took over every stroke so far.
+// Per sample: wall time and the thread's processor time of the last stroke, the least processor time
+// each sample took over every stroke so far, and the dabs the sample laid (the same in every stroke).
 struct TSampleTimes
 {
     std::vector<double> wall, cpu, least;
+    std::vector<int64_t> dabs;
     void clear()
     {
         wall.clear();
         cpu.clear();
+        dabs.clear();
     }
     // After each stroke.
     void KeepFloor()
@@ -75,17 +79,67 @@ struct TSampleTimes
     }
 };
 
+// Each spread is the 99th percentile over the median. Samples are even in curve parameter, so the slowest
+// are mostly the ones laying the most dabs; two spreads take the count out. The per-dab spread divides each
+// sample's time by the dabs it laid, over the samples that laid any; a sample also has a fixed cost, so
+// the samples of one dab lead it wherever a dab is cheap beside that cost. The fit spread divides each
+// sample's time by what the row's own straight line through (dabs, time) gives for its count (least
+// squares over the stroke): what is left there is work that the count does not explain (a new tile, a
+// dearer dab, a cold cache, the machine), on both sides alike.
+double FitSpread(const std::vector<double>& v, const std::vector<int64_t>& dabs)
+{
+    const size_t n = v.size();
+    double sd = 0, st = 0, sdd = 0, sdt = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double d = double(dabs[i]);
+        sd += d;
+        st += v[i];
+        sdd += d * d;
+        sdt += d * v[i];
+    }
+    const double det = double(n) * sdd - sd * sd;
+    if (n < 2 || det <= 0) return 0;
+    const double slope = (double(n) * sdt - sd * st) / det, base = (st - slope * sd) / double(n);
+    std::vector<double> q;
+    for (size_t i = 0; i < n; ++i) {
+        const double fit = base + slope * double(dabs[i]);
+        if (fit > 0) q.push_back(v[i] / fit);
+    }
+    if (q.empty()) return 0;
+    std::sort(q.begin(), q.end());
+    const double med = q[q.size() / 2];
+    return med > 0 ? q[std::min(q.size() - 1, q.size() * 99 / 100)] / med : 0;
+}
+
 void ReportSampleTimes(benchmark::State& state, TSampleTimes times)
 {
-    auto report = [&](std::vector<double>& v, const char* med, const char* p99) {
-        if (v.empty()) return;
+    auto percentiles = [](std::vector<double> v, double& med, double& p99) {
         std::sort(v.begin(), v.end());
-        state.counters[med] = v[v.size() / 2];
-        state.counters[p99] = v[std::min(v.size() - 1, v.size() * 99 / 100)];
+        med = v[v.size() / 2];
+        p99 = v[std::min(v.size() - 1, v.size() * 99 / 100)];
     };
-    report(times.wall, "sample_med_us", "sample_p99_us");
-    report(times.cpu, "sample_cpu_med_us", "sample_cpu_p99_us");
-    report(times.least, "sample_floor_med_us", "sample_floor_p99_us");
+    auto report = [&](const std::vector<double>& v, const char* med, const char* p99, const char* spread,
+                      const char* dabSpread, const char* fitSpread) {
+        if (v.empty()) return;
+        double m = 0, p = 0;
+        percentiles(v, m, p);
+        state.counters[med] = m;
+        state.counters[p99] = p;
+        if (m > 0) state.counters[spread] = p / m;
+        if (times.dabs.size() != v.size()) return;
+        if (const double f = FitSpread(v, times.dabs); f > 0) state.counters[fitSpread] = f;
+        std::vector<double> perDab;
+        for (size_t i = 0; i < v.size(); ++i)
+            if (times.dabs[i] > 0) perDab.push_back(v[i] / double(times.dabs[i]));
+        if (perDab.empty()) return;
+        percentiles(perDab, m, p);
+        if (m > 0) state.counters[dabSpread] = p / m;
+    };
+    report(times.wall, "sample_med_us", "sample_p99_us", "p99/med", "dab_p99/med", "fit_p99/med");
+    report(times.cpu, "sample_cpu_med_us", "sample_cpu_p99_us", "cpu_p99/med", "dab_cpu_p99/med",
+           "fit_cpu_p99/med");
+    report(times.least, "sample_floor_med_us", "sample_floor_p99_us", "floor_p99/med", "dab_floor_p99/med",
+           "fit_floor_p99/med");
 }
 
 } // namespace
@@ -144,6 +198,7 @@ struct OurStroke
     {
         stroke.stroke.Clear();
         NRECT rect;
+        int64_t laid = 0;
         for (const Sample& s : samples) {
             const int before = stroke.stroke.Num();
             stroke.stroke.Add(CStrokePoint(s.x, s.y, 1.0));
@@ -157,8 +212,17 @@ struct OurStroke
             if (times) {
                 times->wall.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
                 times->cpu.push_back(ThreadCpuUs() - c0);
+                const int64_t now = Dabs();
+                times->dabs.push_back(now - laid);
+                laid = now;
             }
         }
+        return Dabs();
+    }
+
+    // The dabs laid since the stroke began.
+    int64_t Dabs()
+    {
         int64_t dabs = 0;
         for (int L = 0; L < CDovidBrush::kLayerNum; ++L)
             dabs += int64_t(brush.FragList(L).size());
@@ -290,6 +354,7 @@ struct PeerBrush
     {
         mypaint_brush_reset(brush);
         mypaint_brush_new_stroke(brush);
+        int64_t laid = g_peer.dabs;
         for (const Sample& s : samples) {
             const double c0 = times ? ThreadCpuUs() : 0;
             const auto t0 = Clock::now();
@@ -301,6 +366,8 @@ struct PeerBrush
             if (times) {
                 times->wall.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
                 times->cpu.push_back(ThreadCpuUs() - c0);
+                times->dabs.push_back(g_peer.dabs - laid);
+                laid = g_peer.dabs;
             }
         }
     }

@@ -342,6 +342,16 @@ bool Small(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& 
     }
 
     int64_t chords[kCircleMaxOversample];
+    // A grid with fewer sample columns than rows counts by columns (the same samples, so the same
+    // coverage): a stroke along x lays dabs with the stride on x, which by rows would cost each pixel a
+    // step per sample row. The columns' chords are taken once for the dab, where they fit.
+    constexpr int kColumnChords = 1024;
+    int64_t columnChords[kColumnChords];
+    const int columnsN = grid.SampleColumns();
+    const bool byColumns = columnsN < grid.SampleRows() && int64_t(g.x1 - g.x0) * columnsN <= kColumnChords;
+    if (byColumns)
+        for (int px = g.x0; px < g.x1; ++px)
+            grid.ColumnChords(px, columnChords + int64_t(px - g.x0) * columnsN);
     for (int py = g.y0; py < g.y1; ++py) {
         P* row = Row<P>(tile, py);
         const int64_t dy = 8 * int64_t(py) - f8y, dy2 = dy * dy, dyb = dy + 8, dyb2 = dyb * dyb;
@@ -356,7 +366,7 @@ bool Small(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& 
             rowA = int(std::clamp<int64_t>(-NFloorDiv(h + 8 - f8x, 8), g.x0, g.x1));
             rowB = int(std::clamp<int64_t>(NFloorDiv(f8x + h, 8) + 1, rowA, g.x1));
         }
-        grid.RowChords(py, chords);
+        if (!byColumns) grid.RowChords(py, chords);
         int spanA = g.x1, spanB = g.x1;
         if (lanes) {
             // Every corner inside: dx and dx + 8 within the chord of the row's farther edge; outside the
@@ -405,7 +415,10 @@ bool Small(const CCircleInfo<P>* info, TImg* tile, const CFillCircleTiledParam& 
             }
             uint32_t op = alpha;
             if (corners != 4 && (small || aa))
-                op = NScaleOpacity<k16>(alpha, grid.CoverageChords(chords, px));
+                op = NScaleOpacity<k16>(
+                    alpha, byColumns
+                               ? grid.CoverageColumnChords(columnChords + int64_t(px - g.x0) * columnsN, py)
+                               : grid.CoverageChords(chords, px));
             if (u > 0 && dx2 + dy2 > zsq) {
                 const double cdx = px + 0.5 - g.cxl;
                 const float dist = std::sqrt(float(cdx * cdx + cdy * cdy));

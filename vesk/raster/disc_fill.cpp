@@ -138,7 +138,9 @@ void CDiscSampler::SetGrid(int o, int sx, int sy, double radius)
     rosq = ro * ro;
     samples = int64_t((oversample - 1) / stepX + 1) * ((oversample - 1) / stepY + 1);
     lastColumn = (oversample - 1) / stepX;
+    lastRow = (oversample - 1) / stepY;
     stepXReciprocal = Reciprocal(uint64_t(stepX));
+    stepYReciprocal = Reciprocal(uint64_t(stepY));
     samplesReciprocal = Reciprocal(uint64_t(samples));
 }
 
@@ -196,20 +198,28 @@ VESK_AVX2 int RowChordsAvx2(int64_t yBase, int64_t stepY, int64_t rosq, int n, i
 
 void CDiscSampler::RowChords(int64_t py, int64_t* chords) const
 {
-    const int64_t yBase = oversample * py - cyo;
-    const int n = SampleRows();
+    Chords(oversample * py - cyo, stepY, SampleRows(), chords);
+}
+
+void CDiscSampler::ColumnChords(int64_t px, int64_t* chords) const
+{
+    Chords(oversample * px - cxo, stepX, SampleColumns(), chords);
+}
+
+void CDiscSampler::Chords(int64_t base, int64_t stride, int n, int64_t* chords) const
+{
     int j = 0;
 #if VESK_SIMD_AVX2
-    const int64_t yLast = yBase + int64_t(n - 1) * stepY;
+    const int64_t last = base + int64_t(n - 1) * stride;
     constexpr int64_t kLane = int64_t(1) << 31;
-    if (n >= 4 && NSimdAvx2() && rosq < (int64_t(1) << 62) && yBase > -kLane && yBase < kLane &&
-        yLast > -kLane && yLast < kLane && stepY < kLane)
-        j = RowChordsAvx2(yBase, stepY, rosq, n, chords);
+    if (n >= 4 && NSimdAvx2() && rosq < (int64_t(1) << 62) && base > -kLane && base < kLane &&
+        last > -kLane && last < kLane && stride < kLane)
+        j = RowChordsAvx2(base, stride, rosq, n, chords);
 #endif
     for (; j < n; ++j) {
-        const int64_t y = yBase + int64_t(j) * stepY;
-        const int64_t limit = rosq - y * y;
-        // Branch-free, so that the rows of one pixel go through the square root together.
+        const int64_t v = base + int64_t(j) * stride;
+        const int64_t limit = rosq - v * v;
+        // Branch-free, so that the lines of one pixel go through the square root together.
         int64_t h = int64_t(std::sqrt(double(std::max<int64_t>(limit, 0))));
         h -= int64_t(h * h >= limit && h > 0);
         h += int64_t((h + 1) * (h + 1) < limit);

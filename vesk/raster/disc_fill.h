@@ -74,10 +74,12 @@ struct CDiscSampler
     int64_t cxo = 0;
     int64_t cyo = 0;
     int64_t samples = 1; // samples taken per pixel
-    // Set by SetGrid for the chord counts: the last sample column index and the reciprocals of the
-    // column stride and of samples (ExactDiv).
+    // Set by SetGrid for the chord counts: the last sample column and row indices and the reciprocals of
+    // the column and row strides and of samples (ExactDiv).
     int64_t lastColumn = 0;
+    int64_t lastRow = 0;
     uint64_t stepXReciprocal = 0;
+    uint64_t stepYReciprocal = 0;
     uint64_t samplesReciprocal = 0;
 
     // floor(v / d) from r = Reciprocal(d) whenever v x d < 2^64: with r = ceil(2^64 / d) the product
@@ -147,6 +149,41 @@ struct CDiscSampler
     {
         return uint32_t(ExactDiv(uint64_t(InsideChords(chords, px) * 255), samplesReciprocal));
     }
+
+    // The same counts by columns, the disc being symmetric in its axes: ColumnChords stores, for each
+    // sample column of pixel column px, the largest h with h² < rosq - X² (-1 when the column misses the
+    // disc), in SampleColumns() entries; InsideColumnChords counts the sample rows of pixel py within them.
+    // A grid with fewer sample columns than rows (the one a stroke along x gets) counts in fewer steps so.
+    int SampleColumns() const { return (oversample - 1) / stepX + 1; }
+    void ColumnChords(int64_t px, int64_t* chords) const;
+    int64_t InsideColumnChords(const int64_t* chords, int64_t py) const
+    {
+        const int64_t y0 = oversample * py - cyo;
+        const int64_t y1 = y0 + oversample - 1;
+        const int columnsN = SampleColumns();
+        int64_t inside = 0;
+        for (int j = 0; j < columnsN; ++j) {
+            const int64_t h = chords[j];
+            const int64_t lo = std::max(y0, -h), hi = std::min(y1, h);
+            if (hi < lo) continue;
+            if (stepY == 1) {
+                inside += hi - lo + 1;
+            } else {
+                const int64_t k0 = int64_t(ExactDiv(uint64_t(lo - y0 + stepY - 1), stepYReciprocal));
+                const int64_t k1 = std::min(int64_t(ExactDiv(uint64_t(hi - y0), stepYReciprocal)), lastRow);
+                inside += k1 >= k0 ? k1 - k0 + 1 : 0;
+            }
+        }
+        return inside;
+    }
+    uint32_t CoverageColumnChords(const int64_t* chords, int64_t py) const
+    {
+        return uint32_t(ExactDiv(uint64_t(InsideColumnChords(chords, py) * 255), samplesReciprocal));
+    }
+
+private:
+    // The chords of n sample lines from base on, stride apart.
+    void Chords(int64_t base, int64_t stride, int n, int64_t* chords) const;
 };
 
 // The largest h with h² < limit (limit > 0), exact in 64 bits.

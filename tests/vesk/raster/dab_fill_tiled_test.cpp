@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace vesk;
@@ -59,7 +60,8 @@ CFillCircleTiledParam WholeTile(const CCirclePos& pos)
 } // namespace
 
 // Where both roads apply (anti-aliased discs below radius 50 at positive positions, masks of 0 and 255)
-// the per-tile fill and the row fill give the same pixels on every depth.
+// the per-tile fill and the row fill give the same pixels on every depth, on the square grids and on the
+// strided ones a stroke gives its dabs (the stride along the stroke's axis).
 TEST(CFillCircleTiledUtil, TileRoadEqualsRowRoad)
 {
     CImageTile8 mask(300, 300);
@@ -78,48 +80,67 @@ TEST(CFillCircleTiledUtil, TileRoadEqualsRowRoad)
                                {125.375, 131.875, 10.3},
                                {140.75, 100.125, 30},
                                {20.25, 30.875, 49.9}};
-    for (const CCirclePos& pos : dabs)
-        for (const bool masked : {false, true}) {
-            const CDabMask& m = masked ? rowMask : CDabMask{};
-            const CImageTile8* tm = masked ? &mask : nullptr;
-            {
-                CImageTile8 a(300, 300), b(300, 300);
-                CCircleInfo<TBpp8> i;
-                i.color = 201;
-                i.alpha = 190;
-                i.oversample = 4;
-                ASSERT_TRUE(FillCircleTiled(&i, &a, pos, m));
-                DabByTiles(&i, &b, pos, tm);
-                ASSERT_EQ(Dump(a), Dump(b)) << "8 r " << pos.radius << " mask " << masked;
+    // Oversampling and strides; 0 keeps each depth's own square grid.
+    const struct
+    {
+        int o, sx, sy;
+    } grids[] = {{0, 1, 1}, {25, 5, 1}, {25, 1, 5}};
+    for (const auto& grid : grids)
+        for (const CCirclePos& pos : dabs)
+            for (const bool masked : {false, true}) {
+                const CDabMask& m = masked ? rowMask : CDabMask{};
+                const CImageTile8* tm = masked ? &mask : nullptr;
+                auto set = [&](auto& i) {
+                    if (grid.o == 0) return;
+                    i.oversample = grid.o;
+                    i.stepX = grid.sx;
+                    i.stepY = grid.sy;
+                };
+                const std::string what = " r " + std::to_string(pos.radius) + " mask " +
+                                         std::to_string(masked) + " grid " + std::to_string(grid.o) + "/" +
+                                         std::to_string(grid.sx) + "/" + std::to_string(grid.sy);
+                {
+                    CImageTile8 a(300, 300), b(300, 300);
+                    CCircleInfo<TBpp8> i;
+                    i.color = 201;
+                    i.alpha = 190;
+                    i.oversample = 4;
+                    set(i);
+                    ASSERT_TRUE(FillCircleTiled(&i, &a, pos, m));
+                    DabByTiles(&i, &b, pos, tm);
+                    ASSERT_EQ(Dump(a), Dump(b)) << "8" << what;
+                }
+                {
+                    CImageTile16 a(300, 300), b(300, 300);
+                    CCircleInfo<TBpp16> i;
+                    i.color = 50001;
+                    i.alpha = 40000;
+                    set(i);
+                    ASSERT_TRUE(FillCircleTiled(&i, &a, pos, m));
+                    DabByTiles(&i, &b, pos, tm);
+                    ASSERT_EQ(Dump(a), Dump(b)) << "16" << what;
+                }
+                {
+                    CImageTile32 a(300, 300), b(300, 300);
+                    a.Fill(TBpp32(50, 60, 70, 128));
+                    b.Fill(TBpp32(50, 60, 70, 128));
+                    CCircleInfo<TBpp32> i;
+                    i.color = TBpp32(200, 100, 0, 230);
+                    set(i);
+                    ASSERT_TRUE(FillCircleTiled(&i, &a, pos, m));
+                    DabByTiles(&i, &b, pos, tm);
+                    ASSERT_EQ(Dump(a), Dump(b)) << "32" << what;
+                }
+                {
+                    CImageTile64 a(300, 300), b(300, 300);
+                    CCircleInfo<TBpp64> i;
+                    i.color = TBpp64(60000, 100, 5000, 65535);
+                    set(i);
+                    ASSERT_TRUE(FillCircleTiled(&i, &a, pos, m));
+                    DabByTiles(&i, &b, pos, tm);
+                    ASSERT_EQ(Dump(a), Dump(b)) << "64" << what;
+                }
             }
-            {
-                CImageTile16 a(300, 300), b(300, 300);
-                CCircleInfo<TBpp16> i;
-                i.color = 50001;
-                i.alpha = 40000;
-                ASSERT_TRUE(FillCircleTiled(&i, &a, pos, m));
-                DabByTiles(&i, &b, pos, tm);
-                ASSERT_EQ(Dump(a), Dump(b)) << "16 r " << pos.radius << " mask " << masked;
-            }
-            {
-                CImageTile32 a(300, 300), b(300, 300);
-                a.Fill(TBpp32(50, 60, 70, 128));
-                b.Fill(TBpp32(50, 60, 70, 128));
-                CCircleInfo<TBpp32> i;
-                i.color = TBpp32(200, 100, 0, 230);
-                ASSERT_TRUE(FillCircleTiled(&i, &a, pos, m));
-                DabByTiles(&i, &b, pos, tm);
-                ASSERT_EQ(Dump(a), Dump(b)) << "32 r " << pos.radius << " mask " << masked;
-            }
-            {
-                CImageTile64 a(300, 300), b(300, 300);
-                CCircleInfo<TBpp64> i;
-                i.color = TBpp64(60000, 100, 5000, 65535);
-                ASSERT_TRUE(FillCircleTiled(&i, &a, pos, m));
-                DabByTiles(&i, &b, pos, tm);
-                ASSERT_EQ(Dump(a), Dump(b)) << "64 r " << pos.radius << " mask " << masked;
-            }
-        }
 }
 
 TEST(CFillCircleTiledUtil, FullTilePaintsEveryPixelInOneFill)

@@ -422,7 +422,8 @@ TEST(FillCircle32, BlendPAKeepsThePixelsAlpha)
     EXPECT_EQ(img.PixelGet(9, 8).Word(), (TBpp32{0, 0, 255, 255}).Word());
 }
 
-// The chord counts are a fast form of the sample-by-sample count and must equal it everywhere.
+// The chord counts, by rows and by columns, are fast forms of the sample-by-sample count and must equal
+// it everywhere.
 TEST(CDiscSampler, ChordsCountLikeEverySample)
 {
     const struct
@@ -430,20 +431,25 @@ TEST(CDiscSampler, ChordsCountLikeEverySample)
         int o, sx, sy;
         double x, y, r;
     } cases[] = {
-        {5, 1, 1, 10.3, 7.9, 6.2}, {4, 1, 1, 8, 8, 3},         {5, 2, 3, 10.3, 7.9, 6.2},
-        {7, 3, 2, -4.6, 3.3, 9.8}, {1, 1, 1, 5.5, 5.5, 2.2},   {16, 5, 1, 3.1, 2.9, 1.05},
-        {3, 9, 9, 6, 6, 4.5},      {5, 1, 1, 20.2, 20.7, 0.3},
+        {5, 1, 1, 10.3, 7.9, 6.2}, {4, 1, 1, 8, 8, 3},           {5, 2, 3, 10.3, 7.9, 6.2},
+        {7, 3, 2, -4.6, 3.3, 9.8}, {1, 1, 1, 5.5, 5.5, 2.2},     {16, 5, 1, 3.1, 2.9, 1.05},
+        {3, 9, 9, 6, 6, 4.5},      {5, 1, 1, 20.2, 20.7, 0.3},   {25, 5, 1, 7.3, 9.1, 2.6},
+        {25, 1, 5, 7.3, 9.1, 2.6}, {25, 5, 1, -3.7, 40.2, 10.4},
     };
     for (const auto& c : cases) {
         CDiscSampler s;
         s.SetGrid(c.o, c.sx, c.sy, c.r);
         s.SetCentre(c.x, c.y);
-        std::vector<int64_t> chords(size_t(s.SampleRows()));
+        std::vector<int64_t> chords(size_t(s.SampleRows())), columns(size_t(s.SampleColumns()));
         for (int py = int(c.y - c.r) - 2; py <= int(c.y + c.r) + 2; ++py) {
             s.RowChords(py, chords.data());
-            for (int px = int(c.x - c.r) - 2; px <= int(c.x + c.r) + 2; ++px)
+            for (int px = int(c.x - c.r) - 2; px <= int(c.x + c.r) + 2; ++px) {
+                s.ColumnChords(px, columns.data());
                 ASSERT_EQ(s.InsideChords(chords.data(), px), s.Inside(px, py))
                     << c.o << "/" << c.sx << "/" << c.sy << " at " << px << "," << py;
+                ASSERT_EQ(s.InsideColumnChords(columns.data(), py), s.Inside(px, py))
+                    << "by columns " << c.o << "/" << c.sx << "/" << c.sy << " at " << px << "," << py;
+            }
         }
     }
 }
