@@ -213,11 +213,12 @@ bool FlipLayerWhole(CDovidEngine* e, CDovidLayer* layer, bool mirror)
     return true;
 }
 
-// The bookkeeping after a flip: the mask's derived images when it flipped, then the layer's.
-void AfterFlip(CDovidView* view, CDovidLayer* layer, bool maskFlipped)
+// The bookkeeping after a flip: the mask's derived images when it flipped, then the layer's. The members
+// of a folder leave the edit copy to the folder's flip, which brings it up to date once.
+void AfterFlip(CDovidView* view, CDovidLayer* layer, bool maskFlipped, bool refreshCopy = true)
 {
     if (maskFlipped) CDovidAct::LayerMaskEdit(view, layer);
-    CDovidAct::LayerEdit(view, layer);
+    CDovidAct::LayerEdit(view, layer, refreshCopy);
 }
 
 bool FlipAllowed(const CDovidEngine* e)
@@ -252,8 +253,9 @@ int Flip(CDovidEvent* event, const TFlip& how)
             const uint64_t count = member->MaxTileEditCount();
             const bool maskFlipped = FlipLayerWhole(e, member, how.mirror);
             member->SetTileEditCount(count + 1);
-            AfterFlip(view, member, maskFlipped);
+            AfterFlip(view, member, maskFlipped, false);
         }
+        e->UpdateCopy();
         return how.folderUpdate;
     }
 

@@ -856,12 +856,14 @@ bool CommitFolder(TCommit& c, CDovidEvent* event, const TLayerData& d, bool incl
             if (!CommitChildPixels(c, m, saved)) break;
             CDovidBenchBlock timing(kBenchMove);
             m->MoveLayer(0, 0);
-            CDovidAct::LayerEdit(event->View(), m);
+            // The edit copy is the active layer's whole image: the commit brings it up to date once, after
+            // every child, instead of copying it again for each one.
+            CDovidAct::LayerEdit(event->View(), m, false);
         }
         // The strokes of a pen layer in the folder move with the folder's pixels.
         if (pixels && m->IsPen()) {
             CommitPen(c, event, m);
-            CDovidAct::LayerEdit(event->View(), m);
+            CDovidAct::LayerEdit(event->View(), m, false);
         }
         if (pixels && (m->IsVector() || m->IsText())) CommitShapeChild(c, event, m);
         if (maskToo && m->HasMask()) {
@@ -1197,8 +1199,9 @@ int32_t EventLayerTransform(CDovidEvent* event, int filter, bool includeHidden, 
     }
     if (c.failed) {
         const int32_t out = Abandon(event, f);
-        // The tile tasks may have written the edit copy before the commit gave up.
-        if (c.copyFeed) e->UpdateCopy();
+        // The tile tasks may have written the edit copy, and layers committed before the failure have not
+        // refreshed it.
+        e->UpdateCopy();
         return out;
     }
     if (pixelsEdited) {

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/base/select.h"
 #include "engine/document/layer_depth.h"
@@ -1140,6 +1141,50 @@ TEST(LayerTransform, LargeLayerCommitLeavesTheEditCopyOfItsPixels)
         });
         EXPECT_TRUE(held);
     });
+}
+
+// The edit copy is the active layer's whole image. A commit that draws a folder beside the active layer
+// brings the copy up to date once, whatever the folder holds: the copy's tiles advance their counts as far
+// as with a folder of one child, and hold the committed layer.
+TEST(LayerTransform, AFoldersChildrenLeaveTheEditCopyToOneRefresh)
+{
+    std::vector<uint64_t> counts[2];
+    for (int many = 0; many < 2; ++many) {
+        SCOPED_TRACE(many ? "five children" : "one child");
+        TransformFixture f;
+        if (many)
+            for (const wchar_t* name : {L"8bit", L"16bit", L"64bit", L"pen", L"vector"})
+                f.Layer(name)->SetParentID(f.Layer(L"folder")->ID());
+        for (const wchar_t* name : {L"8bit", L"16bit", L"64bit", L"child", L"32bit"})
+            f.Block(name, 10, 10, 150, 150);
+        f.Activate(L"32bit");
+        f.Select({L"32bit", L"folder"});
+        f.F().BeginTransform();
+        f.F().SetTransformOfsY(30);
+        ASSERT_EQ(f.Commit(), kLayerTransformUpdate);
+        ASSERT_NE(f.At(f.Layer(L"8bit"), 15, 45), 0u) << "the folder's children moved";
+        const CDovidLayer* active = f.e.ActiveLayer();
+        ASSERT_EQ(active, f.Layer(L"32bit"));
+        EXPECT_EQ(TileState(f.e.copy32), TileState(active->Img32()));
+        counts[many] = f.e.copy32.editCounts;
+    }
+    EXPECT_EQ(counts[0], counts[1]) << "each child copied the active layer again";
+}
+
+// With a folder child active, the copy the commit leaves is the child's committed image.
+TEST(LayerTransform, AnActiveFolderChildKeepsItsEditCopy)
+{
+    TransformFixture f;
+    f.Block(L"child", 10, 10, 150, 150);
+    f.Activate(L"child");
+    f.e.LayerTable().SetSelected(f.Index(L"folder"), true);
+    f.F().BeginTransform();
+    f.F().SetTransformOfsY(30);
+    ASSERT_EQ(f.Commit(), kLayerTransformUpdate);
+    const CDovidLayer* child = f.Layer(L"child");
+    ASSERT_NE(f.At(child, 15, 165), 0u);
+    ASSERT_EQ(f.e.ActiveLayer(), child);
+    EXPECT_EQ(TileState(f.e.copy32), TileState(child->Img32()));
 }
 
 TEST(LayerTransform, NothingTransformedCommitsNothing)
