@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 
 #include "app/glue/vormel_qt.h"
+#include "app/strings/translation.h"
 #include "app/widgets/app_resources.h"
 
 namespace vesk::test {
@@ -217,6 +219,25 @@ void CUrlCapture::open(const QUrl& url)
     urls_.append(url);
 }
 
+// What the process holds for every test is where a fresh process has it when a test starts, and given back
+// when it ends: the interface language (a window started in an English or unset locale switches
+// translation off for the whole process) and the pointer's place.
+namespace {
+
+struct TProcessState
+{
+    NLanguage language = NLanguage(0);
+    bool translate = true;
+};
+
+TProcessState& SavedProcessState()
+{
+    static TProcessState state;
+    return state;
+}
+
+} // namespace
+
 // The glue keeps the folders of the data folder it first saw, for the life of the process. Each test points
 // it at its own data folder, as a test program of its own would find it, and away from it when the test
 // ends: a test run in one process with others never meets the auto-save files, settings or scratch
@@ -225,7 +246,12 @@ void CUrlCapture::open(const QUrl& url)
 // removed when it exits.
 UiTest::UiTest()
 {
+    SavedProcessState() = {Trans()->Language(), Trans()->DoTranslate()};
     TestClock::Set(100000);
+    // A pointer an earlier test left over the canvas would draw the brush cursor into this test's canvas
+    // and hover what lies under it.
+    static const QPoint start = QCursor::pos();
+    if (QCursor::pos() != start) QCursor::setPos(start);
     if (gVormelQt && data.valid())
         gVormelQt->UseDataFolder(
             QDir(VormelQt::AppLocalPath(QString::fromUtf8(kProductName))).absolutePath());
@@ -233,6 +259,8 @@ UiTest::UiTest()
 
 UiTest::~UiTest()
 {
+    Trans()->SetLanguage(SavedProcessState().language);
+    Trans()->SetDoTranslate(SavedProcessState().translate);
     if (!gVormelQt) return;
     static QTemporaryDir between;
     gVormelQt->UseDataFolder(between.path() + QStringLiteral("/data"));
