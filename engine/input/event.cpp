@@ -263,8 +263,11 @@ int32_t CDovidEvent::OnLayerMoveCancel()
 
 bool CDovidEvent::LayerMoving() const
 {
-    // The floating content's moved-part offset joins this once the floating transform exposes it.
-    return mouse->LayerMovingFlag();
+    if (mouse->LayerMovingFlag()) return true;
+    // A selected part the move tool carried away waits to be set down just as a moved layer does.
+    const CDovidViewFloating* floating = view ? view->Floating() : nullptr;
+    return floating && floating->Active() && floating->movePart && floating->TypeRotZoom() &&
+           (floating->TransformOfsX() != 0 || floating->TransformOfsY() != 0);
 }
 
 // Pen entry points

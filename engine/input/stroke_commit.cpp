@@ -235,9 +235,11 @@ void CDovidEventBrush::Close(CStrokePoint point)
                 }
             } else if (toSelect) {
                 if (CDovidSelect* select = engine->CurrentSelect()) {
+                    // The step keeps the kind from before the stroke: an undone stroke on an empty selection
+                    // must leave no selection behind, not an empty free-form one.
                     if (undo)
                         undo->PushUndoSelectRect(engine->copySelect, &rect, engine->CurrentSelectIndex(),
-                                                 CDovidSelect::TypeFree, label);
+                                                 CDovidSelect::TType(select->type), label);
                     select->img.Optimize(&rect);
                     engine->copySelect.CopyTiles(select->img, &rect);
                     select->OnUpdate();
@@ -254,9 +256,10 @@ void CDovidEventBrush::Close(CStrokePoint point)
             CDovidBrushDensity* density = engine->Density();
             if (density) density->ClearDensity(true, false);
             NRECT redrawn;
+            // The same mask the live stroke was clipped to: a selection without tiles restricts nothing, so
+            // the redraw may not clip the stroke away where the live stroke painted.
             const CDovidSelect* current = engine->CurrentSelect();
-            const CImageTile8* selectMask =
-                current && current->type != CDovidSelect::TypeNone ? &current->img : nullptr;
+            const CImageTile8* selectMask = current ? current->GetMask() : nullptr;
             if (layer->IsPen()) layer->Pen().Add(stroke, *strokeEngine, updateInfo, rect, dirty);
             ForLayerDepth(layer, *engine, [&](auto& image, auto& copy) {
                 image.CopyRect(copy, &rect);

@@ -204,4 +204,53 @@ TEST_F(StrokeUndo, AStrokeAfterTheUndoOfATurnOfATransformedLayerUndoesExactly)
     }
 }
 
+// A selection the selection pen drew and that is gone again (its stroke undone, or every pixel of it taken
+// back with the selection eraser) restricts nothing: a stroke of a brush that redraws itself when it ends
+// (the fading pen) keeps all it painted, exactly as on a page that never had a selection, and the undone
+// selection stroke leaves no selection behind.
+TEST_F(StrokeUndo, AGoneSelectionPenSelectionLeavesLaterStrokesWhole)
+{
+    ASSERT_NE(c, nullptr);
+    const TDocShot blank = Now();
+    const auto fadingPen = [this] {
+        ASSERT_TRUE(Trigger(w, w.form()->action_ToolBrush));
+        ClickBrushRow(1);
+        ASSERT_TRUE(AM()->Control()->BrushInfo()->strokePP.enabled) << "the second brush no longer fades";
+    };
+    fadingPen();
+    MouseStroke(c, kHorizontal);
+    const TDocShot faded = Now();
+    ASSERT_NE(Difference(blank, faded), "");
+    Undo();
+
+    const std::vector<QPointF> band = Line({200, 300}, {800, 500}, 20);
+    for (const bool erased : {false, true}) {
+        SCOPED_TRACE(erased ? "erased with the selection eraser" : "undone");
+        ASSERT_TRUE(Trigger(w, w.form()->action_ToolSelectPen));
+        MouseStroke(c, band);
+        ASSERT_NE(Now().select, blank.select) << "the selection pen selected nothing";
+        int steps = 1;
+        if (erased) {
+            ASSERT_TRUE(Trigger(w, w.form()->action_ToolSelectErase));
+            for (double dy = -30; dy <= 30; dy += 5, ++steps)
+                MouseStroke(c, Line(band.front() + QPointF(-50, dy), band.back() + QPointF(50, dy), 20));
+            ASSERT_EQ(Now().select, blank.select) << "the eraser left part of the selection";
+        } else {
+            Undo();
+            steps = 0;
+            ASSERT_EQ(Difference(blank, Now()), "") << "the selection stroke's undo";
+        }
+        fadingPen();
+        MouseStroke(c, kHorizontal);
+        // The pixels alone: the erased selection's kind may stay.
+        TDocShot now = Now();
+        now.selectType = faded.selectType;
+        now.select = faded.select;
+        EXPECT_EQ(Difference(faded, now), "") << "the stroke after the selection";
+        for (int i = 0; i <= steps; ++i)
+            Undo();
+        ASSERT_EQ(Difference(blank, Now()), "");
+    }
+}
+
 } // namespace
