@@ -350,6 +350,28 @@ bool CSampleRowLevels::TriLinear(TBpp8* out, int64_t x, int64_t dx, int64_t y, i
 #endif
 }
 
+bool CSampleRowLevels::TriLinearRows(TBpp8* out, int64_t x, int64_t dx, const int64_t* ys, int64_t rows,
+                                     int64_t n, uint32_t m) const
+{
+#if VESK_SIMD_AVX2
+    if (!NSimdAvx2() || !out || !ys || rows <= 0 || m > 255 || !Takes(tip, x, dx, n) ||
+        !Takes(half, x, dx, n))
+        return false;
+    if (!tipRows || !halfRows) {
+        for (int64_t r = 0; r < rows; ++r)
+            TriLinear(out + r * n, x, dx, ys[r], n, m);
+        return true;
+    }
+    for (int64_t r = 0; r < rows; ++r)
+        RowAvx2<true>(out + r * n, KeptAt(tipRows, tip, ys[r]), KeptAt(halfRows, half, ys[r] / 2), m,
+                      int32_t(x), int32_t(dx), n, false);
+    return true;
+#else
+    (void)out, (void)x, (void)dx, (void)ys, (void)rows, (void)n, (void)m;
+    return false;
+#endif
+}
+
 bool NSampleRowBilinear8(TBpp8* out, const CImage8* image, int64_t x, int64_t dx, int64_t y, int64_t n,
                          bool halved)
 {
