@@ -3,7 +3,8 @@
 // whole-stroke time, the time of each sample's update (median and 99th percentile, blit included; in wall
 // time and in the thread's own processor time, which a loaded machine's pre-emption leaves out), and the
 // walk alone. Beside it, when the peer library is installed, a hard round brush of the same radius fed the
-// same samples into its fixed tiled surface, laying as many dabs per stroke as ours.
+// same samples into its fixed tiled surface, laying as many dabs per stroke as ours: as the pen's (match 0),
+// or as the unified brush's rows (match 1, bench_stroke/unified_draw.cpp), which space theirs wider.
 //
 // The two spacings mean different things, so the peer's is set from ours rather than from the same number.
 // The pen lays a dab at the first walk step that lies a tenth of the radius or more past the last dab, and
@@ -389,13 +390,16 @@ double PeerDabsPerRadius(double radius, const std::vector<Sample>& samples, int6
     return perRadius;
 }
 
+// args: radius, match (0 the pen's dab count, 1 the unified brush's).
 void BM_PeerStroke(benchmark::State& state)
 {
     const double radius = double(state.range(0));
     const std::vector<Sample> samples = StrokeSamples();
-    // Our pen's count on the same samples, stroked the way its own row strokes them.
+    // Our count on the same samples, stroked the way our own row strokes them.
     int64_t ours = 0;
-    {
+    if (state.range(1) == 1) {
+        ours = bench::UnifiedStrokeDabs(radius);
+    } else {
         OurStroke s(radius, true);
         ours = s.Stroke(samples, nullptr);
     }
@@ -420,7 +424,11 @@ void BM_PeerStroke(benchmark::State& state)
     work.Report(state, dabs);
     ReportSampleTimes(state, times);
 }
-BENCHMARK(BM_PeerStroke)->Arg(2)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeerStroke)
+    ->ArgNames({"radius", "match"})
+    ->ArgsProduct({{2, 10, 50, 200}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 #endif

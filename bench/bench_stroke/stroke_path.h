@@ -17,6 +17,10 @@ struct TStrokeSample
     double x, y;
 };
 
+// The unified brush's dab count on these samples with a circle tip of this radius, stroked the way its
+// rows stroke them (unified_draw.cpp), for the peer's row that lays as many.
+long long UnifiedStrokeDabs(double radius);
+
 inline std::vector<TStrokeSample> StrokeSamples()
 {
     const std::vector<TStrokeSample> ctl = {{200, 300},  {900, 3600},  {1700, 500}, {2500, 3500},

@@ -2,9 +2,9 @@
 // 2,000-sample Catmull-Rom zigzag across a 4096 x 4096 document, spacing a tenth of the radius) into a 32-bit
 // layer (and, in the 64 rows, a 64-bit one): a circle tip, a 64 x 64 bitmap tip sampled tri-linearly, and a
 // roller laying that bitmap, in dabs per second at radius 2, 10, 50 and 200, to read beside the peer's rows
-// (BM_PeerStroke) at the same radii. The peer lays its dabs closer (about twice as many on this stroke), so
-// the rows compare per dab: dabs/s, and the process's processor time and instructions per dab
-// (cpu_us/dab, instr/dab: work_meter.h), which hold across rounds where the wall time does not.
+// (BM_PeerStroke/radius/match:1, whose spacing is set so that it lays as many dabs as these rows) at the
+// same radii, per dab: dabs/s, and the process's processor time and instructions per dab (cpu_us/dab,
+// instr/dab: work_meter.h), which hold across rounds where the wall time does not.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -148,3 +148,9 @@ BENCHMARK(BM_UnifiedStroke64)
     ->UseRealTime();
 
 } // namespace
+
+long long vesk::bench::UnifiedStrokeDabs(double radius)
+{
+    CUnifiedStroke s(radius, kCircle, true);
+    return s.Stroke(bench::StrokeSamples());
+}

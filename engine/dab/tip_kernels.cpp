@@ -208,7 +208,8 @@ inline void SetRowRun(CImageTile64* dst, int tileRow, int ty, int64_t first, int
         const int n = int(end - x + 1);
         if (std::any_of(run, run + n, [](TBpp8 s) { return s != 0; })) {
             if (CImage64* tile = dst->AllocTile(int(x >> 7), tileRow))
-                NSetDACoverRow64(tile->PixelAddress(0, ty) + (x & 127), colour, run, n, opacity);
+                NSetDACoverRow64(tile->PixelAddress(0, ty) + (x & 127), colour, run, n, opacity,
+                                 128 - int(x & 127));
         }
         x = end + 1;
     }
@@ -263,7 +264,10 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
     const int64_t yFirst = std::max<int64_t>(y0, 0), yLast = std::min<int64_t>(y0 + 2 * Y, dst->height - 1);
     if (xFirst > xLast || yFirst > yLast) return;
 
-    const double cs = std::cos(k.angle), sn = std::sin(k.angle), inv = 1.0 / k.scale;
+    // An unturned dab (angle 0 or -0) skips the library's cosine and sine: 1 and the angle are theirs.
+    const bool turned = k.angle != 0;
+    const double cs = turned ? std::cos(k.angle) : 1.0, sn = turned ? std::sin(k.angle) : k.angle;
+    const double inv = 1.0 / k.scale;
     const int64_t du = Fixed16(cs * inv, kFixedStepLimit), dv = Fixed16(sn * inv, kFixedStepLimit);
     const int64_t tipU = Fixed16(w * 0.5, kFixedPosLimit), tipV = Fixed16(h * 0.5, kFixedPosLimit);
     const bool mirrorU = k.mirror == 1, mirrorV = k.mirror == 2;
@@ -304,17 +308,28 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
     // on the vector road; the per-pixel samples below are the plain road it matches.
     const bool rowRuns = !kColourTip && dv == 0 && NSimdAvx2();
     constexpr int64_t kSmallRow = 512;
-    TSample small[kSmallRow];
-    std::vector<TSample> large;
-    TSample* run = small;
+    // Left unset: the samplers write every sample of a run before it is read, and a colour tip, which runs
+    // no rows, would otherwise clear its samples one by one for every dab.
+    union TRunBuffer {
+        TRunBuffer() {}
+        TSample samples[kSmallRow];
+    } small;
+    std::unique_ptr<TSample[]> large;
+    TSample* run = small.samples;
     if (rowRuns && xLast - xFirst + 1 > kSmallRow) {
-        large.resize(size_t(xLast - xFirst + 1));
-        run = large.data();
+        large = std::make_unique<TSample[]>(size_t(xLast - xFirst + 1));
+        run = large.get();
     }
-    // The levels' tap rows are prepared once for all the rows (and kept for the stroke's next dabs).
-    std::optional<CSampleRowLevels> levels;
+    // The levels' tap rows are prepared once for all the rows (and kept for the stroke's next dabs); none
+    // off the vector road. Built in place rather than in an optional, whose clearing cost a small dab more.
+    const CImage8* levelTip = nullptr;
+    const CImage8* levelHalf = nullptr;
     if constexpr (!kColourTip)
-        if (rowRuns) levels.emplace(tip.Image(), k.half ? k.half->Image() : nullptr);
+        if (rowRuns) {
+            levelTip = tip.Image();
+            levelHalf = k.half ? k.half->Image() : nullptr;
+        }
+    const CSampleRowLevels levels(levelTip, levelHalf);
     // The samples of columns 0 ... n - 1 from (su, sv) on, or null when the road is not taken.
     auto sampleRow = [&]<bool kTwo>(int64_t su, int64_t sv, int64_t n) -> const TSample* {
         if constexpr (kColourTip) {
@@ -322,9 +337,9 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
         } else {
             const int64_t dsu = mirrorU ? -du : du;
             if constexpr (kTwo)
-                return levels->TriLinear(run, su, dsu, sv, n, m) ? run : nullptr;
+                return levels.TriLinear(run, su, dsu, sv, n, m) ? run : nullptr;
             else
-                return levels->Bilinear(run, su, dsu, sv, n, false) ? run : nullptr;
+                return levels.Bilinear(run, su, dsu, sv, n, false) ? run : nullptr;
         }
     };
 
@@ -334,9 +349,54 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
     const int64_t sharedU =
         Fixed16((double(x0) - k.cx) * cs * inv, kFixedPosLimit) + tipU + (xFirst - x0) * du;
 
+    // An unturned two-level dab laid by the run setter: every row has the same columns, so the rows'
+    // heights on the tip are sampled in one call, checked once, and each row then laid as the loop below
+    // lays it. False where that does not hold, leaving the dab to the loop.
+    auto rowsAtOnce = [&]<class TSet>() -> bool {
+        if constexpr (kColourTip) {
+            return false;
+        } else {
+            constexpr int64_t kMaxRows = 64;
+            if (!rowRuns || !rowsShareU || yLast - yFirst + 1 > kMaxRows) return false;
+            const int64_t n = xLast - xFirst + 1;
+            int64_t fu, lu;
+            StepRange(mirrorU ? -du : du, mirrorU ? flipU - sharedU : sharedU - 32768, lowU, highU, n, fu,
+                      lu);
+            const int64_t len = lu - fu + 1;
+            if (len > 0 && len * (yLast - yFirst + 1) > kSmallRow) return false;
+            int64_t heights[kMaxRows], laid[kMaxRows];
+            int64_t count = 0;
+            if (len > 0)
+                for (int64_t y = yFirst; y <= yLast; ++y) {
+                    const double dy = double(y) - k.cy;
+                    const double rowV = ((double(x0) - k.cx) * sn + dy * cs) * inv;
+                    const int64_t v = Fixed16(rowV, kFixedPosLimit) + tipV + (xFirst - x0) * dv;
+                    const int64_t sv = mirrorV ? flipV - v : v - 32768;
+                    int64_t fv, lv;
+                    StepRange(mirrorV ? -dv : dv, sv, lowV, highV, n, fv, lv);
+                    if (std::max(fu, fv) > std::min(lu, lv)) continue;
+                    heights[count] = sv;
+                    laid[count++] = y;
+                }
+            const int64_t u = sharedU + fu * du;
+            if (count > 0 && !levels.TriLinearRows(run, mirrorU ? flipU - u : u - 32768, mirrorU ? -du : du,
+                                                   heights, count, len, m))
+                return false;
+            for (int64_t r = 0; r < count; ++r)
+                SetRowRun<TSet>(dst, int(laid[r] >> 7), int(laid[r] & 127), xFirst + fu, xFirst + lu,
+                                run + r * len, info->color, opacity);
+            // What the loop leaves in the request: the last row's start.
+            info->x = int(std::clamp<int64_t>(x0, INT32_MIN, INT32_MAX));
+            info->y = int(yLast);
+            return true;
+        }
+    };
+
     // The rows, compiled once per setter the renderers pass (so that it inlines) and per set of steps.
     auto rows = [&]<bool kTwo, bool kExtras, class TSet>(TSet set) __attribute__((flatten))
     {
+        if constexpr (kTwo && kRowSetter<TSet> && !kExtras && !kColourTip)
+            if (rowsAtOnce.template operator()<TSet>()) return;
         // Without a turn every row starts at the same u: its column range (two divisions) is the last row's.
         int64_t lastSu0 = 0, fu = 0, lu = -1;
         bool haveU = false;

@@ -108,7 +108,8 @@ VESK_AVX2_INLINE void SetDABlock(TBpp64* p, __m128i bytes, const TDALanes& k)
 }
 
 // The whole row, block by block.
-VESK_AVX2 int SetDAAvx2(TBpp64* row, const TBpp64& colour, const uint8_t* cover, int count, uint32_t opacity)
+VESK_AVX2 int SetDAAvx2(TBpp64* row, const TBpp64& colour, const uint8_t* cover, int count, uint32_t opacity,
+                        int room)
 {
     const TDALanes k = {Order(),
                         Set(colour.a),
@@ -131,6 +132,12 @@ VESK_AVX2 int SetDAAvx2(TBpp64* row, const TBpp64& colour, const uint8_t* cover,
         for (int j = 0; j < rest; ++j)
             bytes |= uint64_t(cover[i + j]) << (8 * j);
         if (bytes == 0) return count;
+        // A whole block fits where the run lies: its pixels past the run, at coverage 0, are stored back
+        // as they were, which costs less than the masked moves.
+        if (room - i >= 8) {
+            SetDABlock(row + i, _mm_cvtsi64_si128(int64_t(bytes)), k);
+            return count;
+        }
         const __m256i lane = _mm256_setr_epi64x(0, 1, 2, 3);
         const __m256i m0 = _mm256_cmpgt_epi64(_mm256_set1_epi64x(rest), lane);
         const __m256i m1 = _mm256_cmpgt_epi64(_mm256_set1_epi64x(rest - 4), lane);
@@ -149,11 +156,14 @@ VESK_AVX2 int SetDAAvx2(TBpp64* row, const TBpp64& colour, const uint8_t* cover,
 
 } // namespace
 
-void NSetDACoverRow64(TBpp64* row, const TBpp64& colour, const uint8_t* cover, int count, uint32_t opacity)
+void NSetDACoverRow64(TBpp64* row, const TBpp64& colour, const uint8_t* cover, int count, uint32_t opacity,
+                      int room)
 {
     int i = 0;
 #if VESK_SIMD_AVX2
-    if (NSimdAvx2()) i = SetDAAvx2(row, colour, cover, count, opacity);
+    if (NSimdAvx2()) i = SetDAAvx2(row, colour, cover, count, opacity, room);
+#else
+    (void)room;
 #endif
     SetDAPlain(row + i, colour, cover + i, count - i, opacity);
 }

@@ -238,6 +238,13 @@ NRECT FitRect(int bw, int bh, int sw, int sh)
 
 void MinRotRect(const NRECT* r, double angle, double* w, double* h)
 {
+    // Unturned (either zero): the corners' formula gives the rectangle's own sides exactly, and every
+    // unturned dab asks.
+    if (angle == 0) {
+        *w = std::fabs(double(r->width));
+        *h = std::fabs(double(r->height));
+        return;
+    }
     const double c = std::cos(angle), s = std::sin(angle);
     const double hw = r->width / 2.0, hh = r->height / 2.0;
     const double corners[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};

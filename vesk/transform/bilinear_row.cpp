@@ -226,26 +226,30 @@ struct TKeptRows
         quads.resize(size_t(h + 3) * size_t(stride));
         built.assign(size_t(h + 3), 0);
     }
+    // Inline, so that a dab's rows fetch their kept taps without a call; building a height's taps the
+    // first time it is met stays out of line.
     TLevelRows At(int64_t iy, int64_t y)
     {
         const size_t r = size_t(iy + 2);
         uint32_t* q = quads.data() + r * size_t(stride);
-        if (!built[r]) {
-            uint8_t rowBytes[2][kPadLeft + 256 + kPadRight];
-            std::unique_ptr<uint8_t[]> wide;
-            uint8_t* r0 = rowBytes[0];
-            uint8_t* r1 = rowBytes[1];
-            if (w > 256) {
-                wide = std::make_unique<uint8_t[]>(2 * size_t(kPadLeft + w + kPadRight));
-                r0 = wide.get();
-                r1 = wide.get() + kPadLeft + w + kPadRight;
-            }
-            PadRow(r0, pixels.data(), w, h, iy);
-            PadRow(r1, pixels.data(), w, h, iy + 1);
-            Quads(q, r0, r1, QuadCount(w));
-            built[r] = 1;
-        }
+        if (!built[r]) Build(q, r, iy);
         return {q, w, TapFraction(y)};
+    }
+    [[gnu::noinline]] void Build(uint32_t* q, size_t r, int64_t iy)
+    {
+        uint8_t rowBytes[2][kPadLeft + 256 + kPadRight];
+        std::unique_ptr<uint8_t[]> wide;
+        uint8_t* r0 = rowBytes[0];
+        uint8_t* r1 = rowBytes[1];
+        if (w > 256) {
+            wide = std::make_unique<uint8_t[]>(2 * size_t(kPadLeft + w + kPadRight));
+            r0 = wide.get();
+            r1 = wide.get() + kPadLeft + w + kPadRight;
+        }
+        PadRow(r0, pixels.data(), w, h, iy);
+        PadRow(r1, pixels.data(), w, h, iy + 1);
+        Quads(q, r0, r1, QuadCount(w));
+        built[r] = 1;
     }
 };
 
@@ -346,6 +350,28 @@ bool CSampleRowLevels::TriLinear(TBpp8* out, int64_t x, int64_t dx, int64_t y, i
     return true;
 #else
     (void)out, (void)x, (void)dx, (void)y, (void)n, (void)m;
+    return false;
+#endif
+}
+
+bool CSampleRowLevels::TriLinearRows(TBpp8* out, int64_t x, int64_t dx, const int64_t* ys, int64_t rows,
+                                     int64_t n, uint32_t m) const
+{
+#if VESK_SIMD_AVX2
+    if (!NSimdAvx2() || !out || !ys || rows <= 0 || m > 255 || !Takes(tip, x, dx, n) ||
+        !Takes(half, x, dx, n))
+        return false;
+    if (!tipRows || !halfRows) {
+        for (int64_t r = 0; r < rows; ++r)
+            TriLinear(out + r * n, x, dx, ys[r], n, m);
+        return true;
+    }
+    for (int64_t r = 0; r < rows; ++r)
+        RowAvx2<true>(out + r * n, KeptAt(tipRows, tip, ys[r]), KeptAt(halfRows, half, ys[r] / 2), m,
+                      int32_t(x), int32_t(dx), n, false);
+    return true;
+#else
+    (void)out, (void)x, (void)dx, (void)ys, (void)rows, (void)n, (void)m;
     return false;
 #endif
 }

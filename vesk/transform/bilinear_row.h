@@ -47,6 +47,10 @@ public:
     bool Bilinear(TBpp8* out, int64_t x, int64_t dx, int64_t y, int64_t n, bool halved) const;
     // NSampleRowTriLinear8 of the tip and the smaller level.
     bool TriLinear(TBpp8* out, int64_t x, int64_t dx, int64_t y, int64_t n, uint32_t m) const;
+    // TriLinear of the same run at each of the heights ys[0 ... rows - 1], run r into out + r n: the rows
+    // of an unturned dab, checked once for all of them.
+    bool TriLinearRows(TBpp8* out, int64_t x, int64_t dx, const int64_t* ys, int64_t rows, int64_t n,
+                       uint32_t m) const;
 
 private:
     const CImage8* tip;

@@ -533,16 +533,18 @@ TEST(BltTipRotZoomTriLinear, VectorRowsEqualPlainRows)
         double cx, cy, scale, angle, mix;
         int mirror;
     };
+    // The last two meet four tiles at their corner and two tile rows, unturned, mirrored either way.
     const Case cases[] = {{40.3, 37.8, 0.62, 0, 0.5, 0},    {40.75, 37.25, 0.93, kPi, 0.25, 1},
-                          {3.4, 2.6, 0.51, 0, 0.9, 2},      {157.2, 90.5, 1.0, 0, 1.0, 0},
-                          {80.5, 60.125, 3.7, kPi, 0.7, 2}, {-4.5, 98.9, 1.3, 0, 0.1, 1}};
+                          {3.4, 2.6, 0.51, 0, 0.9, 2},      {157.2, 190.5, 1.0, 0, 1.0, 0},
+                          {80.5, 60.125, 3.7, kPi, 0.7, 2}, {-4.5, 198.9, 1.3, 0, 0.1, 1},
+                          {128.4, 127.7, 0.8, 0, 0.6, 1},   {20.25, 130.5, 0.55, 0, 0.35, 2}};
     const CImage8 tip = Noise8(23, 17, 11), half = Noise8(12, 9, 12);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.cx << " " << c.cy << " " << c.scale << " " << c.mirror);
-        CImageTile16 one16[2] = {CImageTile16(160, 100), CImageTile16(160, 100)};
-        CImageTile16 two16[2] = {CImageTile16(160, 100), CImageTile16(160, 100)};
-        CImageTile64 two64[2] = {CImageTile64(160, 100), CImageTile64(160, 100)};
-        CImageTile64 da64[2] = {CImageTile64(160, 100), CImageTile64(160, 100)};
+        CImageTile16 one16[2] = {CImageTile16(160, 200), CImageTile16(160, 200)};
+        CImageTile16 two16[2] = {CImageTile16(160, 200), CImageTile16(160, 200)};
+        CImageTile64 two64[2] = {CImageTile64(160, 200), CImageTile64(160, 200)};
+        CImageTile64 da64[2] = {CImageTile64(160, 200), CImageTile64(160, 200)};
         const TSimdLevel levels[2] = {TSimdLevel::Plain, TSimdLevel::Avx2};
         for (int i = 0; i < 2; ++i) {
             CSimdLevelForTests simd(levels[i]);

@@ -40,31 +40,37 @@ void Rows(std::mt19937& rng, const TBpp64& colour, std::vector<TBpp64>& dst, std
 
 // The row against the pixel setter one pixel at a time, at every vector level, for colours of every alpha
 // class, opacities from full to none, lengths with and without a tail shorter than a block, and rows mixed
-// or painted by the colour alone.
+// or painted by the colour alone; with no room past the run, and with room for a whole block past its tail,
+// whose pixels (their coverage bytes not 0) must come out as they were.
 TEST(SetDACoverRow64, EqualsThePixelSetterAtEveryLevel)
 {
     std::mt19937 rng(2024);
     const TBpp64 colours[] = {TBpp64(0, 0, 65535, 65535), TBpp64(1234, 54321, 777, 65535),
                               TBpp64(40000, 20000, 100, 30000), TBpp64(9, 8, 7, 1), TBpp64(500, 600, 700, 0)};
+    constexpr int kPast = 8;
     for (TSimdLevel level : {TSimdLevel::Plain, NSimdCpuLevel()}) {
         CSimdLevelForTests scoped(level);
         for (const TBpp64& colour : colours)
             for (const uint32_t opacity : {65535u, 65534u, 32768u, 255u, 1u, 0u})
-                for (const int n : {5, 8, 203})
-                    for (const bool painted : {false, true}) {
-                        std::vector<TBpp64> dst(size_t(n) + 1);
-                        std::vector<uint8_t> cover(size_t(n) + 1);
-                        Rows(rng, colour, dst, cover, painted);
-                        std::vector<TBpp64> want = dst;
-                        for (int i = 0; i < n; ++i)
-                            if (cover[size_t(i)])
-                                PixelSetDA(&want[size_t(i)], &colour,
-                                           uint16_t(cover[size_t(i)] * opacity / 255));
-                        NSetDACoverRow64(dst.data(), colour, cover.data(), n, opacity);
-                        for (int i = 0; i <= n; ++i)
-                            ASSERT_EQ(dst[size_t(i)].Word(), want[size_t(i)].Word())
-                                << "level " << int(level) << " colour " << colour.Word() << " opacity "
-                                << opacity << " n " << n << " painted " << painted << " pixel " << i;
-                    }
+                for (const int n : {3, 5, 8, 13, 203})
+                    for (const bool painted : {false, true})
+                        for (const int room : {0, n + kPast}) {
+                            std::vector<TBpp64> dst(size_t(n + kPast));
+                            std::vector<uint8_t> cover(size_t(n + kPast));
+                            Rows(rng, colour, dst, cover, painted);
+                            for (int i = n; i < n + kPast; ++i)
+                                cover[size_t(i)] = 255;
+                            std::vector<TBpp64> want = dst;
+                            for (int i = 0; i < n; ++i)
+                                if (cover[size_t(i)])
+                                    PixelSetDA(&want[size_t(i)], &colour,
+                                               uint16_t(cover[size_t(i)] * opacity / 255));
+                            NSetDACoverRow64(dst.data(), colour, cover.data(), n, opacity, room);
+                            for (int i = 0; i < n + kPast; ++i)
+                                ASSERT_EQ(dst[size_t(i)].Word(), want[size_t(i)].Word())
+                                    << "level " << int(level) << " colour " << colour.Word() << " opacity "
+                                    << opacity << " n " << n << " painted " << painted << " room " << room
+                                    << " pixel " << i;
+                        }
     }
 }

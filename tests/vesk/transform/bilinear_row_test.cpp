@@ -151,6 +151,21 @@ TEST(SampleRowLevels, EqualTheOneCallRunsAcrossDabs)
                 ASSERT_EQ(levels.TriLinear(got.data(), r.x, r.dx, y, r.n, 77), two);
                 ASSERT_EQ(got, want);
             }
+        if (!b) return;
+        // The heights of a dab's rows in one call, as one call per height.
+        std::vector<int64_t> ys;
+        for (int64_t y = -3 * 65536 + 17; y < (a->Height() + 2) * 65536; y += 65536 / 2 + 77)
+            ys.push_back(y);
+        for (const TRun& r : kRuns) {
+            SCOPED_TRACE(testing::Message() << a->Width() << "x" << a->Height() << " rows x " << r.x);
+            std::vector<TBpp8> got(ys.size() * size_t(r.n), TBpp8(7)), want = got;
+            bool taken = true;
+            for (size_t i = 0; i < ys.size(); ++i)
+                taken = levels.TriLinear(want.data() + i * size_t(r.n), r.x, r.dx, ys[i], r.n, 77) && taken;
+            ASSERT_EQ(levels.TriLinearRows(got.data(), r.x, r.dx, ys.data(), int64_t(ys.size()), r.n, 77),
+                      taken);
+            ASSERT_EQ(got, want);
+        }
     };
     for (TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2}) {
         CSimdLevelForTests simd(level);
