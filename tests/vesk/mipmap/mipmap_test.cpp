@@ -774,3 +774,28 @@ TEST(CMipmapBoost, EveryRectPathClearsErasedFlatFill)
     CheckErasedFlatFill<CMipmapTile32, CImageTile32>();
     CheckErasedFlatFill<CMipmapTile64, CImageTile64>();
 }
+
+// The whole rebuild (text layers) and the parallel rebuild (painted layers) reduce the same antialiased
+// pixels to the same levels, so a layer looks the same at every zoom whichever road built its pyramid.
+TEST(CMipmapTile, WholeRebuildEqualsParallelRebuildOnAntialiasedPixels)
+{
+    std::mt19937 rng(5);
+    CImageTile32 src(701, 599);
+    RandomSparse(src, rng);
+    // Edges of glyph-like strokes: every alpha from 1 to 255 over one colour, beside transparent runs.
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            if ((x / 7 + y / 5) % 3 != 0) src.PixelSet(x, y, TBpp32(10, 20, 30, uint8_t(1 + rng() % 255)));
+    CMipmapTile32 whole, parallel;
+    for (CMipmapTile32* p : {&whole, &parallel}) {
+        p->source = &src;
+        ASSERT_TRUE(p->Resize());
+    }
+    ASSERT_TRUE(whole.UpdateAll());
+    RunParallel(parallel, 0, 0, src.width, src.height, false);
+    for (int k = 0; k < 10; ++k)
+        for (int y = 0; y < whole.levels[k]->height; ++y)
+            for (int x = 0; x < whole.levels[k]->width; ++x)
+                ASSERT_EQ(whole.levels[k]->PixelGet(x, y).Word(), parallel.levels[k]->PixelGet(x, y).Word())
+                    << "level " << k << " at " << x << "," << y;
+}
