@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "engine/layer/layer_mask.h"
+#include "engine/layer/text_part.h"
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"
 #include "engine/undo/undo_act.h"
 #include "tests/engine/support/input_fixture.h"
 #include "tests/engine/support/undo_fixture.h"
+#include "vesk/text/text_balloon.h"
 
 namespace vesk::test {
 
@@ -89,6 +91,21 @@ struct LayerCommandFixture : InputFixture
         CDovidUndoAct::Undo(&e, &undoView, &undo, type);
     }
     std::string Last() { return undo.Count() ? UndoLabels().back() : std::string("<none>"); }
+    // A text layer holding one line of 40-pixel DejaVu Sans whose image starts at canvas (x, y), added above
+    // the active layer; null when the engine refuses it.
+    CDovidLayer* AddTextLine(const wchar_t* line, int x, int y)
+    {
+        CDovidLayer* text = e.AddLayerText(true, false);
+        if (!text) return nullptr;
+        CTextBalloon& tb = text->Text().TB();
+        tb.SetFont(L"DejaVu Sans", 0);
+        tb.unit = 1;
+        tb.cs = 40;
+        tb.AddLine(line);
+        text->UpdateText();
+        text->Move(x - text->Text().OfsX(), y - text->Text().OfsY());
+        return text;
+    }
     void Select(std::initializer_list<const wchar_t*> names)
     {
         std::vector<int> list;

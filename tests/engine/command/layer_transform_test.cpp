@@ -488,16 +488,9 @@ TEST(LayerTransform, TextChildOfAFolderTurnsScalesAndMovesWithIt)
         TransformFixture f;
         CDovidLayer* folder = f.Layer(L"folder");
         f.Activate(L"child");
-        CDovidLayer* text = f.e.AddLayerText(true, false);
+        CDovidLayer* text = f.AddTextLine(L"L7", 60, 50);
         ASSERT_NE(text, nullptr);
         ASSERT_EQ(text->ParentID(), folder->ID());
-        CTextBalloon& tb = text->Text().TB();
-        tb.SetFont(L"DejaVu Sans", 0);
-        tb.unit = 1;
-        tb.cs = 40;
-        tb.AddLine(L"L7");
-        text->UpdateText();
-        text->Move(60 - text->Text().OfsX(), 50 - text->Text().OfsY());
         const NRECT painted = text->ColoredRectCanvas();
         ASSERT_GT(painted.width, 10);
         // The raster twin: the text's rendering copied into the folder's 32-bit child at the same place.

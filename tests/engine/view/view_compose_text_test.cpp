@@ -18,15 +18,8 @@ TEST(ViewCompose, TextLayerShowsAsItsMergedPixelsAtEveryZoom)
     vesk_test::App();
     LayerCommandFixture f;
     f.Activate(L"32bit");
-    CDovidLayer* text = f.e.AddLayerText(true, false);
+    CDovidLayer* text = f.AddTextLine(L"L7 wgM", 64, 48);
     ASSERT_NE(text, nullptr);
-    CTextBalloon& tb = text->Text().TB();
-    tb.SetFont(L"DejaVu Sans", 0);
-    tb.unit = 1;
-    tb.cs = 40;
-    tb.AddLine(L"L7 wgM");
-    text->UpdateText();
-    text->Move(64 - text->Text().OfsX(), 48 - text->Text().OfsY());
     const int tx = text->OfsX() + text->Text().OfsX(), ty = text->OfsY() + text->Text().OfsY();
     ASSERT_EQ(tx, 64);
     ASSERT_EQ(ty, 48);
