@@ -125,25 +125,7 @@ struct CDiscSampler
     void RowChords(int64_t py, int64_t* chords) const;
     int64_t InsideChords(const int64_t* chords, int64_t px) const
     {
-        const int64_t x0 = oversample * px - cxo;
-        const int64_t x1 = x0 + oversample - 1;
-        const int rowsN = SampleRows();
-        int64_t inside = 0;
-        for (int j = 0; j < rowsN; ++j) {
-            const int64_t h = chords[j];
-            const int64_t lo = std::max(x0, -h), hi = std::min(x1, h);
-            if (hi < lo) continue;
-            if (stepX == 1) {
-                inside += hi - lo + 1;
-            } else {
-                // Both numerators lie within 0 ... oversample + stepX.
-                const int64_t k0 = int64_t(ExactDiv(uint64_t(lo - x0 + stepX - 1), stepXReciprocal));
-                const int64_t k1 =
-                    std::min(int64_t(ExactDiv(uint64_t(hi - x0), stepXReciprocal)), lastColumn);
-                inside += k1 >= k0 ? k1 - k0 + 1 : 0;
-            }
-        }
-        return inside;
+        return InsideAlong(chords, SampleRows(), oversample * px - cxo, stepX, stepXReciprocal, lastColumn);
     }
     uint32_t CoverageChords(const int64_t* chords, int64_t px) const
     {
@@ -158,23 +140,7 @@ struct CDiscSampler
     void ColumnChords(int64_t px, int64_t* chords) const;
     int64_t InsideColumnChords(const int64_t* chords, int64_t py) const
     {
-        const int64_t y0 = oversample * py - cyo;
-        const int64_t y1 = y0 + oversample - 1;
-        const int columnsN = SampleColumns();
-        int64_t inside = 0;
-        for (int j = 0; j < columnsN; ++j) {
-            const int64_t h = chords[j];
-            const int64_t lo = std::max(y0, -h), hi = std::min(y1, h);
-            if (hi < lo) continue;
-            if (stepY == 1) {
-                inside += hi - lo + 1;
-            } else {
-                const int64_t k0 = int64_t(ExactDiv(uint64_t(lo - y0 + stepY - 1), stepYReciprocal));
-                const int64_t k1 = std::min(int64_t(ExactDiv(uint64_t(hi - y0), stepYReciprocal)), lastRow);
-                inside += k1 >= k0 ? k1 - k0 + 1 : 0;
-            }
-        }
-        return inside;
+        return InsideAlong(chords, SampleColumns(), oversample * py - cyo, stepY, stepYReciprocal, lastRow);
     }
     uint32_t CoverageColumnChords(const int64_t* chords, int64_t py) const
     {
@@ -184,6 +150,30 @@ struct CDiscSampler
 private:
     // The chords of n sample lines from base on, stride apart.
     void Chords(int64_t base, int64_t stride, int n, int64_t* chords) const;
+
+    // The samples within the n chords of one pixel whose sub-cells across the chords start at a0 and are
+    // visited stride apart (reciprocal of the stride, last the last sample index): rows and columns count
+    // alike, the disc being symmetric in its axes.
+    int64_t InsideAlong(const int64_t* chords, int n, int64_t a0, int stride, uint64_t reciprocal,
+                        int64_t last) const
+    {
+        const int64_t a1 = a0 + oversample - 1;
+        int64_t inside = 0;
+        for (int j = 0; j < n; ++j) {
+            const int64_t h = chords[j];
+            const int64_t lo = std::max(a0, -h), hi = std::min(a1, h);
+            if (hi < lo) continue;
+            if (stride == 1) {
+                inside += hi - lo + 1;
+            } else {
+                // Both numerators lie within 0 ... oversample + stride.
+                const int64_t k0 = int64_t(ExactDiv(uint64_t(lo - a0 + stride - 1), reciprocal));
+                const int64_t k1 = std::min(int64_t(ExactDiv(uint64_t(hi - a0), reciprocal)), last);
+                inside += k1 >= k0 ? k1 - k0 + 1 : 0;
+            }
+        }
+        return inside;
+    }
 };
 
 // The largest h with h² < limit (limit > 0), exact in 64 bits.

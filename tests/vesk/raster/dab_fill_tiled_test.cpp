@@ -99,26 +99,27 @@ TEST(CFillCircleTiledUtil, TileRoadEqualsRowRoad)
                 const std::string what = " r " + std::to_string(pos.radius) + " mask " +
                                          std::to_string(masked) + " grid " + std::to_string(grid.o) + "/" +
                                          std::to_string(grid.sx) + "/" + std::to_string(grid.sy);
+                // Both roads from the same pixels and the same fill, compared whole.
+                auto check = [&](auto& a, auto& b, auto& i, const char* depth) {
+                    set(i);
+                    ASSERT_TRUE(FillCircleTiled(&i, &a, pos, m));
+                    DabByTiles(&i, &b, pos, tm);
+                    ASSERT_EQ(Dump(a), Dump(b)) << depth << what;
+                };
                 {
                     CImageTile8 a(300, 300), b(300, 300);
                     CCircleInfo<TBpp8> i;
                     i.color = 201;
                     i.alpha = 190;
                     i.oversample = 4;
-                    set(i);
-                    ASSERT_TRUE(FillCircleTiled(&i, &a, pos, m));
-                    DabByTiles(&i, &b, pos, tm);
-                    ASSERT_EQ(Dump(a), Dump(b)) << "8" << what;
+                    check(a, b, i, "8");
                 }
                 {
                     CImageTile16 a(300, 300), b(300, 300);
                     CCircleInfo<TBpp16> i;
                     i.color = 50001;
                     i.alpha = 40000;
-                    set(i);
-                    ASSERT_TRUE(FillCircleTiled(&i, &a, pos, m));
-                    DabByTiles(&i, &b, pos, tm);
-                    ASSERT_EQ(Dump(a), Dump(b)) << "16" << what;
+                    check(a, b, i, "16");
                 }
                 {
                     CImageTile32 a(300, 300), b(300, 300);
@@ -126,19 +127,13 @@ TEST(CFillCircleTiledUtil, TileRoadEqualsRowRoad)
                     b.Fill(TBpp32(50, 60, 70, 128));
                     CCircleInfo<TBpp32> i;
                     i.color = TBpp32(200, 100, 0, 230);
-                    set(i);
-                    ASSERT_TRUE(FillCircleTiled(&i, &a, pos, m));
-                    DabByTiles(&i, &b, pos, tm);
-                    ASSERT_EQ(Dump(a), Dump(b)) << "32" << what;
+                    check(a, b, i, "32");
                 }
                 {
                     CImageTile64 a(300, 300), b(300, 300);
                     CCircleInfo<TBpp64> i;
                     i.color = TBpp64(60000, 100, 5000, 65535);
-                    set(i);
-                    ASSERT_TRUE(FillCircleTiled(&i, &a, pos, m));
-                    DabByTiles(&i, &b, pos, tm);
-                    ASSERT_EQ(Dump(a), Dump(b)) << "64" << what;
+                    check(a, b, i, "64");
                 }
             }
 }
