@@ -348,6 +348,11 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
     const bool rowsShareU = sn == 0;
     const int64_t sharedU =
         Fixed16((double(x0) - k.cx) * cs * inv, kFixedPosLimit) + tipU + (xFirst - x0) * du;
+    // The tip's v at the first column of row y, in 16.16; the one formula both row roads lay by.
+    auto rowStartV = [&](int64_t y) {
+        const double rowV = ((double(x0) - k.cx) * sn + (double(y) - k.cy) * cs) * inv;
+        return Fixed16(rowV, kFixedPosLimit) + tipV + (xFirst - x0) * dv;
+    };
 
     // An unturned two-level dab laid by the run setter: every row has the same columns, so the rows'
     // heights on the tip are sampled in one call, checked once, and each row then laid as the loop below
@@ -368,9 +373,7 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
             int64_t count = 0;
             if (len > 0)
                 for (int64_t y = yFirst; y <= yLast; ++y) {
-                    const double dy = double(y) - k.cy;
-                    const double rowV = ((double(x0) - k.cx) * sn + dy * cs) * inv;
-                    const int64_t v = Fixed16(rowV, kFixedPosLimit) + tipV + (xFirst - x0) * dv;
+                    const int64_t v = rowStartV(y);
                     const int64_t sv = mirrorV ? flipV - v : v - 32768;
                     int64_t fv, lv;
                     StepRange(mirrorV ? -dv : dv, sv, lowV, highV, n, fv, lv);
@@ -404,11 +407,10 @@ template <class TImage, class TSampler> void TipRotZoom(const TTipCall<TImage, T
             info->x = int(std::clamp<int64_t>(x0, INT32_MIN, INT32_MAX));
             info->y = int(y);
             const double dy = double(y) - k.cy;
-            const double rowV = ((double(x0) - k.cx) * sn + dy * cs) * inv;
             int64_t u = rowsShareU ? sharedU
                                    : Fixed16(((double(x0) - k.cx) * cs - dy * sn) * inv, kFixedPosLimit) +
                                          tipU + (xFirst - x0) * du;
-            int64_t v = Fixed16(rowV, kFixedPosLimit) + tipV + (xFirst - x0) * dv;
+            int64_t v = rowStartV(y);
             // Only the columns whose position falls on the tip (either level) can have a sample.
             const int64_t n = xLast - xFirst + 1;
             const int64_t su0 = mirrorU ? flipU - u : u - 32768, sv0 = mirrorV ? flipV - v : v - 32768;
