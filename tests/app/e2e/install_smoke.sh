@@ -71,7 +71,8 @@ for desktop in "" GNOME; do
     done
 done
 
-# The installed binary, with its installed data; the build tree is out of reach of its search.
-cp -r "$prefix" "$root/moved"
+# The installed binary, with its installed data; the build tree is out of reach of its search. The prefix
+# is moved, not copied: a sanitizer build's program is hundreds of megabytes, and the tests run side by side.
+mv "$prefix" "$root/moved"
 "$here/startup_smoke.sh" "$root/moved/bin/kestvormel" || exit 1
 echo "installed and opened"
