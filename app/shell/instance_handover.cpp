@@ -1,5 +1,6 @@
 #include "app/shell/instance_handover.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileOpenEvent>
 #include <QGuiApplication>
@@ -84,6 +85,13 @@ private:
         window->show();
         window->raise();
         window->activateWindow();
+        // A file that could not be opened has left its warning (or a question) open, and this raise runs in
+        // that box's own event loop: the box goes back on top, or where no window manager keeps dialogs over
+        // their window it stays hidden under it while it holds the input, and the program looks frozen.
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window) {
+            modal->raise();
+            modal->activateWindow();
+        }
     }
 
     TabletApplication* const app_;

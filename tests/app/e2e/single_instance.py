@@ -10,6 +10,8 @@ CASE: handover   a start with a.qvp, then a start with b.png and c.qvp (one rela
       two_displays  two programs that do run on one data folder (another display each): neither takes
                  the other's start marker for a crash nor offers the other's auto-save for recovery
       crash      kill -9 of the only program: the next start offers its auto-save
+      warning    a start with a file that is not there: the first program's warning shows on top of its
+                 window (no window manager here keeps a dialog over its window)
 Every case: no file browser started (but where a crash is meant), no empty side file left after the close,
 no start marker left."""
 import os
@@ -287,10 +289,27 @@ def crash(s):
         fail("the killed program's document did not come back: %s" % s.documents())
 
 
+def warning(s):
+    x = s.server()
+    first = s.start(x)
+    shown(s, first)
+    main_window = x.windows(first.pid)[0]
+    second = s.start(x, os.path.join(s.home, "gone.png"))
+    ended_with_zero(second)
+    wait_for(lambda: len(x.windows(first.pid)) == 2, 15, "the first program's warning")
+    time.sleep(0.5)
+    # The root's children come bottom to top.
+    stack = [w.id for w in x.display.screen().root.query_tree().children]
+    box = [w for w in x.windows(first.pid) if w.id != main_window.id][0]
+    if stack.index(box.id) < stack.index(main_window.id):
+        fail("the warning is under the main window")
+
+
 def main():
     s = Session()
     try:
-        {"handover": handover, "at_once": at_once, "two_displays": two_displays, "crash": crash}[case](s)
+        {"handover": handover, "at_once": at_once, "two_displays": two_displays, "crash": crash,
+         "warning": warning}[case](s)
         calls = s.browser_calls()
         if calls:
             fail("the file browser was started: %s" % calls)
