@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QMessageBox>
@@ -17,7 +18,9 @@
 #include "app/colour/grad_widgets.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_filter.h"
+#include "app/strings/document_texts.h"
 #include "app/strings/kv_texts.h"
+#include "app/strings/main_texts.h"
 #include "app/widgets/main_services.h"
 #include "app/widgets/platform_workarounds.h"
 #include "app/widgets/progress.h"
@@ -229,7 +232,8 @@ void DialogGradEdit::onExport()
     const QString path =
         workaroundGetSaveFileName(this, QStringLiteral("Export QVG"), proposed, GradFilter());
     if (path.isEmpty()) return;
-    CDovidFileGrad::ExportQVG(path.toStdWString(), copy);
+    if (!CDovidFileGrad::ExportQVG(path.toStdWString(), copy))
+        QMessageBox::warning(this, QString(), Trans_StrChild(3) + QStringLiteral("\n\n") + path);
 }
 
 void DialogGradEdit::onImport()
@@ -238,10 +242,16 @@ void DialogGradEdit::onImport()
         workaroundGetOpenFileNames(this, QStringLiteral("Import QVG"), QString(), GradFilter());
     if (paths.isEmpty()) return;
     std::vector<CGradMapMaker>& grads = NGrads();
-    // Each file lands before the current index, so the last one chosen ends up current.
+    // Each file lands before the current index, so the last one chosen ends up current. A file that holds
+    // no gradient adds nothing and is named afterwards, so that the user knows which ones did not come in.
+    QStringList failed;
     for (const QString& path : paths)
-        CDovidFileGrad::ImportQVG(path.toStdWString(), grads, NGradsIndex());
+        if (!CDovidFileGrad::ImportQVG(path.toStdWString(), grads, NGradsIndex()))
+            failed << QFileInfo(path).fileName();
     afterAddRemove();
+    if (!failed.isEmpty())
+        QMessageBox::warning(this, QString(),
+                             Trans_StrMain(67) + QStringLiteral("\n\n") + failed.join(QStringLiteral(", ")));
 }
 
 void DialogGradEdit::onOk()

@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <QWidget>
 
+#include <memory>
+
 #include "app/colour/colour_code.h"
 #include "app/colour/colour_refresh.h"
 #include "app/colour/colour_swatches.h"
@@ -18,6 +20,7 @@
 #include "app/commands/main_misc.h"
 #include "app/docks/colour_dock.h"
 #include "app/docks/colour_history.h"
+#include "app/glue/list_files.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -186,7 +189,16 @@ void MainWindow::onColorImportPalette()
     const QString path =
         workaroundGetOpenFileName(this, Trans_StrMain(180), GetQtDesktopPath(), Trans_StrMain(182));
     if (path.isEmpty()) return;
-    openSettingsColorPalette(path, m_palette->list->GroupIndex());
+    // Read aside: a file of another kind or a damaged one reads as no colours, and the group the user
+    // built must not be emptied for it (the next settings save would write the emptied group).
+    std::unique_ptr<QSettings> file(vesk::NewSettings(path));
+    std::vector<vesk::CDovidPalette> read = NReadPaletteFile(*file);
+    if (read.empty()) {
+        QMessageBox::warning(this, QString(), Trans_StrMain(67) + QStringLiteral("\n\n") + path,
+                             QMessageBox::Ok);
+        return;
+    }
+    m_palette->list->palettes[size_t(m_palette->list->GroupIndex())] = std::move(read);
     m_palette->syncPalette();
 }
 

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -23,6 +24,8 @@
 #include "app/colour/grad_prop.h"
 #include "app/colour/grad_widgets.h"
 #include "app/glue/vormel_canvas.h"
+#include "app/strings/document_texts.h"
+#include "app/strings/main_texts.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "engine/view/view.h"
@@ -185,8 +188,14 @@ TEST_F(GradEditor, ImportInsertsEachFileBeforeTheCurrentIndexAndExportProposesTh
         name->setText(QStringLiteral("\"A.qvg\" \"bad.qvg\" \"B.qvg\" \"C.qvg\""));
         static_cast<QDialog*>(fd)->accept();
     });
-    dialog->onImport();
+    modal.pressButton(QMessageBox::Ok);
+    dialog->importAction->trigger();
     EXPECT_EQ(modal.pending(), 0);
+    // The file that holds no gradient adds nothing and is named in the warning that follows the import.
+    ASSERT_FALSE(modal.seen().empty());
+    EXPECT_EQ(modal.seen().back().className, QStringLiteral("QMessageBox"));
+    EXPECT_TRUE(modal.seen().back().text.startsWith(Trans_StrMain(67)));
+    EXPECT_TRUE(modal.seen().back().text.endsWith(QStringLiteral("bad.qvg")));
     ASSERT_EQ(list.size(), 11u);
     EXPECT_EQ(list[2].GetName(), L"fileC");
     EXPECT_EQ(list[3].GetName(), L"fileB");
@@ -212,10 +221,22 @@ TEST_F(GradEditor, ImportInsertsEachFileBeforeTheCurrentIndexAndExportProposesTh
             if (auto* name = fd->findChild<QLineEdit*>()) seen = name->text();
             static_cast<QDialog*>(fd)->reject();
         });
-        dialog->onExport();
+        dialog->exportAction->trigger();
         EXPECT_EQ(seen, c.at == 5 ? expect5 : c.proposed) << c.at;
     }
     EXPECT_EQ(list.size(), 11u);
+
+    // A file that cannot be written (its folder is gone) is not passed over in silence.
+    const QString lost = dir + "/gone/C.qvg";
+    modal.clearSeen();
+    modal.chooseFile(lost);
+    modal.pressButton(QMessageBox::Ok);
+    dialog->exportAction->trigger();
+    EXPECT_EQ(modal.pending(), 0);
+    EXPECT_FALSE(QFile::exists(lost));
+    ASSERT_EQ(modal.seen().size(), 2u);
+    EXPECT_EQ(modal.seen().back().className, QStringLiteral("QMessageBox"));
+    EXPECT_TRUE(modal.seen().back().text.startsWith(Trans_StrChild(3)));
 }
 
 TEST_F(GradEditor, AnchorButtonsFollowTheActiveAnchor)

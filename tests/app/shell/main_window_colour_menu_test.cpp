@@ -18,6 +18,7 @@
 #include "app/docks/colour_history.h"
 #include "app/glue/list_files.h"
 #include "app/glue/vormel_qt.h"
+#include "app/strings/main_texts.h"
 #include "app/widgets/panel_registry.h"
 #include "engine/document/dovid_control.h"
 #include "tests/app/shell/painting_support.h"
@@ -244,6 +245,48 @@ TEST_F(ColourMenu, AcoFilesRoundTripAndABadOneIsRefused)
     modal.pressButton(QMessageBox::Ok);
     ASSERT_TRUE(Choose(ui->action_ColorClearPalette));
     EXPECT_TRUE(list->Group().empty());
+}
+
+// Export Palette Group writes the current group and Import Palette Group reads it back into it; a file that
+// holds no palette (another kind of file, a damaged one) is refused with a message and the group keeps its
+// colours.
+TEST_F(ColourMenu, PaletteFilesRoundTripAndABadOneKeepsTheGroup)
+{
+    Show(w, "DockPalette");
+    WidgetPaletteList* list = Palette()->list;
+    list->Group() = {{TBpp32::FromWord(0xFF112233), L"one"}, {TBpp32::FromWord(0xFFAABBCC), L"two"}};
+    const QString kvp = data.root() + QStringLiteral("/p.kvp");
+    modal.chooseFile(kvp);
+    ASSERT_TRUE(Choose(ui->action_ColorExportPalette));
+    ASSERT_TRUE(QFile::exists(kvp));
+
+    list->Group() = {{TBpp32::FromWord(0xFF445566), L"kept"}};
+    modal.chooseFile(kvp);
+    ASSERT_TRUE(Choose(ui->action_ColorImportPalette));
+    ASSERT_EQ(list->Group().size(), 2u);
+    EXPECT_EQ(list->Group()[1].name, L"two");
+    EXPECT_EQ(list->Group()[1].color.Word(), 0xFFAABBCCu);
+    ASSERT_FALSE(modal.seen().empty());
+    EXPECT_NE(modal.seen().back().className, QStringLiteral("QMessageBox"));
+
+    const QString bad = data.root() + QStringLiteral("/bad.kvp");
+    // A text file of another kind, a swatch file chosen by mistake, an empty file.
+    const QByteArray bads[] = {QByteArray("not a palette\nfoo=bar\n"),
+                               QByteArray("\0\1\0\1\0\0\x11\x11\x22\x22\x33\x33\0\0", 14), QByteArray()};
+    for (const QByteArray& content : bads) {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        f.close();
+        modal.chooseFile(bad);
+        modal.pressButton(QMessageBox::Ok);
+        ASSERT_TRUE(Choose(ui->action_ColorImportPalette));
+        ASSERT_FALSE(modal.seen().empty()) << content.toHex().constData();
+        EXPECT_EQ(modal.seen().back().className, QStringLiteral("QMessageBox"));
+        EXPECT_TRUE(modal.seen().back().text.startsWith(Trans_StrMain(67))) << content.toHex().constData();
+        ASSERT_EQ(list->Group().size(), 2u) << content.toHex().constData();
+        EXPECT_EQ(list->Group()[0].name, L"one");
+    }
 }
 
 // The palette group names: the dialog shows the sixteen names and OK stores what was typed.
