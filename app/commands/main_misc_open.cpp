@@ -27,6 +27,7 @@
 #include "formats/autosave/auto_save.h"
 #include "formats/autosave/path_file.h"
 #include "formats/codec/apng.h"
+#include "formats/codec/bitmap_file.h"
 #include "formats/native/qvp_file.h"
 #include "vesk/core/class_array.h"
 #include "vesk/core/file.h"
@@ -57,9 +58,11 @@ void Activate(QMdiSubWindow* sub)
 }
 
 // The toolkit's reader with its allocation cap raised, for this read only, to what the largest canvas
-// needs; a picture with a side beyond the largest canvas is refused before it is decoded.
+// needs; a picture with a side beyond the largest canvas is refused before it is decoded, and so is a
+// bitmap cut short, whose missing rows the reader would leave as stray memory.
 bool ReadFlat(const QString& path, QImage& image)
 {
+    if (BitmapPixelsCutShort(path.toStdWString())) return false;
     const int previous = QImageReader::allocationLimit();
     QImageReader::setAllocationLimit(NQImageReaderAllocationLimitMB());
     QImageReader reader(path, QByteArray());

@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "engine/base/dovid.h"
+#include "formats/codec/bitmap_file.h"
 #include "platform/keystate/keystate.h"
 #include "vesk/color/color_convert.h"
 
@@ -330,6 +331,11 @@ int NQImageReaderAllocationLimitMB()
 
 bool ReadQImage(QImage& out, const QString& path)
 {
+    // The toolkit keeps what it found of a bitmap cut short and leaves its missing rows as stray memory.
+    if (BitmapPixelsCutShort(path.toStdWString())) {
+        out = QImage();
+        return false;
+    }
     const int limit = NQImageReaderAllocationLimitMB();
     const int current = QImageReader::allocationLimit();
     if (current <= 0 || current < limit) QImageReader::setAllocationLimit(limit);

@@ -59,7 +59,8 @@ bool GetQtImage(const QImage& image, CImage1& target);
 // A resource path or a file, loaded as a pixmap, into a colour image with straight alpha.
 bool GetQtResource(const QString& name, CImage32& target);
 // Reads any image format the toolkit knows (found from the content). The reader's allocation cap is kept
-// at a size that covers the largest canvas at 64 bits a pixel, never lifted altogether.
+// at a size that covers the largest canvas at 64 bits a pixel, never lifted altogether. A bitmap whose rows
+// end early is refused (BitmapPixelsCutShort).
 bool ReadQImage(QImage& out, const QString& path);
 
 // The PSD writer's thumbnail encoder: the image as JPEG bytes in a block from the C allocator (malloc),

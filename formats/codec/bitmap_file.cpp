@@ -1,5 +1,6 @@
 #include "formats/codec/bitmap_file.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -189,6 +190,43 @@ bool CheckBitmapHeader(const nstring& path, int* bitCount, bool* compressed, boo
         if (coloured) *coloured = any;
     }
     return true;
+}
+
+bool BitmapPixelsCutShort(const nstring& path)
+{
+    CFileSeek file;
+    if (!file.OpenRead(path)) return false;
+    uint8_t head[kFileHeader + 40] = {};
+    if (!file.Read(head, int64_t(kFileHeader + 16))) return false;
+    if (head[0] != 'B' || head[1] != 'M') return false;
+    const uint64_t size = uint64_t(std::max<int64_t>(0, GetFileSize(path)));
+    const uint64_t pixelOffset = NGetLE32(head + 10);
+    const uint8_t* info = head + kFileHeader;
+    const uint32_t infoSize = NGetLE32(info);
+    uint64_t width = 0, height = 0;
+    int bits = 0;
+    if (infoSize == 12) {
+        width = Le16(info + 4);
+        height = Le16(info + 6);
+        bits = Le16(info + 10);
+    } else {
+        if (infoSize < 40 || !file.Read(head + kFileHeader + 16, 24)) return false;
+        const int32_t w = Le32s(info + 4), h = Le32s(info + 8);
+        if (w <= 0 || h == 0 || h == INT32_MIN) return false;
+        width = uint64_t(w);
+        height = uint64_t(h < 0 ? -int64_t(h) : int64_t(h));
+        bits = Le16(info + 14);
+        // Run-length and embedded JPEG or PNG data have no row length to check against.
+        const uint32_t compression = NGetLE32(info + 16);
+        if (compression != 0 && compression != 3 && compression != 6) return false;
+    }
+    if (width == 0 || height == 0) return false;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+    // The rows start no earlier than the offset the header gives, so the check never refuses more than
+    // is really missing.
+    const uint64_t stride = (width * uint64_t(bits) + 31) / 32 * 4;
+    if (pixelOffset >= size) return true;
+    return (size - pixelOffset) / stride < height;
 }
 
 bool EncodeIco(const CImage32& image, std::vector<uint8_t>& out)

@@ -24,6 +24,12 @@ bool DecodeBitmapDIB(CImage32* image, const uint8_t* data, uint64_t size);
 // headers or whose colour table ends early.
 bool CheckBitmapHeader(const nstring& path, int* bitCount, bool* compressed, bool* coloured);
 
+// Whether the file is a BMP of uncompressed rows (plain or bit fields, any header size) whose pixel data end
+// before the rows its header promises, as in a cut-off download or copy. The toolkit's reader keeps what it
+// found of such a file and leaves the missing rows as whatever the memory held, so the open roads refuse it
+// as damaged. False for any other file, a complete bitmap, a compressed one and a file that cannot be read.
+bool BitmapPixelsCutShort(const nstring& path);
+
 // The icon file's bytes for an image of at most 256 x 256: a 22-byte directory of one entry followed by
 // the PNG stream CApngEncoder::SavePng writes for the image. False (nothing in out) for a larger or empty
 // image.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QMessageBox>
 
 #include <atomic>
@@ -209,6 +210,88 @@ TEST_F(NativeFiles, APipeIsRefusedWithoutBeingRead)
         for (const vesk::test::TModalSeen& seen : modal.seen())
             warnings += seen.className == QLatin1String("QMessageBox");
         EXPECT_EQ(warnings, 1);
+    }
+}
+
+// A bitmap whose rows end before its header says (a cut-off download) is refused with a message by File >
+// Open and by File > Open As a New Layer: the toolkit's reader would hand back the rows it found with the
+// rest of the picture made of stray memory. The same bitmap whole opens on both roads with every pixel.
+TEST_F(NativeFiles, ABitmapCutShortIsRefusedAndAWholeOneOpens)
+{
+    MainWindow w;
+    w.show();
+    MainWindowForm* ui = w.form();
+    ASSERT_NE(w.newCanvas(16, 16, 72, kLayer32Bpp), nullptr);
+    QImage picture(24, 20, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(10 * x, 12 * y, (x * y) & 0xFF));
+    const struct
+    {
+        const char* name;
+        QImage image;
+    } forms[] = {
+        {"rgb.bmp", picture},
+        {"palette.bmp", picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither)},
+    };
+    for (const auto& form : forms) {
+        const QString whole = data.root() + QStringLiteral("/") + QLatin1String(form.name);
+        ASSERT_TRUE(form.image.save(whole, "BMP"));
+        QFile file(whole);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+        // Half the rows are missing.
+        const QString cut = data.root() + QStringLiteral("/cut_") + QLatin1String(form.name);
+        QFile out(cut);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const qsizetype rows =
+            qsizetype(form.image.width()) * (form.image.depth() == 8 ? 1 : 3) * form.image.height() / 2;
+        ASSERT_EQ(out.write(bytes.left(bytes.size() - rows)), bytes.size() - rows);
+        out.close();
+        const QImage expected = form.image.convertToFormat(QImage::Format_RGB32);
+
+        for (QAction* action : {ui->action_FileOpen, ui->action_FileOpenAsLayer}) {
+            SCOPED_TRACE(action->objectName().toStdString() + " " + form.name);
+            WidgetCanvas* active = w.AC();
+            ASSERT_NE(active, nullptr);
+            const int layers = active->Canvas()->Engine()->LayerCount();
+            const size_t open = w.Children().size();
+            modal.clearSeen();
+            w.updateMenus();
+            ASSERT_TRUE(action->isEnabled());
+            modal.chooseFile(cut);
+            modal.pressButton(QMessageBox::Ok);
+            action->trigger();
+            modal.clearAnswers();
+            EXPECT_EQ(w.Children().size(), open);
+            EXPECT_EQ(active->Canvas()->Engine()->LayerCount(), layers);
+            int warnings = 0;
+            for (const vesk::test::TModalSeen& seen : modal.seen())
+                warnings += seen.className == QLatin1String("QMessageBox");
+            EXPECT_EQ(warnings, 1);
+
+            modal.clearSeen();
+            w.updateMenus();
+            ASSERT_TRUE(action->isEnabled());
+            modal.chooseFile(whole);
+            action->trigger();
+            modal.clearAnswers();
+            for (const vesk::test::TModalSeen& seen : modal.seen())
+                EXPECT_NE(seen.className, "QMessageBox") << seen.text.toStdString();
+            const bool asLayer = action == ui->action_FileOpenAsLayer;
+            ASSERT_EQ(w.Children().size(), asLayer ? open : open + 1);
+            const CDovidEngine* e = w.AC()->Canvas()->Engine();
+            ASSERT_EQ(e->LayerCount(), asLayer ? layers + 1 : 1);
+            const CDovidLayer* layer = asLayer ? e->ActiveLayer() : e->LayerAt(0);
+            ASSERT_NE(layer, nullptr);
+            const CImageTile32& read = layer->Img32();
+            size_t differ = 0;
+            for (int y = 0; y < expected.height(); ++y)
+                for (int x = 0; x < expected.width(); ++x)
+                    differ += read.PixelGet(x, y).Word() != expected.pixel(x, y);
+            EXPECT_EQ(differ, 0u);
+        }
     }
 }
 

@@ -348,6 +348,51 @@ TEST(BitmapHeaderCheck, AcceptedFormsAndPalettes)
     }
 }
 
+// The open roads refuse a bitmap whose uncompressed rows end early; compressed data and complete files pass.
+TEST(BitmapCutShortCheck, MissingRowsOfUncompressedFormsOnly)
+{
+    TempDir dir;
+    TBmp tall;
+    tall.width = 5;
+    tall.height = 4;
+    TBmp topDown = tall;
+    topDown.topDown = true;
+    TBmp fields = tall;
+    fields.bits = 16;
+    fields.compression = 3;
+    fields.masks = {0xF800, 0x07E0, 0x001F};
+    TBmp palette = tall;
+    palette.bits = 8;
+    palette.palette = std::vector<uint32_t>(256, 0x102030);
+    TBmp rle = palette;
+    rle.compression = 1;
+    const size_t row24 = 16, row16 = 12;
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool cutShort;
+    } cases[] = {
+        {"24 whole", tall.Bytes(), false},
+        {"24 one byte short", Cut(tall.Bytes(), tall.Bytes().size() - 1), true},
+        {"24 headers only", Cut(tall.Bytes(), 54), true},
+        {"top-down one row short", Cut(topDown.Bytes(), topDown.Bytes().size() - row24), true},
+        {"16-bit fields whole", fields.Bytes(), false},
+        {"16-bit fields one row short", Cut(fields.Bytes(), fields.Bytes().size() - row16), true},
+        {"palette whole", palette.Bytes(), false},
+        {"palette half the rows", Cut(palette.Bytes(), palette.Bytes().size() - 16), true},
+        {"run-length data short", Cut(rle.Bytes(), rle.Bytes().size() - 16), false},
+        {"no bitmap", std::vector<uint8_t>(80, 'x'), false},
+        {"empty", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(dir.Path("c.bmp"), c.bytes);
+        EXPECT_EQ(BitmapPixelsCutShort(dir / "c.bmp"), c.cutShort);
+    }
+    EXPECT_FALSE(BitmapPixelsCutShort(dir / "missing.bmp"));
+}
+
 TEST(IconWriter, OneEntryHoldingThePngStream)
 {
     TempDir dir;
