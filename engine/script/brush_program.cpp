@@ -25,6 +25,10 @@ namespace {
 
 // The instruction hook fires every this many instructions.
 constexpr int kHookPeriod = 1000;
+// One instruction can do megabytes of work (string.rep, table.concat, gsub on a long string), which the
+// hook cannot see: the bytes a call allocates count against its budget as well, one instruction for this
+// many (about what copying them costs), so that a loop of such instructions is stopped well within a second.
+constexpr size_t kBytesPerInstruction = 16;
 
 const char* const kBudgetText =
     "brush script stopped: it ran for more than 10000000 instructions in one call";
@@ -83,6 +87,15 @@ void* CappedAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
     if (nsize > old && c->enforce && c->used - old + nsize > CDovidBrushProgram::kMemoryLimit) {
         c->memoryHit = true;
         return nullptr;
+    }
+    if (nsize > old && c->enforce) {
+        c->instructions += int64_t((nsize - old) / kBytesPerInstruction);
+        // Refused from here on, so that every further allocating instruction ends at once; the hook raises
+        // the budget's error at its next count.
+        if (c->instructions > CDovidBrushProgram::kInstructionLimit) {
+            c->budgetHit = true;
+            return nullptr;
+        }
     }
     void* p = std::realloc(ptr, nsize);
     if (!p) {
@@ -370,7 +383,7 @@ bool CDovidBrushProgram::Call(lua_State* L, int nargs, int nresults, std::string
     if (stopped) *stopped = stop;
     if (stop) {
         // Whatever the script did with the error, the limit ended it.
-        error = c->memoryHit || rc == LUA_ERRMEM ? kMemoryText : kBudgetText;
+        error = c->memoryHit || (rc == LUA_ERRMEM && !c->budgetHit) ? kMemoryText : kBudgetText;
         lua_settop(L, base);
         return false;
     }
@@ -392,13 +405,15 @@ bool CDovidBrushProgram::Run(lua_State* L, const std::string& text, const std::s
     }
     ScriptLimits* c = Limits(L);
     c->memoryHit = false;
+    c->budgetHit = false;
+    c->instructions = 0;
     c->enforce = true;
     const int rc = luaL_loadbuffer(L, text.data(), text.size(), chunkName.c_str());
     c->enforce = false;
     if (rc != 0) {
-        if (c->memoryHit || rc == LUA_ERRMEM) {
+        if (c->memoryHit || c->budgetHit || rc == LUA_ERRMEM) {
             if (stopped) *stopped = true;
-            error = kMemoryText;
+            error = c->memoryHit || !c->budgetHit ? kMemoryText : kBudgetText;
         } else {
             ErrorText(L, error);
         }

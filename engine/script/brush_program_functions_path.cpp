@@ -11,6 +11,14 @@ namespace vesk::brush_script {
 namespace {
 
 constexpr size_t kPolygonMaxPoints = 1000000;
+// The path lives from dab to dab until a fill or a clear empties it, outside the interpreter's memory cap:
+// a script adding sides in a loop on every dab would otherwise grow it without end.
+constexpr int kPathMaxSides = 1000000;
+
+bool PathFull(CDovidBrush* e)
+{
+    return e->ProgramParam().path.Num() >= kPathMaxSides;
+}
 
 // Bounding box of points as x, y, width, height; 0, 0, -1, -1 without points.
 int PushRegion(lua_State* L, const FRECT& r)
@@ -131,6 +139,7 @@ int bs_bezier_m(lua_State* L)
 int bs_bezier_c(lua_State* L)
 {
     VESK_BS_ENGINE(0);
+    if (PathFull(e)) return 0;
     e->ProgramParam().path.AddC(Num(L, 6, 1), Num(L, 6, 2), Num(L, 6, 3), Num(L, 6, 4), Num(L, 6, 5),
                                 Num(L, 6, 6));
     return 0;
@@ -139,6 +148,7 @@ int bs_bezier_c(lua_State* L)
 int bs_bezier_v(lua_State* L)
 {
     VESK_BS_ENGINE(0);
+    if (PathFull(e)) return 0;
     e->ProgramParam().path.AddV(Num(L, 4, 1), Num(L, 4, 2), Num(L, 4, 3), Num(L, 4, 4));
     return 0;
 }
@@ -146,6 +156,7 @@ int bs_bezier_v(lua_State* L)
 int bs_bezier_y(lua_State* L)
 {
     VESK_BS_ENGINE(0);
+    if (PathFull(e)) return 0;
     e->ProgramParam().path.AddY(Num(L, 4, 1), Num(L, 4, 2), Num(L, 4, 3), Num(L, 4, 4));
     return 0;
 }
@@ -153,6 +164,7 @@ int bs_bezier_y(lua_State* L)
 int bs_bezier_l(lua_State* L)
 {
     VESK_BS_ENGINE(0);
+    if (PathFull(e)) return 0;
     e->ProgramParam().path.AddL(Num(L, 2, 1), Num(L, 2, 2));
     return 0;
 }

@@ -200,10 +200,20 @@ TEST_F(DialogBSTest, AnEmptyEditorRemovesTheWorkingFileAndTheRunFails)
 TEST_F(DialogBSTest, ARunawayScriptEndsWithTheHostsError)
 {
     DialogBS* d = Shown();
-    Run(QStringLiteral("function main( x, y, p )\n  while true do end\nend\n"));
-    EXPECT_TRUE(d->status->text().contains(QStringLiteral("instructions")))
-        << d->status->text().toStdString();
-    EXPECT_EQ(StatusColour(), QColor(Qt::red));
+    // A loop of plain instructions, and a hundred instructions that each build megabytes (memory stays far
+    // below the cap, as each string is garbage by the next round), which an instruction count alone lets
+    // run on every dab, or for ever in an endless loop.
+    const QString scripts[] = {
+        QStringLiteral("function main( x, y, p )\n  while true do end\nend\n"),
+        QStringLiteral(
+            "function main( x, y, p )\n  for i = 1, 100 do local s = string.rep(\"x\", 4000000) end\nend\n"),
+    };
+    for (const QString& script : scripts) {
+        Run(script);
+        EXPECT_TRUE(d->status->text().contains(QStringLiteral("instructions")))
+            << script.toStdString() << ": " << d->status->text().toStdString();
+        EXPECT_EQ(StatusColour(), QColor(Qt::red));
+    }
     // The next script runs as usual.
     Run(BrushScriptSample(kBrushScriptDefault));
     EXPECT_TRUE(RanOk()) << d->status->text().toStdString();

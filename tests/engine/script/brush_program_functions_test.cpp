@@ -620,6 +620,46 @@ TEST(BrushScriptFunctions, PolygonRegionAndFill)
     EXPECT_EQ(s.density.dens32.PixelGet(kOfsX + 15, kOfsY + 5).a, 0);
 }
 
+// The polygon and the path outlive a dab, beyond the interpreter's memory cap: a script adding to them in a
+// loop on every dab stops growing them at their limit, and what it built so far stays fillable.
+TEST(BrushScriptFunctions, PolygonAndPathStopGrowingAcrossDabs)
+{
+    struct TRow
+    {
+        const char* start; // empties the shape and puts its first point at 0, 0
+        const char* add;
+        const char* addFar;
+        const char* region;
+    };
+    const TRow rows[] = {
+        {"bs_polygon_clear() bs_polygon(0, 0)", "bs_polygon(1, 1)", "bs_polygon(5000, 5000)",
+         "bs_polygon_region()"},
+        {"bs_bezier_begin(0, 0)", "bs_bezier_l(1, 1)", "bs_bezier_l(5000, 5000)", "bs_bezier_region()"},
+        {"bs_bezier_begin(0, 0)", "bs_bezier_c(1, 1, 1, 1, 1, 1)", "bs_bezier_c(1, 1, 1, 1, 5000, 5000)",
+         "bs_bezier_region()"},
+        {"bs_bezier_begin(0, 0)", "bs_bezier_v(1, 1, 1, 1)", "bs_bezier_v(1, 1, 5000, 5000)",
+         "bs_bezier_region()"},
+        {"bs_bezier_begin(0, 0)", "bs_bezier_y(1, 1, 1, 1)", "bs_bezier_y(1, 1, 5000, 5000)",
+         "bs_bezier_region()"},
+    };
+    CScriptScene s;
+    for (const TRow& r : rows) {
+        // Two dabs of 600,000 additions each, every one well inside a dab's instruction budget.
+        const std::string dab = std::string("for i = 1, 600000 do ") + r.add + " end";
+        s.Run(r.start);
+        s.Run(dab);
+        s.Run(dab);
+        s.Run(r.addFar);
+        EXPECT_EQ(s.Values(r.region), (std::vector<double>{0, 0, 1, 1})) << r.add;
+        // Emptied, the shape takes points again (a curve's box is measured on its flattening: near 5000).
+        s.Run(std::string(r.start) + " " + r.addFar);
+        const std::vector<double> far = s.Values(r.region);
+        ASSERT_EQ(far.size(), 4u);
+        EXPECT_GT(far[2], 4990) << r.add;
+        s.Run("bs_polygon_clear() bs_bezier_clear()");
+    }
+}
+
 // Values a script may pass by mistake or on purpose: nothing fails, nothing is drawn where it should not be.
 // Extreme arguments leave a state the stroke can go on from, in every mode: a shape wholly off the layer,
 // without size or without points paints nothing and adds nothing to the dab's rectangle, readers and
