@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "engine/base/core.h"
+#include "engine/base/dovid.h"
 #include "engine/base/select.h"
 #include "engine/base/system_settings.h"
 #include "engine/base/update_flags.h"
@@ -89,6 +90,13 @@ int64_t AllocatableBytes()
         if (available >= 0) most = std::min(most, available + swap);
     }
     return most;
+}
+
+// A canvas side the document can take. A size past it is refused before the undo step is recorded, so
+// that a refusal keeps the history, its redo steps included, as it was.
+bool CanvasSide(int64_t side)
+{
+    return side >= 1 && side <= CDovid::kMaxResolution;
 }
 
 // Whole 128-pixel tiles over [from, from + length).
@@ -209,7 +217,7 @@ bool EventCanvasResample(CDovidEvent* event, int width, int height, int dpi, TRe
                          uint64_t* snapshotMs, uint64_t* resampleMs, TProgressCallback progress)
 {
     CDovidEngine* e = event ? event->Core() : nullptr;
-    if (!e || width <= 0 || height <= 0 || e->Width() <= 0 || e->Height() <= 0) return false;
+    if (!e || !CanvasSide(width) || !CanvasSide(height) || e->Width() <= 0 || e->Height() <= 0) return false;
     auto lock = event->LockDocument();
     CDovidBusyScope busy(event);
     if (!busy.Held()) return false;
@@ -249,7 +257,7 @@ bool EventCanvasResize(CDovidEvent* event, int anchor, int width, int height, bo
                        TProgressCallback progress)
 {
     CDovidEngine* e = event ? event->Core() : nullptr;
-    if (!e || width <= 0 || height <= 0) return false;
+    if (!e || !CanvasSide(width) || !CanvasSide(height)) return false;
     auto lock = event->LockDocument();
     CDovidBusyScope busy(event);
     if (!busy.Held()) return false;
@@ -265,7 +273,7 @@ bool EventCanvasResize(CDovidEvent* event, int anchor, int width, int height, bo
 bool EventCanvasResize(CDovidEvent* event, const NRECT& rect, bool deleteCropped, TProgressCallback progress)
 {
     CDovidEngine* e = event ? event->Core() : nullptr;
-    if (!e || rect.width <= 0 || rect.height <= 0) return false;
+    if (!e || !CanvasSide(rect.width) || !CanvasSide(rect.height)) return false;
     auto lock = event->LockDocument();
     CDovidBusyScope busy(event);
     if (!busy.Held()) return false;

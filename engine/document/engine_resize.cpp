@@ -1,7 +1,9 @@
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <vector>
 
+#include "engine/base/dovid.h"
 #include "engine/document/engine.h"
 #include "engine/document/working_scope_internal.h"
 #include "engine/layer/layer_resample_mode.h"
@@ -26,12 +28,20 @@ template <class F> void RunGuarded(F& work)
     }
 }
 
+// A canvas side the document can take: OnResize cuts a longer one down, while the layers and selections
+// would still take the size asked for and no longer match the canvas.
+bool CanvasSide(int64_t side)
+{
+    return side >= 1 && side <= CDovid::kMaxResolution;
+}
+
 } // namespace
 
 bool CDovidEngine::Trim(const NRECT* rect, bool crop, TProgressCallback progress)
 {
     if (!rect) return false;
     const NRECT r = *rect;
+    if (!CanvasSide(r.width) || !CanvasSide(r.height)) return false;
     CWorkingScope scope(*this);
     const int oldW = width, oldH = height;
     if (!OnResize(r.width, r.height)) {
@@ -131,6 +141,7 @@ bool CDovidEngine::Resize(int w, int h, int anchor, bool crop, TProgressCallback
 
 bool CDovidEngine::Resample(int w, int h, TResampleType type, TProgressCallback progress)
 {
+    if (!CanvasSide(w) || !CanvasSide(h)) return false;
     const CResampleNearestScope mode(type == kResampleNearest);
     CWorkingScope scope(*this);
     const double sx = double(w) / width;

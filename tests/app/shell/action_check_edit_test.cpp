@@ -16,7 +16,9 @@
 #include "app/dialogs/dialog_image_size.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
+#include "app/strings/main_texts.h"
 #include "app/text/text_dialog.h"
+#include "engine/base/select.h"
 #include "engine/document/engine.h"
 #include "engine/input/event.h"
 #include "engine/layer/layer.h"
@@ -261,6 +263,43 @@ TEST_F(ActionCheck, CanvasSizeHoldsTheDocumentLockWhileItsProgressRuns)
     EXPECT_GT(during, 0) << "no event ran while the canvas was resized";
     EXPECT_EQ(taken, 0) << "another thread took the document during the resize, " << taken << " of " << during
                         << " times";
+}
+
+// Every side grown by the most the expansion dialog takes asks for a canvas past the largest a document
+// can have. The program must say the step failed and leave everything as it was, the step that Redo
+// would bring back included: cutting only the canvas down left layers and a selection of the size asked
+// for, larger than the canvas.
+TEST_F(ActionCheck, CanvasExpansionPastTheLargestCanvasIsRefusedAndChangesNothing)
+{
+    open(600, 400);
+    addLayer();
+    stroke();
+    selectRect(100, 80, 200, 120);
+    stroke();
+    use(A::action_EditUndo);
+    const TActionSnapshot was = snapshot(A::action_EditExpansion);
+    answers().clearSeen();
+    AnswerWith<DialogCanvasExpansion>(*this, [](DialogCanvasExpansion* d) {
+        for (int i = 0; i < 4; ++i) {
+            if (!d->checks[i]->isChecked()) d->checks[i]->click();
+            d->units[i]->setCurrentIndex(0);
+            Type(d->edits[i], QStringLiteral("20000"));
+        }
+        PressOk(d);
+    });
+    answers().pressButton(QMessageBox::Ok);
+    use(A::action_EditExpansion);
+    EXPECT_EQ(engine()->Width(), 600);
+    EXPECT_EQ(engine()->Height(), 400);
+    EXPECT_EQ(engine()->CurrentSelect()->img.width, 600);
+    EXPECT_EQ(engine()->ActiveLayer()->Width(), 600);
+    const unsigned changed = differences(was, snapshot(A::action_EditExpansion)) &
+                             (kEffectLayers | kEffectPixels | kEffectSelection | kEffectUndo);
+    EXPECT_EQ(changed, 0u) << effectNames(changed).toStdString();
+    EXPECT_TRUE(offered(A::action_EditRedo)) << "the undone stroke can no longer be redone";
+    EXPECT_EQ(answers().pending(), 0) << "no failure message came up";
+    ASSERT_EQ(answers().seen().size(), 2u);
+    EXPECT_EQ(answers().seen()[1].text, Trans_StrMain(700));
 }
 
 } // namespace

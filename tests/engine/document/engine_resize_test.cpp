@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
+#include "engine/base/dovid.h"
 #include "engine/document/engine.h"
 #include "engine/stroke/ruler.h"
 #include "tests/support/alloc_refusal.h"
@@ -246,6 +248,42 @@ TEST_F(EngineResize, RefusedCanvasBufferFailsTheResample)
         EXPECT_EQ(e.LayerAt(i)->Img32().width, 100) << i;
     EXPECT_EQ(e.LayerAt(1)->Img32().PixelGet(50, 50), kRed);
     EXPECT_FALSE(e.Working());
+}
+
+// A side past the largest canvas, or below one pixel, is refused before anything changes: the canvas
+// alone would be cut down to the largest size, leaving layers and selections of the size asked for.
+TEST_F(EngineResize, SidesOutsideTheCanvasRangeAreRefused)
+{
+    const int past = CDovid::kMaxResolution + 1;
+    const struct
+    {
+        const char* what;
+        std::function<bool()> run;
+    } cases[] = {
+        {"trim past the largest width",
+         [&] {
+             const NRECT r(-past / 2, 0, past, 100);
+             return e.Trim(&r, false, nullptr);
+         }},
+        {"trim to no height",
+         [&] {
+             const NRECT r(0, 0, 100, 0);
+             return e.Trim(&r, true, nullptr);
+         }},
+        {"resize past the largest height", [&] { return e.Resize(100, past, 4, false, nullptr); }},
+        {"resample past the largest height",
+         [&] { return e.Resample(100, past, kResampleStandard, nullptr); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(c.run()) << c.what;
+        EXPECT_EQ(e.Width(), 100) << c.what;
+        EXPECT_EQ(e.Height(), 100) << c.what;
+        EXPECT_EQ(e.CurrentSelect()->img.width, 100) << c.what;
+        EXPECT_EQ(e.CurrentSelect()->img.height, 100) << c.what;
+        EXPECT_EQ(e.LayerAt(1)->Img32().width, 100) << c.what;
+        EXPECT_EQ(CanvasPixel(e.LayerAt(1), 60, 30), kRed) << c.what;
+        EXPECT_EQ(e.guides[0].pos, 10.0) << c.what;
+    }
 }
 
 // Sizes are clamped before any buffer is made; the line cache follows the clamped height, and the layers
