@@ -33,6 +33,30 @@ namespace {
 
 class NativeFiles : public vesk::test::UiTest
 {
+protected:
+    // Chooses path in the action's file dialog, as the user does: the action must be offered, and the file
+    // must be refused with exactly one warning, leaving the open documents and the active one's layers as
+    // they were.
+    void ExpectRefused(MainWindow& w, QAction* action, const QString& path)
+    {
+        WidgetCanvas* active = w.AC();
+        ASSERT_NE(active, nullptr);
+        const int layers = active->Canvas()->Engine()->LayerCount();
+        const size_t open = w.Children().size();
+        modal.clearSeen();
+        w.updateMenus();
+        ASSERT_TRUE(action->isEnabled());
+        modal.chooseFile(path);
+        modal.pressButton(QMessageBox::Ok);
+        action->trigger();
+        modal.clearAnswers();
+        EXPECT_EQ(w.Children().size(), open);
+        EXPECT_EQ(active->Canvas()->Engine()->LayerCount(), layers);
+        int warnings = 0;
+        for (const vesk::test::TModalSeen& seen : modal.seen())
+            warnings += seen.className == QLatin1String("QMessageBox");
+        EXPECT_EQ(warnings, 1);
+    }
 };
 
 TEST_F(NativeFiles, SaveAsThenOpenKeepsEdgeTilesFullOfNoise)
@@ -192,24 +216,8 @@ TEST_F(NativeFiles, APipeIsRefusedWithoutBeingRead)
         QFile::remove(path);
         ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         CPipeWatch watch(path);
-        const size_t open = w.Children().size();
-        WidgetCanvas* active = w.AC();
-        ASSERT_NE(active, nullptr);
-        const int layers = active->Canvas()->Engine()->LayerCount();
-        modal.clearSeen();
-        w.updateMenus();
-        ASSERT_TRUE(row.action->isEnabled());
-        modal.chooseFile(path);
-        modal.pressButton(QMessageBox::Ok);
-        row.action->trigger();
-        modal.clearAnswers();
+        ExpectRefused(w, row.action, path);
         EXPECT_FALSE(watch.readerSeen());
-        EXPECT_EQ(w.Children().size(), open);
-        EXPECT_EQ(active->Canvas()->Engine()->LayerCount(), layers);
-        int warnings = 0;
-        for (const vesk::test::TModalSeen& seen : modal.seen())
-            warnings += seen.className == QLatin1String("QMessageBox");
-        EXPECT_EQ(warnings, 1);
     }
 }
 
@@ -253,24 +261,10 @@ TEST_F(NativeFiles, ABitmapCutShortIsRefusedAndAWholeOneOpens)
 
         for (QAction* action : {ui->action_FileOpen, ui->action_FileOpenAsLayer}) {
             SCOPED_TRACE(action->objectName().toStdString() + " " + form.name);
-            WidgetCanvas* active = w.AC();
-            ASSERT_NE(active, nullptr);
-            const int layers = active->Canvas()->Engine()->LayerCount();
-            const size_t open = w.Children().size();
-            modal.clearSeen();
-            w.updateMenus();
-            ASSERT_TRUE(action->isEnabled());
-            modal.chooseFile(cut);
-            modal.pressButton(QMessageBox::Ok);
-            action->trigger();
-            modal.clearAnswers();
-            EXPECT_EQ(w.Children().size(), open);
-            EXPECT_EQ(active->Canvas()->Engine()->LayerCount(), layers);
-            int warnings = 0;
-            for (const vesk::test::TModalSeen& seen : modal.seen())
-                warnings += seen.className == QLatin1String("QMessageBox");
-            EXPECT_EQ(warnings, 1);
+            ExpectRefused(w, action, cut);
 
+            const int layers = w.AC()->Canvas()->Engine()->LayerCount();
+            const size_t open = w.Children().size();
             modal.clearSeen();
             w.updateMenus();
             ASSERT_TRUE(action->isEnabled());
