@@ -106,17 +106,25 @@ void* CappedAlloc(void* ud, void* ptr, size_t osize, size_t nsize)
     return p;
 }
 
-void BudgetHook(lua_State* L, lua_Debug*)
+void BudgetHook(lua_State* L, lua_Debug*);
+
+// Adds work to the running call's count; past the budget (or the memory cap) the call is stopped.
+void Charge(lua_State* L, int64_t instructions)
 {
     ScriptLimits* c = Limits(L);
     if (!c->enforce) return;
-    c->instructions += kHookPeriod;
+    c->instructions += instructions;
     if (c->memoryHit || c->instructions > CDovidBrushProgram::kInstructionLimit || c->budgetHit) {
         // From now on every instruction raises, so a script's own pcall cannot swallow the stop for long.
         if (!c->memoryHit) c->budgetHit = true;
         lua_sethook(L, BudgetHook, LUA_MASKCOUNT, 1);
         luaL_error(L, "%s", c->memoryHit ? kMemoryText : kBudgetText);
     }
+}
+
+void BudgetHook(lua_State* L, lua_Debug*)
+{
+    Charge(L, kHookPeriod);
 }
 
 bool IsBinary(const char* s, size_t n)
@@ -203,6 +211,8 @@ int OpenSafeLibraries(lua_State* L)
     SetGlobal(L, "load");
     lua_pushcfunction(L, SafeLoadString);
     SetGlobal(L, "loadstring");
+    // string's table is also the __index of every string, so ("x"):find(...) reaches these too.
+    InstallBrushScriptPatterns(L);
     CDovidBrushProgram::Register(L);
     return 0;
 }
@@ -305,6 +315,11 @@ std::string CDovidBrushProgram::Lang()
 void CDovidBrushProgram::SetBudgetHook(bool on)
 {
     HookEnabled() = on;
+}
+
+void CDovidBrushProgram::ChargeSteps(lua_State* L, int64_t steps)
+{
+    Charge(L, steps);
 }
 
 void CDovidBrushProgram::Register(lua_State* L)

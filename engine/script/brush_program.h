@@ -3,7 +3,8 @@
 // load/loadstring that refuses binary chunks, plus math, string and table; never io, os, debug or package.
 // Every call into a script runs under an instruction budget and every interpreter under a memory cap; a
 // script stopped by either keeps its error text and stays unloaded for the rest of the stroke, while the
-// stroke itself goes on.
+// stroke itself goes on. The string library's pattern functions are our own (brush_program_patterns.cpp),
+// as the interpreter's backtrack inside one native call where the budget never looks.
 //
 // Script state belongs to the engine whose script runs (CDovidBrush: mode, guide, interval, preview flag,
 // the parameter record and a random generator), so two canvases or a canvas and a preview can run scripts
@@ -40,6 +41,10 @@ class CDovidBrush;
 // Registers the script functions as globals of L (each a C closure without upvalues stored in the globals
 // table), in their fixed order. Defined in brush_program_functions.cpp.
 void RegisterBrushScriptFunctions(lua_State* L);
+
+// Puts the budgeted pattern functions (find, match, gmatch, gsub) into L's string table. Defined in
+// brush_program_patterns.cpp.
+void InstallBrushScriptPatterns(lua_State* L);
 
 // The generator behind bs_srand, bs_rand and bs_grand: one per engine, so a script's random numbers neither
 // disturb nor depend on other threads. Values as the C library's generator gives them: 0 ... 2147483647.
@@ -131,6 +136,9 @@ public:
     // Loads and runs a chunk of script text (text, never binary) under the budget.
     static bool Run(lua_State* L, const std::string& text, const std::string& chunkName, std::string& error,
                     bool* stopped = nullptr);
+    // Counts steps of native work (the pattern matcher's) against the running call's budget like
+    // instructions; raises the budget's error in L once it is spent. Outside a call it counts nothing.
+    static void ChargeSteps(lua_State* L, int64_t steps);
 
     // Where a script name is read from: ":/bs/..." is a built-in; any other name is reduced to its plain
     // file name inside the brush-script folder. Empty for an empty name.

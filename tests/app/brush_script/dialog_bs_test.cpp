@@ -200,13 +200,15 @@ TEST_F(DialogBSTest, AnEmptyEditorRemovesTheWorkingFileAndTheRunFails)
 TEST_F(DialogBSTest, ARunawayScriptEndsWithTheHostsError)
 {
     DialogBS* d = Shown();
-    // A loop of plain instructions, and a hundred instructions that each build megabytes (memory stays far
+    // A loop of plain instructions; a hundred instructions that each build megabytes (memory stays far
     // below the cap, as each string is garbage by the next round), which an instruction count alone lets
-    // run on every dab, or for ever in an endless loop.
+    // run on every dab, or for ever in an endless loop; and a pattern that backtracks for ever inside one
+    // call, at the top level of the script.
     const QString scripts[] = {
         QStringLiteral("function main( x, y, p )\n  while true do end\nend\n"),
         QStringLiteral(
             "function main( x, y, p )\n  for i = 1, 100 do local s = string.rep(\"x\", 4000000) end\nend\n"),
+        QStringLiteral("local s = string.rep(\"a\", 3000) string.find(s, \".-.-.-.-b\")\n"),
     };
     for (const QString& script : scripts) {
         Run(script);

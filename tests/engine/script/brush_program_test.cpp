@@ -208,6 +208,19 @@ TEST(DovidBrushProgram, RunawayScriptsStopWithAnErrorAndTheStrokeGoesOn)
         {"memory bomb behind its own pcall",
          "function main() local t = {} while true do pcall(function() t[#t + 1] = string.rep(tostring(#t), 9000) end) end end",
          "64 MiB"},
+        // The pattern functions backtrack inside one native call, which no instruction count sees.
+        {"backtracking find", "function main() string.find(string.rep('a', 3000), '.-.-.-.-b') end", "instructions"},
+        {"backtracking match behind its own pcall",
+         "function main() local s = string.rep('a', 3000) while true do pcall(s.match, s, '.-.-.-.-b') end end",
+         "instructions"},
+        {"backtracking gmatch", "function main() for a in string.rep('a', 3000):gmatch('(.-)(.-)(.-)b') do end end",
+         "instructions"},
+        {"backtracking gfind", "function main() for a in string.gfind(string.rep('a', 3000), '.-.-.-b') do end end",
+         "instructions"},
+        {"backtracking gsub", "function main() string.rep('a', 3000):gsub('.-.-.-.-b', '') end", "instructions"},
+        {"plain find of a long needle",
+         "function main() string.rep('a', 1000000):find(string.rep('a', 500000) .. 'b', 1, true) end",
+         "instructions"},
     };
     // clang-format on
     for (const Case& c : cases) {
