@@ -71,7 +71,7 @@ const TEdgeRow kRows[] = {
      }},
     {"LensBlur", A::action_FilterLensBlur,
      [](QWidget* w) {
-         if (auto* d = As<DialogFilterLensBlur>(w)) Keys(d->radiusSlider, Qt::Key_PageUp, 3);
+         if (auto* d = As<DialogFilterLensBlur>(w)) Keys(d->radiusSlider, Qt::Key_PageUp, 9);
      }},
     // The strength is set before the preview is switched on: the canvas follows the slider on release.
     {"MotionBlur", A::action_FilterMotionBlur,
@@ -81,7 +81,12 @@ const TEdgeRow kRows[] = {
      true},
     {"Mosaic", A::action_FilterMosaic,
      [](QWidget* w) {
-         if (auto* d = As<DialogFilterMosaic>(w)) Keys(d->sizeSpin, Qt::Key_Up, 40);
+         // Cells 70 wide: the one at the canvas edge starts on the layer's pixels beyond it.
+         if (auto* d = As<DialogFilterMosaic>(w)) {
+             QTest::keyClick(d->sizeSpin, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClicks(d->sizeSpin, QStringLiteral("70"));
+             EXPECT_EQ(d->sizeSpin->value(), 70);
+         }
      }},
     // Within a selection the filter stops at the selection's tiles, which here end at the canvas edge:
     // the preview must not read further than that either.
