@@ -173,12 +173,14 @@ void DialogFilterLensBlur::InitProgressPreview()
     vesk::CDovidViewFilter* filter = c->View()->Filter();
     vesk::CDovidLayer* layer = c->Engine()->ActiveLayer();
     if (!filter || !layer) return;
-    filter->WorkUpdate(32);
+    // The lens reads its radius around each pixel, beyond the canvas edge too, as the result does.
+    const int reach = filter->LevelReach(radiusValue() + 1.0);
+    filter->WorkUpdate(vesk::CDovidViewFilter::ReachMargin(reach));
     vesk::CDovidViewFilter::Data* d = filter->Work(0);
     const double s = filter->WorkScale();
     const int radius = int(std::lround(radiusValue() * (s > 0.0 && s < 1.0 ? s : 1.0)));
     vesk::CFilterInfo info;
-    if (d) vesk::SetFilterInfoPreview(info, filter, layer);
+    if (d) vesk::SetFilterInfoPreview(info, filter, layer, reach);
     if (d && layer->Is32Bpp() && d->work32)
         lens.Init(&info, *d->work32, radius, brightValue());
     else if (d && layer->Is64Bpp() && d->work64)

@@ -221,11 +221,13 @@ void DialogFilterMotionBlur::drawPreview()
         CDovidLayer* layer = c->Engine() ? c->Engine()->ActiveLayer() : nullptr;
         if (!filter || !layer) return;
         const uint64_t t0 = Now();
-        filter->WorkUpdate(32);
+        // The blur reads its distance along the stroke, beyond the canvas edge too, as the result does.
+        const int reach = filter->LevelReach(getStrength() + 1.0);
+        filter->WorkUpdate(vesk::CDovidViewFilter::ReachMargin(reach));
         const uint64_t t1 = Now();
         const int distance = previewDistance();
         vesk::CFilterInfo info;
-        vesk::SetFilterInfoPreview(info, filter, layer);
+        vesk::SetFilterInfoPreview(info, filter, layer, reach);
         vesk::CDovidViewFilter::Data* d = filter->Work(0);
         if (d) {
             if (layer->Is64Bpp() && d->work64)

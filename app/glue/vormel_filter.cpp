@@ -234,13 +234,17 @@ double PreviewScale(VormelCanvas* canvas)
     return s > 0.0 && s < 1.0 ? s : 1.0;
 }
 
-template <class F> void PreviewMulti(VormelCanvas* canvas, bool delayed, F&& run)
+// reach: how far, in full-resolution pixels, the filter reads around a pixel it writes. The preview then
+// reads the layer's own pixels that far past the shown part, beyond the canvas edge too, as the filter
+// applied to the layer does.
+template <class F> void PreviewMulti(VormelCanvas* canvas, bool delayed, double reach, F&& run)
 {
     CDovidEngine* e = canvas->Engine();
     CDovidView* view = canvas->View();
     if (!e || !view || !view->Filter()) return;
     CDovidViewFilter* filter = view->Filter();
-    filter->WorkUpdate(e->SelectedIndexFilter(), 32);
+    const int levelReach = filter->LevelReach(reach);
+    filter->WorkUpdate(e->SelectedIndexFilter(), CDovidViewFilter::ReachMargin(levelReach));
     const double scale = PreviewScale(canvas);
     {
         std::lock_guard<CDrawMutex> lock(e->DrawLock());
@@ -249,11 +253,24 @@ template <class F> void PreviewMulti(VormelCanvas* canvas, bool delayed, F&& run
             CDovidLayer* layer = d ? e->LayerAt(d->layerIndex) : nullptr;
             if (!layer) continue;
             CFilterInfo info;
-            SetFilterInfoPreview(info, filter, layer);
+            SetFilterInfoPreview(info, filter, layer, levelReach);
             run(&info, WorkTargets(*d, layer), scale);
         }
     }
     Redraw(canvas, delayed);
+}
+
+// A filter that reads nothing around the pixel it writes.
+template <class F> void PreviewMulti(VormelCanvas* canvas, bool delayed, F&& run)
+{
+    PreviewMulti(canvas, delayed, 0.0, std::forward<F>(run));
+}
+
+// How far a Gaussian blur of that radius reads: three box passes of the radius, or the kernel's three
+// radii below nine.
+double BlurReach(double radius)
+{
+    return radius > 0.0 ? 3.0 * radius + 1.0 : 0.0;
 }
 
 template <class T>
@@ -442,7 +459,7 @@ bool VormelFilter::Gauss_Enabled(VormelCanvas* canvas)
 
 void VormelFilter::Gauss_Preview(VormelCanvas* canvas, double radius)
 {
-    PreviewMulti(canvas, false, [&](const CFilterInfo* info, const TTargets& t, double s) {
+    PreviewMulti(canvas, false, BlurReach(radius), [&](const CFilterInfo* info, const TTargets& t, double s) {
         RunGauss(info, t, radius * s);
     });
 }
@@ -479,7 +496,7 @@ void RunUnsharp(const CFilterInfo* info, const TTargets& t, double radius, int a
 
 void VormelFilter::UnsharpMask_Preview(VormelCanvas* canvas, double radius, int amount)
 {
-    PreviewMulti(canvas, false, [&](const CFilterInfo* info, const TTargets& t, double s) {
+    PreviewMulti(canvas, false, BlurReach(radius), [&](const CFilterInfo* info, const TTargets& t, double s) {
         RunUnsharp(info, t, radius * s, amount);
     });
 }
@@ -522,9 +539,11 @@ bool VormelFilter::Mosaic_Enabled(VormelCanvas* canvas)
 
 void VormelFilter::Mosaic_Preview(VormelCanvas* canvas, int width, int height, int kind)
 {
-    PreviewMulti(canvas, false, [&](const CFilterInfo* info, const TTargets& t, double s) {
-        RunMosaic(info, t, MosaicCell(width, s), MosaicCell(height, s), kind);
-    });
+    // A cell is filled with the mean of all of it, wherever the area ends.
+    PreviewMulti(canvas, false, std::max(width, height),
+                 [&](const CFilterInfo* info, const TTargets& t, double s) {
+                     RunMosaic(info, t, MosaicCell(width, s), MosaicCell(height, s), kind);
+                 });
 }
 
 bool VormelFilter::Mosaic(VormelCanvas* canvas, int width, int height, int kind)
@@ -563,7 +582,8 @@ bool VormelFilter::ChromaticAb_Enabled(VormelCanvas* canvas)
 
 void VormelFilter::ChromaticAb_Preview(VormelCanvas* canvas, int shiftX, int shiftY)
 {
-    PreviewMulti(canvas, false, [&](const CFilterInfo* info, const TTargets& t, double s) {
+    const double reach = std::max(std::abs(shiftX), std::abs(shiftY));
+    PreviewMulti(canvas, false, reach, [&](const CFilterInfo* info, const TTargets& t, double s) {
         RunChromatic(info, t, int(std::trunc(shiftX * s)), int(std::trunc(shiftY * s)));
     });
 }

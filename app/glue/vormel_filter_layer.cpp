@@ -50,16 +50,20 @@ void LayerRequest(CFilterInfo& info, const CDovidEngine* e, const CDovidLayer* l
     }
 }
 
-// The work copy of the active layer alone and its preview request; null without one.
-CDovidViewFilter::Data* ActiveWork(VormelCanvas* canvas, CFilterInfo& info, CDovidLayer*& layer)
+// The work copy of the active layer alone and its preview request; null without one. reach: how far, in
+// full-resolution pixels, the filter reads around a pixel it writes, so that the copy holds the layer's
+// pixels that far past the shown part (beyond the canvas edge too) as the layer itself does.
+CDovidViewFilter::Data* ActiveWork(VormelCanvas* canvas, CFilterInfo& info, CDovidLayer*& layer,
+                                   double reach = 0.0)
 {
     CDovidEngine* e = canvas->Engine();
     CDovidViewFilter* filter = canvas->View() ? canvas->View()->Filter() : nullptr;
     layer = e ? e->ActiveLayer() : nullptr;
     if (!filter || !layer) return nullptr;
-    filter->WorkUpdate(32);
+    const int levelReach = filter->LevelReach(reach);
+    filter->WorkUpdate(CDovidViewFilter::ReachMargin(levelReach));
     CDovidViewFilter::Data* d = filter->Work(0);
-    if (d) SetFilterInfoPreview(info, filter, layer);
+    if (d) SetFilterInfoPreview(info, filter, layer, levelReach);
     return d;
 }
 
@@ -148,7 +152,7 @@ void VormelFilter::MotionBlur_Preview(VormelCanvas* canvas, double distance, dou
 {
     CFilterInfo info;
     CDovidLayer* layer = nullptr;
-    if (CDovidViewFilter::Data* d = ActiveWork(canvas, info, layer)) {
+    if (CDovidViewFilter::Data* d = ActiveWork(canvas, info, layer, std::max(1.0, distance) + 1.0)) {
         const double n = std::max(1.0, distance * PreviewScale(canvas));
         std::lock_guard<CDrawMutex> lock(canvas->Engine()->DrawLock());
         if (layer->Is32Bpp() && d->work32) vesk::MotionBlur(&info, *d->work32, n, angle);
@@ -179,7 +183,8 @@ void VormelFilter::LensBlur_Preview(VormelCanvas* canvas, int radius, double bri
 {
     CFilterInfo info;
     CDovidLayer* layer = nullptr;
-    if (CDovidViewFilter::Data* d = ActiveWork(canvas, info, layer); d && layer->Is32Bpp() && d->work32) {
+    if (CDovidViewFilter::Data* d = ActiveWork(canvas, info, layer, radius + 1.0);
+        d && layer->Is32Bpp() && d->work32) {
         const int r = int(std::lround(radius * PreviewScale(canvas)));
         CLensBlur worker;
         RunLens(worker, &info, *d->work32, r, brightness, worker.result32);

@@ -9,6 +9,7 @@
 #include "engine/view/view.h"
 #include "engine/view/view_info.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -88,6 +89,33 @@ NRECT CDovidViewFilter::ShownMipmapRect(const CDovidLayer* layer, int kind)
     maskOfsX = Trunc(ox * s);
     maskOfsY = Trunc(oy * s);
     return ToLevel(view->ShownCanvasRect(), ox, oy, s);
+}
+
+NRECT CDovidViewFilter::PreviewRect(const CDovidLayer* layer, int reach)
+{
+    NRECT r = ShownMipmapRect(layer, 0);
+    if (reach <= 0 || !layer || r.IsNull()) return r;
+    const double s = shownScale;
+    r.Extend(reach, reach);
+    NRECT bound(int(std::ceil(layer->OpWidth() * s)), int(std::ceil(layer->OpHeight() * s)));
+    const CDovidEngine* e = view->Core();
+    const CDovidSelect* select = e ? e->CurrentSelect() : nullptr;
+    if (select && select->GetMask() && selectImage) {
+        // The run on the layer itself filters the selection's tiles only; the preview stops where it does.
+        NRECT tiles = selectImage->ColoredRect();
+        tiles.Move(-maskOfsX, -maskOfsY);
+        bound = NRECT::And(&bound, &tiles);
+    }
+    return NRECT::And(&r, &bound);
+}
+
+int CDovidViewFilter::LevelReach(double reach) const
+{
+    const TMipInfo mip = view->Info()->MipInfo();
+    if (!(reach > 0.0) || mip.level < 0) return 0;
+    // Far past any canvas: what a filter reads stops at the plane anyway.
+    constexpr double kMost = 1 << 20;
+    return int(std::min(std::ceil(reach * mip.scale), kMost)) + 1;
 }
 
 void CDovidViewFilter::SetupOneWorkLayer(Data& data, int level, CDovidLayer* layer, int margin)

@@ -84,6 +84,18 @@ public:
     // the offset at that level of the layer (kind 1), its mask (kind 2) or what it edits (other kinds),
     // and returns the visible canvas rectangle (grown by 128) in that plane's pixels at the level.
     NRECT ShownMipmapRect(const CDovidLayer* layer, int kind);
+    // The area a filter that reads up to reach pixels (at the level) around each pixel previews the layer
+    // over: the shown part of what it edits grown by the reach, kept within what the filter applied to the
+    // layer itself covers (the plane, and the selection's tiles when it holds any). Pixels just beyond the
+    // canvas edge, or the view's edge, then feed the preview as they feed the result. A reach of 0 gives
+    // ShownMipmapRect(layer, 0); both record the same.
+    NRECT PreviewRect(const CDovidLayer* layer, int reach);
+    // A filter's reach in full-resolution pixels as pixels of the current work level, rounded up, with one
+    // to spare; 0 for none.
+    int LevelReach(double reach) const;
+    // The copy margin for a filter of that level reach: its area grows by the reach, and what it reads
+    // around that area by the reach again.
+    static int ReachMargin(int reach) { return 32 + 2 * reach; }
     void SetupOneWorkLayer(Data& data, int level, CDovidLayer* layer, int margin);
     void SetupOneWorkLayerFull(Data& data, CDovidLayer* layer);
 

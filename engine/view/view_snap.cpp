@@ -115,9 +115,14 @@ CDovidViewOverlayButton* CDovidViewOverlayButtonList::Inside(int x, int y)
 
 void SetFilterInfoPreview(CFilterInfo& info, CDovidViewFilter* filter, const CDovidLayer* layer)
 {
+    SetFilterInfoPreview(info, filter, layer, 0);
+}
+
+void SetFilterInfoPreview(CFilterInfo& info, CDovidViewFilter* filter, const CDovidLayer* layer, int reach)
+{
     info = CFilterInfo();
     if (!filter || !layer) return;
-    info.rect = filter->ShownMipmapRect(layer, 0);
+    info.rect = filter->PreviewRect(layer, reach);
     filter->MaskOfs(&info.maskOfsX, &info.maskOfsY);
     const CDovidEngine* e = filter->View()->Core();
     const CDovidSelect* select = e ? e->CurrentSelect() : nullptr;

@@ -36,6 +36,9 @@ void NoShiftSnap(bool shift, CDovidView* view, int ax, int ay, int& bx, int& by)
 // view's selection image of the work level as mask (only when the current selection holds an allocated
 // tile), the edit target's offset at the preview scale, no progress callback.
 void SetFilterInfoPreview(CFilterInfo& info, CDovidViewFilter* filter, const CDovidLayer* layer);
+// The same for a filter that reads up to reach pixels of the level around each pixel: the area is
+// CDovidViewFilter::PreviewRect, so the copy must hold the shown part grown by twice the reach.
+void SetFilterInfoPreview(CFilterInfo& info, CDovidViewFilter* filter, const CDovidLayer* layer, int reach);
 
 // The selection tint: kernel Normal_I in the unselected-area colour where the selection is off, then
 // Normal in the selected-area colour where it is on (the second wins when both are asked); unchanged when
