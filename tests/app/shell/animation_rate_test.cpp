@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -90,12 +91,19 @@ QComboBox* TypingBox(QWidget* dialog)
     return found;
 }
 
-// Selects the box's text, types the keys and leaves the box with Tab, as a user does; the text the box
-// shows afterwards.
+// Selects the box's text, types the keys and leaves the box with Tab, as a user does in the dialog the
+// desktop made active; the text the box shows afterwards.
 QString TypeAndLeave(QComboBox* box, const QString& keys)
 {
     if (!box) return QString();
+    // The offscreen platform activates no dialog by itself, and a line edit that never gained the focus
+    // offers no completion.
+    QWidget* window = box->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
     Type(box->lineEdit(), keys);
+    EXPECT_TRUE(box->lineEdit()->hasFocus());
     QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
     return box->currentText();
 }
