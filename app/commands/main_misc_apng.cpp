@@ -2,6 +2,9 @@
 #include <QFileInfo>
 #include <QLabel>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/commands/main_misc.h"
 #include "app/export/apng_dialogs.h"
 #include "app/strings/document_texts.h"
@@ -39,6 +42,9 @@ QString MainMisc::ApngLengthText(int frames, double total)
 }
 
 namespace {
+
+// Conversions make videos of this rate whatever the source's delays.
+constexpr uint32_t kConvertFps = 15;
 
 // The source's facts and the two lines of the settings dialogs; false for a file that is no animation.
 bool DescribeSource(const std::wstring& source, QLabel* first, QLabel* second, double* total)
@@ -87,6 +93,13 @@ void ConvertFrames(const std::wstring& source, int seconds, double total, bool b
     }
 }
 
+// The video runs at a fixed rate, so a frame lasts as many video frames as its delay covers; a delay
+// shorter than one video frame still shows the frame once.
+int VideoHold(int num, int den)
+{
+    return std::max(1, int(std::lround(double(num) / double(den) * double(kConvertFps))));
+}
+
 void WarnWrite(const std::wstring& target)
 {
     MainMisc::Prompts().warn(Main(),
@@ -130,7 +143,7 @@ void MainMisc::Apng2MP4(const std::wstring& source, const std::wstring& target, 
     Mp4Writer writer;
     MainBenchBegin();
     const bool ready =
-        writer.Initialize(target, uint32_t(w), uint32_t(h), uint32_t(std::max(0, bitRate)), 15);
+        writer.Initialize(target, uint32_t(w), uint32_t(h), uint32_t(std::max(0, bitRate)), kConvertFps);
     MainBenchEnd(QStringLiteral("Mp4 Init: "));
     if (!ready) {
         Prompts().warn(Main(), Trans_StrKV(2720) + QStringLiteral("\n\n"));
@@ -138,12 +151,14 @@ void MainMisc::Apng2MP4(const std::wstring& source, const std::wstring& target, 
     }
     BeforeQtProgress();
     bool written = true;
-    ConvertFrames(source, seconds, total, true, [&](CImage32& image, int, int) {
+    ConvertFrames(source, seconds, total, true, [&](CImage32& image, int num, int den) {
         if (image.Width() != w || image.Height() != h) return;
-        MainBenchBegin();
         CImageLockPixelGuard<CImage32> lock(&image);
-        written = writer.WriteFrame(reinterpret_cast<const uint8_t*>(image.Buffer())) && written;
-        MainBenchEnd(QStringLiteral("Mp4 Write: "));
+        for (int t = VideoHold(num, den); t > 0; --t) {
+            MainBenchBegin();
+            written = writer.WriteFrame(reinterpret_cast<const uint8_t*>(image.Buffer())) && written;
+            MainBenchEnd(QStringLiteral("Mp4 Write: "));
+        }
     });
     written = writer.Finalize() && written;
     AfterQtProgress();

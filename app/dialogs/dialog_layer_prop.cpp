@@ -219,6 +219,8 @@ DialogLayerProp::DialogLayerProp(const vesk::CImage32* thumb, CDovidLayer* layer
         row3->addWidget(new QLabel(Trans_StrLayer(419), this));
         densityCombo = new QComboBox(this);
         densityCombo->setEditable(true);
+        // The typed number is the density: completing "5" from the list would turn it into "50".
+        densityCombo->setCompleter(nullptr);
         for (int n = 10; n <= 80; n += 10)
             densityCombo->addItem(QString::number(n));
         densityCombo->setEditText("50");

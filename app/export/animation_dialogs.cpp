@@ -43,6 +43,8 @@ void CFpsRow::Build(QDialog* dialog, QVBoxLayout* box)
     auto* row = new QHBoxLayout;
     combo = new QComboBox(dialog);
     combo->setEditable(true);
+    // The typed number is the rate: completing "3" from the list would turn it into "30".
+    combo->setCompleter(nullptr);
     combo->setMaxVisibleItems(20);
     for (const char* rate : {"60", "30", "24", "12", "10", "8", "6", "5", "4", "3", "2", "1"})
         combo->addItem(QString::fromLatin1(rate));

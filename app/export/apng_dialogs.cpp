@@ -50,6 +50,8 @@ void CApngShortRows::Build(QDialog* dialog, QVBoxLayout* box, QString (*str)(int
     box->addWidget(checkShort);
     comboSec = new QComboBox(dialog);
     comboSec->setEditable(true);
+    // The typed number is the limit: completing "3" from the list would turn it into "30".
+    comboSec->setCompleter(nullptr);
     comboSec->addItems({QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("15"), QStringLiteral("30"),
                         QStringLiteral("60")});
     comboSec->setCurrentText(QStringLiteral("10"));

@@ -102,7 +102,9 @@ TEST_F(MainMiscApng, VideoConversionWritesTheKeptFramesAtFifteenPerSecond)
                         "stream=nb_read_frames,r_frame_rate -of default=nw=1 " +
                             Path("v.mp4").toStdString(),
                         &probe));
-    EXPECT_NE(probe.find("nb_read_frames=" + std::to_string(Kept(40, 2, total).size())), std::string::npos)
+    // The recording's last picture lasts a second: 15 video frames.
+    EXPECT_NE(probe.find("nb_read_frames=" + std::to_string(Kept(40, 2, total).size() + 14)),
+              std::string::npos)
         << probe;
     EXPECT_NE(probe.find("r_frame_rate=15/1"), std::string::npos) << probe;
 
