@@ -113,6 +113,9 @@ WidgetBrushControl::WidgetBrushControl(QWidget* parent) : QWidget(parent)
     gBrushControl = this;
     using vesk::CDovid;
     auto* layout = new QVBoxLayout(this);
+    // The layer panel's narrow margins: the dock's first width leaves the choice boxes room for their
+    // longest choice beside their labels.
+    layout->setContentsMargins(4, 4, 4, 4);
 
     auto* row1 = new QHBoxLayout;
     sizeBar = new WidgetTrackbarSimple2(this);
