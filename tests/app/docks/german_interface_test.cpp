@@ -174,7 +174,7 @@ TEST_F(GermanWindow, MenusDocksAndDialogsSayWhatTheEnglishSays)
         {"action_HelpConfig", "Einstellungsordner öffnen"},
     };
     for (const auto& [name, german] : items)
-        EXPECT_EQ(ActionText(name), QString::fromUtf8(german)) << name;
+        EXPECT_EQ(ActionText(name).toStdString(), german) << name;
 
     std::set<QString> titles;
     for (QDockWidget* dock : window->findChildren<QDockWidget*>())
