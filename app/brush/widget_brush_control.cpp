@@ -113,6 +113,9 @@ WidgetBrushControl::WidgetBrushControl(QWidget* parent) : QWidget(parent)
     gBrushControl = this;
     using vesk::CDovid;
     auto* layout = new QVBoxLayout(this);
+    // The layer panel's narrow margins: the dock's first width leaves the choice boxes room for their
+    // longest choice beside their labels.
+    layout->setContentsMargins(4, 4, 4, 4);
 
     auto* row1 = new QHBoxLayout;
     sizeBar = new WidgetTrackbarSimple2(this);
@@ -147,7 +150,8 @@ WidgetBrushControl::WidgetBrushControl(QWidget* parent) : QWidget(parent)
     auto* row3 = new QHBoxLayout;
     auto* stabLabel = new QLabel(Trans_StrMain(21), this);
     stabilizerCombo = new QComboBox(this);
-    // Labels keep their words whole at the dock's width in every language; the boxes beside them shrink.
+    // Labels keep their words whole and take no more than them; the boxes beside them get the rest of the
+    // dock's width, so that their longest choice shows whole where the words allow.
     stabLabel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     stabilizerCombo->setMinimumWidth(10);
     stabilizerCombo->setMaxVisibleItems(50);
@@ -156,8 +160,8 @@ WidgetBrushControl::WidgetBrushControl(QWidget* parent) : QWidget(parent)
         stabilizerCombo->addItem(QString::number(i));
     for (int i = 50; i <= 100; i += 10)
         stabilizerCombo->addItem(QString::number(i));
-    row3->addWidget(stabLabel, 1);
-    row3->addWidget(stabilizerCombo, 2);
+    row3->addWidget(stabLabel, 0);
+    row3->addWidget(stabilizerCombo, 1);
     layout->addLayout(row3);
 
     aaRow = new QWidget(this);
@@ -171,8 +175,8 @@ WidgetBrushControl::WidgetBrushControl(QWidget* parent) : QWidget(parent)
     aaCombo->addItem(Trans_StrKV(2201));
     aaCombo->addItem(Trans_StrKV(2206));
     aaCombo->addItem(Trans_StrKV(2207));
-    row4->addWidget(aaLabel, 1);
-    row4->addWidget(aaCombo, 2);
+    row4->addWidget(aaLabel, 0);
+    row4->addWidget(aaCombo, 1);
     layout->addWidget(aaRow);
 
     optionArea = new CustomScrollArea(this);

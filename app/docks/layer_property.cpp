@@ -3,10 +3,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -145,29 +145,37 @@ WidgetLayerPanel::WidgetLayerPanel(QWidget* parent) : QWidget(parent)
     checkReference = check(308, 354, &WidgetLayerPanel::onReference);
     // The add commands read this box; it has no slot of its own.
     checkAddBelow = check(309, 355, nullptr);
-    // Three boxes to a row where their words fit the dock's first width, fewer where a language's words are
-    // longer: a squeezed box would cut its own text off.
+    // Three boxes to a row where every row of three fits the dock's first width, else two: a language with
+    // longer words widens the dock to its widest pair instead of stacking the boxes one to a row, which left
+    // the layer list below room for hardly one layer. Each row takes only its own boxes' widths (no columns
+    // shared across rows), and no box is ever narrower than its text.
     QCheckBox* const boxes[] = {checkProtect,    checkClip,      checkLock,
                                 checkShowActive, checkReference, checkAddBelow};
-    auto* grid = new QGridLayout;
+    constexpr int kBoxes = 6;
     const int room = CDovid::MagInt(WidgetLayer::kHintWidth) - 4 * CDovid::MagInt(4);
-    int columns = 3;
-    for (; columns > 1; --columns) {
-        bool fits = true;
-        for (int first = 0; first < 6 && fits; first += columns) {
+    const int gap = std::max(0, style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing));
+    const auto widestRow = [&](int columns) {
+        int widest = 0;
+        for (int first = 0; first < kBoxes; first += columns) {
             int width = 0;
-            for (int i = first; i < std::min(6, first + columns); ++i)
-                width += boxes[i]->sizeHint().width() + (i > first ? grid->horizontalSpacing() : 0);
-            fits = width <= room;
+            for (int i = first; i < std::min(kBoxes, first + columns); ++i)
+                width += boxes[i]->sizeHint().width() + (i > first ? gap : 0);
+            widest = std::max(widest, width);
         }
-        if (fits) break;
+        return widest;
+    };
+    // Only words that would make a pair wider than half as much again as the first width stack one to a row.
+    const int columns = widestRow(3) <= room ? 3 : widestRow(2) <= room * 3 / 2 ? 2 : 1;
+    for (int first = 0; first < kBoxes; first += columns) {
+        auto* row = new QHBoxLayout;
+        for (int i = first; i < std::min(kBoxes, first + columns); ++i) {
+            boxes[i]->setMinimumWidth(0);
+            boxes[i]->setSizePolicy(QSizePolicy::Minimum, boxes[i]->sizePolicy().verticalPolicy());
+            row->addWidget(boxes[i]);
+        }
+        row->addStretch();
+        layout->addLayout(row);
     }
-    for (int i = 0; i < 6; ++i) {
-        boxes[i]->setMinimumWidth(0);
-        boxes[i]->setSizePolicy(QSizePolicy::Minimum, boxes[i]->sizePolicy().verticalPolicy());
-        grid->addWidget(boxes[i], i / columns, i % columns, Qt::AlignLeft);
-    }
-    layout->addLayout(grid);
     layout->addStretch();
     setLayout(layout);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
