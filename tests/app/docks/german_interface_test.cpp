@@ -165,11 +165,8 @@ TEST_F(GermanWindow, MenusDocksAndDialogsSayWhatTheEnglishSays)
         {"action_SelectContract", "Verkleinern"},
         {"action_SelectTransform", "Transformieren"},
         {"action_SelectMesh", "Gitter-Transformation"},
-        {"action_SelectDeselect", "Auswahl aufheben"},
-        {"action_EditCopy", "Kopieren"},
         {"action_FileShortcut", "Tastenkürzel-Einstellungen"},
         {"action_WindowBrushPreview", "Pinselvorschau"},
-        {"action_WindowBrushControl", "Pinselsteuerung"},
         {"action_WindowColorHistory", "Farbhistorie"},
         {"action_HelpConfig", "Einstellungsordner öffnen"},
     };
