@@ -164,6 +164,9 @@ void WidgetCanvas::afterView(int flags)
     mCanvas->View()->InitScrollBar();
     if (flags & DOVID_UPDATE_BRUSHCONTROL) onUpdate();
     NCanvasDovidUpdate(flags);
+    // The navigator's bars show the zoom and turn of the view; a view command from the menu or a key
+    // changes both without passing the navigator.
+    if (CMainServices* m = MainServices()) m->updateNaviPanel();
 }
 
 void WidgetCanvas::onViewZoomIn()

@@ -56,6 +56,19 @@ const TNamedKey kNamedKeys[] = {
     {Qt::Key_Right, "Right", true},
 };
 
+// The digit key of the main row that a press came from, or 0. With Shift held the layout reports the
+// character printed above the digit ("!" over 1 on many layouts, "\"" on others), which the key table
+// cannot name; the key itself is told by its keycode, the same on every layout (X11 and Wayland both
+// number the row from 10 for 1 to 19 for 0), or by a virtual key that is the digit itself.
+int DigitKeyOf(const QKeyEvent* event)
+{
+    const quint32 scan = event->nativeScanCode();
+    if (scan >= 10 && scan <= 19) return scan == 19 ? 0x30 : int(0x31 + (scan - 10));
+    const quint32 virtualKey = event->nativeVirtualKey();
+    if (virtualKey >= 0x30 && virtualKey <= 0x39) return int(virtualKey);
+    return 0;
+}
+
 CKestvormelShortcut& Store()
 {
     return Man()->Shortcut();
@@ -324,8 +337,11 @@ void DialogShortcutInput::keyPressEvent(QKeyEvent* event)
     m_status->clear();
     m_conflict->clear();
 
-    const int code = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers();
+    int code = event->key();
+    // Shift and a digit are bound as that: the digit, with Shift counted as for letters.
+    if (mods & Qt::ShiftModifier)
+        if (const int digit = DigitKeyOf(event)) code = digit;
     edit.key = KeyText(code);
     QString modText;
     if (mods & Qt::ControlModifier) {

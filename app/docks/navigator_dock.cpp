@@ -251,9 +251,8 @@ QString WidgetNaviPanel::Str(int id)
 
 namespace {
 
-// A panel button: optionally ends what floats (even while the canvas is busy), then the canvas command.
-// The view commands refresh only the thumbnail, so the bars and the tool bar's ticks are brought to the
-// view the command left here.
+// A panel button: optionally ends what floats (even while the canvas is busy), then the canvas command,
+// which brings the bars and the tool bar's ticks to the view it left.
 void PanelCommand(bool commit, void (WidgetCanvas::*command)(), bool statusTitle)
 {
     CMainServices* main = MainServices();
@@ -261,7 +260,6 @@ void PanelCommand(bool commit, void (WidgetCanvas::*command)(), bool statusTitle
     WidgetCanvas* c = ActiveCanvas();
     if (!c || Busy(c)) return;
     (c->*command)();
-    if (main) main->updateNaviPanel();
     if (statusTitle) vesk::AQ()->updateStatusTitle();
 }
 

@@ -1,11 +1,13 @@
 #include "app/text/text_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleValidator>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,6 +98,7 @@ std::vector<int> DialogText::g_fontListCharset;
 bool DialogText::g_firstTextDialog = true;
 TBpp32 DialogText::gEdgeColor[2] = {TBpp32::FromWord(0), TBpp32::FromWord(0)};
 int DialogText::gLastFontIndex = 0;
+bool DialogText::gFontChosen = false;
 double DialogText::gLastFontSize = 10.0;
 int DialogText::gLastFontUnit = 0;
 bool DialogText::gLastFontAA = true;
@@ -137,6 +140,15 @@ bool DialogText::FontExists(const nstring& name, int* index)
     if (it == g_fontListName.end()) return false;
     if (index) *index = int(it - g_fontListName.begin());
     return true;
+}
+
+int DialogText::StartFontIndex()
+{
+    const int count = int(g_fontListName.size());
+    if (gFontChosen && gLastFontIndex >= 0 && gLastFontIndex < count) return gLastFontIndex;
+    int index = -1;
+    if (FontExists(QFontInfo(QApplication::font()).family().toStdWString(), &index)) return index;
+    return count > 0 ? 0 : -1;
 }
 
 int DialogText::Fontname2Charset(const nstring&)
@@ -205,7 +217,7 @@ DialogText::DialogText(QWidget* parent) : QDialog(parent)
     fontCombo->setMaxVisibleItems(30);
     for (const nstring& name : g_fontListName)
         fontCombo->addItem(QString::fromStdWString(name));
-    fontCombo->setCurrentIndex(gLastFontIndex);
+    fontCombo->setCurrentIndex(StartFontIndex());
     searchButton = new QPushButton(Str(36));
     row1->addWidget(new QLabel(Str(1)), 2);
     row1->addWidget(fontCombo, 5);
@@ -496,6 +508,7 @@ void DialogText::fontSelected(int index)
 {
     fontCombo->setCurrentIndex(index);
     gLastFontIndex = index;
+    gFontChosen = true;
     OnChanged();
 }
 
@@ -523,6 +536,7 @@ void DialogText::OnChanged2()
 void DialogText::onFontSelect(int index)
 {
     gLastFontIndex = index;
+    gFontChosen = true;
     OnChanged();
 }
 

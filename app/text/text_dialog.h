@@ -112,6 +112,9 @@ public:
     static void UpdateFontList();
     static bool FontExists(const vesk::nstring& name, int* index);
     static int Fontname2Charset(const vesk::nstring& name);
+    // The font a text starts with: the last one chosen in this run, else the family the program's own
+    // texts are shown in (the list's first family may be a symbol font), else the list's first.
+    static int StartFontIndex();
 
     static std::vector<vesk::nstring> g_fontListName;
     static std::vector<int> g_fontListCharset;
@@ -119,6 +122,8 @@ public:
 
     static vesk::TBpp32 gEdgeColor[2];
     static int gLastFontIndex;
+    // Set by the first font the user picks in this run; until then gLastFontIndex is not used.
+    static bool gFontChosen;
     static double gLastFontSize;
     static int gLastFontUnit;
     static bool gLastFontAA;

@@ -16,6 +16,7 @@
 #include "vesk/geometry/rect.h"
 #include "vesk/image/image1.h"
 #include "vesk/image/image32.h"
+#include "vesk/image/image64.h"
 #include "vesk/image/image8.h"
 #include "vesk/image/tile_image.h"
 #include "vesk/scene3d/scene3d.h"
@@ -168,6 +169,21 @@ bool PutImage(CDovidLayer* layer, TTile& tiles, const TImage& image, int x, int 
     return TTile::Blt(&info, &tiles, x, y, &image, 0, 0, image.Width(), image.Height());
 }
 
+// Each channel widened from 8 to 16 bits (full stays full); fully transparent pixels become 0, as a 64-bit
+// layer holds them. False when the memory was refused.
+bool Widen(const CImage32& from, CImage64& to)
+{
+    const int w = from.Width(), h = from.Height();
+    if (w <= 0 || h <= 0 || !to.Resize(w, h) || to.Width() != w || to.Height() != h) return false;
+    for (int y = 0; y < h; ++y) {
+        const TBpp32* s = from.PixelAddressNC(0, y);
+        TBpp64* d = to.PixelAddressNC(0, y);
+        for (int x = 0; x < w; ++x)
+            d[x] = s[x].a == 0 ? TBpp64{} : Bpp64(s[x]);
+    }
+    return true;
+}
+
 } // namespace
 
 void EventLayerAdd(CDovidEvent* event, TLayerAddType kind, bool below)
@@ -279,14 +295,22 @@ bool EventLayerAdd(CDovidEvent* event, const CImage32* i32, const CImage8* i8, c
     } else if (e->CanAddLayer()) {
         const bool clip = e->GetAddLayerProp();
         const int previous = e->ActiveIndex();
-        CDovidLayer* layer = i32  ? e->AddLayer32(true, false)
-                             : i8 ? e->AddLayer8(true, false, 0)
-                                  : e->AddLayer1(true, false);
+        // A document of 16 bits per channel takes a colour image at its own depth, as its new layers are:
+        // a pasted picture then filters as smoothly as the rest of the drawing.
+        CImage64 wide;
+        const bool deep = i32 && e->LC16();
+        bool ready = !deep || Widen(*i32, wide);
+        CDovidLayer* layer = !ready ? nullptr
+                             : deep ? e->AddLayer64(true, false)
+                             : i32  ? e->AddLayer32(true, false)
+                             : i8   ? e->AddLayer8(true, false, 0)
+                                    : e->AddLayer1(true, false);
         if (layer) {
             const int added = e->ActiveIndex();
-            bool put = i32  ? PutImage(layer, layer->Img32(), *i32, x, y)
-                       : i8 ? PutImage(layer, layer->Img8(), *i8, x, y)
-                            : PutImage(layer, layer->Img1(), *i1, x, y);
+            bool put = deep  ? PutImage(layer, layer->Img64(), wide, x, y)
+                       : i32 ? PutImage(layer, layer->Img32(), *i32, x, y)
+                       : i8  ? PutImage(layer, layer->Img8(), *i8, x, y)
+                             : PutImage(layer, layer->Img1(), *i1, x, y);
             if (put) {
                 CDovidEngine::ApplyAddLayerProp(layer, clip);
                 put = event->Undo()->PushUndoLayerAdd(added, previous, label);

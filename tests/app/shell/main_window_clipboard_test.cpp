@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QRadioButton>
 
@@ -18,6 +19,7 @@
 #include "engine/base/system_settings.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "engine/undo/undo_history.h"
 #include "tests/app/shell/auto_save_support.h"
 #include "tests/app/support/ui_harness.h"
 
@@ -133,6 +135,46 @@ TEST_F(MainWindowClipboard, NewViaClipboardWithNothingHeldMakesNothing)
 {
     ui->action_FileNewClip->trigger();
     EXPECT_EQ(w.AC(), nullptr);
+    EXPECT_EQ(modal.seen().size(), 0u);
+}
+
+// Edit > Paste of another program's picture adds a layer of the document's channel depth: 16 bits per
+// channel in a 16-bit document, each channel widened so that full stays full, and 8 bits in an 8-bit one.
+TEST_F(MainWindowClipboard, PasteIntoADocumentKeepsItsChannelDepth)
+{
+    const struct
+    {
+        TLayerType document;
+        TLayerType pasted;
+    } cases[] = {{kLayer64Bpp, kLayer64Bpp}, {kLayer32Bpp, kLayer32Bpp}};
+    QImage picture(6, 4, QImage::Format_ARGB32);
+    picture.fill(qRgba(200, 100, 50, 255));
+    picture.setPixel(5, 3, qRgba(0, 0, 0, 0));
+    for (const auto& k : cases) {
+        SCOPED_TRACE(int(k.document));
+        WidgetCanvas* c = w.newCanvas(40, 30, 72, k.document);
+        ASSERT_NE(c, nullptr);
+        CDovidEngine* e = c->Canvas()->Engine();
+        ASSERT_EQ(e->LC16(), k.document == kLayer64Bpp);
+        QGuiApplication::clipboard()->setImage(picture);
+        const int layers = e->LayerCount(), steps = c->Canvas()->Data()->Undo()->Count();
+
+        Q_EMIT ui->menu_Edit->aboutToShow();
+        ASSERT_TRUE(ui->action_EditPaste->isEnabled());
+        ui->action_EditPaste->trigger();
+
+        ASSERT_EQ(e->LayerCount(), layers + 1);
+        EXPECT_EQ(c->Canvas()->Data()->Undo()->Count(), steps + 1);
+        const CDovidLayer* layer = e->ActiveLayer();
+        ASSERT_EQ(layer->Type(), k.pasted);
+        if (k.pasted == kLayer64Bpp) {
+            EXPECT_EQ(layer->Img64().PixelGet(0, 0), TBpp64(50 * 257, 100 * 257, 200 * 257, 65535));
+            EXPECT_EQ(layer->Img64().PixelGet(5, 3), TBpp64());
+        } else {
+            EXPECT_EQ(layer->Img32().PixelGet(0, 0), TBpp32(50, 100, 200, 255));
+        }
+        SetClipboardEmpty();
+    }
     EXPECT_EQ(modal.seen().size(), 0u);
 }
 

@@ -4,6 +4,8 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -349,4 +351,52 @@ TEST_F(MainWindowShortcut, AFailedSaveIsReportedAndTheKeysStayApplied)
     EXPECT_TRUE(warned);
     EXPECT_TRUE(Action("action_FileNew")->shortcut().isEmpty());
     EXPECT_TRUE(QDir(file + QStringLiteral("/blocked")).exists());
+}
+
+// With Shift held the layout reports the character above a digit ("!" for Shift+1 on a US layout, "=" for
+// Shift+0 on a German one, a key the table lists without Shift): the press is bound by the digit key it came
+// from, as its keycode tells, so that the editor shows and saves Shift and the digit.
+TEST_F(MainWindowShortcut, ShiftAndADigitAreBoundAsTheDigitKey)
+{
+    const struct
+    {
+        const char* id;
+        Qt::Key reported;
+        const char* text;
+        quint32 keycode;
+        Qt::KeyboardModifiers mods;
+        const char* shown;  // in the input dialog
+        const char* table;  // in the editor's table
+        QKeySequence bound; // on the action
+        const char* saved;
+    } presses[] = {
+        {"FileSave", Qt::Key_Exclam, "!", 10, Qt::ShiftModifier, "Shift + 1", "Shift+1",
+         QKeySequence(Qt::SHIFT | Qt::Key_1), "shift+1"},
+        {"FileOpen", Qt::Key_Equal, "=", 19, Qt::ControlModifier | Qt::ShiftModifier, "Ctrl + Shift + 0",
+         "Ctrl+Shift+0", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_0), "ctrl+shift+0"},
+    };
+    Start();
+    RunEditor([&](DialogShortcut* editor) {
+        for (const auto& p : presses) {
+            SCOPED_TRACE(p.id);
+            SelectRow(editor, 0, p.id);
+            const int row = editor->actionTable()->currentRow();
+            WhenInputOpens([&p](DialogShortcutInput* input) {
+                QKeyEvent press(QEvent::KeyPress, p.reported, p.mods, p.keycode, quint32(p.text[0]), 0,
+                                QString::fromLatin1(p.text));
+                QApplication::sendEvent(input, &press);
+                EXPECT_EQ(input->keyLabel()->text(), QString::fromLatin1(p.shown));
+                ASSERT_TRUE(input->okButton()->isEnabled());
+                Ok(input);
+            });
+            QTest::mouseClick(editor->editButton(), Qt::LeftButton);
+            EXPECT_EQ(editor->actionTable()->item(row, 1)->text(), QString::fromLatin1(p.table));
+        }
+        Ok(editor);
+    });
+    for (const auto& p : presses) {
+        const QString name = QStringLiteral("action_") + QLatin1String(p.id);
+        EXPECT_EQ(Action(name.toLatin1().constData())->shortcut(), p.bound) << p.id;
+        EXPECT_EQ(Saved(p.id), QString::fromLatin1(p.saved));
+    }
 }

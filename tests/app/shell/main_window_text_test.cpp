@@ -5,9 +5,12 @@
 
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -264,3 +267,57 @@ TEST_F(MainWindowText, TextObjectOfAVectorLayer)
 }
 
 } // namespace
+
+// Until a family is picked in the run, a new text is set in the family the program's own texts use, not in
+// the list's first family (a symbol font on many machines); once the user picks one, the next text starts
+// with that one.
+TEST_F(MainWindowText, ANewTextStartsInTheInterfaceFamilyUntilOneIsPicked)
+{
+    // An interface family that is not the list's first, so that the start cannot be the first by chance.
+    struct TRestore
+    {
+        QFont font = QApplication::font();
+        ~TRestore() { QApplication::setFont(font); }
+    } restore;
+    QString family;
+    for (size_t i = DialogText::g_fontListName.size(); i-- > 1 && family.isEmpty();) {
+        const QString name = QString::fromStdWString(DialogText::g_fontListName[i]);
+        if (QFontInfo(QFont(name)).family() == name) family = name;
+    }
+    ASSERT_FALSE(family.isEmpty());
+    QApplication::setFont(QFont(family));
+    DialogText::gFontChosen = false;
+    DialogText::gLastFontIndex = 0;
+    w.setTool(14);
+
+    QString started, picked;
+    auto typeText = [&](bool pick) {
+        modal.answer([&, pick](QWidget* m) {
+            DialogText* d = Dialog(m);
+            started = d->fontCombo->currentText();
+            if (pick) {
+                d->fontCombo->setFocus();
+                QTest::keyClick(d->fontCombo, Qt::Key_Up);
+                picked = d->fontCombo->currentText();
+            }
+            QTest::keyClicks(d->textEdit, QStringLiteral("Hello painter"));
+            QTest::mouseClick(d->buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        const QPoint at(c->width() / 2, c->height() / 2);
+        Mouse(QEvent::MouseButtonPress, at);
+        Mouse(QEvent::MouseButtonRelease, at);
+        EXPECT_EQ(modal.pending(), 0) << "the dialog was opened";
+        const CDovidLayer* layer = Engine()->ActiveLayer();
+        EXPECT_TRUE(layer->IsText());
+        EXPECT_EQ(layer->Text().TB().FirstLine(), L"Hello painter");
+        const QString font = QString::fromStdWString(layer->Text().TB().font);
+        c->Canvas()->OnUndo(); // the next click makes a new text instead of opening this one
+        return font;
+    };
+    EXPECT_EQ(typeText(false), family);
+    EXPECT_EQ(started, family);
+    EXPECT_EQ(typeText(true), picked);
+    ASSERT_NE(picked, family);
+    EXPECT_EQ(typeText(false), picked);
+    EXPECT_EQ(started, picked);
+}

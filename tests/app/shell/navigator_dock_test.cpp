@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSlider>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
+#include "app/shell/main_window_form.h"
 #include "app/widgets/panel_registry.h"
 #include "app/widgets/track_bar_widgets.h"
 #include "engine/base/system_settings.h"
@@ -323,3 +325,28 @@ TEST_F(NavigatorDock, TheRefreshTickRedrawsOnlyAfterTheLayerRested)
 }
 
 } // namespace
+
+// The View menu's zoom commands (Fit to Window Size is Ctrl+0) bring the bars to the view they leave while
+// the mouse rests on the dock, not only the navigator's own buttons.
+TEST_F(NavigatorDock, TheBarsFollowTheViewMenu)
+{
+    WidgetCanvas* c = Open();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(navi, &enter);
+    ASSERT_TRUE(navi->zoomBar->isVisible());
+    MainWindowForm* ui = w.form();
+    QAction* const commands[] = {ui->action_ViewZoom200, ui->action_ViewZoomAdjust, ui->action_ViewZoomIn,
+                                 ui->action_ViewZoomAdjust, ui->action_ViewZoom100};
+    double previous = Info(c)->Zoom();
+    for (QAction* a : commands) {
+        SCOPED_TRACE(a->objectName().toStdString());
+        Q_EMIT ui->menu_View->aboutToShow();
+        ASSERT_TRUE(a->isEnabled());
+        a->trigger();
+        const double zoom = Info(c)->Zoom();
+        ASSERT_NE(zoom, previous) << "each command moves the view";
+        previous = zoom;
+        EXPECT_EQ(navi->zoomBar->slider->value(), navi->zoomBar->valueOf(zoom));
+        EXPECT_EQ(navi->zoomBar->label->text(), QStringLiteral("%1 %").arg(int(zoom * 100)));
+    }
+}
