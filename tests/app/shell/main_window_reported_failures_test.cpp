@@ -197,7 +197,7 @@ TEST_F(ReportedFailures, ADrawingThatCannotBeReadIsNotCalledInvalid)
 
     const QString bad = shared.path() + QStringLiteral("/bad.qvp");
     ASSERT_TRUE(WriteAll(bad, "not a document"));
-    EXPECT_EQ(ChooseFile(ui->action_FileOpen, bad), QStringList{Trans_StrMain(92).arg(bad)});
+    EXPECT_EQ(ChooseFile(ui->action_FileOpen, bad), QStringList{Trans_StrMain(91)});
 }
 
 // A QVZ layer whose raw tile group counts no tile while its tile entry follows: File > Open and File > Open
