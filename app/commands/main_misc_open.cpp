@@ -1,5 +1,6 @@
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -163,6 +164,15 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
     if (!info.isFile() && !info.isDir()) {
         Warn(Trans_StrMain(67) + QStringLiteral("\n\n") + native);
         return nullptr;
+    }
+    // A file that cannot be read (no read permission) is said to be so, with the system's reason: the
+    // readers would call it damaged, and a painter may throw a sound drawing away.
+    if (info.isFile()) {
+        QFile probe(native);
+        if (!probe.open(QIODevice::ReadOnly)) {
+            Warn(Trans_StrMain(722).arg(native, probe.errorString()));
+            return nullptr;
+        }
     }
     if (FilterPreviewRunning()) {
         Warn(Trans_StrMain(121));

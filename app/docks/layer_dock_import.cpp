@@ -1,6 +1,8 @@
 // Files dropped on the layer list, and the import of a file as new layers of the active document.
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
@@ -113,6 +115,14 @@ void WidgetLayerList::ImportAsLayer(const QString& path)
                                              : Trans_StrChild(11) + QStringLiteral("\n\n") + info.fileName());
         return;
     }
+    // A file without read permission is said to be so, with the system's reason, not called damaged.
+    if (QtSupportImageExt(suffix) || suffix == QLatin1String("qvp") || suffix == QLatin1String("qvz")) {
+        QFile probe(path);
+        if (!probe.open(QIODevice::ReadOnly)) {
+            Warn(this, Trans_StrMain(722).arg(QDir::toNativeSeparators(path), probe.errorString()));
+            return;
+        }
+    }
     CWaitCursorScope wait;
     CDovidEngine* e = c->Canvas()->Engine();
     if (QtSupportImageExt(suffix)) {
@@ -152,14 +162,17 @@ void WidgetLayerList::importDocument(const QString& path, bool pxv)
     const int before = e->LayerCount();
     const nstring file = path.toStdWString();
     bool ok = false;
+    std::vector<std::wstring> missing;
     BeforeQtProgress();
     if (pxv) {
         PXVOpenInfo info;
         ok = AddLayersOfPXVFile(e, file, nullptr, &info, QtProgress);
+        missing = info.missingLayers;
     } else {
         CQVIOpenInfo info;
         info.addLayers = true;
         ok = CDovidFileQVP::Open(e, file, nullptr, &info, QtProgress);
+        missing = info.missingLayers;
     }
     AfterQtProgress();
     if (!ok) {
@@ -172,4 +185,12 @@ void WidgetLayerList::importDocument(const QString& path, bool pxv)
     }
     if (e->LayerCount() - before == 1)
         if (CDovidLayer* layer = e->ActiveLayer()) layer->SetName(QFileInfo(path).fileName().toStdWString());
+    // Layers whose pixels were damaged come in as far as they read, named as the open of the file names
+    // them: the user must not take an emptied layer for the drawing.
+    if (!missing.empty()) {
+        QString text = Trans_StrChild(11) + QStringLiteral("\n\n");
+        for (const std::wstring& name : missing)
+            text += QString::fromStdWString(name) + QStringLiteral(", ");
+        Warn(this, text);
+    }
 }

@@ -27,6 +27,7 @@
 #include "app/online/vormel_net.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
+#include "app/strings/document_texts.h"
 #include "app/strings/main_texts.h"
 #include "app/widgets/platform_workarounds.h"
 #include "app/widgets/small_widgets.h"
@@ -208,7 +209,13 @@ void MainWindow::onColorExportPalette()
     const QString path =
         workaroundGetSaveFileName(this, Trans_StrMain(181), getSaveFolder(), Trans_StrMain(182));
     if (path.isEmpty()) return;
-    saveSettingsColorPalette(path, m_palette->list->GroupIndex());
+    // The file the user asked for reports its own failure, every time: the one warning a run gives for its
+    // settings files may have been spent already, and the user would look for a file that is not there.
+    const int group = m_palette->list->GroupIndex();
+    if (group < 0 || group >= WidgetPaletteList::kGroups) return;
+    if (!NWritePaletteFile(path, m_palette->list->palettes[size_t(group)]))
+        QMessageBox::warning(this, QString(), Trans_StrChild(3) + QStringLiteral("\n\n") + path,
+                             QMessageBox::Ok);
 }
 
 void MainWindow::onColorPaletteGroup()

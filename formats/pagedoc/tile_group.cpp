@@ -321,10 +321,12 @@ Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t siz
             last);
     };
     if (size < 0 || (size > 0 && data == nullptr)) return finish(false);
-    if (size == 0 || size == 4) return finish(true);
+    if (size == 0) return finish(true);
     if (size < 4) return finish(false);
+    // An empty group is a count of 0 alone. A count that leaves bytes over, or names entries where there
+    // are none, is damage: the tiles it lost would otherwise load as empty without a word.
     const uint32_t count = NGetLE32(data);
-    if (count == 0) return finish(true);
+    if (count == 0 || size == 4) return finish(count == 0 && size == 4);
     if (image.tiles == nullptr || (marks && !marks->Covers(image.tileCount))) return finish(false);
 
     // Every header is checked before any tile is touched; the walk keeps the entries before the damage.
@@ -364,6 +366,8 @@ Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t siz
             break;
         }
     }
+    // Bytes left after the counted entries hold entries the count lost.
+    if (intact && pos < size) intact = false;
     if (entries.empty()) return finish(false);
     shared->count = int(entries.size());
 

@@ -461,7 +461,19 @@ TEST(DocOpen, DamagedPixelStreamsListTheirLayer)
             bytes[size_t(1 + i)] = uint8_t(size >> (8 * i));
         return SaveRaw(f, bytes);
     };
+    // The sound image's raw group with its tile count damaged.
+    auto rawWithCount = [&](TDocFile& f, uint32_t count) {
+        pagestream::StreamReader reader(f.packer->Store(), f.SaveImage(CImageTileX(&s))[0]);
+        std::vector<uint8_t> bytes(size_t(reader.Length()));
+        EXPECT_EQ(reader.Read(bytes.data(), int(bytes.size())), int(bytes.size()));
+        EXPECT_EQ(bytes[0], pxvpack::kMethodRaw);
+        for (int i = 0; i < 4; ++i)
+            bytes[size_t(1 + i)] = uint8_t(count >> (8 * i));
+        return SaveRaw(f, bytes);
+    };
     const TCase cases[] = {
+        {"a raw group counting no tile before its entry", [&](TDocFile& f) { return rawWithCount(f, 0); }},
+        {"a raw group counting two tiles of one", [&](TDocFile& f) { return rawWithCount(f, 2); }},
         {"a raw size of 0", [&](TDocFile& f) { return packedWithRawSize(f, 0); }},
         {"a raw size of 1", [&](TDocFile& f) { return packedWithRawSize(f, 1); }},
         {"a raw size of 11", [&](TDocFile& f) { return packedWithRawSize(f, 11); }},

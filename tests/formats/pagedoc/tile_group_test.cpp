@@ -292,9 +292,18 @@ TEST(TileGroup, OneTileLayoutAndEmptyGroups)
     // Empty data of every accepted form reports its ten tenths and changes nothing.
     CImageTile8 back;
     ASSERT_TRUE(back.Resize(source.width, source.height));
-    for (const Bytes& empty : {Bytes{}, Bytes(4, 0), Bytes{0, 0, 0, 0, 1, 2, 3}}) {
+    for (const Bytes& empty : {Bytes{}, Bytes(4, 0)}) {
         const TDecoded dec = Decode(CImageTileX(&back), empty);
         EXPECT_TRUE(dec.ok);
+        EXPECT_EQ(Sum(dec.tenths), 10);
+    }
+    // A count that does not account for the data is damage, also when it claims no tile: a count of 0
+    // before bytes or before the entry above, and a count of entries with no data after it.
+    Bytes zeroBeforeEntry = enc.data;
+    PutU32(zeroBeforeEntry, 0, 0);
+    for (const Bytes& bad : {Bytes{0, 0, 0, 0, 1, 2, 3}, zeroBeforeEntry, Bytes{1, 0, 0, 0}}) {
+        const TDecoded dec = Decode(CImageTileX(&back), bad);
+        EXPECT_FALSE(dec.ok) << bad.size();
         EXPECT_EQ(Sum(dec.tenths), 10);
     }
     EXPECT_FALSE(back.SomeTileColored());
@@ -353,6 +362,13 @@ TEST(TileGroup, DamagedDataFailsWithEarlierTilesIntact)
         {"truncated in the third header", [&](Bytes& b) { b.resize(third + 9); }, 2},
         {"truncated in the third frame", [&](Bytes& b) { b.resize(third + 20); }, 2},
         {"count above the entries", [&](Bytes& b) { PutU32(b, 0, 4); }, 3},
+        {"count below the entries", [&](Bytes& b) { PutU32(b, 0, 2); }, 2},
+        {"count of 0 before the entries", [&](Bytes& b) { PutU32(b, 0, 0); }, 0},
+        {"bytes after the last entry",
+         [&](Bytes& b) {
+             b.insert(b.end(), {0, 0, 0, 0});
+         },
+         3},
         {"second tile outside the image", [&](Bytes& b) { PutU32(b, second, 2); }, 1},
         {"second tile row outside", [&](Bytes& b) { PutU32(b, second + 4, 0x80000000u); }, 1},
         {"second entry names the first tile", [&](Bytes& b) { PutU32(b, second, 0); }, 1},
