@@ -97,8 +97,8 @@ protected:
         TMainMiscPrompts& p = MainMisc::Prompts();
         p.saveName = [this](QWidget*, const QString&, const QString&, const QString&) { return target; };
         p.warn = [this](QWidget*, const QString& text) { warnings << text; };
-        Build();
     }
+    void SetUp() override { Build(); }
     ~AnimeFrames() override
     {
         MainMisc::ResetPrompts();
