@@ -102,7 +102,7 @@ public:
     // One set from a frame number: flattened when the frame exists, cleared otherwise.
     void Update(int frame, CImageTile32* image32, CMipmapTile32* mipmap32, CImageTile8* image8,
                 CMipmapTile8* mipmap8);
-    // Flattens one frame layer (a folder at full strength, or a single layer) into one set.
+    // Flattens one frame layer (folder or not) at full strength, as the canvas shows it, into one set.
     void Rasterize(CDovidLayer* frameLayer, CImageTile32* image32, CMipmapTile32* mipmap32,
                    CImageTile8* image8, CMipmapTile8* mipmap8);
     // Empties one set: both images uniform, both pyramids re-bound and emptied.

@@ -31,8 +31,8 @@ template <class TRecord> void RunRecords(std::vector<TRecord>& records, TProgres
     NRunTask(&info, params);
 }
 
-// A folder's opacity (and, for a pass-through folder, its mode) changed for one run, restored on the way
-// out, the mode first.
+// A folder's or frame layer's opacity (and, for a pass-through folder, its mode) changed for one run,
+// restored on the way out, the mode first.
 class CFolderLookScope
 {
 public:
@@ -204,7 +204,16 @@ void RasterizeLayerFast(CDovidLayer* layer, CImageTile32* out, CDovidEngine* eng
         engine->Raster()->RasterizeLayer(out, layer);
         return;
     }
-    // The folder's blend kernel applies, its opacity does not.
+    RasterizeFrameFast(layer, out, engine, progress);
+}
+
+void RasterizeFrameFast(CDovidLayer* layer, CImageTile32* out, CDovidEngine* engine,
+                        TProgressCallback progress)
+{
+    if (!layer || !out || !engine) return;
+    // The layer's blend kernel applies, its opacity does not. A plain copy of a single layer's pixels
+    // would leave a text, vector or pen frame blank and drop a raster frame's mask, colour, effect and
+    // panel borders.
     CFolderLookScope look(layer, false);
     CRasterizeOption opt;
     opt.BGColor = TBpp32::FromWord(0);
@@ -268,14 +277,14 @@ void RasterAnimation(CImageTile32* out, CDovidEngine* engine, const std::vector<
         out->Fill(TBpp32::FromWord(0));
         return;
     }
-    RasterizeLayerFast(layer, out, engine, nullptr);
+    RasterizeFrameFast(layer, out, engine, nullptr);
     if (background == index || !engine->Animation()->FirstFrameAlways()) return;
     CDovidLayer* bg = engine->LayerAt(background);
     if (!bg || !bg->Visible()) return;
     // The frame lies over the background layer.
     CImageTile32 frameImage(out->width, out->height);
     if (!frameImage.Copy(*out)) return;
-    RasterizeLayerFast(bg, out, engine, nullptr);
+    RasterizeFrameFast(bg, out, engine, nullptr);
     CBltInfo<TBpp32> info(kBltNormalDA);
     CImageTile32::Blt(&info, out, 0, 0, &frameImage, 0, 0, frameImage.width, frameImage.height);
 }

@@ -24,6 +24,11 @@ void RasterizeRectFast(CImage32* out, CDovidEngine* engine, const CRasterizeOpti
 // One layer, or one folder at full strength in its own blend mode (out is resized to the canvas).
 void RasterizeLayerFast(CDovidLayer* layer, CImageTile32* out, CDovidEngine* engine,
                         TProgressCallback progress);
+// One animation frame's layer, folder or not, through the compositor at full strength in its own blend mode,
+// so that the frame holds what the canvas shows of it: text, vector and pen layers, masks, layer colours,
+// effects and panel borders included (out is resized to the canvas).
+void RasterizeFrameFast(CDovidLayer* layer, CImageTile32* out, CDovidEngine* engine,
+                        TProgressCallback progress);
 // A folder alone, as a normal folder, for transforming (out is resized to the canvas); nothing when the
 // index names no folder.
 void RasterizeFolderForTransformFast(int folderIndex, CImageTile32* out, CDovidEngine* engine,
