@@ -1,16 +1,22 @@
 #include <QAbstractSlider>
 #include <QComboBox>
+#include <QSpinBox>
 #include <QTest>
 
+#include "app/canvas/widget_canvas.h"
 #include "app/commands/main_misc.h"
+#include "app/dialogs/dialog_filter_blur.h"
 #include "app/dialogs/dialog_filter_colour.h"
 #include "app/dialogs/dialog_filter_level.h"
 #include "app/dialogs/dialog_filter_simple.h"
 #include "app/dialogs/dialog_filter_tone_curve.h"
+#include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/widgets/small_widgets.h"
 #include "app/widgets/track_bar_widgets.h"
 #include "engine/document/dovid_control.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
 #include "tests/app/shell/action_check.h"
 
 namespace {
@@ -82,6 +88,15 @@ TActionRow Applied(A action, int index, const char* dialog)
     return {action, ColouredAccept, kApplied, Remembered(index), dialog};
 }
 
+// The active layer's pixels.
+const CImageTile32& Pixels(CActionCheck& h)
+{
+    return h.engine()->ActiveLayer()->Img32();
+}
+
+// What the mosaic and posterize dialogs remembered when their rows' set-ups ended.
+int gRemembered = 0;
+
 const TActionRow kRows[] = {
     // The repeat runs the last filter again: a second negative brings the stroke back as a new step.
     {A::action_FilterLast,
@@ -103,7 +118,31 @@ const TActionRow kRows[] = {
          DragIn(d->curveWidget, QPointF(0.5, 0.5), QPointF(0.5, 0.15));
      }),
      kApplied, Remembered(FilterIndexToneCurve), "DialogFilterToneCurve"},
-    Applied(A::action_FilterPoster, FilterIndexPoster, "DialogFilterPoster"),
+    // Two levels a channel typed over the dialog's four: every painted pixel's channels are 0 or 255.
+    {A::action_FilterPoster,
+     [](CActionCheck& h) {
+         gRemembered = DialogFilterPoster::gValue;
+         ColouredWith<DialogFilterPoster>(
+             [](DialogFilterPoster* d) { Type(d->stepSpin, QStringLiteral("2")); })(h);
+     },
+     kApplied,
+     [](CActionCheck& h) {
+         Remembered(FilterIndexPoster)(h);
+         const auto& img = Pixels(h);
+         int painted = 0, other = 0;
+         for (int y = 0; y < img.height; ++y)
+             for (int x = 0; x < img.width; ++x) {
+                 const TBpp32 p = img.PixelGet(x, y);
+                 if (p.a != 255) continue;
+                 ++painted;
+                 for (int c : {int(p.r), int(p.g), int(p.b)})
+                     other += c != 0 && c != 255;
+             }
+         EXPECT_GT(painted, 0);
+         EXPECT_EQ(other, 0) << "channels between the two levels";
+         DialogFilterPoster::gValue = gRemembered;
+     },
+     "DialogFilterPoster"},
     Applied(A::action_FilterGradMap, FilterIndexGradMap, "Gradient Map"),
     {A::action_FilterNegaPosi, Coloured, kDirect, Remembered(FilterIndexNegaPosi)},
     {A::action_FilterMonoY, Coloured, kDirect, Remembered(FilterIndexMonoY)},
@@ -126,10 +165,67 @@ const TActionRow kRows[] = {
          h.stroke(QPointF(20, 70), QPointF(110, 20));
      },
      kApplied, Remembered(FilterIndexUnsharpMask), "DialogFilterUnsharpMask"},
-    Applied(A::action_FilterGauss, FilterIndexGauss, "DialogFilterGauss"),
+    // The radius raised seven page steps from its 4 pixels, to about 30: the stroke's paint reaches 20
+    // pixels above its middle, where the default radius leaves nothing.
+    {A::action_FilterGauss,
+     [](CActionCheck& h) {
+         gRemembered = DialogFilterGauss::gLastValue;
+         ColouredWith<DialogFilterGauss>([](DialogFilterGauss* d) {
+             for (int i = 0; i < 7; ++i)
+                 d->valueSlider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+             ASSERT_GT(d->gaussValue(), 25.0);
+         })(h);
+         ASSERT_EQ(Pixels(h).PixelGet(64, 28).a, 0) << "the stroke reaches the point the blur must reach";
+     },
+     kApplied,
+     [](CActionCheck& h) {
+         Remembered(FilterIndexGauss)(h);
+         EXPECT_GT(Pixels(h).PixelGet(64, 28).a, 0) << "the blur did not reach 20 pixels";
+         DialogFilterGauss::gLastValue = gRemembered;
+     },
+     "DialogFilterGauss"},
     Applied(A::action_FilterMotionBlur, FilterIndexMotionBlur, "DialogFilterMotionBlur"),
-    Applied(A::action_FilterLensBlur, FilterIndexLensBlur, "DialogFilterLensBlur"),
-    Applied(A::action_FilterMosaic, FilterIndexMosaic, "DialogFilterMosaic"),
+    // The same for the lens blur's radius.
+    {A::action_FilterLensBlur,
+     [](CActionCheck& h) {
+         gRemembered = DialogFilterLensBlur::gLastRadius;
+         ColouredWith<DialogFilterLensBlur>([](DialogFilterLensBlur* d) {
+             for (int i = 0; i < 7; ++i)
+                 d->radiusSlider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+             ASSERT_GT(d->radiusValue(), 25.0);
+         })(h);
+         ASSERT_EQ(Pixels(h).PixelGet(64, 28).a, 0) << "the stroke reaches the point the blur must reach";
+     },
+     kApplied,
+     [](CActionCheck& h) {
+         Remembered(FilterIndexLensBlur)(h);
+         EXPECT_GT(Pixels(h).PixelGet(64, 28).a, 0) << "the blur did not reach 20 pixels";
+         DialogFilterLensBlur::gLastRadius = gRemembered;
+     },
+     "DialogFilterLensBlur"},
+    // Cells of 32 pixels typed over the dialog's 16: each 32-pixel cell is one colour.
+    {A::action_FilterMosaic,
+     [](CActionCheck& h) {
+         gRemembered = DialogFilterMosaic::gValue;
+         ColouredWith<DialogFilterMosaic>(
+             [](DialogFilterMosaic* d) { Type(d->sizeSpin, QStringLiteral("32")); })(h);
+     },
+     kApplied,
+     [](CActionCheck& h) {
+         Remembered(FilterIndexMosaic)(h);
+         const auto& img = Pixels(h);
+         int mixed = 0, coloured = 0;
+         for (int y = 0; y < img.height; ++y)
+             for (int x = 0; x < img.width; ++x) {
+                 const TBpp32 p = img.PixelGet(x, y);
+                 mixed += p.Word() != img.PixelGet(x / 32 * 32, y / 32 * 32).Word();
+                 coloured += p.a != 0;
+             }
+         EXPECT_GT(coloured, 0);
+         EXPECT_EQ(mixed, 0) << "pixels that differ from their 32-pixel cell";
+         DialogFilterMosaic::gValue = gRemembered;
+     },
+     "DialogFilterMosaic"},
     Applied(A::action_FilterExtract, FilterIndexLineExtract, "Extracting Lines"),
     // Cloud and sand fill the layer at once, without a dialog.
     {A::action_FilterCloud, Coloured, kDirect, Remembered(FilterIndexCloud)},
