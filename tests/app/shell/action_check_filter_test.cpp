@@ -8,6 +8,7 @@
 #include "app/dialogs/dialog_filter_blur.h"
 #include "app/dialogs/dialog_filter_colour.h"
 #include "app/dialogs/dialog_filter_level.h"
+#include "app/dialogs/dialog_filter_motion_blur.h"
 #include "app/dialogs/dialog_filter_simple.h"
 #include "app/dialogs/dialog_filter_tone_curve.h"
 #include "app/glue/vormel_canvas.h"
@@ -94,8 +95,9 @@ const CImageTile32& Pixels(CActionCheck& h)
     return h.engine()->ActiveLayer()->Img32();
 }
 
-// What the mosaic and posterize dialogs remembered when their rows' set-ups ended.
+// What the row's dialog remembered, and the painted bounds, when its set-up ended.
 int gRemembered = 0;
+NRECT gBounds;
 
 const TActionRow kRows[] = {
     // The repeat runs the last filter again: a second negative brings the stroke back as a new step.
@@ -112,7 +114,19 @@ const TActionRow kRows[] = {
      kApplied, Remembered(FilterIndexLevel), "DialogFilterLevel"},
     {A::action_FilterBright, ColouredWith<DialogFilterBright>([](DialogFilterBright* d) { SliderToEnd(d); }),
      kApplied, Remembered(FilterIndexBright), "DialogFilterBright"},
-    Applied(A::action_FilterHue, FilterIndexHue, "DialogFilterHue"),
+    // The hue turned half round from the dialog's 0: the orange stroke comes out blue.
+    {A::action_FilterHue, ColouredWith<DialogFilterHue>([](DialogFilterHue* d) {
+         d->hueSlider->triggerAction(QAbstractSlider::SliderToMaximum);
+         ASSERT_EQ(d->hueValue(), 180);
+     }),
+     kApplied,
+     [](CActionCheck& h) {
+         Remembered(FilterIndexHue)(h);
+         const TBpp32 p = Pixels(h).PixelGet(64, 48);
+         EXPECT_EQ(p.a, 255);
+         EXPECT_GT(p.b, p.r) << "the stroke kept its hue";
+     },
+     "DialogFilterHue"},
     // The middle of the curve pulled up.
     {A::action_FilterToneCurve, ColouredWith<DialogFilterToneCurve>([](DialogFilterToneCurve* d) {
          DragIn(d->curveWidget, QPointF(0.5, 0.5), QPointF(0.5, 0.15));
@@ -184,7 +198,27 @@ const TActionRow kRows[] = {
          DialogFilterGauss::gLastValue = gRemembered;
      },
      "DialogFilterGauss"},
-    Applied(A::action_FilterMotionBlur, FilterIndexMotionBlur, "DialogFilterMotionBlur"),
+    // A blur over 100 pixels instead of the dialog's 10, along the dialog's level direction: the paint
+    // spreads past the stroke's ends farther than ten pixels could take it.
+    {A::action_FilterMotionBlur,
+     [](CActionCheck& h) {
+         gRemembered = DialogFilterMotionBlur::gPx;
+         ColouredWith<DialogFilterMotionBlur>([](DialogFilterMotionBlur* d) {
+             for (int i = 0; i < 9; ++i)
+                 d->strengthSlider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+             ASSERT_EQ(d->getStrength(), 100);
+         })(h);
+         gBounds = Pixels(h).ColoredRectDetail();
+     },
+     kApplied,
+     [](CActionCheck& h) {
+         Remembered(FilterIndexMotionBlur)(h);
+         const NRECT now = Pixels(h).ColoredRectDetail();
+         EXPECT_GT(now.width - gBounds.width, 30)
+             << "the paint spread from " << gBounds.width << " to " << now.width << " pixels wide";
+         DialogFilterMotionBlur::gPx = gRemembered;
+     },
+     "DialogFilterMotionBlur"},
     // The same for the lens blur's radius.
     {A::action_FilterLensBlur,
      [](CActionCheck& h) {
