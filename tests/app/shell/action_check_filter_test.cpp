@@ -167,7 +167,26 @@ const TActionRow kRows[] = {
          d->combos[1]->setCurrentIndex(5);
      }),
      kApplied, Remembered(FilterIndexChannelOp), "DialogFilterChannelOp"},
-    Applied(A::action_FilterChromaticAberration, FilterIndexChromaticAberration, "DialogFilterChromaticAbe"),
+    // The channels moved 30 pixels apart upright instead of the dialog's 5 along the level.
+    {A::action_FilterChromaticAberration,
+     [](CActionCheck& h) {
+         ColouredWith<DialogFilterChromaticAbe>([](DialogFilterChromaticAbe* d) {
+             for (int i = 0; i < 3; ++i)
+                 d->ySlider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+             ASSERT_EQ(d->ySlider->value(), 30);
+         })(h);
+         ASSERT_EQ(Pixels(h).PixelGet(64, 48).Word() & 0xFFFFFFu, 0xC87828u);
+     },
+     kApplied,
+     [](CActionCheck& h) {
+         Remembered(FilterIndexChromaticAberration)(h);
+         // The middle of the stroke takes some channel from 30 pixels above or below it, off the stroke;
+         // a level shift of 5 takes it from the stroke itself.
+         const TBpp32 p = Pixels(h).PixelGet(64, 48);
+         EXPECT_NE(p.Word() & 0xFFFFFFu, 0xC87828u) << "the middle of the stroke kept its colour";
+         DialogFilterChromaticAbe::gY = 0;
+     },
+     "DialogFilterChromaticAbe"},
     // Sharpened where the two colours meet.
     {A::action_FilterUnsharpMask,
      [](CActionCheck& h) {
