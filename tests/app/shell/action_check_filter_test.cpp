@@ -3,6 +3,8 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <cstdlib>
+
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/main_misc.h"
 #include "app/dialogs/dialog_filter_blur.h"
@@ -94,6 +96,24 @@ const CImageTile32& Pixels(CActionCheck& h)
 {
     return h.engine()->ActiveLayer()->Img32();
 }
+
+// The mean distance of the opaque pixels' red channel from the stroke's, 0xC8.
+double Stray(CActionCheck& h)
+{
+    const auto& img = Pixels(h);
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const TBpp32 p = img.PixelGet(x, y);
+            if (p.a != 255) continue;
+            sum += std::abs(int(p.r) - 0xC8);
+            ++n;
+        }
+    return n ? sum / n : 0;
+}
+// The stray of the strongest noise is about 53, of the dialog's default about 13.
+constexpr double kNoiseStray = 30;
 
 // What the row's dialog remembered, and the painted bounds, when its set-up ended.
 int gRemembered = 0;
@@ -284,7 +304,22 @@ const TActionRow kRows[] = {
     {A::action_FilterCloud, Coloured, kDirect, Remembered(FilterIndexCloud)},
     {A::action_FilterSand, Coloured, kDirect, Remembered(FilterIndexSand)},
     Applied(A::action_FilterWagara, FilterIndexWagara, "DialogFilterWagara"),
-    Applied(A::action_FilterNoise, FilterIndexNoise, "DialogFilterNoise"),
+    // The strongest noise instead of the dialog's 50 of 255: the stroke's channels stray far from its colour.
+    {A::action_FilterNoise,
+     [](CActionCheck& h) {
+         gRemembered = DialogFilterNoise::gLastValue;
+         ColouredWith<DialogFilterNoise>([](DialogFilterNoise* d) {
+             d->valueSlider->triggerAction(QAbstractSlider::SliderToMaximum);
+             ASSERT_EQ(d->strength(), 1.0);
+         })(h);
+     },
+     kApplied,
+     [](CActionCheck& h) {
+         Remembered(FilterIndexNoise)(h);
+         EXPECT_GT(Stray(h), kNoiseStray) << "the noise is no stronger than the dialog's default";
+         DialogFilterNoise::gLastValue = gRemembered;
+     },
+     "DialogFilterNoise"},
     Applied(A::action_FilterLineConcent, FilterIndexLineConcent, "DialogFilterLineConcent"),
     Applied(A::action_FilterLineRyusen, FilterIndexLineRyusen, "DialogFilterLineRyusen"),
     Applied(A::action_FilterLineUrchin, FilterIndexLineUrchin, "DialogFilterLineUrchin"),
