@@ -18,7 +18,9 @@
 //
 // The group's test fails on an action of its menus that is in neither table, on one that is in a table
 // twice or in the wrong group's table, on a row whose action the refreshed menu does not offer, on a row
-// whose effects do not all show, and on a dialog row whose first modal is not the dialog it names.
+// whose effects do not all show, on a dialog row whose first modal is not the dialog it names, and on a
+// dialog row that asks for no more than an undo step or a redraw and reads back nothing the dialog applied
+// (a row changes its dialog's value from the default, presses OK and reads that value back).
 //
 // Each row is then run once more with its action cut from its code: every connection of the action's
 // triggered and toggled signals removed, nothing else changed. That run must fail; a row that still passes
@@ -31,12 +33,14 @@
 // default keys doing what their rows check) live in action_check_test.cpp.
 #pragma once
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QByteArray>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QList>
 #include <QPointF>
+#include <QRadioButton>
 #include <QString>
 
 #include <cstdint>
@@ -96,8 +100,9 @@ struct TActionRow
     // With kEffectDialog: the class, the window title or the start of the text of the first modal the
     // action brings up.
     const char* dialog = nullptr;
-    // A dialog row that checks nothing past its dialog says why its OK is not pressed: the dialog only
-    // informs, or what it applies cannot be had in a test (a web store, the desktop's own dialog).
+    // A dialog row that checks nothing past its dialog, an undo step or a redraw says why it reads nothing
+    // back: the dialog only informs, or what it applies cannot be had in a test (a web store, the desktop's
+    // own dialog).
     const char* why = nullptr;
 };
 
@@ -256,8 +261,11 @@ std::vector<TActionRow> Rows(std::initializer_list<std::vector<TActionRow>> part
 
 // Types into a line edit as a user does: everything in it selected, then the keys.
 void Type(QLineEdit* edit, const QString& text);
+// The same into a spin box.
+void Type(QAbstractSpinBox* spin, const QString& text);
 // Clicks a check box on its box, where the user clicks it (the middle of a wide one hits nothing).
 void ClickBox(QCheckBox* box);
+void ClickBox(QRadioButton* radio);
 // Clicks the dialog's OK button (of its button box, else its default button), as the user closes it.
 void PressOk(QWidget* dialog);
 

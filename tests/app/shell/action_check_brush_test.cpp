@@ -186,7 +186,9 @@ const TActionRow kRows[] = {
          PenAt(0)(h);
          h.answers().chooseFile(h.folder() + QStringLiteral("/pen.qvb"));
      },
-     kEffectDialog | kEffectFile, nullptr, "Export Brush File"},
+     kEffectDialog | kEffectFile,
+     [](CActionCheck& h) { EXPECT_GT(QFileInfo(h.folder() + QStringLiteral("/pen.qvb")).size(), 0); },
+     "Export Brush File"},
     // The current brush exported by the menu, then imported back as one more brush.
     {A::action_BrushImport,
      [](CActionCheck& h) {

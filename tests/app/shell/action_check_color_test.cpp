@@ -184,7 +184,9 @@ const TActionRow kRows[] = {
          TwoColours(h);
          h.answers().chooseFile(h.folder() + QStringLiteral("/p.kvp"));
      },
-     kEffectDialog | kEffectFile, nullptr, "Export Palette File"},
+     kEffectDialog | kEffectFile,
+     [](CActionCheck& h) { EXPECT_GT(QFileInfo(h.folder() + QStringLiteral("/p.kvp")).size(), 0); },
+     "Export Palette File"},
     {A::action_ColorPaletteGroup,
      [](CActionCheck& h) {
          gGroupNames = Man()->Palette()->groupNames;
@@ -209,7 +211,9 @@ const TActionRow kRows[] = {
          TwoColours(h);
          h.answers().chooseFile(h.folder() + QStringLiteral("/p.aco"));
      },
-     kEffectDialog | kEffectFile, nullptr, "Export as ACO Format"},
+     kEffectDialog | kEffectFile,
+     [](CActionCheck& h) { EXPECT_GT(QFileInfo(h.folder() + QStringLiteral("/p.aco")).size(), 0); },
+     "Export as ACO Format"},
     {A::action_ColorLargePalette, nullptr, kEffectTick,
      [](CActionCheck&) { EXPECT_GT(Palette()->model.ShowMul(), 1.0); }},
     {A::action_ColorLockPalette, nullptr, kEffectTick,

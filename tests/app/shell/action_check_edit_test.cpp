@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include <thread>
+#include <vector>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/dialogs/dialog_canvas_size.h"
@@ -75,6 +76,31 @@ void TextLayer(CActionCheck& h)
     h.use(A::action_ToolBrush);
     ASSERT_TRUE(h.engine()->IncludeTextLayer()) << "the text tool's click added no text layer";
 }
+
+const CDovidLayer* TextLayerOf(CActionCheck& h)
+{
+    CDovidEngine* e = h.engine();
+    for (int i = 0; i < e->LayerCount(); ++i)
+        if (e->LayerAt(i)->IsText()) return e->LayerAt(i);
+    static const CDovidLayer* none = nullptr;
+    EXPECT_TRUE(false) << "no text layer";
+    return none;
+}
+
+// Every pixel of the text layer's image, with its size.
+std::vector<uint32_t> TextPixels(CActionCheck& h)
+{
+    const auto& img = TextLayerOf(h)->Img32();
+    std::vector<uint32_t> out = {uint32_t(img.width), uint32_t(img.height)};
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            out.push_back(img.PixelGet(x, y).Word());
+    return out;
+}
+
+// The text layer's pixels and edit count when the text tool had drawn it.
+std::vector<uint32_t> gTextPixels;
+uint64_t gTextEdits = 0;
 
 const TActionRow kRows[] = {
     {A::action_EditUndo, Stroked, kEffectPixels | kEffectUndo | kEffectCanvasView},
@@ -163,12 +189,20 @@ const TActionRow kRows[] = {
          EXPECT_EQ(Height(h), 106);
      },
      "Canvas Expansion"},
+    // OK to the question draws the text layer's image again from its text: its tiles are written anew with
+    // the picture the text tool drew.
     {A::action_EditUpdateText,
      [](CActionCheck& h) {
          TextLayer(h);
+         gTextPixels = TextPixels(h);
+         gTextEdits = TextLayerOf(h)->MaxTileEditCount();
          h.answers().pressButton(QMessageBox::Ok);
      },
-     kEffectDialog | kEffectUndo, nullptr,
+     kEffectDialog | kEffectUndo,
+     [](CActionCheck& h) {
+         EXPECT_GT(TextLayerOf(h)->MaxTileEditCount(), gTextEdits) << "the text's image was not drawn again";
+         EXPECT_EQ(TextPixels(h), gTextPixels);
+     },
      "Do you want to rasterize and update the images of all text layers"},
 };
 

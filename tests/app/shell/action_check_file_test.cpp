@@ -167,6 +167,15 @@ void SaveInto(CActionCheck& h)
     h.answers().chooseFile(h.folder() + QStringLiteral("/saved.qvp"));
 }
 
+// The document written under the name chosen in the file dialog, and now known by it.
+void SavedAsChosen(CActionCheck& h)
+{
+    const QString path = h.folder() + QStringLiteral("/saved.qvp");
+    EXPECT_GT(QFileInfo(path).size(), 0) << "nothing written under the chosen name";
+    EXPECT_EQ(QFileInfo(QString::fromStdWString(h.engine()->FileName())).canonicalFilePath(),
+              QFileInfo(path).canonicalFilePath());
+}
+
 void Clipped(CActionCheck& h)
 {
     Stroked(h);
@@ -191,7 +200,15 @@ const std::vector<TActionRow> kRows = Rows(
           "the templates come from the product server's store pages, which the tests do not reach"},
          {A::action_FileOpen,
           [](CActionCheck& h) { h.answers().chooseFile(Png(h, QStringLiteral("open.png"))); },
-          kEffectDialog | kEffectDocuments, nullptr, "Open Image"},
+          kEffectDialog | kEffectDocuments,
+          [](CActionCheck& h) {
+              ASSERT_NE(h.engine(), nullptr);
+              EXPECT_EQ(QFileInfo(QString::fromStdWString(h.engine()->FileName())).fileName(),
+                        QStringLiteral("open.png"));
+              EXPECT_EQ(h.engine()->Width(), 24);
+              EXPECT_EQ(h.engine()->Height(), 16);
+          },
+          "Open Image"},
          // Two pictures chosen at once become two layers, named after their files.
          {A::action_FileOpenAsLayer,
           [](CActionCheck& h) {
@@ -223,8 +240,8 @@ const std::vector<TActionRow> kRows = Rows(
           },
           "Import an image as a new layer"},
          {A::action_FileAutoBackup, nullptr, kEffectUrl},
-         {A::action_FileSave, SaveInto, kEffectDialog | kEffectFile, nullptr, "Save Image"},
-         {A::action_FileSaveAs, SaveInto, kEffectDialog | kEffectFile, nullptr, "Save Image"},
+         {A::action_FileSave, SaveInto, kEffectDialog | kEffectFile, SavedAsChosen, "Save Image"},
+         {A::action_FileSaveAs, SaveInto, kEffectDialog | kEffectFile, SavedAsChosen, "Save Image"},
          // The dated name is offered in the row's folder, where the last save went.
          {A::action_FileSaveAsDate,
           [](CActionCheck& h) {

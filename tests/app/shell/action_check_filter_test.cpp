@@ -1,16 +1,25 @@
 #include <QAbstractSlider>
 #include <QComboBox>
+#include <QSpinBox>
 #include <QTest>
 
+#include <cstdlib>
+
+#include "app/canvas/widget_canvas.h"
 #include "app/commands/main_misc.h"
+#include "app/dialogs/dialog_filter_blur.h"
 #include "app/dialogs/dialog_filter_colour.h"
 #include "app/dialogs/dialog_filter_level.h"
+#include "app/dialogs/dialog_filter_motion_blur.h"
 #include "app/dialogs/dialog_filter_simple.h"
 #include "app/dialogs/dialog_filter_tone_curve.h"
+#include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/widgets/small_widgets.h"
 #include "app/widgets/track_bar_widgets.h"
 #include "engine/document/dovid_control.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
 #include "tests/app/shell/action_check.h"
 
 namespace {
@@ -82,6 +91,34 @@ TActionRow Applied(A action, int index, const char* dialog)
     return {action, ColouredAccept, kApplied, Remembered(index), dialog};
 }
 
+// The active layer's pixels.
+const CImageTile32& Pixels(CActionCheck& h)
+{
+    return h.engine()->ActiveLayer()->Img32();
+}
+
+// The mean distance of the opaque pixels' red channel from the stroke's, 0xC8.
+double Stray(CActionCheck& h)
+{
+    const auto& img = Pixels(h);
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const TBpp32 p = img.PixelGet(x, y);
+            if (p.a != 255) continue;
+            sum += std::abs(int(p.r) - 0xC8);
+            ++n;
+        }
+    return n ? sum / n : 0;
+}
+// The stray of the strongest noise is about 53, of the dialog's default about 13.
+constexpr double kNoiseStray = 30;
+
+// What the row's dialog remembered, and the painted bounds, when its set-up ended.
+int gRemembered = 0;
+NRECT gBounds;
+
 const TActionRow kRows[] = {
     // The repeat runs the last filter again: a second negative brings the stroke back as a new step.
     {A::action_FilterLast,
@@ -97,13 +134,49 @@ const TActionRow kRows[] = {
      kApplied, Remembered(FilterIndexLevel), "DialogFilterLevel"},
     {A::action_FilterBright, ColouredWith<DialogFilterBright>([](DialogFilterBright* d) { SliderToEnd(d); }),
      kApplied, Remembered(FilterIndexBright), "DialogFilterBright"},
-    Applied(A::action_FilterHue, FilterIndexHue, "DialogFilterHue"),
+    // The hue turned half round from the dialog's 0: the orange stroke comes out blue.
+    {A::action_FilterHue, ColouredWith<DialogFilterHue>([](DialogFilterHue* d) {
+         d->hueSlider->triggerAction(QAbstractSlider::SliderToMaximum);
+         ASSERT_EQ(d->hueValue(), 180);
+     }),
+     kApplied,
+     [](CActionCheck& h) {
+         Remembered(FilterIndexHue)(h);
+         const TBpp32 p = Pixels(h).PixelGet(64, 48);
+         EXPECT_EQ(p.a, 255);
+         EXPECT_GT(p.b, p.r) << "the stroke kept its hue";
+     },
+     "DialogFilterHue"},
     // The middle of the curve pulled up.
     {A::action_FilterToneCurve, ColouredWith<DialogFilterToneCurve>([](DialogFilterToneCurve* d) {
          DragIn(d->curveWidget, QPointF(0.5, 0.5), QPointF(0.5, 0.15));
      }),
      kApplied, Remembered(FilterIndexToneCurve), "DialogFilterToneCurve"},
-    Applied(A::action_FilterPoster, FilterIndexPoster, "DialogFilterPoster"),
+    // Two levels a channel typed over the dialog's four: every painted pixel's channels are 0 or 255.
+    {A::action_FilterPoster,
+     [](CActionCheck& h) {
+         gRemembered = DialogFilterPoster::gValue;
+         ColouredWith<DialogFilterPoster>(
+             [](DialogFilterPoster* d) { Type(d->stepSpin, QStringLiteral("2")); })(h);
+     },
+     kApplied,
+     [](CActionCheck& h) {
+         Remembered(FilterIndexPoster)(h);
+         const auto& img = Pixels(h);
+         int painted = 0, other = 0;
+         for (int y = 0; y < img.height; ++y)
+             for (int x = 0; x < img.width; ++x) {
+                 const TBpp32 p = img.PixelGet(x, y);
+                 if (p.a != 255) continue;
+                 ++painted;
+                 for (int c : {int(p.r), int(p.g), int(p.b)})
+                     other += c != 0 && c != 255;
+             }
+         EXPECT_GT(painted, 0);
+         EXPECT_EQ(other, 0) << "channels between the two levels";
+         DialogFilterPoster::gValue = gRemembered;
+     },
+     "DialogFilterPoster"},
     Applied(A::action_FilterGradMap, FilterIndexGradMap, "Gradient Map"),
     {A::action_FilterNegaPosi, Coloured, kDirect, Remembered(FilterIndexNegaPosi)},
     {A::action_FilterMonoY, Coloured, kDirect, Remembered(FilterIndexMonoY)},
@@ -114,7 +187,26 @@ const TActionRow kRows[] = {
          d->combos[1]->setCurrentIndex(5);
      }),
      kApplied, Remembered(FilterIndexChannelOp), "DialogFilterChannelOp"},
-    Applied(A::action_FilterChromaticAberration, FilterIndexChromaticAberration, "DialogFilterChromaticAbe"),
+    // The channels moved 30 pixels apart upright instead of the dialog's 5 along the level.
+    {A::action_FilterChromaticAberration,
+     [](CActionCheck& h) {
+         ColouredWith<DialogFilterChromaticAbe>([](DialogFilterChromaticAbe* d) {
+             for (int i = 0; i < 3; ++i)
+                 d->ySlider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+             ASSERT_EQ(d->ySlider->value(), 30);
+         })(h);
+         ASSERT_EQ(Pixels(h).PixelGet(64, 48).Word() & 0xFFFFFFu, 0xC87828u);
+     },
+     kApplied,
+     [](CActionCheck& h) {
+         Remembered(FilterIndexChromaticAberration)(h);
+         // The middle of the stroke takes some channel from 30 pixels above or below it, off the stroke;
+         // a level shift of 5 takes it from the stroke itself.
+         const TBpp32 p = Pixels(h).PixelGet(64, 48);
+         EXPECT_NE(p.Word() & 0xFFFFFFu, 0xC87828u) << "the middle of the stroke kept its colour";
+         DialogFilterChromaticAbe::gY = 0;
+     },
+     "DialogFilterChromaticAbe"},
     // Sharpened where the two colours meet.
     {A::action_FilterUnsharpMask,
      [](CActionCheck& h) {
@@ -126,16 +218,108 @@ const TActionRow kRows[] = {
          h.stroke(QPointF(20, 70), QPointF(110, 20));
      },
      kApplied, Remembered(FilterIndexUnsharpMask), "DialogFilterUnsharpMask"},
-    Applied(A::action_FilterGauss, FilterIndexGauss, "DialogFilterGauss"),
-    Applied(A::action_FilterMotionBlur, FilterIndexMotionBlur, "DialogFilterMotionBlur"),
-    Applied(A::action_FilterLensBlur, FilterIndexLensBlur, "DialogFilterLensBlur"),
-    Applied(A::action_FilterMosaic, FilterIndexMosaic, "DialogFilterMosaic"),
+    // The radius raised seven page steps from its 4 pixels, to about 30: the stroke's paint reaches 20
+    // pixels above its middle, where the default radius leaves nothing.
+    {A::action_FilterGauss,
+     [](CActionCheck& h) {
+         gRemembered = DialogFilterGauss::gLastValue;
+         ColouredWith<DialogFilterGauss>([](DialogFilterGauss* d) {
+             for (int i = 0; i < 7; ++i)
+                 d->valueSlider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+             ASSERT_GT(d->gaussValue(), 25.0);
+         })(h);
+         ASSERT_EQ(Pixels(h).PixelGet(64, 28).a, 0) << "the stroke reaches the point the blur must reach";
+     },
+     kApplied,
+     [](CActionCheck& h) {
+         Remembered(FilterIndexGauss)(h);
+         EXPECT_GT(Pixels(h).PixelGet(64, 28).a, 0) << "the blur did not reach 20 pixels";
+         DialogFilterGauss::gLastValue = gRemembered;
+     },
+     "DialogFilterGauss"},
+    // A blur over 100 pixels instead of the dialog's 10, along the dialog's level direction: the paint
+    // spreads past the stroke's ends farther than ten pixels could take it.
+    {A::action_FilterMotionBlur,
+     [](CActionCheck& h) {
+         gRemembered = DialogFilterMotionBlur::gPx;
+         ColouredWith<DialogFilterMotionBlur>([](DialogFilterMotionBlur* d) {
+             for (int i = 0; i < 9; ++i)
+                 d->strengthSlider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+             ASSERT_EQ(d->getStrength(), 100);
+         })(h);
+         gBounds = Pixels(h).ColoredRectDetail();
+     },
+     kApplied,
+     [](CActionCheck& h) {
+         Remembered(FilterIndexMotionBlur)(h);
+         const NRECT now = Pixels(h).ColoredRectDetail();
+         EXPECT_GT(now.width - gBounds.width, 30)
+             << "the paint spread from " << gBounds.width << " to " << now.width << " pixels wide";
+         DialogFilterMotionBlur::gPx = gRemembered;
+     },
+     "DialogFilterMotionBlur"},
+    // The same for the lens blur's radius.
+    {A::action_FilterLensBlur,
+     [](CActionCheck& h) {
+         gRemembered = DialogFilterLensBlur::gLastRadius;
+         ColouredWith<DialogFilterLensBlur>([](DialogFilterLensBlur* d) {
+             for (int i = 0; i < 7; ++i)
+                 d->radiusSlider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+             ASSERT_GT(d->radiusValue(), 25.0);
+         })(h);
+         ASSERT_EQ(Pixels(h).PixelGet(64, 28).a, 0) << "the stroke reaches the point the blur must reach";
+     },
+     kApplied,
+     [](CActionCheck& h) {
+         Remembered(FilterIndexLensBlur)(h);
+         EXPECT_GT(Pixels(h).PixelGet(64, 28).a, 0) << "the blur did not reach 20 pixels";
+         DialogFilterLensBlur::gLastRadius = gRemembered;
+     },
+     "DialogFilterLensBlur"},
+    // Cells of 32 pixels typed over the dialog's 16: each 32-pixel cell is one colour.
+    {A::action_FilterMosaic,
+     [](CActionCheck& h) {
+         gRemembered = DialogFilterMosaic::gValue;
+         ColouredWith<DialogFilterMosaic>(
+             [](DialogFilterMosaic* d) { Type(d->sizeSpin, QStringLiteral("32")); })(h);
+     },
+     kApplied,
+     [](CActionCheck& h) {
+         Remembered(FilterIndexMosaic)(h);
+         const auto& img = Pixels(h);
+         int mixed = 0, coloured = 0;
+         for (int y = 0; y < img.height; ++y)
+             for (int x = 0; x < img.width; ++x) {
+                 const TBpp32 p = img.PixelGet(x, y);
+                 mixed += p.Word() != img.PixelGet(x / 32 * 32, y / 32 * 32).Word();
+                 coloured += p.a != 0;
+             }
+         EXPECT_GT(coloured, 0);
+         EXPECT_EQ(mixed, 0) << "pixels that differ from their 32-pixel cell";
+         DialogFilterMosaic::gValue = gRemembered;
+     },
+     "DialogFilterMosaic"},
     Applied(A::action_FilterExtract, FilterIndexLineExtract, "Extracting Lines"),
     // Cloud and sand fill the layer at once, without a dialog.
     {A::action_FilterCloud, Coloured, kDirect, Remembered(FilterIndexCloud)},
     {A::action_FilterSand, Coloured, kDirect, Remembered(FilterIndexSand)},
     Applied(A::action_FilterWagara, FilterIndexWagara, "DialogFilterWagara"),
-    Applied(A::action_FilterNoise, FilterIndexNoise, "DialogFilterNoise"),
+    // The strongest noise instead of the dialog's 50 of 255: the stroke's channels stray far from its colour.
+    {A::action_FilterNoise,
+     [](CActionCheck& h) {
+         gRemembered = DialogFilterNoise::gLastValue;
+         ColouredWith<DialogFilterNoise>([](DialogFilterNoise* d) {
+             d->valueSlider->triggerAction(QAbstractSlider::SliderToMaximum);
+             ASSERT_EQ(d->strength(), 1.0);
+         })(h);
+     },
+     kApplied,
+     [](CActionCheck& h) {
+         Remembered(FilterIndexNoise)(h);
+         EXPECT_GT(Stray(h), kNoiseStray) << "the noise is no stronger than the dialog's default";
+         DialogFilterNoise::gLastValue = gRemembered;
+     },
+     "DialogFilterNoise"},
     Applied(A::action_FilterLineConcent, FilterIndexLineConcent, "DialogFilterLineConcent"),
     Applied(A::action_FilterLineRyusen, FilterIndexLineRyusen, "DialogFilterLineRyusen"),
     Applied(A::action_FilterLineUrchin, FilterIndexLineUrchin, "DialogFilterLineUrchin"),

@@ -1,11 +1,22 @@
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QSpinBox>
+#include <QTest>
+
+#include <algorithm>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/dialogs/dialog_comic_panel.h"
+#include "app/dialogs/dialog_filter_align.h"
 #include "app/dialogs/dialog_layer_move.h"
+#include "app/dialogs/dialog_layer_prop.h"
 #include "app/dialogs/dialog_layer_rotate.h"
 #include "app/glue/vormel_canvas.h"
+#include "engine/command/layer_move.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_overlay.h"
 #include "tests/app/shell/action_check.h"
 
 namespace {
@@ -77,6 +88,32 @@ int Count(CActionCheck& h)
     return h.engine()->LayerCount();
 }
 
+// The panel borders of the active layer's material.
+std::vector<const CDovidLayerOverlayData*> Frames(CActionCheck& h)
+{
+    std::vector<const CDovidLayerOverlayData*> out;
+    const CDovidLayerOverlay& overlay = h.engine()->ActiveLayer()->Overlay();
+    for (int i = 0; i < overlay.Count(); ++i)
+        if (const CDovidLayerOverlayData* d = overlay.Item(i))
+            if (d->Kind == CDovidLayerOverlayData::kFrameRect ||
+                d->Kind == CDovidLayerOverlayData::kFramePoly)
+                out.push_back(d);
+    return out;
+}
+
+// A panel border added with the dialog's own width, then the row's dialog answered by fn.
+template <class T> TActionSetup KomaWith(std::function<void(T*)> fn)
+{
+    return [fn](CActionCheck& h) {
+        Koma(h);
+        ASSERT_EQ(Frames(h).size(), 1u) << "Add Panel made no border";
+        AnswerWith<T>(h, [fn](T* d) {
+            fn(d);
+            PressOk(d);
+        });
+    };
+}
+
 // The painted bounds of the active layer in canvas pixels.
 NRECT Painted(CActionCheck& h)
 {
@@ -89,6 +126,34 @@ NRECT Painted(CActionCheck& h)
 
 // The painted bounds when the set-up ended; rows run one at a time.
 NRECT gPainted;
+
+// The painted bounds of layer i in canvas pixels.
+NRECT PaintedOf(CActionCheck& h, int i)
+{
+    const CDovidLayer* l = h.engine()->LayerAt(i);
+    NRECT r = l->Img32().ColoredRectDetail();
+    r.x += l->OfsX();
+    r.y += l->OfsY();
+    return r;
+}
+
+// Both painted layers, right edges aligned to the right edge of the pair: the dialog's position changed
+// from its left edge to its right one.
+void AlignedRight(CActionCheck& h)
+{
+    TwoPainted(h);
+    const NRECT a = PaintedOf(h, 0), b = PaintedOf(h, 1);
+    gPainted = {0, 0, std::max(a.x + a.width, b.x + b.width), 0};
+    ASSERT_NE(a.x + a.width, b.x + b.width) << "the two strokes end alike: no alignment would show";
+    AnswerWith<DialogFilterAlign>(h, [](DialogFilterAlign* d) {
+        d->posCombo->setFocus();
+        QTest::keyClick(d->posCombo, Qt::Key_Home);
+        QTest::keyClick(d->posCombo, Qt::Key_Down);
+        QTest::keyClick(d->posCombo, Qt::Key_Down);
+        ASSERT_EQ(d->posCombo->currentIndex(), int(CLayerAlignMisc::PosRight));
+        PressOk(d);
+    });
+}
 
 // The painted layer, with a move of (7, 5) or a quarter turn typed into the dialog the row brings up.
 void MovedBy7And5(CActionCheck& h)
@@ -159,20 +224,59 @@ const TActionRow kRows[] = {
          h.answers().accept();
      },
      kStructure | kEffectDialog, [](CActionCheck& h) { EXPECT_EQ(Count(h), 1); }, "Merge All Layers"},
-    {A::action_LayerAddKoma, Accepting(Document), kEffectDialog | kEffectUndo | kEffectCanvasView, nullptr,
+    // A panel border seven pixels wide, typed over the width the dialog offers.
+    {A::action_LayerAddKoma,
+     [](CActionCheck& h) {
+         h.open();
+         AnswerWith<DialogMaterialKoma>(h, [](DialogMaterialKoma* d) {
+             Type(d->widthSpin, QStringLiteral("7"));
+             PressOk(d);
+         });
+     },
+     kEffectDialog | kEffectUndo | kEffectCanvasView,
+     [](CActionCheck& h) {
+         const auto frames = Frames(h);
+         ASSERT_EQ(frames.size(), 1u);
+         EXPECT_EQ(frames[0]->prop.fw, 7);
+     },
      "Comic Panel Property"},
     {A::action_LayerRasterizeMaterial, Koma, kPaint},
     {A::action_LayerFill, Document, kPaint},
     {A::action_LayerClear, PaintedTop, kPaint},
     {A::action_LayerClearThrough, SelectedPaint, kPaint},
-    {A::action_LayerAlign, Accepting(TwoPainted), kEffectDialog | kPaint, nullptr, "DialogFilterAlign"},
+    {A::action_LayerAlign, AlignedRight, kEffectDialog | kPaint,
+     [](CActionCheck& h) {
+         for (int i = 0; i < 2; ++i) {
+             const NRECT r = PaintedOf(h, i);
+             EXPECT_EQ(r.x + r.width, gPainted.width) << "layer " << i << " does not end at the pair's right";
+         }
+     },
+     "DialogFilterAlign"},
     {A::action_LayerVisible, TwoLayers, kEffectLayers | kEffectTick, Switch(A::action_LayerVisible)},
     {A::action_LayerProtectAlpha, TwoLayers, kEffectLayers | kEffectTick,
      Switch(A::action_LayerProtectAlpha)},
     {A::action_LayerClipping, TwoLayers, kEffectLayers | kEffectTick, Switch(A::action_LayerClipping)},
     {A::action_LayerLock, TwoLayers, kEffectLayers | kEffectTick, Switch(A::action_LayerLock)},
     {A::action_LayerDraft, TwoLayers, kEffectLayers | kEffectTick, Switch(A::action_LayerDraft)},
-    {A::action_LayerPropDialog, Accepting(Document), kEffectDialog | kEffectUndo, nullptr, "Layer Property"},
+    // A new name and layer colour typed into the dialog of a grey layer, which the colour tints.
+    {A::action_LayerPropDialog,
+     [](CActionCheck& h) {
+         Density(h);
+         AnswerWith<DialogLayerProp>(h, [](DialogLayerProp* d) {
+             Type(d->nameEdit, QStringLiteral("Ink"));
+             Type(d->editR, QStringLiteral("200"));
+             Type(d->editG, QStringLiteral("30"));
+             Type(d->editB, QStringLiteral("90"));
+             PressOk(d);
+         });
+     },
+     kEffectDialog | kEffectUndo | kEffectLayers,
+     [](CActionCheck& h) {
+         const CDovidLayer* l = h.engine()->ActiveLayer();
+         EXPECT_EQ(QString::fromStdWString(l->Name()), QStringLiteral("Ink"));
+         EXPECT_EQ(l->Color().Word() & 0xFFFFFFu, 0xC81E5Au);
+     },
+     "Layer Property"},
     {A::action_LayerConvertARGB, Density, kStructure,
      [](CActionCheck& h) { EXPECT_TRUE(h.engine()->ActiveLayer()->Is32Bpp()); }},
     {A::action_LayerConvertDensity, Document, kStructure,
@@ -180,10 +284,23 @@ const TActionRow kRows[] = {
     {A::action_LayerConvert1, Document, kStructure},
     {A::action_LayerConvertMask, Density, kEffectLayers | kEffectTick},
     {A::action_LayerConvertStencil, Density, kEffectLayers | kEffectTick},
-    {A::action_LayerMaterialProperty, Accepting(Koma), kEffectDialog | kEffectUndo, nullptr,
+    // The selected border made ten pixels wide.
+    {A::action_LayerMaterialProperty,
+     KomaWith<DialogMaterialProp>([](DialogMaterialProp* d) { Type(d->widthSpin, QStringLiteral("10")); }),
+     kEffectDialog | kEffectUndo,
+     [](CActionCheck& h) {
+         const auto frames = Frames(h);
+         ASSERT_EQ(frames.size(), 1u);
+         EXPECT_EQ(frames[0]->prop.fw, 10);
+     },
      "Comic Panel Property"},
-    {A::action_LayerMaterialDivide, Accepting(Koma), kEffectDialog | kEffectUndo | kEffectCanvasView, nullptr,
-     "Divide Comic Panel"},
+    // The panel divided into three rows of two instead of the dialog's two by two.
+    {A::action_LayerMaterialDivide, KomaWith<DialogMaterialDivide>([](DialogMaterialDivide* d) {
+         Type(d->rowsSpin, QStringLiteral("3"));
+         Type(d->columnsSpin, QStringLiteral("2"));
+     }),
+     kEffectDialog | kEffectUndo | kEffectCanvasView,
+     [](CActionCheck& h) { EXPECT_EQ(Frames(h).size(), 6u); }, "Divide Comic Panel"},
     {A::action_LayerVertically, Stroked, kPaint},
     {A::action_LayerHorizontally, Stroked, kPaint},
     {A::action_LayerRotateDeg, TurnedBy90, kEffectDialog | kPaint,

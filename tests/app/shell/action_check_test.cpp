@@ -13,10 +13,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QShortcut>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -292,6 +294,15 @@ void Type(QLineEdit* edit, const QString& text)
     QTest::keyClicks(edit, text);
 }
 
+void Type(QAbstractSpinBox* spin, const QString& text)
+{
+    ASSERT_NE(spin, nullptr);
+    ASSERT_TRUE(spin->isEnabled());
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClicks(spin, text);
+}
+
 void ClickBox(QCheckBox* box)
 {
     ASSERT_NE(box, nullptr);
@@ -300,6 +311,16 @@ void ClickBox(QCheckBox* box)
     option.initFrom(box);
     const QRect hit = box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box);
     QTest::mouseClick(box, Qt::LeftButton, {}, hit.center());
+}
+
+void ClickBox(QRadioButton* radio)
+{
+    ASSERT_NE(radio, nullptr);
+    ASSERT_TRUE(radio->isVisible() && radio->isEnabled()) << "the button cannot be clicked";
+    QStyleOptionButton option;
+    option.initFrom(radio);
+    const QRect hit = radio->style()->subElementRect(QStyle::SE_RadioButtonClickRect, &option, radio);
+    QTest::mouseClick(radio, Qt::LeftButton, {}, hit.center());
 }
 
 void PressOk(QWidget* dialog)
@@ -807,9 +828,12 @@ void CActionCheck::check(const TActionRow& row)
     const unsigned missing = row.effects & ~seen;
     EXPECT_EQ(missing, 0u) << name << " did not change the " << effectNames(missing).toStdString()
                            << "; it changed " << effectNames(seen).toStdString();
-    if (row.effects == kEffectDialog && !row.verify && !row.why)
-        ADD_FAILURE() << name << ": a dialog row that presses no OK and checks nothing of what the dialog "
-                      << "applies, and says not why";
+    // An undo step and a redraw follow the OK whatever value the dialog handed over (the step is even
+    // pushed before the value is read): a dialog row that asks for nothing more must read its value back.
+    if ((row.effects & kEffectDialog) &&
+        (row.effects & ~(kEffectDialog | kEffectUndo | kEffectCanvasView)) == 0 && !row.verify && !row.why)
+        ADD_FAILURE() << name << ": a dialog row that checks nothing of what the dialog applies past an undo "
+                      << "step or a redraw, and says not why";
     if (row.effects & kEffectDialog) {
         if (!row.dialog) {
             ADD_FAILURE() << name << ": a dialog row that names no dialog"

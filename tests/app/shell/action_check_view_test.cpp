@@ -1,10 +1,17 @@
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/colour/colour_code.h"
+#include "app/dialogs/dialog_bg_color.h"
 #include "app/dialogs/dialog_grid.h"
+#include "app/dialogs/dialog_guide.h"
+#include "app/document/comic_guide_widget.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/settings/dialog_cms.h"
@@ -23,6 +30,14 @@ using A = TFormAction;
 
 // The grid when the grid row's set-up ended.
 CDovidGrid gGrid;
+
+// What the guide dialog remembered when the guide row's set-up ended.
+struct
+{
+    int dir;
+    double value;
+    int unit;
+} gGuide;
 
 double Zoom(CActionCheck& h)
 {
@@ -193,8 +208,21 @@ const TActionRow kRows[] = {
             ASSERT_TRUE(h.engine()->comicGuide.inUse);
         },
         [](CActionCheck& h) { return h.engine()->comicGuide.visible; }),
-    {A::action_ViewComicSettings, Accepting(Document), kEffectDialog | kEffectUndo | kEffectCanvasView,
-     [](CActionCheck& h) { EXPECT_TRUE(h.engine()->comicGuide.inUse); }, "DialogComicGuide"},
+    // A finish width typed over the page's own becomes the document's guide.
+    {A::action_ViewComicSettings,
+     [](CActionCheck& h) {
+         Document(h);
+         AnswerWith<DialogComicGuide>(h, [](DialogComicGuide* d) {
+             Type(d->widget->outerWidthEdit, QStringLiteral("16"));
+             PressOk(d);
+         });
+     },
+     kEffectDialog | kEffectUndo | kEffectCanvasView,
+     [](CActionCheck& h) {
+         EXPECT_TRUE(h.engine()->comicGuide.inUse);
+         EXPECT_EQ(h.engine()->comicGuide.outerWidth, 16.0);
+     },
+     "DialogComicGuide"},
     Toggles(A::action_ViewGray, Painted, [](CActionCheck& h) { return h.engine()->GreyView(); }),
     Toggles(
         A::action_ViewTrans, Painted, [](CActionCheck& h) { return h.engine()->CheckerBG(); },
@@ -202,7 +230,22 @@ const TActionRow kRows[] = {
     Toggles(
         A::action_ViewCheckerDark, Transparent, [](CActionCheck& h) { return h.engine()->CheckerDark(); },
         kEffectCanvasView),
-    {A::action_ViewBG, Accepting(Document), kEffectDialog | kEffectUndo | kEffectCanvasView, nullptr,
+    // A paper colour typed into the dialog's code fields becomes the document's opaque background.
+    {A::action_ViewBG,
+     [](CActionCheck& h) {
+         Document(h);
+         AnswerWith<DialogBgColor>(h, [](DialogBgColor* d) {
+             Type(d->code()->editRed, QStringLiteral("40"));
+             Type(d->code()->editGreen, QStringLiteral("120"));
+             Type(d->code()->editBlue, QStringLiteral("200"));
+             PressOk(d);
+         });
+     },
+     kEffectDialog | kEffectUndo | kEffectCanvasView,
+     [](CActionCheck& h) {
+         EXPECT_EQ(h.engine()->BackgroundColor().Word(), 0xFF2878C8u);
+         EXPECT_FALSE(h.engine()->CheckerBG());
+     },
      "DialogBgColor"},
     {A::action_ViewPriorityResponse, [](CActionCheck& h) { h.use(A::action_ViewPriorityPerformance); },
      kEffectTick, [](CActionCheck&) { EXPECT_EQ(System()->viewDelay, 1); }},
@@ -221,8 +264,31 @@ const TActionRow kRows[] = {
     {A::action_ViewRulerCm, PaintedIn(A::action_ViewRulerPixel), kEffectTick | kEffectCanvasView, Unit(0)},
     {A::action_ViewRulerInch, PaintedIn(A::action_ViewRulerCm), kEffectTick | kEffectCanvasView, Unit(1)},
     {A::action_ViewRulerPixel, PaintedIn(A::action_ViewRulerInch), kEffectTick | kEffectCanvasView, Unit(2)},
-    {A::action_ViewGuidesAdd, Accepting(Document), kEffectDialog | kEffectUndo | kEffectCanvasView,
-     [](CActionCheck& h) { EXPECT_EQ(h.engine()->guides.size(), 1u); }, "Add Guide"},
+    // A horizontal guide 37 pixels in, typed into the dialog instead of its remembered 100.
+    {A::action_ViewGuidesAdd,
+     [](CActionCheck& h) {
+         Document(h);
+         gGuide = {DialogGuide::gDir, DialogGuide::gValue, DialogGuide::gUnit};
+         AnswerWith<DialogGuide>(h, [](DialogGuide* d) {
+             ClickBox(d->horizontalRadio);
+             ASSERT_TRUE(d->horizontalRadio->isChecked());
+             d->sizeUnit->unitCombo->setFocus();
+             QTest::keyClick(d->sizeUnit->unitCombo, Qt::Key_Home);
+             Type(d->sizeUnit->edit, QStringLiteral("37"));
+             PressOk(d);
+         });
+     },
+     kEffectDialog | kEffectUndo | kEffectCanvasView,
+     [](CActionCheck& h) {
+         ASSERT_EQ(h.engine()->guides.size(), 1u);
+         EXPECT_EQ(h.engine()->guides[0].dir, 1);
+         EXPECT_EQ(h.engine()->guides[0].pos, 37.0);
+         // The dialog remembers what it was given for the run: the rows after this one get what it had.
+         DialogGuide::gDir = gGuide.dir;
+         DialogGuide::gValue = gGuide.value;
+         DialogGuide::gUnit = gGuide.unit;
+     },
+     "Add Guide"},
     {A::action_ViewGuidesClear, Guided, kEffectUndo,
      [](CActionCheck& h) { EXPECT_TRUE(h.engine()->guides.empty()); }},
 };
