@@ -35,18 +35,30 @@ bool TabletApplication::event(QEvent* e)
     }
 }
 
+namespace {
+
+// Set while the queue is being opened. An open lets events through (its progress, a question it asks), and
+// a request delivered there would open inside it and finish first: several files handed over at once would
+// come up last first. Such a request joins the queue instead, behind the one opening.
+bool gOpeningQueue = false;
+
+} // namespace
+
 void NRequestOpen(MainWindow* window, const QString& path)
 {
     if (path.isEmpty()) return;
-    if (window && window->startupDone())
-        MainMisc::OpenImage(path, true, false);
-    else
-        gMacOpenParam << path;
+    gMacOpenParam << path;
+    if (window && window->startupDone()) NOpenParkedRequests();
 }
 
 void NOpenParkedRequests()
 {
-    // An open can ask a question, whose event loop may bring further requests: they join the queue.
+    if (gOpeningQueue) return;
+    struct TOpening
+    {
+        TOpening() { gOpeningQueue = true; }
+        ~TOpening() { gOpeningQueue = false; }
+    } opening;
     while (!gMacOpenParam.isEmpty())
         MainMisc::OpenImage(gMacOpenParam.takeFirst(), true, false);
 }

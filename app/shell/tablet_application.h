@@ -30,8 +30,9 @@ private:
 
 // A file that reaches the program from outside its open dialog: named on the command line, dropped on the
 // window or sent by the system. Before window's delayed start has finished (or while there is no window)
-// it is parked, after the others that came before it; afterwards it opens at once, by its type as File >
-// Open opens it, its folder becoming the open folder.
+// it is parked, after the others that came before it; afterwards it opens at once (or, when it comes while
+// an earlier request is still opening, right after the requests before it), by its type as File > Open
+// opens it, its folder becoming the open folder.
 void NRequestOpen(MainWindow* window, const QString& path);
 // The delayed start's step: opens every parked request in the order they came, those that come while
 // these open included, and leaves none parked.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -656,6 +657,33 @@ uint64_t CDovidLayerPacked::Size() const
 
 namespace {
 
+// Where the document is kept and what its last save or open left in it: the file name, the saved mark and
+// the file's stamps. A snapshot gives back what the document holds and how it is described, never where
+// it is saved, or a Save As made after the step would be forgotten by undo and redo, and the next Save
+// would go to a file the painter has since left.
+struct TKeptFile
+{
+    explicit TKeptFile(const CDovidEngine& e)
+        : fileName(e.FileName()), edited(e.IsEdit()), createTime(e.CreateTime()), rev(e.Rev())
+    {
+    }
+    void Restore(CDovidEngine& e) const
+    {
+        e.SetFileName(fileName);
+        if (edited)
+            e.CDovidCore::Edit();
+        else
+            e.CDovidCore::Save();
+        e.SetCreateTime(createTime);
+        e.SetRev(rev);
+    }
+
+    std::wstring fileName;
+    bool edited;
+    uint64_t createTime;
+    uint64_t rev;
+};
+
 // One layer task of a whole-document snapshot.
 struct CLayerJob
 {
@@ -869,7 +897,9 @@ bool CDovidEnginePacked::Decode(CDovidEngine* engine, TProgressCallback progress
         others.back() = std::make_unique<CDovidSelect>();
         others.back()->Copy(*s);
     }
+    const TKeptFile file(*engine);
     engine->CopyProp(*engineCopy);
+    file.Restore(*engine);
     for (int i = 0; i < engine->SelectCount(); ++i) {
         CDovidSelect* target = engine->SelectAt(i);
         if (!target || target == engine->CurrentSelect()) continue;

@@ -1,6 +1,7 @@
 #include "engine/undo/undo_history.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "engine/base/select.h"
@@ -22,6 +23,10 @@ namespace {
 using undo_capture::ActiveOrNone;
 using undo_capture::Pack;
 using undo_capture::ParentIDs;
+
+// The edit count of a document whose saved state has left the history: far enough from 0 that no number of
+// steps brings it back there.
+constexpr int32_t kSavedStateDropped = INT32_MIN / 2;
 
 // The document's liquify displacement map in rect; a document without stroke buffers has none to keep.
 bool PackLiquify(CUndoData& redo, int mode, const CDovidEngine& e, const NRECT& rect)
@@ -348,6 +353,9 @@ CUndoData* CDovidUndo::PopRedo()
 void CDovidUndo::DropUndone()
 {
     if (undone == 0) return;
+    // Standing before the saved state, the document drops it with the steps undone: no undo or redo can
+    // bring it back, so the count must never read 0 (saved) again, or a close would lose the new work.
+    if (editCount < 0) editCount = kSavedStateDropped;
     head = Wrap(head + undone);
     count += undone;
     ClearSlots(head, -undone);

@@ -12,8 +12,9 @@ CASE: handover   a start with a.qvp, then a start with b.png and c.qvp (one rela
       crash      kill -9 of the only program: the next start offers its auto-save
       warning    a start with a file that is not there: the first program's warning shows on top of its
                  window (no window manager here keeps a dialog over its window)
+      order      a start with three files handed to a running program: they open in the order given
 Every case: no file browser started (but where a crash is meant), no empty side file left after the close,
-no start marker left."""
+no start marker left, and nothing of the virtual X servers left in /tmp."""
 import os
 import shutil
 import signal
@@ -83,8 +84,31 @@ class Xserver:
             time.sleep(0.3)
 
     def stop(self):
-        self.process.kill()
-        self.process.wait()
+        """Ends the server as its own shutdown wants it: SIGTERM, so that it removes its socket and lock file
+        (SIGKILL leaves them in /tmp, where only their owner may remove them). What it leaves all the same is
+        removed, and returned."""
+        try:
+            self.display.close()
+        except Exception:
+            pass
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+        number = self.name[1:]
+        left = []
+        for path in ("/tmp/.X11-unix/X" + number, "/tmp/.X%s-lock" % number):
+            if os.path.lexists(path):
+                left.append(path)
+                try:
+                    os.remove(path)
+                except OSError:
+                    pass
+        return left
 
 
 class Session:
@@ -185,13 +209,17 @@ class Session:
             fail("the start marker was left behind")
 
     def cleanup(self):
+        """Ends what is still running and removes the case's folders; returns what the X servers left in
+        /tmp."""
         for p in self.processes:
             if p.poll() is None:
                 p.kill()
                 p.wait()
+        left = []
         for s in self.servers:
-            s.stop()
+            left += s.stop()
         shutil.rmtree(self.root, ignore_errors=True)
+        return left
 
 
 def shown(session, p, count=1):
@@ -305,11 +333,54 @@ def warning(s):
         fail("the warning is under the main window")
 
 
+def recent_files(s):
+    """File > Open Recent as the closed program stored it, most recent first."""
+    for folder, _, names in os.walk(s.home):
+        for name in names:
+            if not name.endswith((".ini", ".conf")):
+                continue
+            found, section = {}, None
+            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                for line in f:
+                    line = line.strip()
+                    if line.startswith("["):
+                        section = line
+                    elif section == "[mru]" and line.startswith("file") and "=" in line:
+                        key, value = line.split("=", 1)
+                        if key[4:].isdigit():
+                            found[int(key[4:])] = value
+            if found:
+                return [found[i] for i in sorted(found)]
+    return []
+
+
+def order(s):
+    x = s.server()
+    first = s.start(x)
+    shown(s, first)
+    # Each file opens behind a progress that lets events through, where the next one's request waits.
+    handed = [s.files["a.qvp"], s.files["c.qvp"], s.files["b.png"]]
+    second = s.start(x, *handed)
+    ended_with_zero(second)
+    wait_for(lambda: s.documents() == sorted(handed), 15, "the three files to open in the first program")
+    time.sleep(0.5)
+    x.close(first.pid)
+    try:
+        first.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        fail("the first program did not end after its window was closed")
+    # Every open puts its file first in the list, as it puts its tab last: the list is the tabs' order,
+    # last first.
+    recent = recent_files(s)
+    if recent[:3] != handed[::-1]:
+        fail("the files handed over opened in the order %s, not %s" % (recent[:3][::-1], handed))
+
+
 def main():
     s = Session()
     try:
         {"handover": handover, "at_once": at_once, "two_displays": two_displays, "crash": crash,
-         "warning": warning}[case](s)
+         "warning": warning, "order": order}[case](s)
         calls = s.browser_calls()
         if calls:
             fail("the file browser was started: %s" % calls)
@@ -318,7 +389,9 @@ def main():
         s.show_logs()
         raise
     finally:
-        s.cleanup()
+        left = s.cleanup()
+    if left:
+        fail("the virtual X servers left behind: %s" % left)
     print("passed:", case)
 
 

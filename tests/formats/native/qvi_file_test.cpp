@@ -1072,7 +1072,7 @@ TEST(QviFileCrash, KilledSavesLeaveTheLastOrTheNextVersion)
     RunQviCrashHarness(24);
 }
 
-// The long run: --gtest_also_run_disabled_tests --gtest_filter='QviFileCrash.*'.
+// The long run: --gtest_also_run_disabled_tests --gtest_filter='QviFileCrash.*', or soak.qvi_crash.
 TEST(QviFileCrash, DISABLED_ManyKills)
 {
     RunQviCrashHarness(2000);
