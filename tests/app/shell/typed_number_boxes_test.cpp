@@ -4,8 +4,8 @@
 // read from what the dialog left (the new document, the setting, the layer, the project).
 #include <QApplication>
 #include <QCheckBox>
-#include <QDropEvent>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
@@ -326,7 +326,8 @@ TEST_F(TypedNumberBoxes, TheTypedNumberIsTheValue)
         reset();
         const QStringList shown = row.run(*this);
         EXPECT_EQ(answers().pending(), 0) << "a dialog of the row did not come up";
-        EXPECT_EQ(shown, row.typed);
+        EXPECT_EQ(shown.join(QLatin1Char(' ')).toStdString(), row.typed.join(QLatin1Char(' ')).toStdString())
+            << "the box shows another text than was typed";
         row.check(*this);
     }
     reset();
