@@ -116,7 +116,7 @@ WidgetPattern::WidgetPattern(QWidget* parent) : QWidget(parent)
     sliderMul->setRange(0, 1000);
     sliderMul->setValue(500);
     comboMul = new QComboBox();
-    comboMul->setEditable(true);
+    NSetTypedEditable(comboMul);
     for (const char* s : {"25", "50", "100", "200", "300", "400"})
         comboMul->addItem(QString::fromLatin1(s));
     comboMul->setCurrentIndex(2);
@@ -136,7 +136,7 @@ WidgetPattern::WidgetPattern(QWidget* parent) : QWidget(parent)
     sliderRot->setSingleStep(1);
     sliderRot->setValue(0);
     comboRot = new QComboBox();
-    comboRot->setEditable(true);
+    NSetTypedEditable(comboRot);
     for (const char* s : {"-135", "-90", "-45", "0", "+45", "+90", "+135"})
         comboRot->addItem(QString::fromLatin1(s));
     comboRot->setCurrentIndex(3);

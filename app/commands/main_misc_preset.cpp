@@ -1,6 +1,7 @@
 #include <QComboBox>
 
 #include "app/commands/main_misc.h"
+#include "app/widgets/small_widgets.h"
 #include "engine/widget/palette_view.h"
 
 namespace {
@@ -33,10 +34,9 @@ void MainMisc::AddPresetColor(std::vector<vesk::CDovidPalette>& palette)
 
 void MainMisc::InitRoundCombo(QComboBox* combo)
 {
-    combo->setEditable(true);
+    NSetTypedEditable(combo);
     combo->setMaxVisibleItems(20);
     for (int percent = 100; percent >= 10; percent -= 10)
         combo->addItem(QString::number(percent));
     combo->setEditText(QStringLiteral("80"));
-    combo->setCompleter(nullptr);
 }

@@ -23,6 +23,7 @@
 #include "app/widgets/image_widgets.h"
 #include "app/widgets/main_services.h"
 #include "app/widgets/panel_registry.h"
+#include "app/widgets/small_widgets.h"
 #include "app/widgets/track_bar_widgets.h"
 #include "engine/base/dovid.h"
 #include "engine/document/draw_lock.h"
@@ -218,9 +219,7 @@ DialogLayerProp::DialogLayerProp(const vesk::CImage32* thumb, CDovidLayer* layer
         auto* row3 = new QHBoxLayout;
         row3->addWidget(new QLabel(Trans_StrLayer(419), this));
         densityCombo = new QComboBox(this);
-        densityCombo->setEditable(true);
-        // The typed number is the density: completing "5" from the list would turn it into "50".
-        densityCombo->setCompleter(nullptr);
+        NSetTypedEditable(densityCombo);
         for (int n = 10; n <= 80; n += 10)
             densityCombo->addItem(QString::number(n));
         densityCombo->setEditText("50");

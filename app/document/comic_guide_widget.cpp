@@ -18,6 +18,7 @@
 #include "app/document/new_standard.h"
 #include "app/glue/qt_image.h"
 #include "app/strings/document_texts.h"
+#include "app/widgets/small_widgets.h"
 #include "engine/base/comic_guide.h"
 #include "engine/base/comic_template.h"
 #include "engine/base/dovid.h"
@@ -72,7 +73,7 @@ WidgetComicGuide::WidgetComicGuide(QWidget* parent) : QWidget(parent)
     auto* h = new QHBoxLayout();
     h->addWidget(new QLabel(Str(21), this));
     dpiCombo = new QComboBox(this);
-    dpiCombo->setEditable(true);
+    NSetTypedEditable(dpiCombo);
     dpiCombo->addItems({QStringLiteral("300"), QStringLiteral("350"), QStringLiteral("600")});
     dpiCombo->setEditText(QStringLiteral("600"));
     h->addWidget(dpiCombo);

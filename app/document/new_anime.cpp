@@ -12,6 +12,7 @@
 #include "app/document/new_standard.h"
 #include "app/glue/qt_image.h"
 #include "app/strings/document_texts.h"
+#include "app/widgets/small_widgets.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ WidgetNewAnime::WidgetNewAnime(QWidget* parent) : QWidget(parent)
     h = row();
     h->addWidget(new QLabel(Str(21), this));
     dpiCombo = new QComboBox(this);
-    dpiCombo->setEditable(true);
+    NSetTypedEditable(dpiCombo);
     dpiCombo->addItems({QStringLiteral("350"), QStringLiteral("600")});
     dpiCombo->setEditText(QStringLiteral("350"));
     h->addWidget(dpiCombo);
@@ -72,7 +73,7 @@ WidgetNewAnime::WidgetNewAnime(QWidget* parent) : QWidget(parent)
     h = row();
     h->addWidget(new QLabel(Str(62), this));
     frameCombo = new QComboBox(this);
-    frameCombo->setEditable(true);
+    NSetTypedEditable(frameCombo);
     for (const char* n : {"8", "12", "24", "30", "36", "48", "60"})
         frameCombo->addItem(QString::fromLatin1(n));
     frameCombo->setCurrentIndex(0);

@@ -17,6 +17,7 @@
 #include "app/dialogs/dialog_bg_color.h"
 #include "app/glue/qt_image.h"
 #include "app/strings/document_texts.h"
+#include "app/widgets/small_widgets.h"
 #include "engine/base/dovid.h"
 #include "vesk/core/numbers.h"
 #include "vesk/raster/line_draw.h"
@@ -217,7 +218,7 @@ WidgetNewStandard::WidgetNewStandard(QWidget* parent) : QWidget(parent)
     h = row();
     h->addWidget(new QLabel(Str(21), this));
     dpiCombo = new QComboBox(this);
-    dpiCombo->setEditable(true);
+    NSetTypedEditable(dpiCombo);
     dpiCombo->addItems({QStringLiteral("350"), QStringLiteral("600")});
     dpiCombo->setEditText(QStringLiteral("350"));
     h->addWidget(dpiCombo);

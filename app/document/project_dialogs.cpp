@@ -21,6 +21,7 @@
 #include "app/strings/kv_texts.h"
 #include "app/text/text_dialog.h"
 #include "app/widgets/main_services.h"
+#include "app/widgets/small_widgets.h"
 #include "engine/base/dovid.h"
 
 using namespace vesk;
@@ -118,7 +119,7 @@ WidgetDialogProjectNombre::WidgetDialogProjectNombre(QWidget* parent) : WidgetPr
         fontCombo->addItem(QString::fromStdWString(name));
     Row(layout, Str(80))->addWidget(fontCombo);
     sizeCombo = new QComboBox();
-    sizeCombo->setEditable(true);
+    NSetTypedEditable(sizeCombo);
     for (const char* s : {"8", "10", "14"})
         sizeCombo->addItem(QString::fromLatin1(s));
     sizeCombo->setCurrentIndex(0);

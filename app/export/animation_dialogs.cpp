@@ -12,6 +12,7 @@
 #include "app/dialogs/dialog_support.h"
 #include "app/glue/qt_image.h"
 #include "app/strings/kv_texts.h"
+#include "app/widgets/small_widgets.h"
 #include "engine/base/dovid.h"
 
 using vesk::CDovid;
@@ -42,9 +43,7 @@ void CFpsRow::Build(QDialog* dialog, QVBoxLayout* box)
 {
     auto* row = new QHBoxLayout;
     combo = new QComboBox(dialog);
-    combo->setEditable(true);
-    // The typed number is the rate: completing "3" from the list would turn it into "30".
-    combo->setCompleter(nullptr);
+    NSetTypedEditable(combo);
     combo->setMaxVisibleItems(20);
     for (const char* rate : {"60", "30", "24", "12", "10", "8", "6", "5", "4", "3", "2", "1"})
         combo->addItem(QString::fromLatin1(rate));

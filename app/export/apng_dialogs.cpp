@@ -12,6 +12,7 @@
 #include "app/dialogs/dialog_support.h"
 #include "app/glue/qt_image.h"
 #include "app/strings/kv_texts.h"
+#include "app/widgets/small_widgets.h"
 #include "engine/base/dovid.h"
 
 using vesk::CDovid;
@@ -49,9 +50,7 @@ void CApngShortRows::Build(QDialog* dialog, QVBoxLayout* box, QString (*str)(int
     checkShort->setChecked(true);
     box->addWidget(checkShort);
     comboSec = new QComboBox(dialog);
-    comboSec->setEditable(true);
-    // The typed number is the limit: completing "3" from the list would turn it into "30".
-    comboSec->setCompleter(nullptr);
+    NSetTypedEditable(comboSec);
     comboSec->addItems({QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("15"), QStringLiteral("30"),
                         QStringLiteral("60")});
     comboSec->setCurrentText(QStringLiteral("10"));

@@ -22,6 +22,7 @@
 #include "app/strings/main_texts.h"
 #include "app/widgets/image_widgets.h"
 #include "app/widgets/main_services.h"
+#include "app/widgets/small_widgets.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_raster.h"
 #include "engine/view/view_misc.h"
@@ -68,10 +69,9 @@ DialogPrint::DialogPrint(QRect& paper, int resolution, QWidget* parent)
     comboMode->addItem(Str(2));
     comboMode->setCurrentIndex(0);
     comboZoom = new QComboBox(this);
-    comboZoom->setEditable(true);
+    NSetTypedEditable(comboZoom);
     comboZoom->addItems(
         {QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("400")});
-    comboZoom->setCompleter(nullptr);
     comboZoom->setEditText(QStringLiteral("100"));
     comboZoom->setEnabled(false);
 

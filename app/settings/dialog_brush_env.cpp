@@ -19,6 +19,7 @@
 #include "app/strings/settings_texts.h"
 #include "app/widgets/image_widgets.h"
 #include "app/widgets/main_services.h"
+#include "app/widgets/small_widgets.h"
 #include "engine/base/dovid.h"
 #include "engine/base/system_settings.h"
 #include "engine/document/dovid_control.h"
@@ -74,7 +75,7 @@ DialogEnvBrush::DialogEnvBrush(QWidget* parent) : QDialog(parent)
         auto* line = new QHBoxLayout;
         line->addWidget(new QLabel(Str(47), this), 10);
         speedCombo = new QComboBox(this);
-        speedCombo->setEditable(true);
+        NSetTypedEditable(speedCombo);
         speedCombo->setMaxVisibleItems(20);
         for (int v : {5, 10, 15, 20, 30, 40, 50, 75, 100, 150, 200})
             speedCombo->addItem(QString::number(v));

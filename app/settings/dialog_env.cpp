@@ -23,6 +23,7 @@
 #include "app/strings/main_texts.h"
 #include "app/strings/settings_texts.h"
 #include "app/widgets/main_services.h"
+#include "app/widgets/small_widgets.h"
 #include "engine/base/dovid.h"
 #include "engine/base/system_settings.h"
 #include "platform/keystate/keystate.h"
@@ -347,7 +348,7 @@ DialogEnv::DialogEnv() : QDialog(nullptr), rows(NEnvRows())
         case TEnvControl::Combo:
         case TEnvControl::EditCombo: {
             auto* combo = new QComboBox(parent);
-            combo->setEditable(row.control == TEnvControl::EditCombo);
+            if (row.control == TEnvControl::EditCombo) NSetTypedEditable(combo);
             combo->addItems(row.items);
             c = combo;
             break;

@@ -33,6 +33,7 @@
 #include "app/strings/panel_texts.h"
 #include "app/text/text_font.h"
 #include "app/widgets/main_services.h"
+#include "app/widgets/small_widgets.h"
 #include "engine/base/dovid.h"
 #include "engine/base/update_flags.h"
 #include "engine/document/dovid_control.h"
@@ -226,8 +227,7 @@ DialogText::DialogText(QWidget* parent) : QDialog(parent)
 
     auto* row2 = new QHBoxLayout();
     sizeCombo = new QComboBox();
-    sizeCombo->setEditable(true);
-    sizeCombo->setCompleter(nullptr);
+    NSetTypedEditable(sizeCombo);
     sizeCombo->setMaxVisibleItems(30);
     for (const char* s : {"3", "6", "8", "10", "12", "14", "18", "24", "30", "36", "48", "60", "72", "96",
                           "128", "196", "256", "512"})
@@ -322,7 +322,7 @@ DialogText::DialogText(QWidget* parent) : QDialog(parent)
     rotSlider->setRange(-180, 180);
     rotSlider->setValue(0);
     rotCombo = new QComboBox();
-    rotCombo->setEditable(true);
+    NSetTypedEditable(rotCombo);
     for (const char* s : {"-180", "-135", "-90", "-45", "0", "45", "90", "135", "180"})
         rotCombo->addItem(QString::fromLatin1(s));
     rotCombo->setCurrentIndex(-1);

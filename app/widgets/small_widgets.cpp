@@ -19,6 +19,14 @@
 
 using namespace vesk;
 
+void NSetTypedEditable(QComboBox* combo)
+{
+    combo->setEditable(true);
+    // Qt gives every editable box an inline completer over its list; setEditable makes a new one, so this
+    // comes after it.
+    combo->setCompleter(nullptr);
+}
+
 void AdjustSliderHeight(QSlider* slider)
 {
     slider->setMinimumHeight(CDovid::MagInt(18));

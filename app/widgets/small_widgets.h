@@ -3,12 +3,17 @@
 // preview strip of the tool options. Sizes are logical pixels at 100 %, scaled by the UI magnification.
 #pragma once
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QWidget>
 
 #include "vesk/image/image32.h"
+
+// Makes the box editable for a typed value: what is typed is the value, so the list only offers entries
+// and never completes the typed text to one of them ("3" would become "30", "1" would become "12").
+void NSetTypedEditable(QComboBox* combo);
 
 // A slider's least height, scaled.
 void AdjustSliderHeight(QSlider* slider);
