@@ -203,9 +203,13 @@ TEST_P(FilterPreviewEdge, PreviewShowsWhatOkGives)
     answers().clearAnswers();
     ASSERT_TRUE(asked) << "no dialog came up";
     EXPECT_EQ(canvas()->Canvas()->Data()->Undo()->Head(), head + 1) << "OK did not apply";
+    // The result may reach the screen a while after the undo step on a loaded machine. Within the
+    // selection the red is blurred with red alone, so only the undo step shows that OK ran there.
+    if (!row.selected)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Differ(shown(), before, nullptr) != 0; }, 10000))
+            << "OK changed nothing on the screen";
     const QImage applied = settled(300);
     ASSERT_EQ(applied.size(), previewed.size());
-    ASSERT_NE(applied, before) << "OK changed nothing on the screen";
     QPoint first(-1, -1);
     const int differ = Differ(applied, previewed, &first);
     EXPECT_EQ(differ, 0) << "the preview is not what OK gives; first at (" << first.x() << ", " << first.y()
