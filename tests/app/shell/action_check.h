@@ -37,6 +37,7 @@
 #include <QAction>
 #include <QByteArray>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QList>
 #include <QPointF>
@@ -263,6 +264,9 @@ std::vector<TActionRow> Rows(std::initializer_list<std::vector<TActionRow>> part
 void Type(QLineEdit* edit, const QString& text);
 // The same into a spin box.
 void Type(QAbstractSpinBox* spin, const QString& text);
+// Types into an editable combo box of the window the desktop made active and leaves it with Tab; the text
+// the box shows afterwards (what inline completion, where it is on, made of the keys).
+QString TypeAndLeave(QComboBox* box, const QString& keys);
 // Clicks a check box on its box, where the user clicks it (the middle of a wide one hits nothing).
 void ClickBox(QCheckBox* box);
 void ClickBox(QRadioButton* radio);

@@ -303,6 +303,22 @@ void Type(QAbstractSpinBox* spin, const QString& text)
     QTest::keyClicks(spin, text);
 }
 
+QString TypeAndLeave(QComboBox* box, const QString& keys)
+{
+    EXPECT_NE(box, nullptr);
+    if (!box) return QString();
+    // The offscreen platform activates no window by itself, and a line edit that never gained the focus
+    // offers no completion.
+    QWidget* window = box->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    Type(box->lineEdit(), keys);
+    EXPECT_TRUE(box->lineEdit()->hasFocus());
+    QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
+    return box->currentText();
+}
+
 void ClickBox(QCheckBox* box)
 {
     ASSERT_NE(box, nullptr);

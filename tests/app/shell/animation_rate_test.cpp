@@ -92,23 +92,6 @@ QComboBox* TypingBox(QWidget* dialog)
     return found;
 }
 
-// Selects the box's text, types the keys and leaves the box with Tab, as a user does in the dialog the
-// desktop made active; the text the box shows afterwards.
-QString TypeAndLeave(QComboBox* box, const QString& keys)
-{
-    if (!box) return QString();
-    // The offscreen platform activates no dialog by itself, and a line edit that never gained the focus
-    // offers no completion.
-    QWidget* window = box->window();
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-    Type(box->lineEdit(), keys);
-    EXPECT_TRUE(box->lineEdit()->hasFocus());
-    QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
-    return box->currentText();
-}
-
 // File > Open of an animated PNG, "Convert to MP4 File" (preselected) and OK, the conversion dialog's
 // controls set by fn before its OK, the video saved under target.
 void ConvertThroughOpen(CActionCheck& h, const QString& source, const QString& target,

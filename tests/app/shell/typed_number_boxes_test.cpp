@@ -65,24 +65,14 @@ void ShowTabOf(QWidget* widget)
     }
 }
 
-// Selects the box's text, types the keys and leaves the box with Tab, as a user does in the window the
-// desktop made active; the text the box shows afterwards.
-QString TypeAndLeave(QComboBox* box, const QString& keys)
+// Brings the box's tab to the front and types into the box as a user does; the text it shows afterwards.
+QString TypeIntoShown(QComboBox* box, const QString& keys)
 {
     EXPECT_NE(box, nullptr);
     if (!box) return QString();
     EXPECT_TRUE(box->isEditable());
     ShowTabOf(box);
-    // The offscreen platform activates no window by itself, and a line edit that never gained the focus
-    // offers no completion.
-    QWidget* window = box->window();
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-    Type(box->lineEdit(), keys);
-    EXPECT_TRUE(box->lineEdit()->hasFocus());
-    QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
-    return box->currentText();
+    return TypeAndLeave(box, keys);
 }
 
 // The unit box's first entry, pixels, chosen with the keyboard.
@@ -165,7 +155,7 @@ const TBoxRow kRows[] = {
                                             Pixels(s->heightUnitCombo);
                                             Type(s->widthEdit, QStringLiteral("32"));
                                             Type(s->heightEdit, QStringLiteral("24"));
-                                            shown << TypeAndLeave(s->dpiCombo, QStringLiteral("60"));
+                                            shown << TypeIntoShown(s->dpiCombo, QStringLiteral("60"));
                                         });
          return shown;
      },
@@ -183,8 +173,8 @@ const TBoxRow kRows[] = {
              Type(a->widthEdit, QStringLiteral("32"));
              Type(a->heightEdit, QStringLiteral("24"));
              if (a->folderCheck->isChecked()) ClickBox(a->folderCheck);
-             shown << TypeAndLeave(a->dpiCombo, QStringLiteral("60"));
-             shown << TypeAndLeave(a->frameCombo, QStringLiteral("3"));
+             shown << TypeIntoShown(a->dpiCombo, QStringLiteral("60"));
+             shown << TypeIntoShown(a->frameCombo, QStringLiteral("3"));
          });
          return shown;
      },
@@ -199,7 +189,7 @@ const TBoxRow kRows[] = {
          QStringList shown;
          h.open(24, 16);
          AnswerWith<DialogComicGuide>(h, [&shown](DialogComicGuide* d) {
-             shown << TypeAndLeave(d->widget->dpiCombo, QStringLiteral("60"));
+             shown << TypeIntoShown(d->widget->dpiCombo, QStringLiteral("60"));
              PressOk(d);
          });
          h.use(A::action_ViewComicSettings);
@@ -214,7 +204,7 @@ const TBoxRow kRows[] = {
      [](CActionCheck& h) {
          QStringList shown;
          AnswerWith<DialogEnvBrush>(h, [&shown](DialogEnvBrush* d) {
-             shown << TypeAndLeave(d->speedCombo, QStringLiteral("7"));
+             shown << TypeIntoShown(d->speedCombo, QStringLiteral("7"));
              PressOk(d);
          });
          h.use(A::action_FileEnvBrush);
@@ -228,8 +218,8 @@ const TBoxRow kRows[] = {
          AnswerWith<DialogEnv>(h, [&shown](DialogEnv* d) {
              ShowTabOf(d->thumbCheck);
              if (!d->thumbCheck->isChecked()) ClickBox(d->thumbCheck);
-             shown << TypeAndLeave(qobject_cast<QComboBox*>(d->control("env/autoThumbMax")),
-                                   QStringLiteral("51"));
+             shown << TypeIntoShown(qobject_cast<QComboBox*>(d->control("env/autoThumbMax")),
+                                    QStringLiteral("51"));
              PressOk(d);
          });
          h.use(A::action_FileEnv);
@@ -243,8 +233,8 @@ const TBoxRow kRows[] = {
          h.open();
          h.use(A::action_ToolText);
          AnswerWith<DialogText>(h, [&shown](DialogText* d) {
-             shown << TypeAndLeave(d->sizeCombo, QStringLiteral("1"));
-             shown << TypeAndLeave(d->rotCombo, QStringLiteral("4"));
+             shown << TypeIntoShown(d->sizeCombo, QStringLiteral("1"));
+             shown << TypeIntoShown(d->rotCombo, QStringLiteral("4"));
              d->textEdit->setFocus();
              QTest::keyClicks(d->textEdit, QStringLiteral("Title"));
              PressOk(d);
@@ -281,8 +271,8 @@ const TBoxRow kRows[] = {
          WidgetPattern* panel = h.window().Central()->pattern;
          EXPECT_TRUE(panel->isVisible()) << "the pattern placement did not start";
          if (!panel->isVisible()) return shown;
-         shown << TypeAndLeave(panel->comboMul, QStringLiteral("40"));
-         shown << TypeAndLeave(panel->comboRot, QStringLiteral("-9"));
+         shown << TypeIntoShown(panel->comboMul, QStringLiteral("40"));
+         shown << TypeIntoShown(panel->comboRot, QStringLiteral("-9"));
          QTest::mouseClick(panel->buttonOk, Qt::LeftButton);
          h.settle();
          return shown;
@@ -303,8 +293,8 @@ const TBoxRow kRows[] = {
          d.GetProject(&gProject);
          d.show();
          EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
-         shown << TypeAndLeave(d.nombre->sizeCombo, QStringLiteral("1"));
-         shown << TypeAndLeave(d.comic->guide->dpiCombo, QStringLiteral("60"));
+         shown << TypeIntoShown(d.nombre->sizeCombo, QStringLiteral("1"));
+         shown << TypeIntoShown(d.comic->guide->dpiCombo, QStringLiteral("60"));
          PressOk(&d);
          EXPECT_EQ(d.result(), int(QDialog::Accepted));
          if (d.result() == QDialog::Accepted) d.SetProject(&gProject);
