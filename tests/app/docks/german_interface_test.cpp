@@ -398,20 +398,14 @@ TBrushCombos BrushCombos()
 } // namespace
 
 // In German the layer dock's six option boxes take no more rows than in English, each whole, so the layer
-// list keeps the room it has in English; the brush control's choice boxes show their choices whole beside
-// their labels, as in English.
+// list keeps the room it has in English.
 TEST_F(GermanWindow, DocksLayOutTheirBoxesAsInEnglish)
 {
     StartIn(kEnglish);
     QTest::qWait(50);
     const TLayerOptions english = LayerOptions();
-    const TBrushCombos englishCombos = BrushCombos();
     for (const std::string& box : english.cut)
         ADD_FAILURE() << "English: \"" << box << "\" is cut";
-    for (const std::string& choice : englishCombos.clipped)
-        ADD_FAILURE() << "English: \"" << choice << "\" is clipped";
-    EXPECT_TRUE(englishCombos.offRow.empty());
-    EXPECT_EQ(englishCombos.read, 2);
 
     StartIn(kGerman);
     QTest::qWait(50);
@@ -421,10 +415,31 @@ TEST_F(GermanWindow, DocksLayOutTheirBoxesAsInEnglish)
     for (const std::string& box : german.cut)
         ADD_FAILURE() << "\"" << box << "\" is cut";
     EXPECT_GE(german.listHeight, english.listHeight);
-    const TBrushCombos germanCombos = BrushCombos();
-    EXPECT_EQ(germanCombos.read, 2);
-    for (const std::string& choice : germanCombos.clipped)
+}
+
+// The language index of Help > Language: 1 English, 2 to 13 the others in their order.
+class BrushControlLanguages : public GermanWindow, public ::testing::WithParamInterface<int>
+{
+};
+
+// In every interface language the brush control's choice boxes show each of their choices whole, beside
+// their labels, at the dock's first width.
+TEST_P(BrushControlLanguages, ChoicesShowWholeBesideTheirLabels)
+{
+    StartIn(GetParam());
+    // Layouts settle on posted events, later on a slow (instrumented) build.
+    (void)QTest::qWaitFor(
+        [] {
+            const TBrushCombos c = BrushCombos();
+            return c.clipped.empty() && c.offRow.empty();
+        },
+        2000);
+    const TBrushCombos combos = BrushCombos();
+    EXPECT_EQ(combos.read, 2);
+    for (const std::string& choice : combos.clipped)
         ADD_FAILURE() << "\"" << choice << "\" is clipped";
-    for (const std::string& choice : germanCombos.offRow)
+    for (const std::string& choice : combos.offRow)
         ADD_FAILURE() << "the box showing \"" << choice << "\" is not beside its label";
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, BrushControlLanguages, ::testing::Range(1, 14));
