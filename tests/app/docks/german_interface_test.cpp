@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QStatusBar>
@@ -21,6 +22,7 @@
 #include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTest>
+#include <QToolBar>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +32,7 @@
 
 #include "app/brush/widget_brush_control.h"
 #include "app/canvas/widget_canvas.h"
+#include "app/dialogs/scene3d/dialog_3d.h"
 #include "app/docks/layer_dock.h"
 #include "app/docks/layer_dock_list.h"
 #include "app/docks/layer_property.h"
@@ -143,8 +146,7 @@ protected:
             if (m->actions().contains(a)) Q_EMIT m->aboutToShow();
         EXPECT_TRUE(a->isEnabled()) << action;
         a->trigger();
-        QTest::qWaitFor([&] { return seen; }, 3000);
-        EXPECT_TRUE(seen) << action << " showed no dialog";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return seen; }, 3000)) << action << " showed no dialog";
         modal.clearAnswers();
         return texts;
     }
@@ -162,7 +164,7 @@ TEST_F(GermanWindow, MenusDocksAndDialogsSayWhatTheEnglishSays)
 {
     StartIn(kGerman);
     const std::map<const char*, const char*> items = {
-        {"action_SelectContract", "Verkleinern"},
+        {"action_SelectContract", "Auswahl verkleinern"},
         {"action_SelectTransform", "Transformieren"},
         {"action_SelectMesh", "Gitter-Transformation"},
         {"action_FileShortcut", "Tastenkürzel-Einstellungen"},
@@ -213,6 +215,108 @@ TEST_F(GermanWindow, MenusDocksAndDialogsSayWhatTheEnglishSays)
     ASSERT_TRUE(shown) << "the status bar shows no brush hint";
     EXPECT_TRUE(hint.contains(QStringLiteral("gedrückt halten. Die Pinselgröße"))) << hint.toStdString();
     EXPECT_TRUE(hint.contains(QStringLiteral("und ziehen. A + Klick"))) << hint.toStdString();
+}
+
+// German names each of these commands for what it does, as the English does, and not with the words of
+// another command: the menus and the 3-D editor's tool bar as the user reads them.
+TEST_F(GermanWindow, CommandsSayWhatTheyDo)
+{
+    StartIn(kGerman);
+    const std::pair<const char*, const char*> items[] = {
+        {"action_SelectDeselect", "Auswahl aufheben"},
+        {"action_SelectContract", "Auswahl verkleinern"},
+        {"action_SelectFromOpacity", "Auswahl aus Ebene erstellen (Deckkraft)"},
+        {"action_SelectFromBrightness", "Auswahl aus Ebene erstellen (Helligkeit)"},
+        {"action_ToolSelectPen", "Auswahlstift"},
+        {"action_ToolSelectErase", "Auswahlradierer"},
+        {"action_ColorLockPalette", "Palette sperren"},
+        {"action_SnapEdit", "Gespeicherte Snaps löschen"},
+        {"action_SnapCrisscross", "Kreuzweise"},
+        {"action_ViewBrushSize", "Cursor in Pinselgröße"},
+    };
+    for (const auto& [name, german] : items)
+        EXPECT_EQ(ActionText(name).toStdString(), german) << name;
+
+    // The 3-D editor as Layer > Layer Properties opens it on a 3-D perspective layer that Snap > Add 3D
+    // Perspective made; its tool bar built afresh, in the language of this start.
+    delete gDialog3D;
+    QAction* add3D = window->findChild<QAction*>(QStringLiteral("action_SnapAdd3D"));
+    QAction* properties = window->findChild<QAction*>(QStringLiteral("action_LayerPropDialog"));
+    ASSERT_TRUE(add3D && properties);
+    ActionText("action_SnapAdd3D");
+    ASSERT_TRUE(add3D->isEnabled());
+    add3D->trigger();
+    ActionText("action_LayerPropDialog");
+    ASSERT_TRUE(properties->isEnabled());
+    std::set<QString> tips;
+    bool opened = false;
+    modal.answer([&](QWidget* w) {
+        opened = true;
+        if (auto* editor = qobject_cast<Dialog3D*>(w))
+            for (QAction* a : editor->toolBar()->actions())
+                if (QWidget* button = editor->toolBar()->widgetForAction(a); button && button->isVisible())
+                    tips.insert(Plain(button->toolTip()));
+        w->close();
+    });
+    properties->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 3000)) << "Layer Properties opened no 3-D editor";
+    modal.clearAnswers();
+    for (const char* german : {"Auswahlwerkzeug", "Verschiebewerkzeug", "Objekt auf den Boden setzen"})
+        EXPECT_TRUE(tips.count(QString::fromUtf8(german))) << german;
+    for (const char* wrong : {"Werkzeug auswählen", "Werkzeug bewegen", "Ein Objekt erden"})
+        EXPECT_FALSE(tips.count(QString::fromUtf8(wrong))) << wrong;
+}
+
+namespace {
+
+// Each command of a menu of the menu bar and of its sub-menus, by object name, with the text it shows.
+std::map<QString, QString> MenuCommands(QMenu* menu)
+{
+    std::map<QString, QString> out;
+    Q_EMIT menu->aboutToShow();
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || !a->isVisible()) continue;
+        if (a->menu())
+            out.merge(MenuCommands(a->menu()));
+        else if (!a->objectName().isEmpty() && !Plain(a->text()).isEmpty())
+            out[a->objectName()] = Plain(a->text());
+    }
+    return out;
+}
+
+std::map<QString, std::map<QString, QString>> MenuBarCommands(QWidget* window)
+{
+    std::map<QString, std::map<QString, QString>> out;
+    for (QAction* a : window->findChild<QMenuBar*>()->actions())
+        if (a->menu()) out[a->menu()->objectName()] = MenuCommands(a->menu());
+    return out;
+}
+
+} // namespace
+
+// In no German menu do two commands whose English texts differ share one text, so none reads as another.
+TEST_F(GermanWindow, NoTwoCommandsOfAMenuShareAGermanText)
+{
+    StartIn(kEnglish);
+    const auto english = MenuBarCommands(window.get());
+    StartIn(kGerman);
+    const auto german = MenuBarCommands(window.get());
+    ASSERT_GT(german.size(), 8u);
+    for (const auto& [menu, commands] : german) {
+        ASSERT_TRUE(english.count(menu)) << menu.toStdString();
+        const std::map<QString, QString>& en = english.at(menu);
+        std::map<QString, QString> first; // German text -> the first command showing it
+        for (const auto& [name, text] : commands) {
+            ASSERT_TRUE(en.count(name))
+                << name.toStdString() << " is not in the English " << menu.toStdString();
+            const auto [at, fresh] = first.emplace(text, name);
+            if (!fresh && en.at(at->second) != en.at(name))
+                ADD_FAILURE() << menu.toStdString() << ": \"" << text.toStdString() << "\" names both "
+                              << at->second.toStdString() << " (\"" << en.at(at->second).toStdString()
+                              << "\") and " << name.toStdString() << " (\"" << en.at(name).toStdString()
+                              << "\")";
+        }
+    }
 }
 
 namespace {
@@ -294,20 +398,14 @@ TBrushCombos BrushCombos()
 } // namespace
 
 // In German the layer dock's six option boxes take no more rows than in English, each whole, so the layer
-// list keeps the room it has in English; the brush control's choice boxes show their choices whole beside
-// their labels, as in English.
+// list keeps the room it has in English.
 TEST_F(GermanWindow, DocksLayOutTheirBoxesAsInEnglish)
 {
     StartIn(kEnglish);
     QTest::qWait(50);
     const TLayerOptions english = LayerOptions();
-    const TBrushCombos englishCombos = BrushCombos();
     for (const std::string& box : english.cut)
         ADD_FAILURE() << "English: \"" << box << "\" is cut";
-    for (const std::string& choice : englishCombos.clipped)
-        ADD_FAILURE() << "English: \"" << choice << "\" is clipped";
-    EXPECT_TRUE(englishCombos.offRow.empty());
-    EXPECT_EQ(englishCombos.read, 2);
 
     StartIn(kGerman);
     QTest::qWait(50);
@@ -317,10 +415,31 @@ TEST_F(GermanWindow, DocksLayOutTheirBoxesAsInEnglish)
     for (const std::string& box : german.cut)
         ADD_FAILURE() << "\"" << box << "\" is cut";
     EXPECT_GE(german.listHeight, english.listHeight);
-    const TBrushCombos germanCombos = BrushCombos();
-    EXPECT_EQ(germanCombos.read, 2);
-    for (const std::string& choice : germanCombos.clipped)
+}
+
+// The language index of Help > Language: 1 English, 2 to 13 the others in their order.
+class BrushControlLanguages : public GermanWindow, public ::testing::WithParamInterface<int>
+{
+};
+
+// In every interface language the brush control's choice boxes show each of their choices whole, beside
+// their labels, at the dock's first width.
+TEST_P(BrushControlLanguages, ChoicesShowWholeBesideTheirLabels)
+{
+    StartIn(GetParam());
+    // Layouts settle on posted events, later on a slow (instrumented) build.
+    (void)QTest::qWaitFor(
+        [] {
+            const TBrushCombos c = BrushCombos();
+            return c.clipped.empty() && c.offRow.empty();
+        },
+        2000);
+    const TBrushCombos combos = BrushCombos();
+    EXPECT_EQ(combos.read, 2);
+    for (const std::string& choice : combos.clipped)
         ADD_FAILURE() << "\"" << choice << "\" is clipped";
-    for (const std::string& choice : germanCombos.offRow)
+    for (const std::string& choice : combos.offRow)
         ADD_FAILURE() << "the box showing \"" << choice << "\" is not beside its label";
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, BrushControlLanguages, ::testing::Range(1, 14));
