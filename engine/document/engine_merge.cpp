@@ -1,6 +1,9 @@
 // Combining layers into one: merge down blends the upper layer's pixels into the layer below, which keeps
 // its own properties; flattening a folder or the selection composites them through the compositor and
 // replaces them by a new layer.
+#include <algorithm>
+#include <vector>
+
 #include "engine/base/dovid.h"
 #include "engine/document/engine.h"
 #include "vesk/blend/blt_info.h"
@@ -40,6 +43,29 @@ void EditWithFolders(const CDovidLayerTable& table, CDovidLayer* layer)
         if (layer->NoParent()) break;
         layer = table.FindLayerByID(layer->ParentID());
     }
+}
+
+// The folders the layer at index can belong to without cutting a folder off from its contents, innermost
+// first: the layer above when it is a folder, then the folders around that layer outwards, down to the
+// folder of the layer below (-1, the top level, when there is none). A layer between two others must share
+// every folder of the one below, and can only be inside folders that the one above is in or is. Empty when
+// the climb never reaches the lower layer's folder: the table was broken before.
+std::vector<int> ParentsThatFit(const CDovidLayerTable& table, int index)
+{
+    const CDovidLayer* below = table.LayerAt(index - 1);
+    const CDovidLayer* above = table.LayerAt(index + 1);
+    const int outermost = below ? below->ParentID() : -1;
+    std::vector<int> out;
+    int cur = !above ? -1 : above->IsFolder() ? above->ID() : above->ParentID();
+    for (int steps = 0; steps <= table.Count(); ++steps) {
+        out.push_back(cur);
+        if (cur == outermost) return out;
+        if (cur == -1) break;
+        const CDovidLayer* folder = table.FindLayerByID(cur);
+        if (!folder) break;
+        cur = folder->ParentID();
+    }
+    return {};
 }
 
 } // namespace
@@ -318,13 +344,16 @@ void CDovidEngine::MergeSelected()
         merged->Img32().Copy(composite32);
     merged->OnUpdate();
     merged->SetID(newID);
-    // The parent taken from the highest listed layer is only right where the result lands inside that
-    // folder; when it lands elsewhere (a selection mixing a folder's child with layers outside it) the
-    // parent its insertion gave is kept, so the layer tree stays whole. The whole tree is checked: a
-    // result made top-level between a folder's children breaks the children, not itself.
+    // The parent chosen above (that of the layer beneath, or of the highest listed layer) holds only where
+    // the result lands inside that folder; elsewhere (a selection mixing a folder's children with layers
+    // outside it, or reaching into a nested folder) the result takes a folder of the place where it landed,
+    // read from its neighbours by ID, so that every folder still stands directly above all it holds. The
+    // table's own relation check would not do: it reads parent indexes cached before the insert moved them.
     const int insertedParentID = merged->ParentID();
+    const std::vector<int> fits = ParentsThatFit(layers, FindLayerIndexByID(newID));
+    const auto fit = [&](int id) { return std::find(fits.begin(), fits.end(), id) != fits.end(); };
+    if (!fits.empty() && !fit(parentID)) parentID = fit(insertedParentID) ? insertedParentID : fits.back();
     merged->SetParentID(parentID);
-    if (!layers.CheckLayerRelation()) merged->SetParentID(insertedParentID);
     if (clipResult) merged->SetClipping(true);
     if (singleFolder) {
         merged->SetClipping(folderClipping);
