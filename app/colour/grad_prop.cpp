@@ -134,7 +134,13 @@ WidgetGradProp::WidgetGradProp(QWidget* parent, DialogGradEdit* owner_) : QWidge
     connect(nameEdit, &QLineEdit::textEdited, this, &WidgetGradProp::onEditName);
     connect(typeCombo, &QComboBox::activated, this, &WidgetGradProp::onComboType);
     connect(spreadCombo, &QComboBox::activated, this, &WidgetGradProp::onComboSpread);
-    connect(hueSlider, &QSlider::sliderMoved, this, &WidgetGradProp::onSliderHue);
+    // A drag moves the slider while it is held down and ends with its release; the keys, a click beside the
+    // handle and the wheel step it without either, so each action is taken from where it left the slider and
+    // one that did not come from a held drag is applied at once.
+    connect(hueSlider, &QSlider::actionTriggered, this, [this](int) {
+        onSliderHue(hueSlider->sliderPosition());
+        if (!hueSlider->isSliderDown()) onSliderHueRelase();
+    });
     connect(hueSlider, &QSlider::sliderReleased, this, &WidgetGradProp::onSliderHueRelase);
     connect(repeatCombo, &QComboBox::activated, this, &WidgetGradProp::onComboRepeat);
     connect(addButton, &QPushButton::clicked, this, &WidgetGradProp::onAnchorAdd);
@@ -144,7 +150,10 @@ WidgetGradProp::WidgetGradProp(QWidget* parent, DialogGradEdit* owner_) : QWidge
     connect(bgRadio, &QRadioButton::clicked, this, &WidgetGradProp::onRadioBG);
     connect(colorRadio, &QRadioButton::clicked, this, &WidgetGradProp::onRadioColor);
     connect(applyForeButton, &QPushButton::clicked, this, &WidgetGradProp::onApplyFore);
-    connect(opacitySlider, &QSlider::sliderMoved, this, &WidgetGradProp::onSliderOpacity);
+    connect(opacitySlider, &QSlider::actionTriggered, this, [this](int) {
+        onSliderOpacity(opacitySlider->sliderPosition());
+        if (!opacitySlider->isSliderDown()) onSliderOpacityRelase();
+    });
     connect(opacitySlider, &QSlider::sliderReleased, this, &WidgetGradProp::onSliderOpacityRelase);
     connect(interpCombo, &QComboBox::activated, this, &WidgetGradProp::onComboInterpolate);
     connect(interpAllButton, &QPushButton::clicked, this, &WidgetGradProp::onButtonInterpAll);

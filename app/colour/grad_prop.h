@@ -1,8 +1,8 @@
 // The right-hand column of the gradient editor: the fields of the current gradient, its bar, the anchor
 // buttons, the settings of the active anchor, the default buttons and the OK/Cancel box of the modal uses.
 // The panel keeps no copy of the gradient: every handler edits the list entry in place and the controls
-// are reloaded from it. The combos react only to activated and the sliders only to moves and releases, so
-// reloading the controls never writes back. UI thread only.
+// are reloaded from it. The combos react only to activated and the sliders only to the user's actions on
+// them and their releases, so reloading the controls never writes back. UI thread only.
 #pragma once
 
 #include <QWidget>

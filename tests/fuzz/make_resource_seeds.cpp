@@ -1,5 +1,6 @@
-// Writes the seed corpora of the brush, gradient and palette file targets with the program's own writers
-// (./dev fuzz --seeds, after make_fuzz_seeds): these writers need the formats library.
+// Writes the seed corpora of the brush, gradient, palette, comic project and single-file document targets
+// with the program's own writers (./dev fuzz --seeds, after make_fuzz_seeds): these writers need the
+// formats library.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,11 @@
 
 #include "app/panels/project_view.h"
 #include "engine/base/data_folder.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "formats/native/qvi_file.h"
+#include "formats/native/qvi_options.h"
+#include "formats/native/qvp_file.h"
 #include "formats/resource/brush_list_file.h"
 #include "formats/resource/brush_xml.h"
 #include "formats/resource/grad_list_file.h"
@@ -41,6 +47,70 @@ std::string ElementDocument(const vesk::CBrushInfo& b)
     TiXmlPrinter printer;
     xml.Accept(&printer);
     return printer.Str();
+}
+
+// Small single-file documents as the program saves them, each with a few layer kinds: colour with a mask
+// and halftoned grey; a closed folder holding one-bit lines beside 16-bit grey; text and vector layers
+// with the document's settings.
+bool WriteQVPSeeds(const std::string& folder)
+{
+    using namespace vesk;
+    bool ok = true;
+    // The same bytes on every run.
+    CDovidFileQVI::stampTime = 1700000000;
+    CDovidEngineParam param;
+    auto save = [&](CDovidEngine& e, const char* name) {
+        CQVISaveInfo info;
+        ok = CDovidFileQVP::Save(&e, utf8_to_nstring(folder + "/" + name), &info) && ok;
+    };
+    {
+        CDovidEngine e{param};
+        e.Initialize(40, 30);
+        CDovidLayer* colour = e.AddLayer32(false, false);
+        colour->SetName(L"colour");
+        for (int y = 2; y < 20; ++y)
+            for (int x = 3; x < 30; ++x)
+                colour->Img32().PixelSet(x, y, TBpp32(uint8_t(x * 8), uint8_t(y * 12), 90, 255));
+        colour->CreateMask(40, 30)->img.PixelSet(5, 5, TBpp16(30000), 65535);
+        colour->SetAlpha(200);
+        CDovidLayer* grey = e.AddLayer8(false, false, 0);
+        grey->SetName(L"grey");
+        grey->Img8().PixelSet(7, 9, TBpp8(180));
+        grey->SetHalftone(1, 85, true);
+        save(e, "colour_mask.qvp");
+    }
+    {
+        CDovidEngine e{param};
+        e.Initialize(36, 24);
+        CDovidLayer* group = e.AddLayerFolder(false, false);
+        group->SetName(L"group");
+        group->SetOpenFolder(false);
+        CDovidLayer* lines = e.AddLayer1(false, false);
+        lines->SetName(L"lines");
+        lines->SetParentID(group->ID());
+        for (int x = 0; x < 30; ++x)
+            lines->Img1().PixelSet(x, 4, TBpp1(1));
+        CDovidLayer* deep = e.AddLayer16(false, false, 0);
+        deep->SetName(L"grey16");
+        deep->Img16().PixelSet(6, 6, TBpp16(54321), 65535);
+        save(e, "folder_bits.qvp");
+    }
+    {
+        CDovidEngine e{param};
+        e.Initialize(32, 32);
+        e.SetDpi(350);
+        e.guides = {CDovidGuideData{1, 12.5, TBpp32(0, 255, 0, 255)}};
+        CDovidLayer* text = e.AddLayerText(false, false);
+        text->SetName(L"words");
+        text->Text().SetOffset(4, 6);
+        text->Img32().PixelSet(10, 10, TBpp32(0, 0, 0, 255));
+        CDovidLayer* shapes = e.AddLayerVector(false, false);
+        shapes->SetName(L"shapes");
+        e.SetActive(0);
+        save(e, "text_vector.qvp");
+    }
+    CDovidFileQVI::stampTime = 0;
+    return ok;
 }
 
 } // namespace
@@ -155,5 +225,7 @@ int main(int argc, char** argv)
         book.comicGuide.visible = true;
         ok = book.Save() && ok;
     }
+
+    ok = WriteQVPSeeds(Folder(root, "fuzz_qvp_open")) && ok;
     return ok ? 0 : 1;
 }

@@ -1,11 +1,18 @@
 #include <QAbstractSlider>
 #include <QComboBox>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/colour/dialog_grad_edit.h"
+#include "app/colour/grad_binding.h"
+#include "app/colour/grad_prop.h"
 #include "app/commands/main_misc.h"
 #include "app/dialogs/dialog_filter_blur.h"
 #include "app/dialogs/dialog_filter_colour.h"
@@ -13,6 +20,7 @@
 #include "app/dialogs/dialog_filter_motion_blur.h"
 #include "app/dialogs/dialog_filter_simple.h"
 #include "app/dialogs/dialog_filter_tone_curve.h"
+#include "app/dialogs/dialog_filter_wagara.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/widgets/small_widgets.h"
@@ -117,7 +125,58 @@ constexpr double kNoiseStray = 30;
 
 // What the row's dialog remembered, and the painted bounds, when its set-up ended.
 int gRemembered = 0;
+int gRememberedKind = 0;
 NRECT gBounds;
+// The colour a default gradient map gave the middle of the stroke.
+TBpp32 gMapped;
+// The cell size and the two colours the pattern dialog was accepted with.
+int gCell = 0;
+TBpp32 gFore, gBack;
+
+// Presses a key on a widget count times, as a user steps a slider or a list.
+void Keys(QWidget* w, Qt::Key key, int count)
+{
+    for (int i = 0; i < count; ++i)
+        QTest::keyClick(w, key);
+}
+
+// The current gradient's hue back at the list's 0, for the next run of the row.
+void HueBackToZero()
+{
+    if (CGradMapMaker* grad = NCurrentGrad()) grad->SetHue(0);
+}
+
+// Level stripes, the top half of each cell the first colour, turned by the fill's angle: pixel (x, y) reads
+// the cell's row -x sin a + y cos a. 1 or 0 for the colour a pixel must have, -1 within 1.5 pixels of an
+// edge, where the smoothing mixes the two.
+int StripeAt(int x, int y, double angle, int cell)
+{
+    const double v = -x * std::sin(angle) + y * std::cos(angle);
+    int kind = -2;
+    for (double dv : {-1.5, 0.0, 1.5}) {
+        const double row = std::fmod(std::fmod(v + dv, cell) + cell, cell);
+        const int k = row < cell / 2 ? 1 : 0;
+        if (kind != -2 && k != kind) return -1;
+        kind = k;
+    }
+    return kind;
+}
+
+// The pixels of the layer that are not the colour the stripes at the angle give them.
+int OffStripes(CActionCheck& h, double angle)
+{
+    const auto& img = Pixels(h);
+    int off = 0, checked = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const int k = StripeAt(x, y, angle, gCell);
+            if (k < 0) continue;
+            ++checked;
+            off += img.PixelGet(x, y).Word() != (k ? gFore : gBack).Word();
+        }
+    EXPECT_GT(checked, img.width * img.height / 2);
+    return off;
+}
 
 const TActionRow kRows[] = {
     // The repeat runs the last filter again: a second negative brings the stroke back as a new step.
@@ -177,7 +236,42 @@ const TActionRow kRows[] = {
          DialogFilterPoster::gValue = gRemembered;
      },
      "DialogFilterPoster"},
-    Applied(A::action_FilterGradMap, FilterIndexGradMap, "Gradient Map"),
+    // The hue of the gradient keyed half round on its slider (keys step a slider without moving it the way a
+    // drag does): the middle of the stroke takes the colour the default map gives it turned half round, each
+    // channel mirrored between the largest and the smallest.
+    {A::action_FilterGradMap,
+     [](CActionCheck& h) {
+         HueBackToZero();
+         Coloured(h);
+         h.answers().accept();
+         h.use(A::action_FilterGradMap);
+         gMapped = Pixels(h).PixelGet(64, 48);
+         h.use(A::action_EditUndo);
+         ASSERT_EQ(Pixels(h).PixelGet(64, 48).Word(), 0xFFC87828u)
+             << "the undo did not bring the stroke back";
+         ASSERT_GT(std::max({gMapped.r, gMapped.g, gMapped.b}) - std::min({gMapped.r, gMapped.g, gMapped.b}),
+                   40)
+             << "the default map gives a grey, which a turn of its hue leaves alone";
+         AnswerWith<DialogGradEdit>(h, [](DialogGradEdit* d) {
+             QSlider* hue = d->Prop()->hueSlider;
+             ASSERT_EQ(hue->value(), 0);
+             Keys(hue, Qt::Key_PageUp, 18);
+             ASSERT_EQ(hue->value(), 180);
+             PressOk(d);
+         });
+     },
+     kApplied,
+     [](CActionCheck& h) {
+         Remembered(FilterIndexGradMap)(h);
+         const TBpp32 p = Pixels(h).PixelGet(64, 48), m = gMapped;
+         HueBackToZero();
+         const int sum = std::max({m.r, m.g, m.b}) + std::min({m.r, m.g, m.b});
+         EXPECT_EQ(p.a, 255);
+         EXPECT_NEAR(p.r, sum - m.r, 2) << std::hex << p.Word() << " from " << m.Word();
+         EXPECT_NEAR(p.g, sum - m.g, 2) << std::hex << p.Word() << " from " << m.Word();
+         EXPECT_NEAR(p.b, sum - m.b, 2) << std::hex << p.Word() << " from " << m.Word();
+     },
+     "Gradient Map"},
     {A::action_FilterNegaPosi, Coloured, kDirect, Remembered(FilterIndexNegaPosi)},
     {A::action_FilterMonoY, Coloured, kDirect, Remembered(FilterIndexMonoY)},
     {A::action_FilterMonoRGB, Coloured, kDirect, Remembered(FilterIndexMonoRGB)},
@@ -303,7 +397,37 @@ const TActionRow kRows[] = {
     // Cloud and sand fill the layer at once, without a dialog.
     {A::action_FilterCloud, Coloured, kDirect, Remembered(FilterIndexCloud)},
     {A::action_FilterSand, Coloured, kDirect, Remembered(FilterIndexSand)},
-    Applied(A::action_FilterWagara, FilterIndexWagara, "DialogFilterWagara"),
+    // Level stripes chosen from the kind list's keys and turned 45 degrees with the angle slider's: the layer
+    // holds the stripes at that angle, where the dialog's 0 leaves them level.
+    {A::action_FilterWagara,
+     [](CActionCheck& h) {
+         gRememberedKind = DialogFilterWagara::gIndex;
+         gRemembered = DialogFilterWagara::gRot;
+         Coloured(h);
+         AnswerWith<DialogFilterWagara>(h, [](DialogFilterWagara* d) {
+             QTest::keyClick(d->kindCombo, Qt::Key_End);
+             ASSERT_EQ(d->kindCombo->currentIndex(), 18) << "the level stripes are not the last kind";
+             ASSERT_EQ(d->rotSlider->value(), 0);
+             Keys(d->rotSlider, Qt::Key_PageUp, 4);
+             Keys(d->rotSlider, Qt::Key_Right, 5);
+             ASSERT_EQ(d->rotSlider->value(), 45);
+             ASSERT_FALSE(d->transparentCheck->isChecked());
+             gCell = d->sizeSlider->value();
+             gFore = d->colour1;
+             gBack = d->colour2;
+             ASSERT_NE(gFore.Word(), gBack.Word());
+             PressOk(d);
+         });
+     },
+     kApplied,
+     [](CActionCheck& h) {
+         Remembered(FilterIndexWagara)(h);
+         EXPECT_EQ(OffStripes(h, std::numbers::pi / 4), 0) << "pixels off the stripes turned 45 degrees";
+         EXPECT_GT(OffStripes(h, 0), 1000) << "the stripes lie level";
+         DialogFilterWagara::gIndex = gRememberedKind;
+         DialogFilterWagara::gRot = gRemembered;
+     },
+     "DialogFilterWagara"},
     // The strongest noise instead of the dialog's 50 of 255: the stroke's channels stray far from its colour.
     {A::action_FilterNoise,
      [](CActionCheck& h) {

@@ -295,6 +295,53 @@ TEST(QvpFile, DamagedHeadersAreRefusedBeforeAnyCopy)
     EXPECT_EQ(StrayTemporaries(), 0);
 }
 
+// A header that is right around a description the open refuses: the copy of the description made for the
+// open goes with the refusal, and the document is as it was.
+TEST(QvpFile, RefusedDescriptionsLeaveNoTemporary)
+{
+    TempDir dir;
+    Bytes container;
+    {
+        CPackerEncode pack;
+        ASSERT_TRUE(pack.Open(dir / "x.qvibin"));
+        ASSERT_TRUE(pack.AddData("1234", 4, "layer0img", 0));
+        ASSERT_TRUE(pack.Save());
+        container = Load(dir / "x.qvibin");
+    }
+    auto joined = [&](const Bytes& xml) {
+        Bytes b("qvipack\0", 8);
+        b += Bytes(12, '\0');
+        PutU32(b, 12, uint32_t(xml.size()));
+        PutU32(b, 16, uint32_t(container.size()));
+        return b + xml + container;
+    };
+    const Bytes layer = "<Layer type=\"8bpp\" width=\"4\" height=\"4\" bin=\"layer0img\"/>";
+    const struct
+    {
+        const char* what;
+        Bytes xml;
+    } cases[] = {
+        {"not XML", "<Qvidesk width=\"8\" height=\"8\"><Layers>"},
+        {"another root", "<Other width=\"8\" height=\"8\"/>"},
+        {"a canvas past the limit", "<Qvidesk width=\"40000\" height=\"8\"/>"},
+        {"one pixel entry for two layers",
+         "<Qvidesk width=\"8\" height=\"8\"><Layers>" + layer + layer + "</Layers></Qvidesk>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const nstring path = dir / "bad.qvp";
+        Store(path, joined(c.xml));
+        ASSERT_TRUE(CDovidFileQVP::IsValid(path));
+        Doc doc;
+        doc.e.Initialize(7, 7);
+        CQVIOpenInfo info;
+        EXPECT_FALSE(CDovidFileQVP::Open(&doc.e, path, nullptr, &info, nullptr));
+        EXPECT_FALSE(info.error.empty());
+        EXPECT_EQ(doc.e.Width(), 7);
+        EXPECT_EQ(StrayTemporaries(), 0);
+    }
+}
+
 TEST(QvpFile, StrictCheckWantsTheEntriesOfPixelLayersOnly)
 {
     TempDir dir;
