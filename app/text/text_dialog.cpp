@@ -195,7 +195,7 @@ void WidgetTextColor::paintEvent(QPaintEvent*)
 void WidgetTextColor::mousePressEvent(QMouseEvent*)
 {
     if (!color) return;
-    auto dialog = std::make_unique<QColorDialog>(nullptr);
+    auto dialog = std::make_unique<QColorDialog>(window());
     dialog->setCurrentColor(QColor::fromRgba(color->Word()));
     if (dialog->exec() != QDialog::Accepted) return;
     *color = TBpp32::FromWord(dialog->currentColor().rgb() | 0xFF000000u);
