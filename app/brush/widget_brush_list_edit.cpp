@@ -366,20 +366,20 @@ void WidgetBrushList::AddBrushBitmap(const QString& file, const QString& name)
 
 void WidgetBrushList::AddBrushPreset()
 {
-    DialogBrushPreset dialog(nullptr);
+    DialogBrushPreset dialog(window());
     if (dialog.exec() == 1) dialog.Add();
 }
 
 void WidgetBrushList::AddBrushPresetUnified()
 {
-    DialogBrushPreset2 dialog(nullptr);
+    DialogBrushPreset2 dialog(window());
     if (dialog.exec() == 1) dialog.Add();
 }
 
 void WidgetBrushList::AddBrushStore()
 {
     // The store lives with the online services, above this folder: the main window opens it.
-    if (CMainServices* m = MainServices()) m->openBrushStore();
+    if (CMainServices* m = MainServices()) m->openBrushStore(this);
 }
 
 void WidgetBrushList::AddBrushScript()

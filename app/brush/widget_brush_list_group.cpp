@@ -15,7 +15,7 @@ int WidgetBrushList::AddFolder(const std::wstring& name)
 
 void WidgetBrushList::AddFolder()
 {
-    DialogBrushFolder dialog(nullptr);
+    DialogBrushFolder dialog(window());
     dialog.setFolderName(Trans_StrMain(72));
     if (dialog.exec() != 1) return;
     AddFolder(dialog.folderName().toStdWString());
@@ -32,7 +32,7 @@ void WidgetBrushList::onMenuGroupName()
 {
     std::vector<vesk::CBrushListGroup>& g = groups[size_t(Slot())];
     if (menuGroup < 0 || menuGroup >= int(g.size())) return;
-    DialogBrushFolder dialog(nullptr);
+    DialogBrushFolder dialog(window());
     dialog.setFolderName(QString::fromStdWString(g[size_t(menuGroup)].name));
     if (dialog.exec() != 1) return;
     g[size_t(menuGroup)].name = dialog.folderName().toStdWString();

@@ -100,7 +100,7 @@ void WidgetBrushList::ImportFiles(const QStringList& files)
 void WidgetBrushList::onMenuExportAll()
 {
     const QString folder = QFileDialog::getExistingDirectory(
-        nullptr, QStringLiteral("Select Folder"), vesk::GetQtDesktopPath(), QFileDialog::ShowDirsOnly);
+        window(), QStringLiteral("Select Folder"), vesk::GetQtDesktopPath(), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty()) return;
     ExportAll(folder);
 }

@@ -151,7 +151,7 @@ void WidgetBrushSize::OnResize()
 
 void WidgetBrushSize::onMenuEdit()
 {
-    DialogBrushSize dialog(nullptr);
+    DialogBrushSize dialog(window());
     if (dialog.exec() == 1) {
         SizeList() = dialog.GetBrushSize();
         OnResize();

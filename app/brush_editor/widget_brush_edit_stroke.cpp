@@ -1067,7 +1067,7 @@ void WidgetBrushEditStroke::onButtonPath(bool)
 {
     if (CurrentTip() < 0) return;
     afterSliderReleased();
-    auto* dialog = new DialogPathEdit(nullptr);
+    auto* dialog = new DialogPathEdit(window());
     dialog->edit->clear();
     dialog->edit->setPlainText(QString::fromUtf8(tip->svgPath.c_str()));
     if (dialog->exec() == QDialog::Accepted) tip->svgPath = dialog->getPathString().toUtf8().toStdString();

@@ -248,7 +248,7 @@ void WidgetGradStroke::Choose(const vesk::CGradMapMaker& chosen)
 
 void WidgetGradStroke::mousePressEvent(QMouseEvent*)
 {
-    auto* dialog = new DialogGradEdit(nullptr);
+    auto* dialog = new DialogGradEdit(window());
     dialog->SetMode(2);
     if (dialog->exec() == QDialog::Accepted && stroke)
         if (const vesk::CGradMapMaker* chosen = dialog->Maker()) Choose(*chosen);

@@ -303,7 +303,7 @@ QSize WidgetColorSelector::sizeHint() const
 void WidgetColorSelector::mousePressEvent(QMouseEvent*)
 {
     if (!enabled) return;
-    auto* dialog = new QColorDialog();
+    auto* dialog = new QColorDialog(window());
     dialog->setCurrentColor(QColor::fromRgba(color.Word()));
     if (dialog->exec() == QDialog::Accepted) color = TBpp32::FromWord(dialog->selectedColor().rgba());
     delete dialog;

@@ -284,9 +284,9 @@ void DialogGradEdit::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
-std::unique_ptr<QDialog> NMakeGradMapDialog(WidgetCanvas*)
+std::unique_ptr<QDialog> NMakeGradMapDialog(WidgetCanvas* canvas)
 {
-    auto dialog = std::make_unique<DialogGradEdit>(nullptr);
+    auto dialog = std::make_unique<DialogGradEdit>(canvas ? canvas->window() : nullptr);
     dialog->SetMode(1);
     return dialog;
 }

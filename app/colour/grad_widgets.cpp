@@ -247,7 +247,9 @@ void WidgetGradColor::mousePressEvent(QMouseEvent*)
 {
     CGradMapMaker::Anchor* anchor = owner->Prop()->ActiveAnchor();
     if (!anchor || anchor->colorType != CGradMapMaker::ColorSpec) return;
-    auto* dialog = new QColorDialog(QColor::fromRgba(anchor->color.Word()));
+    // The editor is kept above the main window: a colour dialog that is not its child may open under it,
+    // and the editor would ignore every click while the dialog waits out of sight.
+    auto* dialog = new QColorDialog(QColor::fromRgba(anchor->color.Word()), window());
     if (dialog->exec() == QDialog::Accepted) {
         // The anchor is looked up again: the dialog's event loop may have changed the list.
         if (CGradMapMaker::Anchor* now = owner->Prop()->ActiveAnchor()) {

@@ -144,7 +144,7 @@ void WidgetPaletteList::mouseDoubleClickEvent(QMouseEvent*)
 {
     if (!ValidIndex(model.activeIndex)) return;
     CDovidPalette& entry = Group()[size_t(model.activeIndex)];
-    auto* dialog = new DialogPaletteName(nullptr);
+    auto* dialog = new DialogPaletteName(window());
     dialog->setWindowTitle(Trans_StrPalette(101));
     FillChannels(*dialog, entry.color);
     dialog->editName->setText(QString::fromStdWString(entry.name));
@@ -279,7 +279,7 @@ void WidgetPalette::afterSelectCombo(int index)
 void WidgetPalette::onAdd()
 {
     const TBpp32 colour = vesk::AM()->Control()->Color();
-    auto* dialog = new DialogPaletteName(nullptr);
+    auto* dialog = new DialogPaletteName(window());
     dialog->setWindowTitle(Trans_StrPalette(100));
     FillChannels(*dialog, colour);
     if (dialog->exec() == QDialog::Accepted) {

@@ -54,8 +54,8 @@ struct TMainMiscPrompts
         ask;
     // A warning with the single button OK.
     std::function<void(QWidget* parent, const QString& text)> warn;
-    // The critical box without parent: a text and an informative text.
-    std::function<void(const QString& text, const QString& informative)> critical;
+    // The critical box: a text and an informative text.
+    std::function<void(QWidget* parent, const QString& text, const QString& informative)> critical;
     // The chosen file, empty when cancelled.
     std::function<QString(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)>
         openName;
@@ -63,7 +63,7 @@ struct TMainMiscPrompts
                           const QString& filter)>
         saveName;
     // A folder; empty when cancelled.
-    std::function<QString()> folderName;
+    std::function<QString(QWidget* parent)> folderName;
 };
 
 // Which frames of an animation of n frames lasting total seconds a conversion into seconds keeps: evenly

@@ -92,7 +92,7 @@ void MainMisc::OnFileSerial()
     CMainServices* main = MainServices();
     WidgetCanvas* canvas = main ? main->AC() : nullptr;
     if (!canvas) return;
-    const QString folder = Prompts().folderName();
+    const QString folder = Prompts().folderName(main->asWidget());
     if (folder.isEmpty()) return;
     CDovidEngine* e = canvas->Canvas()->Engine();
     const CFrames frames(e);
@@ -133,7 +133,7 @@ bool MainMisc::FileExportAGIF(WidgetCanvas* canvas)
     if (path.isEmpty()) return false;
     CDovidEngine* e = canvas->Canvas()->Engine();
     const CFrames frames(e);
-    auto dialog = std::make_unique<DialogAGIF>(nullptr);
+    auto dialog = std::make_unique<DialogAGIF>(canvas->window());
     dialog->setFps(e->Animation()->Fps());
     if (dialog->exec() != QDialog::Accepted) return false;
     const int fps = dialog->getFps();
@@ -167,7 +167,7 @@ bool MainMisc::FileExportAPNG(WidgetCanvas* canvas)
     if (path.isEmpty()) return false;
     CDovidEngine* e = canvas->Canvas()->Engine();
     const CFrames frames(e);
-    auto dialog = std::make_unique<DialogAPNG>(nullptr);
+    auto dialog = std::make_unique<DialogAPNG>(canvas->window());
     dialog->setFps(e->Animation()->Fps());
     if (dialog->exec() != QDialog::Accepted) return false;
     const int fps = dialog->getFps();
@@ -196,7 +196,7 @@ void MainMisc::FileExportMP4(WidgetCanvas* canvas)
     if (path.isEmpty()) return;
     CDovidEngine* e = canvas->Canvas()->Engine();
     const CFrames frames(e);
-    auto dialog = std::make_unique<DialogMP4>(nullptr);
+    auto dialog = std::make_unique<DialogMP4>(canvas->window());
     dialog->setFps(e->Animation()->Fps());
     if (dialog->exec() != QDialog::Accepted) return;
     const int bitRate = dialog->getBps();

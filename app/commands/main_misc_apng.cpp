@@ -110,7 +110,7 @@ void WarnWrite(const std::wstring& target)
 
 void MainMisc::Apng2MP4(const std::wstring& source)
 {
-    DialogConvertMp4 dialog(nullptr);
+    DialogConvertMp4 dialog(Main());
     double total = 0;
     if (!DescribeSource(source, dialog.rows.labelSource, dialog.rows.labelLength, &total)) return;
     if (dialog.exec() != QDialog::Accepted) return;
@@ -124,7 +124,7 @@ void MainMisc::Apng2MP4(const std::wstring& source)
 
 void MainMisc::Apng2Gif(const std::wstring& source)
 {
-    DialogConvertGif dialog(nullptr);
+    DialogConvertGif dialog(Main());
     double total = 0;
     if (!DescribeSource(source, dialog.rows.labelSource, dialog.rows.labelLength, &total)) return;
     if (dialog.exec() != QDialog::Accepted) return;

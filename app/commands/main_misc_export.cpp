@@ -152,7 +152,7 @@ void MainMisc::ExportSize(int limitWidth, int limitHeight, int* width, int* heig
 
 bool MainMisc::FileExport(WidgetCanvas* canvas)
 {
-    DialogExport dialog(nullptr);
+    DialogExport dialog(canvas ? canvas->window() : Main());
     if (dialog.exec() != QDialog::Accepted) return false;
     const int index = std::clamp(dialog.fileFormatIndex(), 0, int(std::size(kFormats)) - 1);
     int limitW = 0, limitH = 0;

@@ -39,7 +39,7 @@ void MainMisc::TimeLapseBegin(WidgetCanvas* canvas)
 {
     if (!canvas || canvas->LapseRecording()) return;
     {
-        DialogLapse dialog(nullptr);
+        DialogLapse dialog(canvas->window());
         if (dialog.exec() != QDialog::Accepted) return;
         dialog.GetSettings();
     }

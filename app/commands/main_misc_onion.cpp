@@ -114,7 +114,7 @@ void MainMisc::OnAnimeSettings()
     vesk::CDovidSystem* system = vesk::AM()->System();
     const vesk::TBpp32 next = system->onionColorNext;
     const vesk::TBpp32 prev = system->onionColorPrev;
-    auto* dialog = new DialogOnionColor(nullptr);
+    auto* dialog = new DialogOnionColor(Main());
     const bool accepted = dialog->exec() == QDialog::Accepted;
     if (!accepted) {
         system->onionColorNext = next;

@@ -213,7 +213,7 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
         }
     } else if (ext == QLatin1String("qvp") || ext == QLatin1String("qvi")) {
         if (ext == QLatin1String("qvp") && !CDovidFileQVP::IsValid(wide)) {
-            Prompts().critical(Trans_StrMain(91), Trans_StrMain(92).arg(native));
+            Prompts().critical(main->asWidget(), Trans_StrMain(91), Trans_StrMain(92).arg(native));
             return nullptr;
         }
         canvas = new WidgetCanvas(main->asWidget());

@@ -13,8 +13,8 @@ TMainMiscPrompts DefaultPrompts()
         return QMessageBox::question(parent, QString(), text, buttons);
     };
     p.warn = [](QWidget* parent, const QString& text) { QMessageBox::warning(parent, QString(), text); };
-    p.critical = [](const QString& text, const QString& informative) {
-        QMessageBox box;
+    p.critical = [](QWidget* parent, const QString& text, const QString& informative) {
+        QMessageBox box(parent);
         box.setIcon(QMessageBox::Critical);
         box.setText(text);
         box.setInformativeText(informative);
@@ -23,8 +23,8 @@ TMainMiscPrompts DefaultPrompts()
     };
     p.openName = &workaroundGetOpenFileName;
     p.saveName = &workaroundGetSaveFileName;
-    p.folderName = []() {
-        QFileDialog dialog(nullptr, QString(), QString(), QString());
+    p.folderName = [](QWidget* parent) {
+        QFileDialog dialog(parent, QString(), QString(), QString());
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();

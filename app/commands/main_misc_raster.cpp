@@ -32,7 +32,7 @@ void MainMisc::OnFileRasterize()
     WidgetCanvas* active = main ? main->AC() : nullptr;
     // The result is a new document: with every slot taken there is nowhere to put it.
     if (!active || !AM()->CanCreateData()) return;
-    DialogRaster dialog(nullptr);
+    DialogRaster dialog(active->window());
     dialog.option->Init(active->Canvas()->View());
     if (dialog.exec() != QDialog::Accepted) return;
 

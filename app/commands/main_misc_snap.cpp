@@ -101,7 +101,7 @@ QString MainMisc::SnapString(const vesk::CSnapData& snap)
 void MainMisc::OnViewGridSettings()
 {
     vesk::CDovidGrid& grid = vesk::AM()->System()->grid;
-    DialogGrid dialog(nullptr);
+    DialogGrid dialog(Main());
     if (grid.Unit() >= 0 && grid.Unit() <= 3) dialog.SetUnit(grid.Unit());
     dialog.pixelPage->widthEdit->setText(QString::number(grid.PixelX()));
     dialog.pixelPage->heightEdit->setText(QString::number(grid.PixelY()));

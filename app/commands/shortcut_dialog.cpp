@@ -215,7 +215,7 @@ void DialogShortcut::onEdit()
     GetCurrentList(list);
     // The category list's current row can move by keyboard without the table being rebuilt.
     if (r >= int(list.size())) return;
-    auto* input = new DialogShortcutInput(nullptr);
+    auto* input = new DialogShortcutInput(this);
     if (r >= 0) input->edit = list[size_t(r)];
     if (input->exec() == QDialog::Accepted && r >= 0 && !input->edit.key.isEmpty()) {
         CShortcutPattern& p = list[size_t(r)];

@@ -117,7 +117,7 @@ void DialogMaterialDivide::Execute()
     if (vesk::VormelQt* qt = vesk::AQ()) qt->CancelTransform();
     CMainServices* services = MainServices();
     if (!services || services->isMenuForbidden() || !NActiveCanvas()) return;
-    DialogMaterialDivide dialog(nullptr);
+    DialogMaterialDivide dialog(Main());
     if (dialog.exec() != QDialog::Accepted) return;
     int rows = 0, columns = 0;
     dialog.getParam(rows, columns);
@@ -222,7 +222,7 @@ bool DialogMaterialKoma::Execute(int& lineWidth)
     const vesk::CDovidComicGuide& guide = engine->comicGuide;
     const int dpi = engine->Dpi();
     const bool usable = guide.visible && guide.InnerWidthPx(dpi) > 0 && guide.InnerHeightPx(dpi) > 0;
-    DialogMaterialKoma dialog(nullptr);
+    DialogMaterialKoma dialog(canvas->window());
     dialog.initControl(usable);
     dialog.setLineWidth(lineWidth);
     if (dialog.exec() != QDialog::Accepted) return false;
@@ -348,7 +348,7 @@ void DialogMaterialProp::Execute()
     if (!frame || (frame->Kind != vesk::CDovidLayerOverlayData::kFrameRect &&
                    frame->Kind != vesk::CDovidLayerOverlayData::kFramePoly))
         return;
-    DialogMaterialProp dialog(nullptr);
+    DialogMaterialProp dialog(Main());
     dialog.SetMatProp(frame->prop.fw, false);
     dialog.SetColor(frame->prop.Color);
     if (dialog.exec() != QDialog::Accepted) return;

@@ -106,9 +106,9 @@ double NLinePreviewScale(double zoom)
     return 1.0;
 }
 
-DialogFilterLines::DialogFilterLines(TPlace place, TKind kind, int base, int width, std::vector<TRow> rows,
-                                     int* seed)
-    : DialogFilterFrame(nullptr, place, &Trans_StrFilter, base, width), lineKind(kind), rows(std::move(rows)),
+DialogFilterLines::DialogFilterLines(QWidget* parent, TPlace place, TKind kind, int base, int width,
+                                     std::vector<TRow> rows, int* seed)
+    : DialogFilterFrame(parent, place, &Trans_StrFilter, base, width), lineKind(kind), rows(std::move(rows)),
       seedValue(seed)
 {
 }
@@ -370,8 +370,8 @@ int DialogFilterLineConcent::gDensran = 0;
 int DialogFilterLineConcent::gAspect = 0;
 int DialogFilterLineConcent::gSeed = 0;
 
-DialogFilterLineConcent::DialogFilterLineConcent(QWidget*)
-    : DialogFilterLines(TPlace{&gPosX, &gPosY, &gPosInit}, Focus, 1100, 600,
+DialogFilterLineConcent::DialogFilterLineConcent(QWidget* parent)
+    : DialogFilterLines(parent, TPlace{&gPosX, &gPosY, &gPosInit}, Focus, 1100, 600,
                         {{1, 1, 100, &gLength, 70},
                          {2, 0, 100, &gLenran, 20},
                          {3, 1, 100, &gWidth, 10},
@@ -428,8 +428,8 @@ int DialogFilterLineRyusen::gDensity = 50;
 int DialogFilterLineRyusen::gDensran = 0;
 int DialogFilterLineRyusen::gSeed = 0;
 
-DialogFilterLineRyusen::DialogFilterLineRyusen(QWidget*)
-    : DialogFilterLines(TPlace{&gPosX, &gPosY, &gPosInit}, Speed, 1200, 500,
+DialogFilterLineRyusen::DialogFilterLineRyusen(QWidget* parent)
+    : DialogFilterLines(parent, TPlace{&gPosX, &gPosY, &gPosInit}, Speed, 1200, 500,
                         {{1, 1, 100, &gLength, 70},
                          {2, 0, 100, &gLenran, 20},
                          {3, 1, 100, &gWidth, 10},
@@ -482,8 +482,8 @@ int DialogFilterLineUrchin::gOfsran = 0;
 int DialogFilterLineUrchin::gThick = 50;
 int DialogFilterLineUrchin::gSeed = 0;
 
-DialogFilterLineUrchin::DialogFilterLineUrchin(QWidget*)
-    : DialogFilterLines(TPlace{&gPosX, &gPosY, &gPosInit}, Burst, 1300, 500,
+DialogFilterLineUrchin::DialogFilterLineUrchin(QWidget* parent)
+    : DialogFilterLines(parent, TPlace{&gPosX, &gPosY, &gPosInit}, Burst, 1300, 500,
                         {{1, 1, 100, &gLength, 50},
                          {2, 0, 100, &gLenran, 20},
                          {3, 1, 100, &gWidth, 5},

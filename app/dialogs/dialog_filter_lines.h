@@ -71,7 +71,8 @@ public Q_SLOTS:
     void onPushSeed();
 
 protected:
-    DialogFilterLines(TPlace place, TKind kind, int base, int width, std::vector<TRow> rows, int* seed);
+    DialogFilterLines(QWidget* parent, TPlace place, TKind kind, int base, int width, std::vector<TRow> rows,
+                      int* seed);
     // The controls; left is the picker column (none for burst lines).
     void build(QWidget* picker, int pickerText, int resetText, int seedText);
     void setCentreFromCanvas();

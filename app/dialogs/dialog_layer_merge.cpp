@@ -37,7 +37,7 @@ WidgetCanvas* NActiveCanvas()
 
 } // namespace
 
-DialogLayerMerge::DialogLayerMerge() : QDialog(nullptr)
+DialogLayerMerge::DialogLayerMerge(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(Trans_StrLayer(200));
     auto* box = new QVBoxLayout(this);
@@ -90,7 +90,7 @@ void DialogLayerMerge::Execute()
     if (services->isMenuForbidden()) return;
     services->endFloating(false);
 
-    DialogLayerMerge dialog;
+    DialogLayerMerge dialog(Main());
     if (dialog.exec() != QDialog::Accepted) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     vesk::CLayerMergeInfo info;

@@ -9,7 +9,7 @@ class QCheckBox;
 class DialogLayerMerge : public QDialog
 {
 public:
-    DialogLayerMerge();
+    explicit DialogLayerMerge(QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
     // The whole merge-all command: nothing while the active canvas's input is still being processed or

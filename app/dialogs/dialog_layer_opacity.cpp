@@ -18,7 +18,7 @@ int DialogLayerOpacity::gPosX = 0;
 int DialogLayerOpacity::gPosY = 0;
 bool DialogLayerOpacity::gPosInit = false;
 
-DialogLayerOpacity::DialogLayerOpacity() : QDialog(nullptr)
+DialogLayerOpacity::DialogLayerOpacity(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(Trans_StrKV(2900));
     auto* box = new QVBoxLayout(this);

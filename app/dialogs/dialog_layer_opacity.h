@@ -9,7 +9,7 @@ class QLineEdit;
 class DialogLayerOpacity : public QDialog
 {
 public:
-    DialogLayerOpacity();
+    explicit DialogLayerOpacity(QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
     // 0 to 255: the text as a whole percentage (a non-number counts as 0) clamped to 0-100, which is

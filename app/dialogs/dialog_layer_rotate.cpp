@@ -106,7 +106,7 @@ void WidgetLayerRotate::paintEvent(QPaintEvent*)
     view.Display(&painter, 0, 0, false);
 }
 
-DialogLayerRotate::DialogLayerRotate() : QDialog(nullptr)
+DialogLayerRotate::DialogLayerRotate(QWidget* parent) : QDialog(parent)
 {
     preview.Resize(1, 1);
     WidgetCanvas* canvas = NActiveCanvas();
@@ -183,7 +183,7 @@ void DialogLayerRotate::Execute()
     if (vesk::VormelQt* qt = vesk::AQ()) qt->CancelTransform();
     CMainServices* services = MainServices();
     if (!services || services->isMenuForbidden() || !NActiveCanvas()) return;
-    auto* dialog = new DialogLayerRotate;
+    auto* dialog = new DialogLayerRotate(Main());
     if (dialog->exec() == QDialog::Accepted) {
         const double x = dialog->Deg();
         // The canvas may have closed while the dialog was open.

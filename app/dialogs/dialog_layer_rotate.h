@@ -36,7 +36,7 @@ class DialogLayerRotate : public QDialog
 {
 public:
     // Only with an active canvas: the preview is its active layer.
-    DialogLayerRotate();
+    explicit DialogLayerRotate(QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
     // The rotate-by-angle command: cancels a running transform, then with menu commands allowed and a

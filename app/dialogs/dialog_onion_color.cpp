@@ -62,7 +62,7 @@ QSize WidgetOnionColor::sizeHint() const
 
 void WidgetOnionColor::mousePressEvent(QMouseEvent*)
 {
-    auto picker = std::make_unique<QColorDialog>(QColor::fromRgba(Setting(kind).Word()));
+    auto picker = std::make_unique<QColorDialog>(QColor::fromRgba(Setting(kind).Word()), window());
     picker->setOption(QColorDialog::ShowAlphaChannel);
     if (picker->exec() != QDialog::Accepted) return;
     Setting(kind) = TBpp32::FromWord(picker->selectedColor().rgba());

@@ -126,7 +126,7 @@ void DialogBorder::hideEvent(QHideEvent* event)
 void DialogBorder::Execute(WidgetCanvas* canvas)
 {
     if (!canvas || !canvas->Canvas()) return;
-    DialogBorder dialog(nullptr);
+    DialogBorder dialog(canvas->window());
     if (dialog.exec() != QDialog::Accepted) return;
     const int type = dialog.comboType->currentIndex();
     const int pixel = dialog.spinPixel->value();
@@ -173,7 +173,7 @@ void DialogSelectExpand::Execute(int mode)
 {
     WidgetCanvas* c = NActiveCanvas();
     if (!c) return;
-    DialogSelectExpand dialog(nullptr);
+    DialogSelectExpand dialog(c->window());
     if (mode == 0) dialog.setWindowTitle(Trans_StrMain(60));
     if (mode == 1) dialog.setWindowTitle(Trans_StrMain(61));
     if (dialog.exec() != QDialog::Accepted || (mode != 0 && mode != 1)) return;
@@ -216,7 +216,7 @@ void DialogSelectGauss::Execute()
 {
     WidgetCanvas* c = NActiveCanvas();
     if (!c) return;
-    DialogSelectGauss dialog(nullptr);
+    DialogSelectGauss dialog(c->window());
     dialog.setWindowTitle(Trans_StrMain(141));
     if (dialog.exec() != QDialog::Accepted) return;
     CWaitCursorScope wait;

@@ -129,7 +129,7 @@ void WidgetColorHistoryList::mouseDoubleClickEvent(QMouseEvent*)
     const int i = model.activeIndex;
     if (i < 0 || i >= int(entries.size())) return;
     vesk::CDovidPalette& entry = entries[size_t(i)];
-    auto* dialog = new DialogPaletteName(nullptr);
+    auto* dialog = new DialogPaletteName(window());
     dialog->setWindowTitle(Trans_StrPalette(101));
     dialog->editName->setText(QString::fromStdWString(entry.name));
     const uint32_t w = entry.color.Word();

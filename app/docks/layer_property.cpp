@@ -369,7 +369,7 @@ void WidgetLayerPanel::onActAlphaDialog()
 {
     CancelTransform();
     if (!ActiveCanvas()) return;
-    DialogLayerOpacity dialog;
+    DialogLayerOpacity dialog(window());
     if (dialog.exec() == QDialog::Accepted) setLayerAlpha(dialog.getAlpha(), false);
 }
 

@@ -131,7 +131,7 @@ void WidgetProjectView::repaintCanvas(WidgetCanvas* canvas)
 void WidgetProjectView::NewPage(CDovidPage* page, int index)
 {
     if (!page) return;
-    DialogProjectNewPage dialog(nullptr);
+    DialogProjectNewPage dialog(window());
     if (dialog.exec() != QDialog::Accepted) return;
     WidgetCanvas* made = nullptr;
     switch (dialog.RadioIndex()) {

@@ -143,7 +143,7 @@ void WidgetBG::updateView()
 
 void WidgetBG::mousePressEvent(QMouseEvent*)
 {
-    auto dialog = std::make_unique<DialogBgColor>(nullptr);
+    auto dialog = std::make_unique<DialogBgColor>(window());
     dialog->InitColor(color);
     if (dialog->exec() != QDialog::Accepted) return;
     bgIndex = 1;

@@ -213,7 +213,7 @@ void DialogPrint::Execute(QWidget* parent, WidgetCanvas* canvas, QPrinter* given
         if (composite.Resize(w, h)) e->Raster()->Rasterize(&composite, opt, nullptr);
         EndWaitCursor(cursor);
     }
-    DialogPrint dialog(paper, r, nullptr);
+    DialogPrint dialog(paper, r, parent);
     if (dialog.exec() == QDialog::Rejected) return;
     QPainter painter;
     if (!painter.begin(printer)) return;

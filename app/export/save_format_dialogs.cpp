@@ -174,10 +174,10 @@ bool DialogPsd::SaveAsRGB() const
     return checkRgb->isChecked();
 }
 
-bool NAskFlatSaveOptions(const QString& ext, bool& transparent, int& quality)
+bool NAskFlatSaveOptions(QWidget* parent, const QString& ext, bool& transparent, int& quality)
 {
     if (ext == QLatin1String("png")) {
-        DialogPng dialog;
+        DialogPng dialog(parent);
         dialog.radioTransparent->setChecked(transparent);
         dialog.radio24->setChecked(!transparent);
         if (dialog.exec() != QDialog::Accepted) return false;
@@ -185,7 +185,7 @@ bool NAskFlatSaveOptions(const QString& ext, bool& transparent, int& quality)
         return true;
     }
     if (ext == QLatin1String("webp")) {
-        DialogWebP dialog;
+        DialogWebP dialog(parent);
         dialog.initSlider(quality);
         dialog.radioTransparent->setChecked(transparent);
         dialog.radioOpaque->setChecked(!transparent);
@@ -195,7 +195,7 @@ bool NAskFlatSaveOptions(const QString& ext, bool& transparent, int& quality)
         return true;
     }
     if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("jpe")) {
-        DialogJpeg dialog;
+        DialogJpeg dialog(parent);
         dialog.initSlider(quality);
         if (dialog.exec() != QDialog::Accepted) return false;
         quality = dialog.getQuality();

@@ -94,4 +94,4 @@ public:
 // What the save routine asks before a flat-image save of a file with the lower-case suffix ext: the
 // dialog of that format, preset with transparent and quality, which the user's choice replaces. False
 // when the user cancels; true at once for formats without options (bmp).
-bool NAskFlatSaveOptions(const QString& ext, bool& transparent, int& quality);
+bool NAskFlatSaveOptions(QWidget* parent, const QString& ext, bool& transparent, int& quality);

@@ -33,7 +33,7 @@ public:
                   const std::function<void(DialogAd*)>& prepare)
         : QObject(owner), m_then(std::move(then))
     {
-        m_ad = new DialogAd(nullptr);
+        m_ad = new DialogAd(qobject_cast<QWidget*>(owner) ? static_cast<QWidget*>(owner)->window() : nullptr);
         if (prepare) prepare(m_ad);
         QObject::connect(m_ad->view->page(), &QWebEnginePage::loadingChanged, this,
                          [this](const QWebEngineLoadingInfo& info) {

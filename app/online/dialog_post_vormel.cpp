@@ -155,9 +155,9 @@ void DialogPostVormel::showEvent(QShowEvent* event)
 
 void NShareVormelGet()
 {
-    DialogPostVormelParam param(nullptr);
+    DialogPostVormelParam param(Main());
     if (param.exec() != QDialog::Accepted) return;
-    DialogPostVormel dialog(nullptr);
+    DialogPostVormel dialog(Main());
     dialog.sec = param.getSec();
     dialog.trans = param.transBG();
     if (DialogPostVormel::checkMem()) dialog.exec();

@@ -544,7 +544,7 @@ QNetworkReply* VormelNet::postPixivSketchDialog()
 {
     QNetworkReply* reply = nullptr;
     {
-        DialogPostPixivParam dialog(nullptr);
+        DialogPostPixivParam dialog(MainWidget());
         if (dialog.exec() == QDialog::Accepted && pixivSketchTokenEnabled()) {
             int w = 0, h = 0;
             NRECT limit;

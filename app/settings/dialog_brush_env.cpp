@@ -145,7 +145,7 @@ void DialogEnvBrush::apply(const TEnvBrushMain& main) const
 
 bool DialogEnvBrush::Execute(const TEnvBrushMain& main)
 {
-    auto* dialog = new DialogEnvBrush(nullptr);
+    auto* dialog = new DialogEnvBrush(Main());
     dialog->fill(main);
     const bool ok = dialog->exec() == QDialog::Accepted;
     if (ok) dialog->apply(main);

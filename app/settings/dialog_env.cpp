@@ -323,7 +323,7 @@ int DialogEnv::gPosX = 0;
 int DialogEnv::gPosY = 0;
 bool DialogEnv::gPosInit = false;
 
-DialogEnv::DialogEnv() : QDialog(nullptr), rows(NEnvRows())
+DialogEnv::DialogEnv(QWidget* parent) : QDialog(parent), rows(NEnvRows())
 {
     vesk::RemoveQuestion(this);
     setWindowTitle(Str(4));
@@ -512,7 +512,7 @@ bool DialogEnv::Execute()
 {
     const bool rightHanded = AM()->System()->rightHanded != 0;
     const Qt::HighDpiScaleFactorRoundingPolicy policy = QGuiApplication::highDpiScaleFactorRoundingPolicy();
-    auto* dialog = new DialogEnv;
+    auto* dialog = new DialogEnv(Main());
     dialog->fill();
     const bool ok = dialog->exec() == QDialog::Accepted;
     if (ok) {

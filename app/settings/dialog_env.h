@@ -72,7 +72,7 @@ class DialogEnv : public QDialog
     Q_OBJECT
 
 public:
-    DialogEnv();
+    explicit DialogEnv(QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
     // Builds, fills and runs the dialog and applies it on OK; true when OK was pressed.

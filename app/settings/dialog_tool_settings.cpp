@@ -50,7 +50,7 @@ bool DialogToolSettings::Execute()
     CMainServices* main = MainServices();
     MainToolVisible* flags = main ? main->toolVisibility() : nullptr;
     if (!flags) return false;
-    auto* dialog = new DialogToolSettings;
+    auto* dialog = new DialogToolSettings(Main());
     const auto& order = MainToolVisible::BarOrder();
     for (size_t i = 0; i < order.size(); ++i)
         dialog->checks[i]->setChecked(flags->Flag(order[i]));

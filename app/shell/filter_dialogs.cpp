@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/canvas/widget_canvas.h"
 #include "app/commands/main_misc.h"
 #include "app/dialogs/dialog_filter_align.h"
 #include "app/dialogs/dialog_filter_blur.h"
@@ -19,22 +20,28 @@
 
 namespace {
 
-template <class D> std::unique_ptr<QDialog> Make(WidgetCanvas*)
+// Over the window of the canvas they preview on.
+QWidget* Over(WidgetCanvas* canvas)
 {
-    return std::make_unique<D>(nullptr);
+    return canvas ? canvas->window() : nullptr;
+}
+
+template <class D> std::unique_ptr<QDialog> Make(WidgetCanvas* canvas)
+{
+    return std::make_unique<D>(Over(canvas));
 }
 
 // The effect-line dialogs take their centre from the canvas as it is when the command runs.
-template <class D> std::unique_ptr<QDialog> MakeLines(WidgetCanvas*)
+template <class D> std::unique_ptr<QDialog> MakeLines(WidgetCanvas* canvas)
 {
-    auto dialog = std::make_unique<D>(nullptr);
+    auto dialog = std::make_unique<D>(Over(canvas));
     dialog->InitParam(false);
     return dialog;
 }
 
-template <int mode> std::unique_ptr<QDialog> MakeLevel(WidgetCanvas*)
+template <int mode> std::unique_ptr<QDialog> MakeLevel(WidgetCanvas* canvas)
 {
-    return std::make_unique<DialogFilterLevel>(mode, nullptr);
+    return std::make_unique<DialogFilterLevel>(mode, Over(canvas));
 }
 
 // The layer command applies the alignment through the filter front with the dialog's three choices.

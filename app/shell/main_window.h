@@ -1280,7 +1280,7 @@ public Q_SLOTS:
     void layerClear() override { onLayerClear(); }
     // The sharing site's page (the Japanese one in Japanese) or the sketch service's site.
     void openShareSite(bool sketch) override;
-    void openBrushStore() override;
+    void openBrushStore(QWidget* from) override;
     void shareVormelGet() override;
 
     // Controls of the tool option bars.

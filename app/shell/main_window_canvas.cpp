@@ -185,7 +185,7 @@ void MainWindow::changeCanvasLC(int channel)
 
 bool MainWindow::askFlatSaveOptions(const QString& ext, bool& transparent, int& quality)
 {
-    return NAskFlatSaveOptions(ext, transparent, quality);
+    return NAskFlatSaveOptions(this, ext, transparent, quality);
 }
 
 void MainWindow::canvasExport(WidgetCanvas* canvas, CanvasExport kind)

@@ -147,7 +147,7 @@ void MainWindow::runShortcutEditor()
 {
     CKestvormelShortcut& store = Man()->Shortcut();
     store.backup = store.actions;
-    auto* dialog = new DialogShortcut(nullptr);
+    auto* dialog = new DialogShortcut(this);
     if (dialog->exec() == QDialog::Accepted) {
         ClearShortcut();
         // The registry was emptied with the stored keys: the panel toggle's Tab goes back in first, so

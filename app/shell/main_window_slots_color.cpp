@@ -221,7 +221,7 @@ void MainWindow::onColorExportPalette()
 void MainWindow::onColorPaletteGroup()
 {
     if (!m_palette) return;
-    auto* dialog = new DialogPaletteGroup(nullptr);
+    auto* dialog = new DialogPaletteGroup(this);
     for (int i = 0; i < DialogPaletteGroup::kGroups; ++i)
         dialog->edits[size_t(i)]->setText(m_palette->groupNames[size_t(i)]);
     if (dialog->exec() == QDialog::Accepted)

@@ -231,7 +231,7 @@ void MainWindow::onFileLapseAlways()
         DialogLapse::gAlways = false;
         return;
     }
-    DialogLapse dialog(nullptr);
+    DialogLapse dialog(this);
     if (dialog.exec() != QDialog::Accepted) return;
     DialogLapse::gAlways = true;
     dialog.GetSettings();
@@ -244,7 +244,7 @@ void MainWindow::onFileLapseFolder()
 
 void MainWindow::onFileLapseManage()
 {
-    DialogLapseManager dialog(nullptr);
+    DialogLapseManager dialog(this);
     dialog.exec();
 }
 

@@ -342,7 +342,7 @@ void MainWindow::onFilterMedian() {}
 
 void MainWindow::onFilterKFLStore()
 {
-    auto* store = new DialogKFLStore(nullptr);
+    auto* store = new DialogKFLStore(this);
     store->exec();
     delete store;
 }

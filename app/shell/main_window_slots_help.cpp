@@ -475,9 +475,9 @@ void MainWindow::onPixivSketchPost()
     VormelNet::postPixivSketchDialog();
 }
 
-void MainWindow::openBrushStore()
+void MainWindow::openBrushStore(QWidget* from)
 {
-    auto* store = new DialogBrushStore(nullptr);
+    auto* store = new DialogBrushStore(from ? from->window() : this);
     store->exec();
     delete store;
 }

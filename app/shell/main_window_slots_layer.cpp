@@ -236,7 +236,7 @@ void MainWindow::onLayerRemove()
             const CDovidLayer* layer = e->ActiveLayer();
             const QString text = Str(450) + QStringLiteral("\n\n(") + Str(451) + QStringLiteral(")\n\n") +
                                  (layer ? QString::fromStdWString(layer->Name()) : QString());
-            if (QMessageBox::information(nullptr, QString(), text, QMessageBox::Ok | QMessageBox::Cancel) !=
+            if (QMessageBox::information(this, QString(), text, QMessageBox::Ok | QMessageBox::Cancel) !=
                 QMessageBox::Ok)
                 return;
         }
@@ -335,7 +335,7 @@ void Convert(MainWindow* w, TConvertTimed convert, bool timings, bool report, co
         w->beginBench();
         uint64_t undoMs = 0, convertMs = 0;
         const bool done = convert(c->Canvas()->Event(), undoMs, convertMs);
-        if (!done && report) QMessageBox::warning(nullptr, QString(), Trans_StrMain(700), QMessageBox::Ok);
+        if (!done && report) QMessageBox::warning(w, QString(), Trans_StrMain(700), QMessageBox::Ok);
         if (timings)
             NAddBench(std::vector<std::wstring>{L"", L"Undo: " + std::to_wstring(undoMs),
                                                 L"Convert: " + std::to_wstring(convertMs)});

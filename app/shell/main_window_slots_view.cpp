@@ -252,7 +252,7 @@ void MainWindow::onViewComicSettings()
     CDovidEngine* e = EngineOf(c);
     if (!e) return;
     QPointer<WidgetCanvas> guard(c);
-    DialogComicGuide dialog(nullptr);
+    DialogComicGuide dialog(this);
     if (!e->comicGuide.inUse) {
         e->comicGuide.Init(e);
         e->comicGuide.inUse = true;
@@ -316,7 +316,7 @@ void MainWindow::onViewBG()
     c->onUpdateDirty();
 
     QPointer<WidgetCanvas> guard(c);
-    auto* dialog = new DialogBgColor(nullptr);
+    auto* dialog = new DialogBgColor(this);
     dialog->InitColor(savedColor);
     connect(dialog, &DialogBgColor::colorChanged, this, [guard](TBpp32 colour) {
         if (!guard || !guard->Canvas()) return;

@@ -55,6 +55,9 @@ namespace {
 DialogText* gTextDialog = nullptr;
 
 const char* const kKeyFontIndex = "text/fontIndex";
+// The family of the chosen index, written with it: the list is the machine's families in the font
+// database's order, so an index stored in one run names another family once a font was installed or removed.
+const char* const kKeyFontName = "text/fontName";
 const char* const kKeyFontSize = "text/fontSize";
 const char* const kKeyFontUnit = "text/fontUnit";
 
@@ -192,7 +195,7 @@ void WidgetTextColor::paintEvent(QPaintEvent*)
 void WidgetTextColor::mousePressEvent(QMouseEvent*)
 {
     if (!color) return;
-    auto dialog = std::make_unique<QColorDialog>(nullptr);
+    auto dialog = std::make_unique<QColorDialog>(window());
     dialog->setCurrentColor(QColor::fromRgba(color->Word()));
     if (dialog->exec() != QDialog::Accepted) return;
     *color = TBpp32::FromWord(dialog->currentColor().rgb() | 0xFF000000u);
@@ -403,6 +406,13 @@ void DialogText::openSettings()
     QSettings* s = Settings();
     if (!s) return;
     if (s->contains(kKeyFontIndex)) gLastFontIndex = int(s->value(kKeyFontIndex).toDouble());
+    // A chosen family comes back by its name, where it stands in today's list. The index alone says
+    // nothing: it is written when nothing was chosen too, and may name another family by now.
+    if (s->contains(kKeyFontName)) {
+        int index = -1;
+        gFontChosen = FontExists(s->value(kKeyFontName).toString().toStdWString(), &index);
+        if (gFontChosen) gLastFontIndex = index;
+    }
     if (s->contains(kKeyFontSize)) gLastFontSize = s->value(kKeyFontSize).toDouble();
     if (s->contains(kKeyFontUnit)) gLastFontUnit = s->value(kKeyFontUnit).toInt();
 }
@@ -412,6 +422,10 @@ void DialogText::saveSettings()
     QSettings* s = Settings();
     if (!s) return;
     s->setValue(kKeyFontIndex, gLastFontIndex);
+    // Without a choice the stored name stays: a family missing from this run's list (a font taken out for a
+    // while) is the start again once it is back.
+    if (gFontChosen && gLastFontIndex >= 0 && gLastFontIndex < int(g_fontListName.size()))
+        s->setValue(kKeyFontName, QString::fromStdWString(g_fontListName[size_t(gLastFontIndex)]));
     s->setValue(kKeyFontSize, gLastFontSize);
     s->setValue(kKeyFontUnit, gLastFontUnit);
 }

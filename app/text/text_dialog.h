@@ -112,8 +112,9 @@ public:
     static void UpdateFontList();
     static bool FontExists(const vesk::nstring& name, int* index);
     static int Fontname2Charset(const vesk::nstring& name);
-    // The font a text starts with: the last one chosen in this run, else the family the program's own
-    // texts are shown in (the list's first family may be a symbol font), else the list's first.
+    // The font a text starts with: the painter's choice (made in this run or stored from an earlier one),
+    // else the family the program's own texts are shown in (the list's first family may be a symbol
+    // font), else the list's first.
     static int StartFontIndex();
 
     static std::vector<vesk::nstring> g_fontListName;
@@ -122,7 +123,8 @@ public:
 
     static vesk::TBpp32 gEdgeColor[2];
     static int gLastFontIndex;
-    // Set by the first font the user picks in this run; until then gLastFontIndex is not used.
+    // Whether gLastFontIndex is the painter's choice: a font picked in this run, or the stored family found
+    // in the list by the settings. Until then gLastFontIndex is not used.
     static bool gFontChosen;
     static double gLastFontSize;
     static int gLastFontUnit;

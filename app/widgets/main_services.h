@@ -159,7 +159,7 @@ public:
     virtual void onBrushDownload(int) {}
     virtual void onKFLDownload(int) {}
     virtual void onTemplateDownload(int) {}
-    virtual void openBrushStore() {}
+    virtual void openBrushStore(QWidget* from) { (void)from; }
     virtual void shareVormelGet() {}
     virtual void onPixivSketchToken() {}
     virtual void onPixivSketchPost() {}

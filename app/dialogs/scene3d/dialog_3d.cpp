@@ -66,7 +66,8 @@ bool StageOrCamera(const CObject3D* o)
 
 Dialog3D* OpenDialog3D()
 {
-    if (!gDialog3D) gDialog3D = new Dialog3D;
+    // Kept for the run over the main window, whose end takes it along (and clears the pointer).
+    if (!gDialog3D) gDialog3D = new Dialog3D(MainAsQWidget());
     return gDialog3D;
 }
 
@@ -303,7 +304,7 @@ void Widget3D::onGround()
     m_view->changed = true;
 }
 
-Dialog3D::Dialog3D() : QDialog(nullptr)
+Dialog3D::Dialog3D(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(Str(0));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);

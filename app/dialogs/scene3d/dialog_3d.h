@@ -86,7 +86,7 @@ class Dialog3D : public QDialog
 {
     Q_OBJECT
 public:
-    Dialog3D();
+    explicit Dialog3D(QWidget* parent = nullptr);
     ~Dialog3D() override;
 
     void GetStyle(vesk::CDovidVector* object);

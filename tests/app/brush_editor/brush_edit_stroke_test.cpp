@@ -25,6 +25,7 @@
 #include "app/brush_editor/widget_brush_edit_stroke.h"
 #include "app/brush_editor/widget_brush_edit_stroke_pages.h"
 #include "app/brush_editor/widget_brush_edit_stroke_widgets.h"
+#include "app/colour/colour_swatches.h"
 #include "app/colour/grad_binding.h"
 #include "app/widgets/image_widgets.h"
 #include "app/widgets/small_widgets.h"
@@ -1113,6 +1114,49 @@ TEST_F(BrushEditStrokeActions, TheTipGalleryGivesTheCurrentTipTheChosenImage)
     EXPECT_EQ(e->tip->comboTipMaterial->currentText(), QStringLiteral("b.png"));
     EXPECT_EQ(e->tip->comboTipList->itemText(1), QStringLiteral("[2] Image File (b.png)"));
     EXPECT_EQ(d->TipIndex(), 1);
+}
+
+// The dialogs the editor opens belong to the editor, which is kept above the main window: the window system
+// keeps each above the editor instead of stacking it where it likes, perhaps under the editor, which would
+// then ignore every click while the dialog waits out of sight.
+TEST_F(BrushEditStrokeActions, ItsDialogsAreKeptOverTheEditor)
+{
+    const struct
+    {
+        const char* name;
+        const char* dialog;
+        std::function<void()> setup;
+        std::function<QWidget*(DialogBrushEdit*)> click;
+    } rows[] = {
+        {"the stroke's gradient", "DialogGradEdit", [this] { S(0).drawColor = CBrushUnifiedTip::kColorGrad; },
+         [this](DialogBrushEdit* d) -> QWidget* { return E(d, 0)->strokePage->gradStroke; }},
+        {"the stroke's own colour", "QColorDialog", [this] { S(0).drawColor = CBrushUnifiedTip::kColorSpec; },
+         [this](DialogBrushEdit* d) -> QWidget* { return E(d, 0)->strokePage->colorStroke; }},
+        {"the tip's path", "DialogPathEdit",
+         [this] {
+             S(0).Tip(0)->SetType(CBrushUnifiedTip::kTypePath);
+             S(0).Tip(0)->path.Set("M 0 0 L 10 0 L 10 10 Z");
+         },
+         [this](DialogBrushEdit* d) -> QWidget* { return Tips(d, 0)->tip->buttonPath; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.setup();
+        DialogBrushEdit* d = Open();
+        QWidget* target = row.click(d);
+        ASSERT_TRUE(target && target->isEnabled());
+        TModalSeen seen;
+        modal.answer([&seen](QWidget* m) {
+            seen = NoteModal(m);
+            if (auto* dialog = qobject_cast<QDialog*>(m)) dialog->reject();
+        });
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+        EXPECT_EQ(modal.pending(), 0) << "the dialog opened";
+        modal.clearAnswers();
+        EXPECT_EQ(seen.className.toStdString(), row.dialog);
+        EXPECT_EQ(seen.overClass.toStdString(), "DialogBrushEdit");
+        d->hide();
+    }
 }
 
 } // namespace

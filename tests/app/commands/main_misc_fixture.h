@@ -49,7 +49,9 @@ public:
             return b;
         };
         p.warn = [this](QWidget*, const QString& text) { warnings << text; };
-        p.critical = [this](const QString& text, const QString& info) { criticals << text + "|" + info; };
+        p.critical = [this](QWidget*, const QString& text, const QString& info) {
+            criticals << text + "|" + info;
+        };
         const auto name = [this](QWidget*, const QString& caption, const QString& start,
                                  const QString& filter) {
             dialogs << caption + "|" + start + "|" + filter;
@@ -60,7 +62,7 @@ public:
         };
         p.openName = name;
         p.saveName = name;
-        p.folderName = [this]() {
+        p.folderName = [this](QWidget*) {
             dialogs << QStringLiteral("folder");
             if (names.empty()) return QString();
             const QString n = names.front();

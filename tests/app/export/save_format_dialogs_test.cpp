@@ -63,7 +63,8 @@ TEST_F(SaveFormatDialogs, TheFormatDialogAsksAndAnswers)
         });
         bool transparent = c.transparentIn;
         int quality = c.qualityIn;
-        EXPECT_EQ(NAskFlatSaveOptions(QString::fromLatin1(c.ext), transparent, quality), c.accepted) << c.ext;
+        EXPECT_EQ(NAskFlatSaveOptions(nullptr, QString::fromLatin1(c.ext), transparent, quality), c.accepted)
+            << c.ext;
         EXPECT_TRUE(sawPreset) << c.ext;
         if (c.accepted) {
             EXPECT_EQ(transparent, c.transparentOut) << c.ext;
@@ -73,7 +74,7 @@ TEST_F(SaveFormatDialogs, TheFormatDialogAsksAndAnswers)
     // A bitmap has nothing to ask.
     bool transparent = false;
     int quality = -1;
-    EXPECT_TRUE(NAskFlatSaveOptions(QStringLiteral("bmp"), transparent, quality));
+    EXPECT_TRUE(NAskFlatSaveOptions(nullptr, QStringLiteral("bmp"), transparent, quality));
     EXPECT_EQ(modal.pending(), 0);
 }
 

@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QMessageBox>
+#include <QTest>
 
 #include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_list.h"
@@ -67,7 +68,13 @@ TActionRow Language(A action, int index)
 const TActionRow kRows[] = {
     {A::action_HelpOfficial, nullptr, kEffectUrl},
     {A::action_HelpAbout, nullptr, kEffectDialog, nullptr, "DialogAbout", kInforms},
-    {A::action_HelpQt, nullptr, kEffectDialog, nullptr, "About Qt", kInforms},
+    // Qt's own box takes the active window for its parent: the main window, whose menu was clicked.
+    {A::action_HelpQt,
+     [](CActionCheck& h) {
+         h.window().activateWindow();
+         EXPECT_TRUE(QTest::qWaitForWindowActive(&h.window()));
+     },
+     kEffectDialog, nullptr, "About Qt", kInforms},
     {A::action_HelpStaff, nullptr, kEffectDialog, nullptr, "DialogStaff", kInforms},
     // OK backs the settings up into a new folder of the backup folder; the offer to show it is declined.
     {A::action_HelpExportSettings,

@@ -866,6 +866,11 @@ void CActionCheck::check(const TActionRow& row)
                 << name << " brought up " << first.className.toStdString() << " \""
                 << first.title.toStdString() << "\" " << first.text.toStdString() << " instead of "
                 << row.dialog;
+            // A menu command's dialog belongs to the main window: the window system keeps it above the
+            // window it blocks, instead of stacking it where it likes.
+            EXPECT_TRUE(first.over && first.over == w_->windowHandle())
+                << name << ": " << first.className.toStdString() << " is not kept over the main window ("
+                << (first.over ? "over " + first.overClass.toStdString() : std::string("over none")) << ")";
         }
     }
     if (row.verify) row.verify(*this);

@@ -6,11 +6,13 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -19,6 +21,7 @@
 #include "app/docks/layer_dock_list.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
 #include "app/text/text_dialog.h"
 #include "app/widgets/panel_registry.h"
@@ -91,6 +94,45 @@ protected:
     MainWindow w;
     WidgetCanvas* c = nullptr;
 };
+
+// The index of the family in the text dialog's font list, or -1.
+int FamilyIndex(const QString& family)
+{
+    int index = -1;
+    DialogText::FontExists(family.toStdWString(), &index);
+    return index;
+}
+
+// The font list's last family that the machine gives under its own name, for the program's own texts; it is
+// not the list's first, so a start there is no start at index 0. Apply sets it (a window's start sets the
+// language's font); the application's font comes back with the object.
+struct TInterfaceFamily
+{
+    TInterfaceFamily()
+    {
+        for (size_t i = DialogText::g_fontListName.size(); i-- > 2 && family.isEmpty();) {
+            const QString name = QString::fromStdWString(DialogText::g_fontListName[i]);
+            if (QFontInfo(QFont(name)).family() == name) family = name;
+        }
+        Apply();
+    }
+    ~TInterfaceFamily() { QApplication::setFont(saved); }
+    void Apply() const
+    {
+        if (!family.isEmpty()) QApplication::setFont(QFont(family));
+    }
+    QFont saved = QApplication::font();
+    QString family;
+};
+
+// As the user picks a family: the font box takes the focus and the arrow key moves to the family above the
+// one shown. The family now shown.
+QString PickFamilyAbove(DialogText* d)
+{
+    d->fontCombo->setFocus();
+    QTest::keyClick(d->fontCombo, Qt::Key_Up);
+    return d->fontCombo->currentText();
+}
 
 // A click of the text tool opens the dialog on a new text layer at the release point; the preview shows a
 // second after the last keystroke; OK keeps the layer as one undo step named after its first line.
@@ -266,26 +308,15 @@ TEST_F(MainWindowText, TextObjectOfAVectorLayer)
     }
 }
 
-} // namespace
-
-// Until a family is picked in the run, a new text is set in the family the program's own texts use, not in
-// the list's first family (a symbol font on many machines); once the user picks one, the next text starts
-// with that one.
+// With nothing stored, a new text is set in the family the program's own texts use, not in the list's first
+// family (a symbol font on many machines); once the user picks one, the next text starts with that one.
 TEST_F(MainWindowText, ANewTextStartsInTheInterfaceFamilyUntilOneIsPicked)
 {
     // An interface family that is not the list's first, so that the start cannot be the first by chance.
-    struct TRestore
-    {
-        QFont font = QApplication::font();
-        ~TRestore() { QApplication::setFont(font); }
-    } restore;
-    QString family;
-    for (size_t i = DialogText::g_fontListName.size(); i-- > 1 && family.isEmpty();) {
-        const QString name = QString::fromStdWString(DialogText::g_fontListName[i]);
-        if (QFontInfo(QFont(name)).family() == name) family = name;
-    }
-    ASSERT_FALSE(family.isEmpty());
-    QApplication::setFont(QFont(family));
+    const TInterfaceFamily ui;
+    ASSERT_FALSE(ui.family.isEmpty());
+    // The run starts as on a settings file that holds no font, whatever earlier tests of the process left.
+    w.settings()->remove(QStringLiteral("text"));
     DialogText::gFontChosen = false;
     DialogText::gLastFontIndex = 0;
     w.setTool(14);
@@ -295,11 +326,7 @@ TEST_F(MainWindowText, ANewTextStartsInTheInterfaceFamilyUntilOneIsPicked)
         modal.answer([&, pick](QWidget* m) {
             DialogText* d = Dialog(m);
             started = d->fontCombo->currentText();
-            if (pick) {
-                d->fontCombo->setFocus();
-                QTest::keyClick(d->fontCombo, Qt::Key_Up);
-                picked = d->fontCombo->currentText();
-            }
+            if (pick) picked = PickFamilyAbove(d);
             QTest::keyClicks(d->textEdit, QStringLiteral("Hello painter"));
             QTest::mouseClick(d->buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
         });
@@ -314,10 +341,138 @@ TEST_F(MainWindowText, ANewTextStartsInTheInterfaceFamilyUntilOneIsPicked)
         c->Canvas()->OnUndo(); // the next click makes a new text instead of opening this one
         return font;
     };
-    EXPECT_EQ(typeText(false), family);
-    EXPECT_EQ(started, family);
+    EXPECT_EQ(typeText(false), ui.family);
+    EXPECT_EQ(started, ui.family);
     EXPECT_EQ(typeText(true), picked);
-    ASSERT_NE(picked, family);
+    ASSERT_NE(picked, ui.family);
     EXPECT_EQ(typeText(false), picked);
     EXPECT_EQ(started, picked);
 }
+
+// Whole runs of the program on one settings file: a window that reads it at its start, the text tool's
+// first text, and the close that writes it.
+class MainWindowTextRuns : public vesk::test::UiTest
+{
+protected:
+    MainWindowTextRuns()
+    {
+        // The list the first window's start would build; the interface family is chosen from it.
+        DialogText::InitFontList();
+        ui = std::make_unique<TInterfaceFamily>();
+    }
+    ~MainWindowTextRuns() override
+    {
+        AQ()->closing = false;
+        QFile::remove(ConfigPath());
+        AM()->Tool()->SetBrushPen();
+    }
+    static QString ConfigPath() { return AQ()->dataFolder + "Config.ini"; }
+
+    // One run: the family the first text's dialog starts with. In the dialog, pick runs before the text is
+    // typed and OK clicked.
+    QString Run(const std::function<void(DialogText*)>& pick = {})
+    {
+        // What a new process starts with; the settings file decides the rest.
+        DialogText::gLastFontIndex = 0;
+        DialogText::gFontChosen = false;
+        QString shown;
+        {
+            MainWindow w;
+            w.resize(1000, 700);
+            w.show();
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(w.startupDone(), 5000); }();
+            ui->Apply();
+            WidgetCanvas* c = w.newCanvas(200, 150, 72, kLayer32Bpp);
+            if (!c) {
+                ADD_FAILURE() << "no canvas";
+                return shown;
+            }
+            QApplication::processEvents();
+            w.setTool(14);
+            modal.answer([&](QWidget* m) {
+                auto* d = qobject_cast<DialogText*>(m);
+                if (!d) {
+                    ADD_FAILURE() << "not the text dialog";
+                    m->close();
+                    return;
+                }
+                shown = d->fontCombo->currentText();
+                if (pick) pick(d);
+                QTest::keyClicks(d->textEdit, QStringLiteral("run"));
+                QTest::mouseClick(d->buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            });
+            const QPoint at(c->width() / 2, c->height() / 2);
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent e(type, QPointF(at), c->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+                QApplication::sendEvent(c, &e);
+            }
+            EXPECT_EQ(modal.pending(), 0) << "the dialog was opened";
+            modal.pressButton(QMessageBox::No); // the new text is not saved
+            EXPECT_TRUE(w.close());
+            modal.clearAnswers();
+        }
+        AQ()->closing = false;
+        return shown;
+    }
+
+    std::unique_ptr<TInterfaceFamily> ui;
+};
+
+// The family picked in one run is where the first text of the next run starts; with a new settings file the
+// start is the interface's family.
+TEST_F(MainWindowTextRuns, APickedFamilyIsTheStartOfTheNextRun)
+{
+    ASSERT_FALSE(ui->family.isEmpty());
+    QFile::remove(ConfigPath());
+    EXPECT_EQ(Run().toStdString(), ui->family.toStdString()) << "a new settings file";
+    QString picked;
+    EXPECT_EQ(Run([&](DialogText* d) { picked = PickFamilyAbove(d); }).toStdString(),
+              ui->family.toStdString());
+    ASSERT_FALSE(picked.isEmpty());
+    ASSERT_NE(picked, ui->family);
+    {
+        QSettings s(ConfigPath(), QSettings::IniFormat);
+        EXPECT_EQ(s.value("text/fontIndex").toInt(), FamilyIndex(picked)) << "the stored index is kept";
+    }
+    EXPECT_EQ(Run().toStdString(), picked.toStdString());
+}
+
+// A stored family is found by its name wherever the list has it by then; where the stored keys name no
+// family of the list, the start is the interface's family, and a run without a choice keeps what was stored.
+TEST_F(MainWindowTextRuns, AStoredFamilyIsFoundByItsName)
+{
+    ASSERT_FALSE(ui->family.isEmpty());
+    // A family that is neither the interface's nor the list's first.
+    const int chosen = FamilyIndex(ui->family) - 1;
+    ASSERT_GT(chosen, 0);
+    const QString family = QString::fromStdWString(DialogText::g_fontListName[size_t(chosen)]);
+    const struct
+    {
+        const char* name;
+        QString storedName; // null: no name stored
+        int storedIndex;
+        QString start;
+    } cases[] = {
+        // A family installed since moved the chosen one along the list.
+        {"the list changed", family, 0, family},
+        {"the family was removed", QStringLiteral("No Such Family Installed"), chosen, ui->family},
+        // A file of a version that kept the index alone, which it wrote without a choice too.
+        {"only an index", QString(), chosen, ui->family},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        QFile::remove(ConfigPath());
+        {
+            QSettings s(ConfigPath(), QSettings::IniFormat);
+            if (!k.storedName.isNull()) s.setValue("text/fontName", k.storedName);
+            s.setValue("text/fontIndex", k.storedIndex);
+        }
+        EXPECT_EQ(Run().toStdString(), k.start.toStdString());
+        QSettings s(ConfigPath(), QSettings::IniFormat);
+        EXPECT_EQ(s.value("text/fontName").toString().toStdString(), k.storedName.toStdString());
+    }
+}
+
+} // namespace

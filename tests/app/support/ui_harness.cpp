@@ -171,11 +171,8 @@ void CModalAnswerer::answer(std::function<void(QWidget*)> fn)
     answers_.push_back(std::move(fn));
 }
 
-void CModalAnswerer::poll()
+TModalSeen NoteModal(QWidget* w)
 {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w || !w->isVisible()) return;
-    if (answers_.empty() && !rejectUnexpected_ && w == leftOpen_) return;
     TModalSeen seen;
     seen.className = QString::fromLatin1(w->metaObject()->className());
     seen.title = w->windowTitle();
@@ -183,6 +180,19 @@ void CModalAnswerer::poll()
         seen.text = box->text();
     else if (auto* fd = qobject_cast<QFileDialog*>(w))
         seen.text = fd->nameFilters().join(QStringLiteral(";;"));
+    if (QWindow* handle = w->windowHandle()) seen.over = handle->transientParent();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (seen.over && top->windowHandle() == seen.over)
+            seen.overClass = QString::fromLatin1(top->metaObject()->className());
+    return seen;
+}
+
+void CModalAnswerer::poll()
+{
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w || !w->isVisible()) return;
+    if (answers_.empty() && !rejectUnexpected_ && w == leftOpen_) return;
+    TModalSeen seen = NoteModal(w);
     seen.answered = !answers_.empty();
     seen_.push_back(seen);
     if (answers_.empty()) {

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <atomic>
 #include <cstdint>
@@ -69,7 +70,14 @@ struct TModalSeen
     QString title;         // its window title
     QString text;          // a message box's text; empty for other widgets
     bool answered = false; // false: no answer was queued and the widget was rejected
+    // The window the window system is told the widget belongs to (kept above it, blocking it), and the
+    // class of our widget that has that window; null and empty when it names none.
+    QPointer<QWindow> over;
+    QString overClass;
 };
+
+// What the answerer notes of a modal widget (answered left false).
+TModalSeen NoteModal(QWidget* w);
 
 class CModalAnswerer : public QObject
 {
