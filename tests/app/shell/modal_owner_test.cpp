@@ -142,7 +142,8 @@ TEST_F(ModalOwner, ADialogIsKeptOverTheWindowItWasOpenedFrom)
              ASSERT_TRUE(editor && editor->isVisible());
              WidgetGradProp* prop = editor->Prop();
              QTest::mouseClick(prop->addButton, Qt::LeftButton);
-             QTest::mouseClick(prop->colorRadio, Qt::LeftButton, {}, QPoint(6, prop->colorRadio->height() / 2));
+             QTest::mouseClick(prop->colorRadio, Qt::LeftButton, {},
+                               QPoint(6, prop->colorRadio->height() / 2));
              ASSERT_TRUE(prop->colorRadio->isChecked());
              CloseNext(&opened);
              QTest::mouseClick(prop->Swatch(), Qt::LeftButton, {}, prop->Swatch()->rect().center());
@@ -229,7 +230,8 @@ TEST_F(ModalOwner, ADialogIsKeptOverTheWindowItWasOpenedFrom)
         row.open();
         EXPECT_EQ(modal.pending(), 0) << "the dialog opened";
         modal.clearAnswers();
-        EXPECT_TRUE(opened.className == QLatin1String(row.dialog) || opened.title == QLatin1String(row.dialog))
+        EXPECT_TRUE(opened.className == QLatin1String(row.dialog) ||
+                    opened.title == QLatin1String(row.dialog))
             << opened.className.toStdString() << " \"" << opened.title.toStdString() << "\"";
         EXPECT_NE(row.over(), QStringLiteral("MainWindow")) << "a window of its own";
         EXPECT_EQ(opened.overClass.toStdString(), row.over().toStdString());
