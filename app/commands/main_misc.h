@@ -66,22 +66,6 @@ struct TMainMiscPrompts
     std::function<QString(QWidget* parent)> folderName;
 };
 
-// Which frames of an animation of n frames lasting total seconds a conversion into seconds keeps: evenly
-// spread, the first and the last among them; all of them without a limit (0, below 0, or not shorter).
-class CApngFrameFilter
-{
-public:
-    CApngFrameFilter(int frames, int seconds, double total);
-    // Asked once for every frame that counts, in order.
-    bool Take(int index);
-
-private:
-    int frames;
-    int seconds;
-    double step = 0;
-    double credit = 1.0;
-};
-
 class MainMisc
 {
 public:
@@ -202,13 +186,13 @@ public:
                                             const std::wstring& pathFile);
 
     // Conversions of animated PNG files (main_misc_apng.cpp): the asking forms describe the source, ask
-    // the settings and the target, then convert; nothing happens for a file that is no animated PNG.
-    // seconds 0 keeps every frame; total is the source's play time.
+    // the settings and the target, then convert; nothing happens for a file that is no animated PNG. The
+    // conversions keep the source's play time (seconds 0) or fit it into seconds, show a progress that can
+    // be cancelled, and leave no file behind when cancelled or failed.
     static void Apng2MP4(const std::wstring& source);
     static void Apng2Gif(const std::wstring& source);
-    static void Apng2MP4(const std::wstring& source, const std::wstring& target, int seconds, double total,
-                         int bitRate);
-    static void Apng2Gif(const std::wstring& source, const std::wstring& target, int seconds, double total);
+    static void Apng2MP4(const std::wstring& source, const std::wstring& target, int seconds, int bitRate);
+    static void Apng2Gif(const std::wstring& source, const std::wstring& target, int seconds);
     // The dialogs' second line: "450 frames  30.0 sec".
     static QString ApngLengthText(int frames, double total);
 

@@ -3,8 +3,8 @@
 #include <QLabel>
 
 #include <algorithm>
-#include <cmath>
 
+#include "app/commands/apng_timeline.h"
 #include "app/commands/main_misc.h"
 #include "app/export/apng_dialogs.h"
 #include "app/strings/document_texts.h"
@@ -15,25 +15,9 @@
 #include "formats/codec/gif_encoder.h"
 #include "platform/mp4/mp4_writer.h"
 #include "vesk/core/progress.h"
-#include "vesk/core/wait_cursor.h"
 #include "vesk/image/image32.h"
 
 using namespace vesk;
-
-CApngFrameFilter::CApngFrameFilter(int frames_, int seconds_, double total)
-    : frames(frames_), seconds(seconds_)
-{
-    if (seconds < 0 || double(seconds) >= total) seconds = 0;
-    step = seconds > 0 ? double(seconds) / total : 0;
-}
-
-bool CApngFrameFilter::Take(int index)
-{
-    const bool take = seconds == 0 || credit >= 1.0 || index == frames - 1;
-    if (take) credit -= 1.0;
-    credit += step;
-    return take;
-}
 
 QString MainMisc::ApngLengthText(int frames, double total)
 {
@@ -43,17 +27,20 @@ QString MainMisc::ApngLengthText(int frames, double total)
 
 namespace {
 
-// Conversions make videos of this rate whatever the source's delays.
-constexpr uint32_t kConvertFps = 15;
+// Videos are made at this rate whatever the source's delays.
+constexpr uint32_t kVideoFps = 15;
+// A GIF keeps each frame's own delay to the centisecond.
+constexpr uint32_t kCentisecondsPerSecond = 100;
+// The longest delay a GIF frame holds; a longer one is written as several frames.
+constexpr int64_t kGifMaxDelay = 65535;
 
 // The source's facts and the two lines of the settings dialogs; false for a file that is no animation.
-bool DescribeSource(const std::wstring& source, QLabel* first, QLabel* second, double* total)
+bool DescribeSource(const std::wstring& source, QLabel* first, QLabel* second)
 {
     int w = 0, h = 0, n = 0, plays = 0;
     if (!CApngDecoder::IsAPNG(source, &w, &h, &n, &plays)) return false;
-    *total = CApngDecoder::TotalSec(source);
     first->setText(Trans_StrChild(25) + QStringLiteral("  ") + QString::fromStdWString(source));
-    second->setText(MainMisc::ApngLengthText(n, *total));
+    second->setText(MainMisc::ApngLengthText(n, CApngDecoder::TotalSec(source)));
     return true;
 }
 
@@ -68,36 +55,72 @@ QString StartName(const std::wstring& source)
     return info.absolutePath() + QLatin1Char('/') + info.fileName();
 }
 
-// Decodes every frame of the source and hands the frames the filter keeps, with their delay, to write.
-template <class TWrite>
-void ConvertFrames(const std::wstring& source, int seconds, double total, bool bench, TWrite write)
+CApngTimeline SourceTimeline(const std::wstring& source)
 {
-    int w = 0, h = 0, n = 0, plays = 0;
-    CApngDecoder::IsAPNG(source, &w, &h, &n, &plays);
+    CApngTimeline timeline;
+    CApngDecoder::ForEachDelay(source, [&](int num, int den) { timeline.Count(num, den); });
+    return timeline;
+}
+
+enum class TPlaced { kAll, kStopped, kNothing };
+
+// Decodes the source frame by frame and hands every frame that the timeline gives steps to
+// show(image, first, end), in order. The source's last frame ends the result even when it is too short for
+// a step of its own: it takes the last step of the frame before it, so a shown frame waits until the next
+// one proves it is not the last. A source that lasts no time shows its last frame for one step.
+// report(index) follows every decoding step. Either answering false stops the conversion.
+template <class TShow, class TReport>
+TPlaced PlaceFrames(const std::wstring& source, int w, int h, CApngTimeline& timeline, bool bench, TShow show,
+                    TReport report)
+{
     CApngDecoder decoder;
-    if (!decoder.Open(source)) return;
-    CApngFrameFilter filter(n, seconds, total);
-    CImage32 image;
+    if (!decoder.Open(source)) return TPlaced::kNothing;
+    CImage32 pictures[2];
+    int into = 0, held = -1;
+    int64_t heldFirst = 0, heldEnd = 0;
+    // Whether pictures[into] holds the latest frame, which got no step.
+    bool latestUnshown = false;
     bool more = true;
     while (more) {
         bool produced = false;
         int index = 0, num = 0, den = 0;
         if (bench) MainBenchBegin();
-        more = decoder.Decode(&image, &produced, &index, &num, &den);
+        more = decoder.Decode(&pictures[into], &produced, &index, &num, &den);
         if (bench) MainBenchEnd(QStringLiteral("APNG Decode: "));
-        if (!produced || den == 0) continue;
-        BeginWaitCursor();
-        if (filter.Take(index)) write(image, num, den);
-        CallbackPercent(&QtProgress, double(index) / double(n) * 100.0);
-        EndWaitCursor(0);
+        if (produced) {
+            latestUnshown = false;
+            if (pictures[into].Width() == w && pictures[into].Height() == h) {
+                const int64_t first = timeline.End();
+                const int64_t end = timeline.Next(num, den);
+                if (end > first) {
+                    if (held >= 0 && !show(pictures[held], heldFirst, heldEnd)) return TPlaced::kStopped;
+                    held = into;
+                    heldFirst = first;
+                    heldEnd = end;
+                    into = 1 - into;
+                } else {
+                    latestUnshown = true;
+                }
+            }
+        }
+        if (!report(index)) return TPlaced::kStopped;
     }
+    bool shown = true;
+    if (held < 0) {
+        if (!latestUnshown) return TPlaced::kNothing;
+        shown = show(pictures[into], 0, 1);
+    } else if (latestUnshown) {
+        shown = (heldEnd - 1 == heldFirst || show(pictures[held], heldFirst, heldEnd - 1)) &&
+                show(pictures[into], heldEnd - 1, heldEnd);
+    } else {
+        shown = show(pictures[held], heldFirst, heldEnd);
+    }
+    return shown ? TPlaced::kAll : TPlaced::kStopped;
 }
 
-// The video runs at a fixed rate, so a frame lasts as many video frames as its delay covers; a delay
-// shorter than one video frame still shows the frame once.
-int VideoHold(int num, int den)
+bool ReportPercent(double percent)
 {
-    return std::max(1, int(std::lround(double(num) / double(den) * double(kConvertFps))));
+    return CallbackPercent(&QtProgress, std::clamp(percent, 0.0, 100.0));
 }
 
 void WarnWrite(const std::wstring& target)
@@ -111,78 +134,117 @@ void WarnWrite(const std::wstring& target)
 void MainMisc::Apng2MP4(const std::wstring& source)
 {
     DialogConvertMp4 dialog(Main());
-    double total = 0;
-    if (!DescribeSource(source, dialog.rows.labelSource, dialog.rows.labelLength, &total)) return;
+    if (!DescribeSource(source, dialog.rows.labelSource, dialog.rows.labelLength)) return;
     if (dialog.exec() != QDialog::Accepted) return;
     const int seconds = LimitSeconds(dialog.rows);
     const int bitRate = dialog.getBps();
     const QString target =
         Prompts().saveName(Main(), QString(), StartName(source), QStringLiteral("MP4 (*.mp4)"));
     if (target.isEmpty()) return;
-    Apng2MP4(source, target.toStdWString(), seconds, total, bitRate);
+    Apng2MP4(source, target.toStdWString(), seconds, bitRate);
 }
 
 void MainMisc::Apng2Gif(const std::wstring& source)
 {
     DialogConvertGif dialog(Main());
-    double total = 0;
-    if (!DescribeSource(source, dialog.rows.labelSource, dialog.rows.labelLength, &total)) return;
+    if (!DescribeSource(source, dialog.rows.labelSource, dialog.rows.labelLength)) return;
     if (dialog.exec() != QDialog::Accepted) return;
     const int seconds = LimitSeconds(dialog.rows);
     const QString target =
         Prompts().saveName(Main(), QString(), StartName(source), QStringLiteral("Animation GIF (*.gif)"));
     if (target.isEmpty()) return;
-    Apng2Gif(source, target.toStdWString(), seconds, total);
+    Apng2Gif(source, target.toStdWString(), seconds);
 }
 
-void MainMisc::Apng2MP4(const std::wstring& source, const std::wstring& target, int seconds, double total,
-                        int bitRate)
+void MainMisc::Apng2MP4(const std::wstring& source, const std::wstring& target, int seconds, int bitRate)
 {
     int w = 0, h = 0, n = 0, plays = 0;
     if (!CApngDecoder::IsAPNG(source, &w, &h, &n, &plays)) return;
+    CApngTimeline timeline = SourceTimeline(source);
+    timeline.Begin(seconds, kVideoFps);
     Mp4Writer writer;
     MainBenchBegin();
     const bool ready =
-        writer.Initialize(target, uint32_t(w), uint32_t(h), uint32_t(std::max(0, bitRate)), kConvertFps);
+        writer.Initialize(target, uint32_t(w), uint32_t(h), uint32_t(std::max(0, bitRate)), kVideoFps);
     MainBenchEnd(QStringLiteral("Mp4 Init: "));
     if (!ready) {
         Prompts().warn(Main(), Trans_StrKV(2720) + QStringLiteral("\n\n"));
         return;
     }
-    BeforeQtProgress();
-    bool written = true;
-    ConvertFrames(source, seconds, total, true, [&](CImage32& image, int num, int den) {
-        if (image.Width() != w || image.Height() != h) return;
-        CImageLockPixelGuard<CImage32> lock(&image);
-        for (int t = VideoHold(num, den); t > 0; --t) {
-            MainBenchBegin();
-            written = writer.WriteFrame(reinterpret_cast<const uint8_t*>(image.Buffer())) && written;
-            MainBenchEnd(QStringLiteral("Mp4 Write: "));
-        }
-    });
-    written = writer.Finalize() && written;
+    // A conversion can run for hours on a file of long delays: it reports every video frame and can be
+    // cancelled.
+    BeforeQtProgressCancelable();
+    const double steps = double(std::max<int64_t>(1, timeline.Steps()));
+    int64_t written = 0;
+    bool failed = false;
+    const auto report = [&]() { return ReportPercent(double(written) / steps * 100.0); };
+    const TPlaced placed = PlaceFrames(
+        source, w, h, timeline, true,
+        [&](CImage32& image, int64_t first, int64_t end) {
+            CImageLockPixelGuard<CImage32> lock(&image);
+            const auto* pixels = reinterpret_cast<const uint8_t*>(image.Buffer());
+            for (int64_t k = first; k < end; ++k) {
+                MainBenchBegin();
+                const bool ok = writer.WriteFrame(pixels);
+                MainBenchEnd(QStringLiteral("Mp4 Write: "));
+                if (!ok) {
+                    failed = true;
+                    return false;
+                }
+                ++written;
+                if (!report()) return false;
+            }
+            return true;
+        },
+        [&](int) { return report(); });
+    bool landed = false;
+    if (placed == TPlaced::kAll)
+        landed = writer.Finalize();
+    else
+        writer.Discard();
     AfterQtProgress();
-    if (!written) WarnWrite(target);
+    if (failed || (placed == TPlaced::kAll && !landed)) WarnWrite(target);
 }
 
-void MainMisc::Apng2Gif(const std::wstring& source, const std::wstring& target, int seconds, double total)
+void MainMisc::Apng2Gif(const std::wstring& source, const std::wstring& target, int seconds)
 {
     int w = 0, h = 0, n = 0, plays = 0;
     if (!CApngDecoder::IsAPNG(source, &w, &h, &n, &plays)) return;
+    CApngTimeline timeline = SourceTimeline(source);
+    // Shortened, the GIF shows what the video of the same limit shows, fifteen pictures a second: spread
+    // over the limit's centiseconds, the frames kept would get delays too short for players to honour.
+    const uint32_t rate = timeline.Shortens(seconds) ? kVideoFps : kCentisecondsPerSecond;
+    timeline.Begin(seconds, rate);
+    const auto centiseconds = [rate](int64_t step) {
+        return (step * int64_t(kCentisecondsPerSecond) + int64_t(rate) - 1) / int64_t(rate);
+    };
     // A conversion owes nothing to the last export's choices: opaque, looping for ever.
     msf_gif_alpha_threshold = 0;
     msf_gif_repeat_count = 0;
     msf_gif_state state = {};
     if (!msf_gif_begin(&state, w, h)) return;
-    BeforeQtProgress();
-    ConvertFrames(source, seconds, total, false, [&](CImage32& image, int num, int den) {
-        if (image.Width() != w || image.Height() != h) return;
-        const int delay = int(double(num) / double(den) * 100.0);
-        std::vector<uint8_t> data = GetGifData(image);
-        msf_gif_frame(&state, data.data(), delay, 16, w * 4);
-    });
+    BeforeQtProgressCancelable();
+    double percent = 0;
+    const TPlaced placed = PlaceFrames(
+        source, w, h, timeline, false,
+        [&](CImage32& image, int64_t first, int64_t end) {
+            std::vector<uint8_t> data = GetGifData(image);
+            for (int64_t left = centiseconds(end) - centiseconds(first); left > 0; left -= kGifMaxDelay) {
+                if (!msf_gif_frame(&state, data.data(), int(std::min(left, kGifMaxDelay)), 16, w * 4))
+                    return false;
+                if (!ReportPercent(percent)) return false;
+            }
+            return true;
+        },
+        [&](int index) {
+            percent = double(index) / double(std::max(1, n)) * 100.0;
+            return ReportPercent(percent);
+        });
     bool failed = false;
-    FinishGif(&state, target, &failed);
+    if (placed == TPlaced::kAll)
+        FinishGif(&state, target, &failed);
+    else
+        msf_gif_free(msf_gif_end(&state));
     AfterQtProgress();
     if (failed) WarnWrite(target);
 }

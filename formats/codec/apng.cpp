@@ -768,17 +768,19 @@ bool CApngDecoder::IsAPNG(const nstring& path)
 
 double CApngDecoder::TotalSec(const nstring& path)
 {
-    if (!IsAPNG(path)) return 0;
     double total = 0;
+    ForEachDelay(path, [&total](int num, int den) { total += double(num) / double(den ? den : 100); });
+    return total;
+}
+
+bool CApngDecoder::ForEachDelay(const nstring& path, const std::function<void(int num, int den)>& visit)
+{
+    if (!IsAPNG(path)) return false;
     WalkChunks(path, [&](int type, const uint8_t* d, uint32_t length) {
-        if (type == CApng::kChunkfcTL && length >= 26) {
-            const uint16_t num = Be16(d + 20);
-            const uint16_t den = Be16(d + 22);
-            total += double(num) / double(den ? den : 100);
-        }
+        if (type == CApng::kChunkfcTL && length >= 26) visit(Be16(d + 20), Be16(d + 22));
         return true;
     });
-    return total;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -105,6 +106,9 @@ public:
     // The sum of the frame delays in seconds (a denominator of 0 counts as 100); 0 for a file that is not
     // animated.
     static double TotalSec(const nstring& path);
+    // Hands the delay of every frame control chunk, in file order, to visit (numerator, denominator as
+    // stored). False for a file that is not animated.
+    static bool ForEachDelay(const nstring& path, const std::function<void(int num, int den)>& visit);
 
     // Decodes the collected (compressed) data of one frame of w x h into image. False, with the image
     // cleared to transparent black, when the data does not inflate into whole rows; a filter method other

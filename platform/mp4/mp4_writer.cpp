@@ -96,6 +96,7 @@ public:
     bool Open(const std::string& target, uint32_t w, uint32_t h, uint32_t bitRate, uint32_t rate);
     bool Write(const uint8_t* bgra);
     bool Finish();
+    void Discard() { Release(true); }
 
 private:
     static int WritePacket(void* opaque, uint8_t* data, int size);
@@ -330,6 +331,11 @@ bool Mp4Writer::WriteFrame(const uint8_t* bgra)
 bool Mp4Writer::Finalize()
 {
     return impl->Finish();
+}
+
+void Mp4Writer::Discard()
+{
+    impl->Discard();
 }
 
 } // namespace vesk

@@ -32,6 +32,9 @@ public:
     // new file landed; false (the temporary removed, an older file untouched) otherwise and on any later
     // call.
     bool Finalize();
+    // Gives the file up: the encoder released and the temporary removed, the target never touched. Later
+    // calls of Finalize answer false.
+    void Discard();
 
 private:
     std::unique_ptr<Mp4WriterImpl> impl;

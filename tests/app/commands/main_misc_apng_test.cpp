@@ -4,6 +4,11 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <vector>
+
 #include "app/export/apng_dialogs.h"
 #include "formats/codec/apng.h"
 #include "formats/codec/gif_encoder.h"
@@ -34,81 +39,84 @@ public:
     }
 };
 
-std::vector<int> Kept(int frames, int seconds, double total)
+// What identify reads of a GIF's frames: their delays in centiseconds.
+std::vector<int> GifDelays(const QString& path)
 {
-    CApngFrameFilter filter(frames, seconds, total);
-    std::vector<int> kept;
-    for (int i = 0; i < frames; ++i)
-        if (filter.Take(i)) kept.push_back(i);
-    return kept;
+    std::string text;
+    EXPECT_TRUE(RunTool("/usr/bin/identify -format \"%T,\" " + path.toStdString(), &text));
+    std::vector<int> delays;
+    for (size_t at = 0; at < text.size();) {
+        const size_t comma = text.find(',', at);
+        if (comma == std::string::npos) break;
+        delays.push_back(std::atoi(text.substr(at, comma - at).c_str()));
+        at = comma + 1;
+    }
+    return delays;
 }
 
 } // namespace
 
-TEST(ApngFrameFilter, KeepsAnEvenShareWithTheFirstAndLast)
-{
-    const double total = 899.0 / 15.0 + 1.0; // 60.93 s
-    const std::vector<int> ten = Kept(900, 10, total);
-    EXPECT_EQ(ten.size(), 149u);
-    EXPECT_EQ(ten.front(), 0);
-    EXPECT_EQ(ten.back(), 899);
-    for (size_t i = 1; i < ten.size() - 1; ++i)
-        EXPECT_NEAR(ten[i] - ten[i - 1], 6.09, 1.0) << i;
-    for (int seconds : {0, 61, 100, -5})
-        EXPECT_EQ(Kept(900, seconds, total).size(), 900u) << seconds;
-    EXPECT_EQ(Kept(1, 10, 30.0), std::vector<int>{0});
-}
-
-TEST(ApngFrameFilter, LengthLine)
+TEST(ApngConversion, LengthLine)
 {
     EXPECT_EQ(MainMisc::ApngLengthText(450, 30.0), QStringLiteral("450 frames  30.0 sec"));
     EXPECT_EQ(MainMisc::ApngLengthText(900, 60.93), QStringLiteral("900 frames  60.9 sec"));
 }
 
+// Each frame keeps its own delay to the centisecond without the rounding adding up: 1/15 s ends on 6.67,
+// 13.33, 20 … centiseconds, so the delays run 7, 7, 6. Shortened, the GIF shows fifteen pictures a second
+// and lasts the limit. A delay longer than a GIF frame holds is split over several.
 TEST_F(MainMiscApng, GifConversionKeepsEachFramesDelayAndLoopsOpaque)
 {
     const QString source = Recording("lapse.png", 30);
     msf_gif_alpha_threshold = 128;
     msf_gif_repeat_count = 1;
-    const double total = CApngDecoder::TotalSec(source.toStdWString());
-    MainMisc::Apng2Gif(source.toStdWString(), WPath("all.gif"), 0, total);
+    MainMisc::Apng2Gif(source.toStdWString(), WPath("all.gif"), 0);
     EXPECT_EQ(msf_gif_alpha_threshold, 0);
     EXPECT_EQ(msf_gif_repeat_count, 0);
-    std::string delays;
-    ASSERT_TRUE(RunTool("/usr/bin/identify -format \"%T,\" " + Path("all.gif").toStdString(), &delays));
-    std::string expected;
-    for (int k = 0; k < 29; ++k)
-        expected += "6,";
-    EXPECT_EQ(delays, expected + "100,");
+    std::vector<int> expected;
+    for (int k = 0; k < 9; ++k)
+        expected.insert(expected.end(), {7, 7, 6});
+    expected.insert(expected.end(), {7, 7, 100});
+    EXPECT_EQ(GifDelays(Path("all.gif")), expected);
 
-    MainMisc::Apng2Gif(source.toStdWString(), WPath("short.gif"), 1, total);
-    ASSERT_TRUE(RunTool("/usr/bin/identify -format \"%T,\" " + Path("short.gif").toStdString(), &delays));
-    EXPECT_EQ(std::count(delays.begin(), delays.end(), ','), int(Kept(30, 1, total).size()));
+    MainMisc::Apng2Gif(source.toStdWString(), WPath("short.gif"), 1);
+    const std::vector<int> shortened = GifDelays(Path("short.gif"));
+    ASSERT_FALSE(shortened.empty());
+    EXPECT_EQ(std::accumulate(shortened.begin(), shortened.end(), 0), 100);
+    EXPECT_GE(*std::min_element(shortened.begin(), shortened.end()), 6);
+
+    CApngEncoder encoder;
+    ASSERT_TRUE(encoder.Open(WPath("long.png"), 1, 0));
+    CImage32 frame(4, 4);
+    for (int k = 0; k < 2; ++k) {
+        frame.Fill(TBpp32(uint8_t(100 * k), 0, 0, 0xFF));
+        ASSERT_TRUE(encoder.Add(frame, 700));
+    }
+    ASSERT_TRUE(encoder.Close());
+    MainMisc::Apng2Gif(WPath("long.png"), WPath("long.gif"), 0);
+    EXPECT_EQ(GifDelays(Path("long.gif")), (std::vector<int>{65535, 4465, 65535, 4465}));
     EXPECT_TRUE(warnings.isEmpty());
 
     // No animation, no file.
     Picture("still.png", 4, 4);
-    MainMisc::Apng2Gif(WPath("still.png"), WPath("none.gif"), 0, 1.0);
+    MainMisc::Apng2Gif(WPath("still.png"), WPath("none.gif"), 0);
     EXPECT_FALSE(QFile::exists(Path("none.gif")));
 }
 
+// Fitted within two seconds, a recording of 3.6 s becomes a video of thirty frames at fifteen a second.
 TEST_F(MainMiscApng, VideoConversionWritesTheKeptFramesAtFifteenPerSecond)
 {
     const QString source = Recording("lapse.png", 40, 17, 9);
-    const double total = CApngDecoder::TotalSec(source.toStdWString());
-    MainMisc::Apng2MP4(source.toStdWString(), WPath("v.mp4"), 2, total, 1000000);
+    MainMisc::Apng2MP4(source.toStdWString(), WPath("v.mp4"), 2, 1000000);
     std::string probe;
     ASSERT_TRUE(RunTool("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                         "stream=nb_read_frames,r_frame_rate -of default=nw=1 " +
                             Path("v.mp4").toStdString(),
                         &probe));
-    // The recording's last picture lasts a second: 15 video frames.
-    EXPECT_NE(probe.find("nb_read_frames=" + std::to_string(Kept(40, 2, total).size() + 14)),
-              std::string::npos)
-        << probe;
+    EXPECT_NE(probe.find("nb_read_frames=30\n"), std::string::npos) << probe;
     EXPECT_NE(probe.find("r_frame_rate=15/1"), std::string::npos) << probe;
 
-    MainMisc::Apng2MP4(source.toStdWString(), WPath("missing/v.mp4"), 0, total, 1000000);
+    MainMisc::Apng2MP4(source.toStdWString(), WPath("missing/v.mp4"), 0, 1000000);
     EXPECT_EQ(warnings, QStringList{Trans_StrKV(2720) + "\n\n"});
 }
 

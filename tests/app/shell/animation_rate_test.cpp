@@ -1,27 +1,34 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/commands/main_misc.h"
 #include "app/dialogs/dialog_layer_prop.h"
 #include "app/export/animation_dialogs.h"
 #include "app/export/apng_dialogs.h"
+#include "app/widgets/progress.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "formats/codec/apng.h"
 #include "tests/app/shell/action_check.h"
 #include "tests/formats/codec/codec_fixture.h"
+#include "vesk/core/progress.h"
 
 namespace {
 
@@ -92,84 +99,271 @@ QComboBox* TypingBox(QWidget* dialog)
     return found;
 }
 
-// File > Open of an animated PNG, "Convert to MP4 File" (preselected) and OK, the conversion dialog's
-// controls set by fn before its OK, the video saved under target.
+// File > Open of an animated PNG, "Convert to MP4 File" (preselected) or "Convert to Animated GIF File" and
+// OK, the conversion dialog's controls set by fn before its OK, the result saved under target; during
+// queues the answers to what comes up while the conversion runs.
+template <class TDialog>
 void ConvertThroughOpen(CActionCheck& h, const QString& source, const QString& target,
-                        std::function<void(DialogConvertMp4*)> fn)
+                        std::function<void(TDialog*)> fn, std::function<void()> during = nullptr)
 {
     h.answers().chooseFile(source);
     AnswerWith<DialogOpenApng>(h, [](DialogOpenApng* d) {
         EXPECT_TRUE(d->radioMp4->isChecked());
+        if (std::is_same_v<TDialog, DialogConvertGif>) ClickBox(d->radioGif);
         PressOk(d);
     });
-    AnswerWith<DialogConvertMp4>(h, [fn](DialogConvertMp4* d) {
+    AnswerWith<TDialog>(h, [fn](TDialog* d) {
         fn(d);
         PressOk(d);
     });
     h.answers().chooseFile(target);
+    if (during) during();
     h.use(A::action_FileOpen);
     EXPECT_EQ(h.answers().pending(), 0) << "a dialog of the conversion did not come up";
 }
 
-// Each frame of the source lasts as long in the video as in the source, to the nearest video frame, so
-// the video plays as long as the animation; an animation of 15 frames a second is converted frame for
-// frame as before.
-TEST_F(ActionCheck, AnAnimatedPngConvertedToVideoKeepsItsPlayTime)
+// "Fit within the Specified Number of Seconds" as the user leaves it: unticked for 0, else ticked with
+// the seconds typed.
+template <class TDialog> std::function<void(TDialog*)> FitWithin(int seconds)
+{
+    return [seconds](TDialog* d) {
+        if (d->rows.checkShort->isChecked() != (seconds > 0)) ClickBox(d->rows.checkShort);
+        if (seconds == 0) return;
+        EXPECT_EQ(TypeAndLeave(TypingBox(d), QString::number(seconds)), QString::number(seconds));
+    };
+}
+
+// The play time of a video or GIF as an independent reader gives it.
+double ProbeSeconds(const QString& path)
+{
+    std::string out;
+    EXPECT_TRUE(RunTool("ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 '" +
+                            path.toStdString() + "'",
+                        &out))
+        << path.toStdString();
+    return out.empty() ? -1.0 : std::atof(out.c_str());
+}
+
+struct TConversionRow
+{
+    const char* name;
+    uint32_t den; // as written into the file; 0 means hundredths
+    std::vector<int> delays;
+    int limit;           // the seconds typed for "Fit within"
+    int videoFrames;     // the whole animation at fifteen frames a second
+    int gifCentiseconds; // the whole animation
+};
+
+void PrintTo(const TConversionRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+std::vector<int> Repeat(int n, int delay, std::vector<int> then = {})
+{
+    std::vector<int> delays(size_t(n), delay);
+    delays.insert(delays.end(), then.begin(), then.end());
+    return delays;
+}
+
+// The source's play time and the counts a conversion must hit, worked out by hand: the whole animation
+// ends at the first video frame (1/15 s) or centisecond at or after its end.
+const TConversionRow kConversions[] = {
+    {"FivePerSecond", 5, Repeat(10, 1), 1, 30, 200},
+    {"TenPerSecond", 10, Repeat(20, 1), 1, 30, 200},
+    {"TwelvePerSecond", 12, Repeat(20, 1), 1, 25, 167},
+    {"TwentyFourPerSecond", 24, Repeat(48, 1), 1, 30, 200},
+    {"TwentyFivePerSecond", 25, Repeat(50, 1), 1, 30, 200},
+    {"ThirtyPerSecond", 30, Repeat(60, 1), 1, 30, 200},
+    {"MixedDelays", 100, {5, 20, 50, 125, 3, 97}, 2, 45, 300},
+    // A time-lapse recording: frames of 1/15 s and a last one of a second.
+    {"Recording", 15, Repeat(29, 1, {15}), 2, 44, 294},
+    {"LongRecording", 15, Repeat(899, 1, {15}), 10, 914, 6094},
+    // Each delay is ten hundredths of a second.
+    {"DenominatorZero", 0, Repeat(20, 10), 1, 30, 200},
+};
+
+class ApngConversion : public CActionCheck, public ::testing::WithParamInterface<TConversionRow>
+{
+};
+
+// The converted video and GIF play as long as the animation, to one video frame (and to the centisecond
+// for the GIF), whatever its delays; fitted within a number of seconds they last exactly that long and
+// never longer.
+TEST_P(ApngConversion, KeepsThePlayTimeOrFitsTheLimit)
+{
+    const TConversionRow& row = GetParam();
+    const QString source = Animation(folder() + QStringLiteral("/anim.png"), row.den, row.delays);
+    double total = 0;
+    for (int d : row.delays)
+        total += double(d) / double(row.den ? row.den : 100);
+    ASSERT_LT(row.limit, total);
+    for (int limit : {0, row.limit}) {
+        SCOPED_TRACE(limit);
+        const QString video = folder() + QStringLiteral("/anim%1.mp4").arg(limit);
+        ConvertThroughOpen<DialogConvertMp4>(*this, source, video, FitWithin<DialogConvertMp4>(limit));
+        const TVideo v = Probe(video);
+        EXPECT_EQ(v.rate, "15/1");
+        const double seconds = ProbeSeconds(video);
+        if (limit == 0) {
+            EXPECT_EQ(v.frames, row.videoFrames);
+            EXPECT_LE(std::abs(seconds - total), 1.0 / 15.0 + 1e-6) << seconds << " s for " << total << " s";
+        } else {
+            EXPECT_EQ(v.frames, 15 * limit);
+            EXPECT_LE(seconds, limit + 1e-6);
+            EXPECT_GE(seconds, limit - 1.0 / 15.0);
+        }
+
+        const QString gif = folder() + QStringLiteral("/anim%1.gif").arg(limit);
+        ConvertThroughOpen<DialogConvertGif>(*this, source, gif, FitWithin<DialogConvertGif>(limit));
+        const double gifSeconds = ProbeSeconds(gif);
+        if (limit == 0) {
+            EXPECT_NEAR(gifSeconds, row.gifCentiseconds / 100.0, 1e-6);
+            EXPECT_LE(std::abs(gifSeconds - total), 1.0 / 100.0) << gifSeconds << " s for " << total << " s";
+        } else {
+            EXPECT_NEAR(gifSeconds, limit, 1e-6);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, ApngConversion, ::testing::ValuesIn(kConversions),
+                         [](const ::testing::TestParamInfo<TConversionRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The source frame each video frame shows, read back as the grey level the frame was filled with.
+std::vector<int> ShownFrames(const QString& video, int w, int h)
+{
+    const QString raw = video + QStringLiteral(".gray");
+    EXPECT_TRUE(RunTool("ffmpeg -v error -y -i '" + video.toStdString() + "' -f rawvideo -pix_fmt gray '" +
+                        raw.toStdString() + "'"));
+    const std::vector<uint8_t> bytes = vesk_codec_test::ReadBytes(raw.toStdString());
+    QFile::remove(raw);
+    std::vector<int> shown;
+    const size_t frame = size_t(w) * size_t(h);
+    for (size_t at = 0; at + frame <= bytes.size(); at += frame)
+        shown.push_back(int(std::lround(bytes[at + frame / 2 + size_t(w) / 2] / 20.0)));
+    return shown;
+}
+
+// Video frame k shows the frame that is on screen at k / 15 s of the animation; a frame shorter than a
+// video frame may be passed over, but the last one always ends the video.
+TEST_F(ActionCheck, EachVideoFrameShowsTheFrameOnScreenAtItsTime)
 {
     const struct
     {
         const char* name;
         uint32_t den;
         std::vector<int> delays;
-        const char* lengthLine;
-        int videoFrames;
+        std::vector<int> shown;
     } cases[] = {
-        {"five per second", 5, std::vector<int>(10, 1), "10 frames  2.0 sec", 30},
-        // 0.05 s (less than a video frame, shown once), 0.2 s, 0.5 s (7.5 frames, rounded up) and 1.25 s.
-        {"mixed delays", 20, {1, 4, 10, 25}, "4 frames  2.0 sec", 1 + 3 + 8 + 19},
-        {"fifteen per second", 15, std::vector<int>(12, 1), "12 frames  0.8 sec", 12},
+        // Ends at 0.05, 0.25, 0.75 and 2 s: video frames 1, 4, 12 and 30.
+        {"mixed delays", 20, {1, 4, 10, 25}, Repeat(1, 0, Repeat(3, 1, Repeat(8, 2, Repeat(18, 3))))},
+        // Ends at half a video frame, one, one and a half and two: frames 1 and 3 fall between video
+        // frames, and the last takes the place of the one before it.
+        {"thirty per second", 30, {1, 1, 1, 1}, {0, 3}},
     };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString source = Animation(folder() + QStringLiteral("/anim%1.png").arg(n), c.den, c.delays);
-        const QString target = folder() + QStringLiteral("/anim%1.mp4").arg(n++);
-        double total = 0;
-        for (int d : c.delays)
-            total += double(d) / double(c.den);
-        QString line;
-        ConvertThroughOpen(*this, source, target,
-                           [&line](DialogConvertMp4* d) { line = d->rows.labelLength->text(); });
-        EXPECT_EQ(line, QString::fromLatin1(c.lengthLine));
-        ASSERT_TRUE(QFile::exists(target));
-        const TVideo v = Probe(target);
-        EXPECT_EQ(v.rate, "15/1");
-        EXPECT_EQ(v.frames, c.videoFrames);
-        EXPECT_LE(std::abs(v.frames - total * 15.0), 1.0)
-            << v.frames << " video frames for " << total << " s";
-        EXPECT_LE(std::abs(v.seconds - total), 1.0 / 15.0 + 1e-6) << v.seconds << " s for " << total << " s";
+        const QString source = Animation(folder() + QStringLiteral("/shown%1.png").arg(n), c.den, c.delays);
+        const QString video = folder() + QStringLiteral("/shown%1.mp4").arg(n++);
+        ConvertThroughOpen<DialogConvertMp4>(*this, source, video, FitWithin<DialogConvertMp4>(0));
+        EXPECT_EQ(ShownFrames(video, 16, 10), c.shown);
+    }
+}
+
+// A clock that moves on by most of a second at every reading: a conversion's progress offers its Cancel
+// button after a handful of reports.
+std::atomic<uint64_t> gTicking{100000};
+uint64_t Ticking()
+{
+    return gTicking += 700;
+}
+
+class CTickingClocks
+{
+public:
+    CTickingClocks()
+    {
+        WidgetProcessing::SetClock(&Ticking);
+        CCallbackInfo::SetClock(&Ticking);
+    }
+    ~CTickingClocks()
+    {
+        WidgetProcessing::SetClock(nullptr);
+        CCallbackInfo::SetClock(nullptr);
+    }
+    CTickingClocks(const CTickingClocks&) = delete;
+    CTickingClocks& operator=(const CTickingClocks&) = delete;
+};
+
+// Every entry of a folder, hidden ones included, with its size.
+std::vector<std::string> Listing(const QString& folder)
+{
+    std::vector<std::string> entries;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(
+             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+        entries.push_back(info.fileName().toStdString() + " " + std::to_string(info.size()));
+    return entries;
+}
+
+// A conversion that would run for a long time (a file of long delays) shows its progress with a Cancel
+// button; Cancel stops it and leaves the folder as it was: no target, no temporary.
+TEST_F(ActionCheck, CancellingALongConversionLeavesTheFolderAsItWas)
+{
+    const struct
+    {
+        const char* name;
+        bool gif;
+        int seconds; // of each of the two frames
+    } cases[] = {
+        // 18,000 video frames.
+        {"video", false, 600},
+        // A hundred GIF frames each: one holds at most 655.35 s.
+        {"GIF", true, 65535},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = Animation(folder() + QStringLiteral("/long.png"), 1, {c.seconds, c.seconds});
+        const QString target = folder() + (c.gif ? QStringLiteral("/long.gif") : QStringLiteral("/long.mp4"));
+        const std::vector<std::string> before = Listing(folder());
+        const auto cancel = [this]() {
+            AnswerWith<CancelDialog>(*this, [](CancelDialog* d) {
+                auto* buttons = d->findChild<QDialogButtonBox*>();
+                ASSERT_NE(buttons, nullptr);
+                QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            });
+        };
+        {
+            CTickingClocks clocks;
+            if (c.gif)
+                ConvertThroughOpen<DialogConvertGif>(*this, source, target, FitWithin<DialogConvertGif>(0),
+                                                     cancel);
+            else
+                ConvertThroughOpen<DialogConvertMp4>(*this, source, target, FitWithin<DialogConvertMp4>(0),
+                                                     cancel);
+        }
+        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_EQ(Listing(folder()), before);
+        QFile::remove(source);
     }
 }
 
 // The seconds typed into the conversion dialog are the limit: "3" stays 3 seconds and is not completed to
-// "30" from the list, so a 6-second animation is shortened to about half its frames.
+// "30" from the list, so a 6-second animation becomes a video of 3 seconds.
 TEST_F(ActionCheck, TheTypedSecondsLimitTheConversion)
 {
-    // 18 frames of 1/3 s: 6 seconds, 5 video frames each.
+    // 18 frames of 1/3 s: 6 seconds.
     const QString source = Animation(folder() + QStringLiteral("/six.png"), 3, std::vector<int>(18, 1));
     const QString target = folder() + QStringLiteral("/six.mp4");
     QString shown;
-    ConvertThroughOpen(*this, source, target, [&shown](DialogConvertMp4* d) {
+    ConvertThroughOpen<DialogConvertMp4>(*this, source, target, [&shown](DialogConvertMp4* d) {
         EXPECT_TRUE(d->rows.checkShort->isChecked());
         shown = TypeAndLeave(TypingBox(d), QStringLiteral("3"));
     });
     EXPECT_EQ(shown, QStringLiteral("3"));
-    CApngFrameFilter filter(18, 3, 6.0);
-    int kept = 0;
-    for (int i = 0; i < 18; ++i)
-        kept += filter.Take(i);
-    EXPECT_EQ(kept, 10);
-    EXPECT_EQ(Probe(target).frames, kept * 5);
+    EXPECT_EQ(Probe(target).frames, 3 * 15);
 }
 
 // The frame rate typed into the animation exports' dialogs is the rate of the file they write, also where

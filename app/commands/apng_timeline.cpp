@@ -1,0 +1,81 @@
+#include "app/commands/apng_timeline.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// Past this many units per second (only a file that mixes many unusual denominators gets there) the unit
+// stays at this size and each delay is rounded to it: far less than a millisecond over the longest file.
+constexpr int64_t kMaxUnit = int64_t(1) << 40;
+
+int Denominator(int den)
+{
+    return den == 0 ? 100 : den;
+}
+
+// a >= 0, b > 0.
+__int128 CeilDiv(__int128 a, __int128 b)
+{
+    return (a + b - 1) / b;
+}
+
+} // namespace
+
+void CApngTimeline::Count(int num, int den)
+{
+    if (num > 0 && den >= 0) sums[Denominator(den)] += uint64_t(num);
+}
+
+void CApngTimeline::Measure(int64_t* units, TWide* length) const
+{
+    int64_t u = 1;
+    for (const auto& entry : sums) {
+        const int64_t next = std::lcm(u, int64_t(entry.first));
+        if (next > kMaxUnit) {
+            u = kMaxUnit;
+            break;
+        }
+        u = next;
+    }
+    *units = u;
+    TWide sum = 0;
+    for (const auto& entry : sums)
+        sum += Units(u, int64_t(entry.second), entry.first);
+    *length = sum;
+}
+
+CApngTimeline::TWide CApngTimeline::Units(int64_t units, int64_t num, int den)
+{
+    if (num <= 0 || den < 0) return 0;
+    den = Denominator(den);
+    if (units % den == 0) return TWide(num) * (units / den);
+    return (TWide(2) * num * units + den) / (TWide(2) * den);
+}
+
+bool CApngTimeline::Shortens(int seconds) const
+{
+    int64_t units = 1;
+    TWide length = 0;
+    Measure(&units, &length);
+    return seconds > 0 && TWide(seconds) * units < length;
+}
+
+void CApngTimeline::Begin(int seconds, uint32_t stepsPerSecond)
+{
+    Measure(&unit, &total);
+    rate = std::max<int64_t>(1, stepsPerSecond);
+    limit = seconds > 0 && TWide(seconds) * unit < total ? seconds : 0;
+    elapsed = 0;
+    end = 0;
+    steps = limit > 0 ? rate * limit : int64_t(CeilDiv(total * rate, unit));
+}
+
+int64_t CApngTimeline::Next(int num, int den)
+{
+    elapsed += Units(unit, num, den);
+    TWide at = limit > 0 ? CeilDiv(elapsed * rate * limit, total) : CeilDiv(elapsed * rate, unit);
+    if (limit > 0) at = std::min<TWide>(at, steps);
+    end = std::max(end, int64_t(at));
+    return end;
+}
