@@ -7,7 +7,11 @@
 //   QPainter::drawImage;
 // - the sustained rate at the 60 fps setting over 10 s, every frame cached;
 // - the cache held after a 300-frame loop at 1920 x 1080 against its budget (lowered to 512 MiB here, so
-//   that the run stays small on a shared machine).
+//   that the run stays small on a shared machine);
+// - the onion-skin rebuild that a click on a layer of an animation document costs, on a 4000 x 3000
+//   canvas of 11 sparse 32-bit frames with one and three onion frames a side: as the document chooses
+//   each frame's road, beside every frame taken by the plain copy of its pixels and every frame taken by
+//   the compositor.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -30,6 +34,7 @@
 #include "app/shell/shell_globals.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_animation.h"
+#include "engine/document/engine_raster_fast.h"
 #include "engine/layer/layer.h"
 #include "vesk/image/image32.h"
 
@@ -296,5 +301,69 @@ void BM_CacheMemory300(benchmark::State& state)
     state.counters["budget_MiB"] = double(kBudget) / 1048576.0;
 }
 BENCHMARK(BM_CacheMemory300)->Iterations(1)->Unit(benchmark::kSecond);
+
+// 11 frames of line work: a handful of strokes 6 pixels wide each, a few per cent of the canvas.
+struct TOnionDoc
+{
+    static constexpr int kOnionW = 4000, kOnionH = 3000, kFrameCount = 11;
+    CDovidEngineParam param;
+    CDovidEngine e{param};
+
+    TOnionDoc()
+    {
+        e.Initialize(kOnionW, kOnionH, kLayer32Bpp);
+        e.LayerAt(0)->SetID(1);
+        for (int k = 1; k < kFrameCount; ++k) {
+            CDovidLayer* l = e.LayerTable().Add();
+            l->Initialize(kLayer32Bpp, kOnionW, kOnionH, &e);
+            l->SetID(k + 1);
+        }
+        for (int k = 0; k < kFrameCount; ++k) {
+            CImageTile32& img = e.LayerAt(k)->Img32();
+            for (int s = 0; s < 6; ++s) {
+                const int x0 = 300 + (k * 151 + s * 577) % 3000, y0 = 200 + (k * 97 + s * 419) % 2400;
+                for (int t = 0; t < 900; ++t) {
+                    const int x = x0 + t * (s % 2 ? 1 : -1) / 2, y = y0 + t * ((s + k) % 3) / 3;
+                    for (int d = 0; d < 6; ++d)
+                        img.PixelSet(std::clamp(x + d, 0, kOnionW - 1), std::clamp(y, 0, kOnionH - 1),
+                                     TBpp32(20, 20, 20, 255));
+                }
+            }
+        }
+        e.LayerTable().UpdateLayerParentIndex();
+        e.Animation()->SetEnabled(true);
+        e.SetActive(kFrameCount / 2);
+    }
+};
+
+TOnionDoc& OnionDoc()
+{
+    static TOnionDoc* doc = new TOnionDoc;
+    return *doc;
+}
+
+// Arguments: the road (0 as chosen per frame, 1 every frame copied plainly, 2 every frame composited) and
+// the onion frames a side. A click on the middle frame's layer: the frame list and the onion images.
+void BM_OnionRebuild(benchmark::State& state)
+{
+    TOnionDoc& d = OnionDoc();
+    CDovidEngineAnimation* a = d.e.Animation();
+    static const TFrameRoad kRoads[] = {TFrameRoad::kAuto, TFrameRoad::kPlain, TFrameRoad::kComposed};
+    a->SetFrameRoad(kRoads[state.range(0)]);
+    a->SetOnionNum(int(state.range(1)));
+    const int middle = TOnionDoc::kFrameCount / 2;
+    for (auto _ : state) {
+        a->AfterSetActive(middle);
+        benchmark::DoNotOptimize(a->Next(0)->tileCount);
+    }
+    a->SetFrameRoad(TFrameRoad::kAuto);
+    state.counters["plain_frames"] = FrameIsOwnPixels(*d.e.LayerAt(middle), d.e) ? 1 : 0;
+}
+BENCHMARK(BM_OnionRebuild)
+    ->ArgsProduct({{0, 1, 2}, {1, 3}})
+    ->ArgNames({"road", "onion"})
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -166,7 +166,7 @@ void CDovidEngineAnimation::Rasterize(CDovidLayer* frameLayer, CImageTile32* ima
 {
     // A resize to the canvas empties the image, also at an unchanged size.
     image32->Resize(engine->Width(), engine->Height());
-    if (frameLayer->Visible()) RasterizeFrameFast(frameLayer, image32, engine, nullptr);
+    if (frameLayer->Visible()) RasterizeFrameFast(frameLayer, image32, engine, nullptr, frameRoad);
     image32->Optimize();
 
     image8->Resize(image32->width, image32->height);

@@ -17,6 +17,14 @@ namespace vesk {
 class CDovidEngine;
 class CDovidLayer;
 
+// How a frame is flattened: by the plain copy of its layer's pixels where that is all the canvas shows of
+// it, else through the compositor. Tests and benchmarks force either road.
+enum class TFrameRoad : int {
+    kAuto = 0,
+    kPlain = 1,    // the layer's pixels alone (a folder composited alone), whatever the canvas shows
+    kComposed = 2, // the compositor, whatever the frame holds
+};
+
 // What the onion images hold.
 enum TOnionMode : int {
     kOnionLuminance = 0, // ink density of the frame, 8-bit
@@ -57,6 +65,9 @@ public:
     // Onion frames on each side, clamped to 1-3.
     int OnionNum() const { return onionNum; }
     void SetOnionNum(int n);
+    // How the onion images flatten their frames; kAuto unless a test or benchmark forces a road.
+    TFrameRoad FrameRoad() const { return frameRoad; }
+    void SetFrameRoad(TFrameRoad road) { frameRoad = road; }
     // Frame number of the active layer, -1 when it has none.
     int ActiveFrame() const { return activeFrame; }
 
@@ -119,6 +130,7 @@ private:
     int activeFrame = 0;
     bool firstFrameAlways = false;
     int onionMode = kOnionLuminance;
+    TFrameRoad frameRoad = TFrameRoad::kAuto;
     CImageTile8 prev8[kOnionSlots];
     CImageTile8 next8[kOnionSlots];
     CMipmapTile8 prev8Mipmap[kOnionSlots];

@@ -130,11 +130,16 @@ void CDovidEngineRaster::RasterizeSlice(CImage32* img32, CImage64* img64, const 
     const bool targeted = opt.TargetID != -1;
     bool walked = true;
     if (targeted && !table.FindLayerByID(opt.TargetID)) walked = false;
-    const bool animation = !targeted && e.Animation() && e.Animation()->Enabled();
+    const bool frames = !targeted && opt.Frame >= 0;
+    const bool animation = !targeted && !frames && e.Animation() && e.Animation()->Enabled();
+    // Top-level layers below layer i: its frame number.
+    int topBelow = 0;
 
     const int count = walked ? table.Count() : 0;
     for (int i = 0; i < count; ++i) {
         CDovidLayer& l = *table.LayerAt(i);
+        const int frame = topBelow;
+        if (l.NoParent()) ++topBelow;
         // Trace and visibility gate.
         if (walk.trace) {
             if (i > 0) walk.Trace("");
@@ -147,6 +152,11 @@ void CDovidEngineRaster::RasterizeSlice(CImage32* img32, CImage64* img64, const 
         e.ClippingLVF(i, lvf);
         if (!lvf) {
             walk.Trace("LVF Ignored");
+            continue;
+        }
+        // The canvas passes over another frame's folder whole, its contents included.
+        if (frames && frame != opt.Frame && frame != opt.BackFrame && (l.IsFolder() || !l.NoParent())) {
+            walk.Trace("Other Frame");
             continue;
         }
         // The layer's own values; the target gate.
@@ -224,6 +234,7 @@ void CDovidEngineRaster::RasterizeSlice(CImage32* img32, CImage64* img64, const 
         // Effective visibility and draft.
         bool draftOK = !e.LayerDraft(i) || opt.Draft;
         if (animation && !e.Animation()->LayerVisible(i)) visible = false;
+        if (frames && frame != opt.Frame && frame != opt.BackFrame) visible = false;
         if (targeted && opt.ForTransform) {
             draftOK = true;
             if (!RasterKind(l) && !l.IsFolder()) visible = false;

@@ -41,6 +41,11 @@ struct CRasterizeOption
     uint8_t ForTransform = 0;
     uint8_t Solo = 0;
     uint8_t SelectedOnly = 0;
+    // An animation frame by number (-1 for none): with no target named, only the layers of this frame and
+    // of BackFrame (-1 for none) are drawn, as the canvas draws the active frame and the background frame
+    // in animation mode; every other layer still shapes the clipping groups and folders it belongs to.
+    int32_t Frame = -1;
+    int32_t BackFrame = -1;
 
     CRasterizeOption() = default;
     // The document's background, or transparent when the background is marked transparent.

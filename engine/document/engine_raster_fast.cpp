@@ -7,6 +7,7 @@
 #include "vesk/runtime/task.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vesk {
 
@@ -204,22 +205,81 @@ void RasterizeLayerFast(CDovidLayer* layer, CImageTile32* out, CDovidEngine* eng
         engine->Raster()->RasterizeLayer(out, layer);
         return;
     }
-    RasterizeFrameFast(layer, out, engine, progress);
-}
-
-void RasterizeFrameFast(CDovidLayer* layer, CImageTile32* out, CDovidEngine* engine,
-                        TProgressCallback progress)
-{
-    if (!layer || !out || !engine) return;
-    // The layer's blend kernel applies, its opacity does not. A plain copy of a single layer's pixels
-    // would leave a text, vector or pen frame blank and drop a raster frame's mask, colour, effect and
-    // panel borders.
+    // The folder's blend kernel applies, its opacity does not.
     CFolderLookScope look(layer, false);
     CRasterizeOption opt;
     opt.BGColor = TBpp32::FromWord(0);
     opt.TargetID = layer->ID();
     out->Resize(engine->Width(), engine->Height());
     RasterizeFast(out, nullptr, engine, opt, progress);
+}
+
+bool FrameIsOwnPixels(const CDovidLayer& layer, const CDovidEngine& engine)
+{
+    switch (layer.Type()) {
+    case kLayer1Bpp:
+    case kLayer8Bpp:
+    case kLayer32Bpp:
+    case kLayer64Bpp:
+        break;
+    default:
+        // The 16-bit kind is coverage in the layer colour; folders, text, vector and pen layers show what
+        // the compositor renders of them.
+        return false;
+    }
+    if (!layer.Visible() || layer.ClippingOrMasking() || layer.MergeMask() || layer.UseEffect() ||
+        layer.Overlay().Exists())
+        return false;
+    // The plain copy draws coverage in black, and grey values without their screen.
+    if (layer.TypeLayerColor() && !(layer.Color() == TBpp32(0, 0, 0, 255))) return false;
+    if (layer.Type() == kLayer8Bpp && layer.HalftoneType() != 0) return false;
+    const CDovidLayerTable& table = engine.LayerTable();
+    const int index = table.FindLayerIndexByID(layer.ID());
+    if (index < 0 || table.ClipBase(index)) return false;
+    const CDovidEngineOverlay* overlays = engine.Overlays();
+    return !overlays || overlays->OverlayNum() == 0;
+}
+
+namespace {
+
+// The frame number of a layer of the document, -1 when it is not in the table.
+int FrameOf(const CDovidEngine& engine, const CDovidLayer& layer)
+{
+    const int index = engine.LayerTable().FindLayerIndexByID(layer.ID());
+    return index >= 0 ? engine.Animation()->FrameIndex(index) : -1;
+}
+
+// The canvas's composition in animation mode of the frame of layer, with the background frame of back
+// when given: the whole table is walked and only those frames' layers are drawn, so that the clipping
+// groups, masks and folders they belong to take part as on the canvas. The frame layers are drawn at full
+// strength, and draft layers are drawn, as on the canvas.
+void ComposeFrames(CDovidLayer* layer, CDovidLayer* back, CImageTile32* out, CDovidEngine* engine,
+                   TProgressCallback progress)
+{
+    out->Resize(engine->Width(), engine->Height());
+    CRasterizeOption opt;
+    opt.BGColor = TBpp32::FromWord(0);
+    opt.Draft = 1;
+    opt.Frame = FrameOf(*engine, *layer);
+    opt.BackFrame = back ? FrameOf(*engine, *back) : -1;
+    if (opt.Frame < 0) return;
+    CFolderLookScope look(layer, false);
+    std::optional<CFolderLookScope> backLook;
+    if (back && back != layer) backLook.emplace(back, false);
+    RasterizeFast(out, nullptr, engine, opt, progress);
+}
+
+} // namespace
+
+void RasterizeFrameFast(CDovidLayer* layer, CImageTile32* out, CDovidEngine* engine,
+                        TProgressCallback progress, TFrameRoad road)
+{
+    if (!layer || !out || !engine) return;
+    if (road == TFrameRoad::kPlain || (road == TFrameRoad::kAuto && FrameIsOwnPixels(*layer, *engine))) {
+        RasterizeLayerFast(layer, out, engine, progress);
+        return;
+    }
+    ComposeFrames(layer, nullptr, out, engine, progress);
 }
 
 void RasterizeFolderForTransformFast(int folderIndex, CImageTile32* out, CDovidEngine* engine,
@@ -272,21 +332,20 @@ void RasterAnimation(CImageTile32* out, CDovidEngine* engine, const std::vector<
     const int index = frames[size_t(frame)];
     CDovidLayer* layer = engine->LayerAt(index);
     if (!layer) return;
+    CDovidLayer* back = background != index && engine->Animation()->FirstFrameAlways()
+                            ? engine->LayerAt(background)
+                            : nullptr;
+    if (back && back->Visible()) {
+        // One composition of both, as the canvas draws them: the frame may clip to the background.
+        ComposeFrames(layer, back, out, engine, nullptr);
+        return;
+    }
     if (!layer->Visible()) {
         out->Resize(engine->Width(), engine->Height());
         out->Fill(TBpp32::FromWord(0));
         return;
     }
     RasterizeFrameFast(layer, out, engine, nullptr);
-    if (background == index || !engine->Animation()->FirstFrameAlways()) return;
-    CDovidLayer* bg = engine->LayerAt(background);
-    if (!bg || !bg->Visible()) return;
-    // The frame lies over the background layer.
-    CImageTile32 frameImage(out->width, out->height);
-    if (!frameImage.Copy(*out)) return;
-    RasterizeFrameFast(bg, out, engine, nullptr);
-    CBltInfo<TBpp32> info(kBltNormalDA);
-    CImageTile32::Blt(&info, out, 0, 0, &frameImage, 0, 0, frameImage.width, frameImage.height);
 }
 
 void RasterAnimationBG(CImageTile32* out, CDovidEngine* engine)

@@ -6,6 +6,7 @@
 // temporary slice and its own band or tile of the outputs.
 #pragma once
 
+#include "engine/document/engine_animation.h"
 #include "engine/document/engine_raster.h"
 #include "engine/layer/layer_prop.h"
 
@@ -24,11 +25,18 @@ void RasterizeRectFast(CImage32* out, CDovidEngine* engine, const CRasterizeOpti
 // One layer, or one folder at full strength in its own blend mode (out is resized to the canvas).
 void RasterizeLayerFast(CDovidLayer* layer, CImageTile32* out, CDovidEngine* engine,
                         TProgressCallback progress);
-// One animation frame's layer, folder or not, through the compositor at full strength in its own blend mode,
-// so that the frame holds what the canvas shows of it: text, vector and pen layers, masks, layer colours,
-// effects and panel borders included (out is resized to the canvas).
+// One animation frame as the canvas shows it in animation mode with that frame active, on a transparent
+// canvas (out is resized to the canvas): the frame's top-level layer, folder or not, at full strength in its
+// own blend mode, with what clipping groups, masks, layer colours, effects and panel borders make of it, and
+// text, vector and pen layers drawn. A frame whose composite is its own pixels (FrameIsOwnPixels) is
+// copied plainly, which costs a fraction of the compositor; road forces either way.
 void RasterizeFrameFast(CDovidLayer* layer, CImageTile32* out, CDovidEngine* engine,
-                        TProgressCallback progress);
+                        TProgressCallback progress, TFrameRoad road = TFrameRoad::kAuto);
+// Whether the frame of a visible top-level layer shows nothing but its own pixels, so that the plain copy
+// gives what the compositor gives: a 1-, 8-, 32- or 64-bit raster layer in any blend mode and opacity, not
+// clipped or masking itself, with nothing clipped to it, no mask, no layer colour other than black, no
+// halftone screen, no effect, no materials or panel borders, in a document without overlays.
+bool FrameIsOwnPixels(const CDovidLayer& layer, const CDovidEngine& engine);
 // A folder alone, as a normal folder, for transforming (out is resized to the canvas); nothing when the
 // index names no folder.
 void RasterizeFolderForTransformFast(int folderIndex, CImageTile32* out, CDovidEngine* engine,
@@ -37,8 +45,9 @@ void RasterizeFolderForTransformFast(int folderIndex, CImageTile32* out, CDovidE
 // slice when rect is null).
 void RasterizeBucketFast(CImageTile8* out, CDovidEngine* engine, const CRasterizeOption& opt, TBpp32 key,
                          const NRECT* rect, TProgressCallback progress);
-// One animation frame (frames[frame]) over an optional background layer (-1 for none); a hidden frame is a
-// transparent canvas.
+// One animation frame (frames[frame]) as RasterizeFrameFast gives it, with the background frame
+// (background, the table index of its top-level layer) drawn in the same composition while the first frame
+// is always shown, as the canvas draws both; a hidden frame without a background is a transparent canvas.
 void RasterAnimation(CImageTile32* out, CDovidEngine* engine, const std::vector<int>& frames, int frame,
                      int background);
 // Flattens a frame onto the document's background colour (white for a transparent document); every tile

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -14,10 +16,15 @@
 
 #include "app/commands/main_misc.h"
 #include "app/dialogs/dialog_onion_play.h"
+#include "app/docks/layer_dock.h"
+#include "app/docks/layer_dock_list.h"
+#include "app/docks/layer_property.h"
 #include "app/export/animation_dialogs.h"
 #include "app/shell/shell_globals.h"
+#include "app/widgets/panel_registry.h"
 #include "engine/document/engine_animation.h"
 #include "engine/document/engine_raster.h"
+#include "engine/document/engine_raster_fast.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/layer_overlay.h"
 #include "engine/layer/text_part.h"
@@ -96,6 +103,9 @@ protected:
         WidgetOnionFrame::SetClock(&TestClock::Read);
         TMainMiscPrompts& p = MainMisc::Prompts();
         p.saveName = [this](QWidget*, const QString&, const QString&, const QString&) { return target; };
+        p.folderName = [this] { return target; };
+        // The frame folder's question whether to keep transparency: flattened, as the canvas shows it.
+        p.ask = [](QWidget*, const QString&, QMessageBox::StandardButtons) { return QMessageBox::No; };
         p.warn = [this](QWidget*, const QString& text) { warnings << text; };
     }
     void SetUp() override { Build(); }
@@ -259,9 +269,248 @@ protected:
         return frames;
     }
 
+    // Every frame as the canvas widget shows it at 100 % in animation mode without the onion skin, stepped
+    // through from the top frame down as Animation > previous frame steps; index k holds frame k.
+    std::vector<CImage32> WidgetFrames(int frames)
+    {
+        std::vector<CImage32> out(static_cast<size_t>(frames));
+        if (Offered(ui->action_ViewZoom100)) {
+            EXPECT_TRUE(Choose(ui->action_ViewZoom100));
+        }
+        EXPECT_EQ(canvas->Canvas()->View()->Info()->Zoom(), 1.0);
+        if (!Engine()->Animation()->Enabled()) {
+            EXPECT_TRUE(Choose(ui->action_AnimeMode));
+        }
+        if (Engine()->Animation()->ShowOnion()) {
+            EXPECT_TRUE(Choose(ui->action_AnimeOnionNextPrev));
+        }
+        while (Engine()->Animation()->ActiveFrame() < frames - 1)
+            if (!Choose(ui->action_AnimeOnionUpper)) break;
+        for (int k = frames - 1; k >= 0; --k) {
+            EXPECT_EQ(Engine()->Animation()->ActiveFrame(), k);
+            canvas->onUpdateDirty();
+            QApplication::processEvents();
+            const QImage shot = canvas->grab().toImage();
+            CImage32& frame = out[size_t(k)];
+            frame.Resize(kW, kH);
+            int unseen = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    QRgb shown = 0xFFFF00FFu;
+                    if (!ShownAt(shot, canvas, x, y, &shown)) ++unseen;
+                    frame.PixelSet(x, y, TBpp32::FromWord(shown));
+                }
+            EXPECT_EQ(unseen, 0) << "frame " << k << " lies partly outside the canvas widget";
+            if (k > 0) {
+                EXPECT_TRUE(Choose(ui->action_AnimeOnionLower));
+            }
+        }
+        return out;
+    }
+
+    // Animation > AutoPlay stepped through every frame once: how far the picture of frame k lies from
+    // shown[k] scaled to the picture and bordered ("never played" for a frame it did not show).
+    std::vector<TOff> Played(const std::vector<CImage32>& shown)
+    {
+        const int frames = int(shown.size());
+        std::vector<TOff> offs(static_cast<size_t>(frames), TOff{kW * kH, "never played"});
+        if (!Engine()->Animation()->Enabled()) {
+            EXPECT_TRUE(Choose(ui->action_AnimeMode));
+        }
+        EXPECT_TRUE(Choose(ui->action_AnimeOnionPlay));
+        DialogOnionPlay* d = gDialogOnionPlay;
+        if (!d) return offs;
+        d->timer->stop();
+        for (int i = 0; i < frames; ++i) {
+            TestClock::Advance(250);
+            d->timerAnim();
+            const int k = d->frame->LastUpdateFrameIndex();
+            if (k < 0 || k >= frames) continue;
+            const CImage32& picture = d->frame->Picture();
+            const int pw = picture.Width(), ph = picture.Height();
+            if (pw <= 2 || ph <= 2) continue;
+            const CImage32& flat = shown[size_t(k)];
+            CImageTile32 tile(kW, kH);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    tile.PixelSet(x, y, flat.PixelGet(x, y));
+            CImage32 want(pw, ph);
+            StretchTile(&want, &tile, 0, 0, pw, ph, StretchAverage);
+            const TBpp32 black = TBpp32::FromWord(0xFF000000u);
+            DrawLine(&want, black, 64, 0, 0, pw - 1, 0);
+            DrawLine(&want, black, 64, 0, ph - 1, pw - 1, ph - 1);
+            DrawLine(&want, black, 64, 0, 1, 0, ph - 2);
+            DrawLine(&want, black, 64, pw - 1, 1, pw - 1, ph - 2);
+            QImage got(pw, ph, QImage::Format_ARGB32);
+            for (int y = 0; y < ph; ++y)
+                for (int x = 0; x < pw; ++x)
+                    got.setPixel(x, y, picture.PixelGet(x, y).Word());
+            offs[size_t(k)] = Compare(want, got, 3);
+        }
+        EXPECT_TRUE(Choose(ui->action_AnimeOnionPlay));
+        return offs;
+    }
+
+    // Every frame of the colour onion skin laid on the paper: frame k as the next onion frame seen from
+    // frame k - 1 (frame 0 as the previous one seen from frame 1), the frames chosen as the Animation menu
+    // steps.
+    std::vector<QImage> OnionFrames(int frames)
+    {
+        std::vector<QImage> out;
+        CDovidEngineAnimation* a = Engine()->Animation();
+        if (!a->Enabled()) {
+            EXPECT_TRUE(Choose(ui->action_AnimeMode));
+        }
+        EXPECT_TRUE(Choose(ui->action_AnimeOnionColor));
+        EXPECT_EQ(a->OnionMode(), kOnionColor);
+        for (int k = 0; k < frames; ++k) {
+            const int from = k == 0 ? 1 : k - 1;
+            while (a->ActiveFrame() > from)
+                if (!Choose(ui->action_AnimeOnionLower)) break;
+            while (a->ActiveFrame() < from)
+                if (!Choose(ui->action_AnimeOnionUpper)) break;
+            EXPECT_EQ(a->ActiveFrame(), from);
+            CImageTile32 onion(kW, kH);
+            EXPECT_TRUE(onion.Copy(k == 0 ? *a->Prev32(0) : *a->Next32(0)));
+            RasterAnimationBG(&onion, Engine());
+            QImage q(kW, kH, QImage::Format_ARGB32);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    q.setPixel(x, y, onion.PixelGet(x, y).Word());
+            out.push_back(q);
+        }
+        return out;
+    }
+
     QTemporaryDir scratch;
     QString target;
     QStringList warnings;
+};
+
+// Frames bottom first that a mask, the Clipping box and a folder's clipping group tie to their neighbours,
+// with a text and a panel-border frame between them.
+const char* const kTied[] = {
+    "red X under the mask",      "8-bit mask over it",       "text",   "panel border",
+    "red under a clipped layer", "light blue clipped to it", "yellow", "folder with a clipped layer inside"};
+constexpr int kTiedFrames = int(sizeof(kTied) / sizeof(kTied[0]));
+
+class AnimeTiedFrames : public AnimeFrames
+{
+protected:
+    void SetUp() override { BuildTied(); }
+
+    // A colour layer added by the Layer menu with a block of one colour painted on it.
+    CDovidLayer* AddBlock(uint32_t colour, const NRECT& r)
+    {
+        EXPECT_TRUE(Choose(ui->action_LayerAddARGB));
+        CDovidLayer* l = Engine()->ActiveLayer();
+        vesk::test::FillRect(l->Img32(), r, TBpp32::FromWord(colour));
+        Engine()->SetLayerEdit(l);
+        return l;
+    }
+    // The Layer dock's Clipping box ticked for the active layer.
+    void ClickClipping()
+    {
+        WidgetLayerPanel* panel = Man()->Layer()->panel;
+        panel->updatePanel();
+        ASSERT_TRUE(panel->checkClip->isEnabled());
+        QTest::mouseClick(panel->checkClip, Qt::LeftButton);
+        ASSERT_TRUE(Engine()->ActiveLayer()->Clipping());
+    }
+
+    // A click on the eye of a layer's row in the Layer dock's list, the list scrolled to show the row.
+    void ClickEye(int index)
+    {
+        WidgetLayerList* list = Man()->Layer()->list;
+        CDovidView* view = canvas->Canvas()->View();
+        std::vector<CDovidLayer*> layers;
+        std::vector<int> indices;
+        list->model.LayerList(view, layers, indices);
+        const auto at = std::find(indices.begin(), indices.end(), index);
+        ASSERT_NE(at, indices.end());
+        const int pos = int(at - indices.begin());
+        const int row = list->model.RowHeight();
+        const int top = (int(indices.size()) - 1 - pos) * row;
+        list->barV->setValue(std::max(0, top - row));
+        const QPoint eye(list->model.IndentOfs(view, pos) + 10, top - list->barV->value() + row / 2);
+        ASSERT_LT(eye.y(), list->height());
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, QPointF(eye), QPointF(list->mapToGlobal(eye)), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(list, &event);
+        }
+        QApplication::processEvents();
+    }
+
+    void BuildTied()
+    {
+        // Room for the whole document inside the canvas widget's margins beside the docks.
+        w.resize(1400, 1000);
+        QApplication::processEvents();
+        Open(kW, kH);
+        CDovidEngine* e = Engine();
+        e->SetCheckerBG(false);
+        e->SetBackgroundColor(TBpp32(0xFF, 0xFF, 0xFF, 0xFF));
+
+        // A red X, and over it an 8-bit mask whose black band cuts it in the document's own composite.
+        CDovidLayer* x = e->LayerAt(0);
+        for (int t = 0; t < kW; ++t)
+            for (int d = 0; d < 4; ++d) {
+                const int y = t * kH / kW + d;
+                x->Img32().PixelSet(t, std::min(y, kH - 1), TBpp32::FromWord(0xFFE02020u));
+                x->Img32().PixelSet(t, std::max(kH - 1 - y, 0), TBpp32::FromWord(0xFFE02020u));
+            }
+        e->SetLayerEdit(x);
+        ASSERT_TRUE(Choose(ui->action_LayerAddMask));
+        CDovidLayer* mask = e->ActiveLayer();
+        ASSERT_TRUE(mask->Masking());
+        ASSERT_EQ(e->ActiveIndex(), 1);
+        vesk::test::FillRect(mask->Img8(), NRECT(0, 24, kW, 14), TBpp8(255));
+        e->SetLayerEdit(mask);
+
+        CDovidLayer* text = e->AddLayerText(false, false);
+        ASSERT_NE(text, nullptr);
+        CTextBalloon& tb = text->Text().TB();
+        tb.SetFont(L"DejaVu Sans", 0);
+        tb.unit = 1;
+        tb.cs = 30;
+        tb.AddLine(L"Tied frames");
+        text->UpdateText();
+        text->Move(4 - text->Text().OfsX(), 12 - text->Text().OfsY());
+        e->SetLayerEdit(text);
+
+        // Layer > Add Panel Material on a colour layer of its own.
+        ASSERT_TRUE(Choose(ui->action_LayerAddARGB));
+        modal.accept();
+        ASSERT_TRUE(Choose(ui->action_LayerAddKoma));
+        ASSERT_TRUE(e->ActiveLayer()->Overlay().Exists());
+
+        // Red, light blue clipped to it by the Clipping box, yellow.
+        AddBlock(0xFFE02020u, NRECT(10, 8, 90, 40));
+        AddBlock(0xFF90C8F0u, NRECT(50, 20, 100, 40));
+        ClickClipping();
+        AddBlock(0xFFF0E020u, NRECT(30, 10, 100, 44));
+
+        // A folder holding a green layer and a magenta one clipped to it.
+        ASSERT_TRUE(Choose(ui->action_LayerAddFolder));
+        CDovidLayer* folder = e->ActiveLayer();
+        ASSERT_TRUE(folder->IsFolder());
+        CDovidLayer* green = AddBlock(0xFF30A040u, NRECT(20, 10, 60, 40));
+        AddBlock(0xFFC030C0u, NRECT(40, 0, 100, 64));
+        ClickClipping();
+        ASSERT_EQ(green->ParentID(), folder->ID());
+        ASSERT_EQ(e->ActiveLayer()->ParentID(), folder->ID());
+
+        e->Animation()->SetFps(5);
+        w.dovidUpdate(0xFFFFFF);
+        canvas->onUpdateDirty();
+        QApplication::processEvents();
+        ASSERT_EQ(e->Animation()->GetFrameLayerIndex().size(), size_t(kTiedFrames));
+        e->SetActive(e->LayerCount() - 1);
+        w.dovidUpdate(0xFFFFFF);
+        QApplication::processEvents();
+    }
 };
 
 // The reference is what the canvas widget itself shows of each frame in animation mode, and each kind of
@@ -365,45 +614,127 @@ TEST_F(AnimeFrames, ExportedFramesAreTheCanvasFrames)
 // The playback window shows each frame as the canvas composes it, scaled to the picture and bordered.
 TEST_F(AnimeFrames, PlaybackShowsTheCanvasFrames)
 {
-    ASSERT_TRUE(Choose(ui->action_AnimeMode));
-    ASSERT_TRUE(Choose(ui->action_AnimeOnionPlay));
-    DialogOnionPlay* d = gDialogOnionPlay;
-    ASSERT_NE(d, nullptr);
-    d->timer->stop();
-    std::vector<bool> seen(kFrames, false);
-    for (int i = 0; i < kFrames; ++i) {
-        TestClock::Advance(250);
-        d->timerAnim();
-        const int k = d->frame->LastUpdateFrameIndex();
-        ASSERT_GE(k, 0);
-        ASSERT_LT(k, kFrames);
-        seen[size_t(k)] = true;
-        const CImage32& picture = d->frame->Picture();
-        const int pw = picture.Width(), ph = picture.Height();
-        ASSERT_GT(pw, 2);
-        ASSERT_GT(ph, 2);
-        const CImage32 flat = CanvasFrame(k);
-        CImageTile32 tile(kW, kH);
+    std::vector<CImage32> expected;
+    for (int k = 0; k < kFrames; ++k)
+        expected.push_back(CanvasFrame(k));
+    const std::vector<TOff> played = Played(expected);
+    for (int k = 0; k < kFrames; ++k)
+        EXPECT_EQ(played[size_t(k)].pixels, 0) << kKinds[k] << ", first at " << played[size_t(k)].first;
+}
+
+// Every way out of the animation holds, frame by frame, what the canvas widget shows of the frame in
+// animation mode: the masked layer's frame without the mask's frame (which shows nothing), a clipped
+// layer's frame as nothing, the folder's clipping group as the canvas draws it.
+TEST_F(AnimeTiedFrames, EveryOutputHoldsTheCanvasFrames)
+{
+    const std::vector<CImage32> shown = WidgetFrames(kTiedFrames);
+    // What the document gives the canvas to show: the X on its own frame, and nothing where a mask or a
+    // clipped layer stands alone.
+    auto ink = [&](int k) {
+        int n = 0;
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x)
-                tile.PixelSet(x, y, flat.PixelGet(x, y));
-        CImage32 want(pw, ph);
-        StretchTile(&want, &tile, 0, 0, pw, ph, StretchAverage);
-        const TBpp32 black = TBpp32::FromWord(0xFF000000u);
-        DrawLine(&want, black, 64, 0, 0, pw - 1, 0);
-        DrawLine(&want, black, 64, 0, ph - 1, pw - 1, ph - 1);
-        DrawLine(&want, black, 64, 0, 1, 0, ph - 2);
-        DrawLine(&want, black, 64, pw - 1, 1, pw - 1, ph - 2);
-        QImage got(pw, ph, QImage::Format_ARGB32);
-        for (int y = 0; y < ph; ++y)
-            for (int x = 0; x < pw; ++x)
-                got.setPixel(x, y, picture.PixelGet(x, y).Word());
-        const TOff off = Compare(want, got, 3);
-        EXPECT_EQ(off.pixels, 0) << kKinds[k] << ", first at " << off.first;
+                n += shown[size_t(k)].PixelGet(x, y).Word() != 0xFFFFFFFFu;
+        return n;
+    };
+    EXPECT_GT(ink(0), 400);
+    EXPECT_EQ(ink(1), 0);
+    EXPECT_EQ(ink(5), 0);
+    EXPECT_GT(ink(7), 400);
+
+    struct TCase
+    {
+        const char* kind;
+        QAction* action;
+        const char* file;
+        int tolerance; // per channel
+        int allowed;   // pixels past it per frame
+    } const cases[] = {
+        {"apng", ui->action_FileExportAPNG, "frames.png", 2, 0},
+        {"gif", ui->action_FileExportAGIF, "frames.gif", 40, 0},
+        {"mp4", ui->action_FileExportMP4, "frames.mp4", 60, kW * kH / 50},
+        {"folder", ui->action_FileSerial, "frames", 2, 0},
+        {"onion", nullptr, nullptr, 2, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::vector<QImage> frames;
+        if (c.action) {
+            const bool serial = c.action == ui->action_FileSerial;
+            target = scratch.path() + "/" + c.file;
+            if (serial) {
+                ASSERT_TRUE(QDir().mkpath(target));
+            } else {
+                modal.answer([](QWidget* widget) {
+                    if (auto* d = qobject_cast<DialogAGIF*>(widget)) d->checkTrans->setChecked(false);
+                    if (auto* d = qobject_cast<DialogAPNG*>(widget)) d->checkTrans->setChecked(false);
+                    qobject_cast<QDialog*>(widget)->accept();
+                });
+            }
+            ASSERT_TRUE(Choose(c.action));
+            EXPECT_EQ(modal.pending(), 0);
+            EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+            if (serial) {
+                for (int k = 0; k < kTiedFrames; ++k)
+                    frames.push_back(QImage(target + "/" + MainMisc::SerialName(k)));
+            } else {
+                frames = Decoded(target, c.kind);
+            }
+        } else {
+            frames = OnionFrames(kTiedFrames);
+        }
+        ASSERT_EQ(int(frames.size()), kTiedFrames);
+        for (int k = 0; k < kTiedFrames; ++k) {
+            const TOff off = Compare(shown[size_t(k)], frames[size_t(k)], c.tolerance);
+            EXPECT_LE(off.pixels, c.allowed) << kTied[k] << ", first at " << off.first;
+        }
     }
-    for (int k = 0; k < kFrames; ++k)
-        EXPECT_TRUE(seen[size_t(k)]) << kKinds[k] << " never played";
-    ASSERT_TRUE(Choose(ui->action_AnimeOnionPlay));
+
+    SCOPED_TRACE("playback");
+    const std::vector<TOff> played = Played(shown);
+    for (int k = 0; k < kTiedFrames; ++k)
+        EXPECT_EQ(played[size_t(k)].pixels, 0) << kTied[k] << ", first at " << played[size_t(k)].first;
+}
+
+// With the first frame always shown beneath the others, every exported and played frame is one
+// composition of it and the frame, as the canvas draws them: the mask's frame cuts the X beneath it, and
+// the hidden text frame leaves the first frame alone on show.
+TEST_F(AnimeTiedFrames, FramesOverTheFirstFrameAreTheCanvasFrames)
+{
+    ASSERT_TRUE(Choose(ui->action_AnimeMode));
+    ASSERT_TRUE(Choose(ui->action_AnimeOnionBase));
+    ASSERT_TRUE(Engine()->Animation()->FirstFrameAlways());
+    const int textIndex = Engine()->Animation()->RootLayerIndex(2);
+    ClickEye(textIndex);
+    ASSERT_FALSE(Engine()->LayerAt(textIndex)->Visible());
+    const std::vector<CImage32> shown = WidgetFrames(kTiedFrames);
+    // The canvas cuts the X by the mask over it, and shows the X where the text was.
+    int cut = 0, hidden = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            cut += !(shown[0].PixelGet(x, y) == shown[1].PixelGet(x, y));
+            hidden += !(shown[0].PixelGet(x, y) == shown[2].PixelGet(x, y));
+        }
+    EXPECT_GT(cut, 100);
+    EXPECT_EQ(hidden, 0);
+
+    // The first frame is no frame of its own in the files and the playback.
+    const std::vector<CImage32> over(shown.begin() + 1, shown.end());
+    target = scratch.path() + "/over.png";
+    modal.answer([](QWidget* widget) {
+        qobject_cast<DialogAPNG*>(widget)->checkTrans->setChecked(false);
+        qobject_cast<QDialog*>(widget)->accept();
+    });
+    ASSERT_TRUE(Choose(ui->action_FileExportAPNG));
+    EXPECT_EQ(modal.pending(), 0);
+    const std::vector<QImage> frames = Decoded(target, "apng");
+    ASSERT_EQ(frames.size(), over.size());
+    const std::vector<TOff> played = Played(over);
+    for (size_t k = 0; k < over.size(); ++k) {
+        const TOff off = Compare(over[k], frames[k], 2);
+        EXPECT_EQ(off.pixels, 0) << kTied[k + 1] << " in the file, first at " << off.first;
+        EXPECT_EQ(played[k].pixels, 0) << kTied[k + 1] << " played, first at " << played[k].first;
+    }
 }
 
 } // namespace

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/document/engine.h"
 #include "engine/document/engine_animation.h"
+#include "engine/document/engine_raster_fast.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_mask.h"
+#include "engine/layer/layer_overlay.h"
+#include "tests/engine/support/paint.h"
 
 using namespace vesk;
 
@@ -251,6 +258,193 @@ TEST_F(AnimationTest, StepsThroughFramesOfFolders)
     EXPECT_EQ(e.ActiveIndex(), 4);
     e.SetActiveNextPrev(false);
     EXPECT_EQ(e.ActiveIndex(), 1);
+}
+
+// Three frames around the frame under test: below it (frame 0, the active one) a blue block, above it
+// (frame 2) a green one, so that the onion image of frame 1 shows whatever of them leaks into it.
+class OnionRoads : public AnimationTest
+{
+protected:
+    static constexpr int kW = 40, kH = 24;
+
+    CDovidLayer* Build(TLayerType type)
+    {
+        e.Initialize(kW, kH, kLayer32Bpp);
+        e.LayerAt(0)->SetID(1);
+        test::Paint(e.LayerAt(0)->Img32(), 0, 0, 20, 24, TBpp32(200, 40, 10, 255));
+        CDovidLayer* l = Push(2, -1, type);
+        Content(*l);
+        CDovidLayer* above = Push(3, -1);
+        test::Paint(above->Img32(), 20, 0, 20, 24, TBpp32(30, 220, 60, 255));
+        e.LayerTable().UpdateLayerParentIndex();
+        a.SetEnabled(true);
+        a.SetOnionMode(kOnionColor);
+        return l;
+    }
+
+    // Every alpha from clear to opaque in colours of every level, over the whole layer but a clear band.
+    static void Content(CDovidLayer& l)
+    {
+        for (int y = 2; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const uint8_t v = uint8_t(x * 6 + y * 11), alpha = uint8_t((x * 37 + y * 5) % 256);
+                switch (l.Type()) {
+                case kLayer1Bpp:
+                    l.Img1().PixelSet(x, y, TBpp1((x + y) % 3 != 0));
+                    break;
+                case kLayer8Bpp:
+                    l.Img8().PixelSet(x, y, v);
+                    break;
+                case kLayer16Bpp:
+                    test::Paint(l.Img16(), x, y, 1, 1, TBpp16(v * 250));
+                    break;
+                case kLayer64Bpp:
+                    // Channels between the 8-bit steps, so that any rounding apart shows.
+                    test::Paint(l.Img64(), x, y, 1, 1,
+                                TBpp64(uint16_t(v * 251), uint16_t(x * 1601), uint16_t(y * 2713),
+                                       uint16_t(alpha * 256 + x % 7)));
+                    break;
+                case kLayer32Bpp:
+                case kLayerPen:
+                    l.Img32().PixelSet(x, y, TBpp32(v, uint8_t(x * 5), uint8_t(255 - y * 9), alpha));
+                    break;
+                default:
+                    break;
+                }
+            }
+    }
+
+    // Empty when the images are the same, else how many pixels differ and the first of them.
+    static std::string Diff(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want)
+    {
+        int n = 0;
+        std::string first;
+        for (size_t i = 0; i < want.size() && i < got.size(); ++i) {
+            if (got[i] == want[i]) continue;
+            if (n++ == 0) {
+                char t[80];
+                std::snprintf(t, sizeof t, " differ, first at (%d,%d): %08x, not %08x", int(i % kW),
+                              int(i / kW), got[i], want[i]);
+                first = t;
+            }
+        }
+        return n ? std::to_string(n) + first : std::string();
+    }
+
+    // The colour onion image of frame 1, seen from frame 0, flattened by the given road.
+    std::vector<uint32_t> Onion(TFrameRoad road)
+    {
+        a.SetFrameRoad(road);
+        e.SetActive(0);
+        a.SetFrameRoad(TFrameRoad::kAuto);
+        std::vector<uint32_t> out;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                out.push_back(a.Next32(0)->PixelGet(x, y).Word());
+        return out;
+    }
+};
+
+// A raster frame with nothing but its own pixels to show flattens by the plain copy, and that gives what
+// the compositor gives, in every blend mode at every depth, whatever its opacity and draft mark.
+TEST_F(OnionRoads, PlainCopyOfARasterFrameIsItsComposite)
+{
+    for (TLayerType type : {kLayer1Bpp, kLayer8Bpp, kLayer32Bpp, kLayer64Bpp})
+        for (int mode = 0; mode < kBlendModeCount; ++mode)
+            for (int look = 0; look < 3; ++look) {
+                SCOPED_TRACE("kind " + std::to_string(type) + ", mode " + std::to_string(mode) + ", look " +
+                             std::to_string(look));
+                CDovidLayer* l = Build(type);
+                l->SetMode(TBlendMode(mode));
+                if (look == 1) {
+                    l->SetAlpha(77);
+                    l->SetLumi(1);
+                }
+                if (look == 2) {
+                    l->SetDraft(true);
+                    l->SetOffset(5, -3);
+                }
+                ASSERT_TRUE(FrameIsOwnPixels(*l, e));
+                const std::vector<uint32_t> composed = Onion(TFrameRoad::kComposed);
+                EXPECT_EQ(Diff(Onion(TFrameRoad::kPlain), composed), "");
+                EXPECT_EQ(Diff(Onion(TFrameRoad::kAuto), composed), "");
+            }
+}
+
+// A frame that shows more (or less) on the canvas than its layer's own pixels is flattened by the
+// compositor; where the plain copy would show something else, the row says so.
+TEST_F(OnionRoads, OtherFramesTakeTheCompositor)
+{
+    const TBpp32 red(20, 20, 230, 255);
+    struct TCase
+    {
+        const char* what;
+        TLayerType type;
+        std::function<void(CDovidEngine&, CDovidLayer&)> make;
+        bool plainDiffers;
+    } const cases[] = {
+        {"mask", kLayer32Bpp,
+         [](CDovidEngine&, CDovidLayer& l) {
+             CDovidLayerMask* m = l.CreateMask();
+             m->Enabled = true;
+             test::Paint(m->img, 0, 0, 12, kH, TBpp16(65535));
+         },
+         true},
+        {"clipped to the frame below", kLayer32Bpp,
+         [](CDovidEngine&, CDovidLayer& l) { l.SetClipping(true); }, true},
+        {"masking the frame below", kLayer32Bpp, [](CDovidEngine&, CDovidLayer& l) { l.SetMasking(true); },
+         true},
+        {"the frame above clipped to it", kLayer32Bpp,
+         [](CDovidEngine& e, CDovidLayer&) { e.LayerAt(2)->SetClipping(true); }, false},
+        {"8-bit in red", kLayer8Bpp, [red](CDovidEngine&, CDovidLayer& l) { l.SetColor(red); }, true},
+        {"1-bit in red", kLayer1Bpp, [red](CDovidEngine&, CDovidLayer& l) { l.SetColor(red); }, true},
+        {"8-bit halftone", kLayer8Bpp, [](CDovidEngine&, CDovidLayer& l) { l.SetHalftone(1, 60, true); },
+         true},
+        {"effect", kLayer32Bpp,
+         [](CDovidEngine&, CDovidLayer& l) {
+             l.Effect().SetType(1);
+             l.UpdateEffect();
+         },
+         true},
+        {"panel border", kLayer32Bpp,
+         [](CDovidEngine&, CDovidLayer& l) {
+             CDovidLayerOverlayProp border;
+             border.SetFrameRect(4, 4, kW - 4, kH - 4, 2);
+             l.Overlay().AddFrame(border, true, true);
+         },
+         true},
+        {"document overlay", kLayer32Bpp,
+         [](CDovidEngine& e, CDovidLayer&) {
+             CImage32 patch(6, 6);
+             patch.Fill(TBpp32(0, 0, 0, 255));
+             e.Overlays()->AddOverlay(&patch)->SetOfs(30, 0);
+         },
+         true},
+        {"16-bit coverage", kLayer16Bpp, [](CDovidEngine&, CDovidLayer&) {}, true},
+        {"pen", kLayerPen, [](CDovidEngine&, CDovidLayer&) {}, true},
+        {"folder", kLayerFolder,
+         [](CDovidEngine& e, CDovidLayer& l) {
+             CDovidLayer* inner = e.LayerTable().Insert(1);
+             inner->Initialize(kLayer32Bpp, kW, kH, &e);
+             inner->SetID(9);
+             inner->SetParentID(l.ID());
+             Content(*inner);
+             e.LayerTable().UpdateLayerParentIndex();
+         },
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDovidLayer* l = Build(c.type);
+        c.make(e, *l);
+        e.LayerTable().UpdateLayerParentIndex();
+        EXPECT_FALSE(FrameIsOwnPixels(*l, e));
+        const std::vector<uint32_t> composed = Onion(TFrameRoad::kComposed);
+        EXPECT_EQ(Diff(Onion(TFrameRoad::kAuto), composed), "");
+        if (c.plainDiffers) {
+            EXPECT_NE(Diff(Onion(TFrameRoad::kPlain), composed), "");
+        }
+    }
 }
 
 } // namespace
