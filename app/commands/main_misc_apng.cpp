@@ -73,7 +73,9 @@ template <class TShow, class TReport>
 TPlaced PlaceFrames(const std::wstring& source, int w, int h, CApngTimeline& timeline, bool bench, TShow show,
                     TReport report)
 {
+    // Only two frames are held, so a recording of any length converts whole.
     CApngDecoder decoder;
+    decoder.SetStreaming(true);
     if (!decoder.Open(source)) return TPlaced::kNothing;
     CImage32 pictures[2];
     int into = 0, held = -1;

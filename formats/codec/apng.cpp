@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include <zlib.h>
 
@@ -555,7 +556,10 @@ bool CApngDecoder::Decode(CImage32* image, bool* produced, int* frame, int* dela
     if (length > uint32_t(INT32_MAX) || int64_t(length) + 4 > fileSize - file.Pos()) return Stop();
 
     const uint64_t canvasBytes = uint64_t(canvas.Width()) * uint64_t(canvas.Height()) * 4;
-    const bool roomForFrame = producedCount < kMaxFrames && producedBytes + canvasBytes <= kMaxFrameBytes;
+    // A stream holds no frames, so only the frame number's range bounds it.
+    const bool roomForFrame =
+        streaming && !sink ? producedCount < std::numeric_limits<int>::max()
+                           : producedCount < kMaxFrames && producedBytes + canvasBytes <= kMaxFrameBytes;
     if (previous == CApng::kChunkfdAT && type != CApng::kChunkfdAT) {
         if (!roomForFrame) return Stop();
         Settle();

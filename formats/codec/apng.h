@@ -3,7 +3,8 @@
 //
 // The reader trusts nothing in the file: chunk lengths must lie within it, the image header's sides within
 // the engine's largest image, every frame rectangle within the canvas, and inflation never produces more
-// than the rows of the frame need. It stops after 1024 frames or 2 GiB of composed frames. Frames are
+// than the rows of the frame need. Read into an array, it stops after 1024 frames or 2 GiB of composed
+// frames; read one frame at a time it does so too unless asked to stream without them. Frames are
 // decoded in every colour type and bit depth of the PNG standard (16-bit samples by their high byte),
 // interlaced ones included.
 #pragma once
@@ -99,6 +100,10 @@ public:
     bool Decode(CImage32* image, bool* produced, int* frame, int* delayNum, int* delayDen);
     // Every frame of the file, at most 1024; the answer of Open.
     bool Decode(const nstring& path, class_array<CImage32, kMaxFrames>* frames);
+    // For a caller that keeps no frame but the latest ones (a conversion): the frame-at-a-time Decode then
+    // reads any number of frames, each still bounded by the canvas, without the frame count or the total
+    // of composed bytes. The all-frames Decode keeps both bounds. Kept across Open.
+    void SetStreaming(bool on) { streaming = on; }
 
     // Whether the file is a PNG with an animation control chunk; its size and counts.
     static bool IsAPNG(const nstring& path, int* width, int* height, int* frames, int* plays);
@@ -146,6 +151,7 @@ private:
     bool damaged = false;
     bool broken = false;
     bool headerSeen = false;
+    bool streaming = false;
     int producedCount = 0;
     uint64_t producedBytes = 0;
     // Set while the all-frames Decode runs: produced frames go straight into it.

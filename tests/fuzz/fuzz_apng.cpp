@@ -37,18 +37,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fwrite(data, 1, size, f);
     std::fclose(f);
     const vesk::nstring name = vesk::utf8_to_nstring(path);
-    vesk::CApngDecoder decoder;
-    if (decoder.Open(name)) {
+    // Read as an array would be and as a conversion streams it: the first stops at the frame bound; the
+    // stream never stops earlier, and is given up after a few times the bound, as a user would cancel it.
+    int frames[2] = {0, 0};
+    for (int streaming = 0; streaming < 2; ++streaming) {
+        vesk::CApngDecoder decoder;
+        decoder.SetStreaming(streaming == 1);
+        if (!decoder.Open(name)) continue;
         vesk::CImage32 image;
-        int frames = 0;
         for (;;) {
             bool produced = false;
             int number = 0, num = 0, den = 0;
             const bool more = decoder.Decode(&image, &produced, &number, &num, &den);
-            if (produced && ++frames > vesk::CApngDecoder::kMaxFrames) __builtin_trap();
-            if (!more) break;
+            if (produced) ++frames[streaming];
+            if (!streaming && frames[0] > vesk::CApngDecoder::kMaxFrames) __builtin_trap();
+            if (!more || frames[streaming] >= 4 * vesk::CApngDecoder::kMaxFrames) break;
         }
     }
+    if (frames[1] < frames[0]) __builtin_trap();
     vesk::CApngDecoder::TotalSec(name);
     int w = 0, h = 0, n = 0, plays = 0;
     vesk::CApngDecoder::IsAPNG(name, &w, &h, &n, &plays);

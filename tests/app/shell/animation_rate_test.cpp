@@ -273,6 +273,66 @@ TEST_F(ActionCheck, EachVideoFrameShowsTheFrameOnScreenAtItsTime)
     }
 }
 
+// A time-lapse recording of w x h whose frames each last 1/15 s: a grey first frame, then one pixel of a new
+// colour a frame, as the recorder writes the changed rectangle only.
+QString Recording(const QString& path, int w, int h, int frames)
+{
+    CApngEncoder encoder;
+    EXPECT_TRUE(encoder.Open(path.toStdWString(), 15, 0));
+    CImage32 canvas(w, h);
+    canvas.Fill(TBpp32(0x80, 0x80, 0x80, 0xFF));
+    EXPECT_TRUE(encoder.Add(canvas, 1));
+    for (int k = 1; k < frames; ++k) {
+        const int x = k % w, y = k / w % h;
+        canvas.PixelSetNC(x, y, TBpp32(uint8_t(k), uint8_t(k >> 8), 0x40, 0xFF));
+        EXPECT_TRUE(encoder.Add(canvas, NRECT(x, y, 1, 1), 1));
+    }
+    EXPECT_TRUE(encoder.Close());
+    return path;
+}
+
+// A recording converts to its end however many frames it holds and however large its canvas, also fitted
+// within a number of seconds: the video and the GIF have every step of the source's play time.
+TEST_F(ActionCheck, ALongRecordingConvertsToItsEnd)
+{
+    const struct
+    {
+        const char* name;
+        int w, h, frames;
+        int limit; // the seconds typed for "Fit within", 0 none
+    } cases[] = {
+        {"more frames than an array read holds", 16, 16, 1100, 0},
+        {"more frames than an array read holds, fitted", 16, 16, 1100, 60},
+        // 4 MiB a frame: 600 frames compose 2.3 GiB.
+        {"more bytes than an array read holds, fitted", 1024, 1024, 600, 2},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = Recording(folder() + QStringLiteral("/rec%1.png").arg(n), c.w, c.h, c.frames);
+        const double total = c.frames / 15.0;
+        // Each frame is a step of the video; fitted, the limit's steps are all there.
+        const int steps = c.limit > 0 ? 15 * c.limit : c.frames;
+        const double seconds = c.limit > 0 ? c.limit : total;
+
+        const QString video = folder() + QStringLiteral("/rec%1.mp4").arg(n);
+        ConvertThroughOpen<DialogConvertMp4>(*this, source, video, FitWithin<DialogConvertMp4>(c.limit));
+        EXPECT_EQ(Probe(video).frames, steps);
+        EXPECT_NEAR(ProbeSeconds(video), seconds, 1.0 / 15.0 + 1e-6);
+
+        // Every frame lasts 6 or 7 hundredths, so each is a GIF frame of its own; fitted, the GIF shows what
+        // the video does.
+        const QString gif = folder() + QStringLiteral("/rec%1.gif").arg(n);
+        ConvertThroughOpen<DialogConvertGif>(*this, source, gif, FitWithin<DialogConvertGif>(c.limit));
+        EXPECT_EQ(Probe(gif).frames, steps);
+        EXPECT_NEAR(ProbeSeconds(gif), seconds, 1.0 / 100.0 + 1e-6);
+        QFile::remove(source);
+        QFile::remove(video);
+        QFile::remove(gif);
+        ++n;
+    }
+}
+
 // A clock that moves on by most of a second at every reading: a conversion's progress offers its Cancel
 // button after a handful of reports.
 std::atomic<uint64_t> gTicking{100000};

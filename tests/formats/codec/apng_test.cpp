@@ -714,6 +714,18 @@ TEST(ApngReader, DamagedAndHostileFilesStopCleanly)
     CApngDecoder decoder;
     EXPECT_EQ(ReadFrames(dir / "many.png", &decoder).size(), size_t(CApngDecoder::kMaxFrames));
     EXPECT_TRUE(decoder.Broken());
+    // Streamed, every frame comes; read into an array, the bound holds all the same.
+    CApngDecoder stream;
+    stream.SetStreaming(true);
+    const std::vector<TFrame> all = ReadFrames(dir / "many.png", &stream);
+    ASSERT_EQ(all.size(), 1100u);
+    EXPECT_FALSE(stream.Broken());
+    EXPECT_EQ(all.back().number, 1099);
+    EXPECT_EQ(all.back().image.PixelGetNC(0, 0).Word(), 0xFFFFFFFFu);
+    class_array<CImage32, CApngDecoder::kMaxFrames> kept;
+    EXPECT_TRUE(stream.Decode(dir / "many.png", &kept));
+    EXPECT_EQ(kept.count, CApngDecoder::kMaxFrames);
+    EXPECT_TRUE(stream.Broken());
 
     WriteBytes(dir.Path("text.png"), {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
     class_array<CImage32, CApngDecoder::kMaxFrames> frames;
