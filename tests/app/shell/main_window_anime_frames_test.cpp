@@ -103,7 +103,7 @@ protected:
         WidgetOnionFrame::SetClock(&TestClock::Read);
         TMainMiscPrompts& p = MainMisc::Prompts();
         p.saveName = [this](QWidget*, const QString&, const QString&, const QString&) { return target; };
-        p.folderName = [this] { return target; };
+        p.folderName = [this](QWidget*) { return target; };
         // The frame folder's question whether to keep transparency: flattened, as the canvas shows it.
         p.ask = [](QWidget*, const QString&, QMessageBox::StandardButtons) { return QMessageBox::No; };
         p.warn = [this](QWidget*, const QString& text) { warnings << text; };
