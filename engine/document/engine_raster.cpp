@@ -140,6 +140,7 @@ void CDovidEngineRaster::RasterizeSlice(CImage32* img32, CImage64* img64, const 
         CDovidLayer& l = *table.LayerAt(i);
         const int frame = topBelow;
         if (l.NoParent()) ++topBelow;
+        const bool otherFrame = frames && frame != opt.Frame && frame != opt.BackFrame;
         // Trace and visibility gate.
         if (walk.trace) {
             if (i > 0) walk.Trace("");
@@ -155,7 +156,7 @@ void CDovidEngineRaster::RasterizeSlice(CImage32* img32, CImage64* img64, const 
             continue;
         }
         // The canvas passes over another frame's folder whole, its contents included.
-        if (frames && frame != opt.Frame && frame != opt.BackFrame && (l.IsFolder() || !l.NoParent())) {
+        if (otherFrame && (l.IsFolder() || !l.NoParent())) {
             walk.Trace("Other Frame");
             continue;
         }
@@ -234,7 +235,7 @@ void CDovidEngineRaster::RasterizeSlice(CImage32* img32, CImage64* img64, const 
         // Effective visibility and draft.
         bool draftOK = !e.LayerDraft(i) || opt.Draft;
         if (animation && !e.Animation()->LayerVisible(i)) visible = false;
-        if (frames && frame != opt.Frame && frame != opt.BackFrame) visible = false;
+        if (otherFrame) visible = false;
         if (targeted && opt.ForTransform) {
             draftOK = true;
             if (!RasterKind(l) && !l.IsFolder()) visible = false;

@@ -225,6 +225,45 @@ protected:
         return true;
     }
 
+    // One way out of the animation in the tables of the output tests: a file export through its menu item
+    // and dialog, the frame folder (kind "folder") or, without an action, the onion skin.
+    struct TOutput
+    {
+        const char* kind;
+        QAction* action;
+        const char* file;
+        int tolerance; // per channel
+        int allowed;   // pixels past it per frame
+    };
+    // The three animation files, lossless for the animated PNG, within the palette's and the video's losses
+    // for the others.
+    std::vector<TOutput> FileOutputs() const
+    {
+        return {
+            {"apng", ui->action_FileExportAPNG, "frames.png", 2, 0},
+            {"gif", ui->action_FileExportAGIF, "frames.gif", 40, 0},
+            {"mp4", ui->action_FileExportMP4, "frames.mp4", 60, kW * kH / 50},
+        };
+    }
+    // File > Export Animation as out's file in the scratch folder, flattened as the canvas shows it (the
+    // dialog's transparency unticked, OK pressed), without a warning; the file's frames, none when the
+    // menu item could not be chosen.
+    std::vector<QImage> Exported(const TOutput& out)
+    {
+        target = scratch.path() + "/" + out.file;
+        modal.answer([](QWidget* widget) {
+            if (auto* d = qobject_cast<DialogAGIF*>(widget)) d->checkTrans->setChecked(false);
+            if (auto* d = qobject_cast<DialogAPNG*>(widget)) d->checkTrans->setChecked(false);
+            qobject_cast<QDialog*>(widget)->accept();
+        });
+        const bool chosen = Choose(out.action);
+        EXPECT_TRUE(chosen);
+        if (!chosen) return {};
+        EXPECT_EQ(modal.pending(), 0);
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+        return Decoded(target, out.kind);
+    }
+
     // Every frame of the file at path, each as an image of the document's size.
     std::vector<QImage> Decoded(const QString& path, const char* kind)
     {
@@ -576,33 +615,12 @@ TEST_F(AnimeFrames, TheCanvasShowsEveryKindOfFrame)
 // the animated PNG, within the palette's and the video's losses for the others).
 TEST_F(AnimeFrames, ExportedFramesAreTheCanvasFrames)
 {
-    struct TCase
-    {
-        const char* kind;
-        QAction* action;
-        const char* file;
-        int tolerance; // per channel
-        int allowed;   // pixels past it per frame
-    } const cases[] = {
-        {"apng", ui->action_FileExportAPNG, "frames.png", 2, 0},
-        {"gif", ui->action_FileExportAGIF, "frames.gif", 40, 0},
-        {"mp4", ui->action_FileExportMP4, "frames.mp4", 60, kW * kH / 50},
-    };
     std::vector<CImage32> expected;
     for (int k = 0; k < kFrames; ++k)
         expected.push_back(CanvasFrame(k));
-    for (const TCase& c : cases) {
+    for (const TOutput& c : FileOutputs()) {
         SCOPED_TRACE(c.kind);
-        target = scratch.path() + "/" + c.file;
-        modal.answer([](QWidget* widget) {
-            if (auto* d = qobject_cast<DialogAGIF*>(widget)) d->checkTrans->setChecked(false);
-            if (auto* d = qobject_cast<DialogAPNG*>(widget)) d->checkTrans->setChecked(false);
-            qobject_cast<QDialog*>(widget)->accept();
-        });
-        ASSERT_TRUE(Choose(c.action));
-        EXPECT_EQ(modal.pending(), 0);
-        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
-        const std::vector<QImage> frames = Decoded(target, c.kind);
+        const std::vector<QImage> frames = Exported(c);
         ASSERT_EQ(int(frames.size()), kFrames);
         for (int k = 0; k < kFrames; ++k) {
             const TOff off = Compare(expected[size_t(k)], frames[size_t(k)], c.tolerance);
@@ -642,44 +660,22 @@ TEST_F(AnimeTiedFrames, EveryOutputHoldsTheCanvasFrames)
     EXPECT_EQ(ink(5), 0);
     EXPECT_GT(ink(7), 400);
 
-    struct TCase
-    {
-        const char* kind;
-        QAction* action;
-        const char* file;
-        int tolerance; // per channel
-        int allowed;   // pixels past it per frame
-    } const cases[] = {
-        {"apng", ui->action_FileExportAPNG, "frames.png", 2, 0},
-        {"gif", ui->action_FileExportAGIF, "frames.gif", 40, 0},
-        {"mp4", ui->action_FileExportMP4, "frames.mp4", 60, kW * kH / 50},
-        {"folder", ui->action_FileSerial, "frames", 2, 0},
-        {"onion", nullptr, nullptr, 2, 0},
-    };
-    for (const TCase& c : cases) {
+    std::vector<TOutput> outputs = FileOutputs();
+    outputs.push_back({"folder", ui->action_FileSerial, "frames", 2, 0});
+    outputs.push_back({"onion", nullptr, nullptr, 2, 0});
+    for (const TOutput& c : outputs) {
         SCOPED_TRACE(c.kind);
         std::vector<QImage> frames;
-        if (c.action) {
-            const bool serial = c.action == ui->action_FileSerial;
+        if (c.action == ui->action_FileSerial) {
             target = scratch.path() + "/" + c.file;
-            if (serial) {
-                ASSERT_TRUE(QDir().mkpath(target));
-            } else {
-                modal.answer([](QWidget* widget) {
-                    if (auto* d = qobject_cast<DialogAGIF*>(widget)) d->checkTrans->setChecked(false);
-                    if (auto* d = qobject_cast<DialogAPNG*>(widget)) d->checkTrans->setChecked(false);
-                    qobject_cast<QDialog*>(widget)->accept();
-                });
-            }
+            ASSERT_TRUE(QDir().mkpath(target));
             ASSERT_TRUE(Choose(c.action));
             EXPECT_EQ(modal.pending(), 0);
             EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
-            if (serial) {
-                for (int k = 0; k < kTiedFrames; ++k)
-                    frames.push_back(QImage(target + "/" + MainMisc::SerialName(k)));
-            } else {
-                frames = Decoded(target, c.kind);
-            }
+            for (int k = 0; k < kTiedFrames; ++k)
+                frames.push_back(QImage(target + "/" + MainMisc::SerialName(k)));
+        } else if (c.action) {
+            frames = Exported(c);
         } else {
             frames = OnionFrames(kTiedFrames);
         }

@@ -24,6 +24,7 @@
 #include "engine/undo/undo_history.h"
 #include "engine/view/view.h"
 #include "tests/engine/command/layer_command_fixture.h"
+#include "tests/engine/support/layer_tree.h"
 #include "tests/engine/support/paint.h"
 #include "tests/engine/support/undo_fixture.h"
 
@@ -34,30 +35,7 @@ namespace {
 // ID that trusts none of the table's caches.
 std::string TreeFault(const CDovidEngine& e)
 {
-    std::set<int> ids;
-    for (int i = 0; i < e.LayerCount(); ++i)
-        if (!ids.insert(e.LayerAt(i)->ID()).second)
-            return "repeated ID " + std::to_string(e.LayerAt(i)->ID());
-    const auto inside = [&](int i, int folderID) {
-        int id = e.LayerAt(i)->ParentID();
-        for (int steps = 0; id != -1 && steps <= e.LayerCount(); ++steps) {
-            if (id == folderID) return true;
-            const CDovidLayer* up = e.FindLayerByID(id);
-            if (!up) return false;
-            id = up->ParentID();
-        }
-        return false;
-    };
-    for (int i = 0; i < e.LayerCount(); ++i) {
-        const CDovidLayer* l = e.LayerAt(i);
-        if (l->NoParent()) continue;
-        const int p = e.FindLayerIndexByID(l->ParentID());
-        if (p <= i || !e.LayerAt(p)->IsFolder())
-            return "layer " + std::to_string(i) + " not below its folder";
-        for (int j = i + 1; j < p; ++j)
-            if (!inside(j, l->ParentID()))
-                return "folder " + std::to_string(p) + " does not hold layer " + std::to_string(j);
-    }
+    if (std::string f = LayerTreeFault(e); !f.empty()) return f;
     if (!e.LayerTable().CheckLayerRelation()) return "the table's relation check fails";
     return "";
 }
@@ -239,12 +217,7 @@ struct TreeDoc
 // that did not, with the steps that led there.
 std::string Replay(uint32_t seed, int steps)
 {
-    struct TNoCut
-    {
-        const int64_t saved = CDovidUndo::g_cutSize.load();
-        TNoCut() { CDovidUndo::g_cutSize = int64_t(1) << 40; }
-        ~TNoCut() { CDovidUndo::g_cutSize = saved; }
-    } noCut;
+    const TKeepEveryUndoStep keep;
     TreeDoc d(seed);
     const std::string seedText = "seed " + std::to_string(seed) + ": ";
     if (const std::string f = TreeFault(d.e); !f.empty()) return seedText + "the start " + f;

@@ -7,6 +7,7 @@
 
 #include "engine/base/strings.h"
 #include "engine/document/engine.h"
+#include "tests/engine/support/layer_tree.h"
 
 using namespace vesk;
 
@@ -51,27 +52,8 @@ protected:
     // and every layer between them lies inside that folder too.
     ::testing::AssertionResult TreeSound() const
     {
-        std::set<int> ids;
-        for (int i = 0; i < e.LayerCount(); ++i)
-            if (!ids.insert(e.LayerAt(i)->ID()).second)
-                return ::testing::AssertionFailure() << "repeated ID " << e.LayerAt(i)->ID();
-        auto inside = [&](int i, int folderID) {
-            for (int id = e.LayerAt(i)->ParentID(), steps = 0; id != -1 && steps <= e.LayerCount(); ++steps) {
-                if (id == folderID) return true;
-                id = e.FindLayerByID(id)->ParentID();
-            }
-            return false;
-        };
-        for (int i = 0; i < e.LayerCount(); ++i) {
-            const CDovidLayer* l = e.LayerAt(i);
-            if (l->NoParent()) continue;
-            const int p = e.FindLayerIndexByID(l->ParentID());
-            if (p <= i || !e.LayerAt(p)->IsFolder())
-                return ::testing::AssertionFailure() << "layer " << i << " not below its folder";
-            for (int j = i + 1; j < p; ++j)
-                if (!inside(j, l->ParentID()))
-                    return ::testing::AssertionFailure() << "folder at " << p << " not contiguous at " << j;
-        }
+        if (const std::string f = vesk::test::LayerTreeFault(e); !f.empty())
+            return ::testing::AssertionFailure() << f;
         if (!e.LayerTable().CheckLayerRelation()) return ::testing::AssertionFailure() << "relation check";
         if (e.LayerTable().FlagCount() != e.LayerCount())
             return ::testing::AssertionFailure() << "flag count";

@@ -39,6 +39,7 @@
 #include "engine/undo/undo_act.h"
 #include "engine/view/view_floating.h"
 #include "tests/engine/command/layer_command_fixture.h"
+#include "tests/engine/support/layer_tree.h"
 #include "tests/engine/support/paint.h"
 #include "tests/engine/support/tile_fixture.h"
 
@@ -448,12 +449,7 @@ std::string Trace(const RandomDoc& d)
 bool RoundTrip(uint32_t seed, int steps)
 {
     // Every step must stay in the history, so that undoing all of them reaches the start.
-    struct TNoCut
-    {
-        const int64_t saved = CDovidUndo::g_cutSize.load();
-        TNoCut() { CDovidUndo::g_cutSize = int64_t(1) << 40; }
-        ~TNoCut() { CDovidUndo::g_cutSize = saved; }
-    } noCut;
+    const TKeepEveryUndoStep keep;
     RandomDoc d(seed);
     std::vector<std::string> states{UndoState(d.e)};
     std::vector<int> pushed;
