@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The ./dev script as a newcomer meets it: help is printed (never taken as a test or benchmark filter), an
+# unknown command prints the usage and fails, and a user without root or sudo is told which packages to
+# install instead of meeting "sudo: command not found". Usage: dev_script.sh [ROOT]
+set -uo pipefail
+
+root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
+fail=0
+check() { # check NAME CONDITION-RESULT
+    if [ "$2" -ne 0 ]; then
+        echo "FAILED: $1"
+        fail=1
+    fi
+}
+
+for args in "help" "--help" "bench --help" "test --help" "fuzz -h"; do
+    # shellcheck disable=SC2086
+    out="$(timeout 20 bash "$root/dev" $args 2>&1)"
+    rc=$?
+    [ $rc -eq 0 ] && grep -q './dev bench \[filter\]' <<<"$out"
+    check "./dev $args prints the usage and succeeds (status $rc)" $?
+done
+
+out="$(timeout 20 bash "$root/dev" no-such-command 2>&1)"
+rc=$?
+[ $rc -eq 2 ] && grep -q './dev run' <<<"$out"
+check "an unknown command prints the usage and fails (status $rc)" $?
+
+# A copy of the script that needs one package no machine has, run as a user without sudo on the PATH.
+user=""
+for u in nobody daemon; do id "$u" >/dev/null 2>&1 && user=$u && break; done
+if [ "$(id -u)" -eq 0 ] && [ -n "$user" ]; then
+    scratch="$(mktemp -d)"
+    trap 'rm -rf "$scratch"' EXIT
+    chmod 755 "$scratch"
+    sed 's/^PACKAGES=(/PACKAGES=(kv-no-such-package /' "$root/dev" >"$scratch/dev"
+    chmod 755 "$scratch/dev"
+    grep -q 'kv-no-such-package' "$scratch/dev"
+    check "the test's copy of ./dev names the missing package" $?
+    mkdir -p "$scratch/bin"
+    for tool in bash sed grep dpkg-query id dirname cat printf nproc; do
+        p="$(command -v "$tool")" && ln -s "$p" "$scratch/bin/$tool"
+    done
+    out="$(cd "$scratch" && timeout 20 su "$user" -s "$scratch/bin/bash" -c "PATH=$scratch/bin ./dev run" 2>&1)"
+    rc=$?
+    [ $rc -eq 1 ] && grep -q 'apt-get install --no-install-recommends kv-no-such-package' <<<"$out" &&
+        ! grep -q 'command not found' <<<"$out"
+    check "without sudo ./dev names the missing packages and the command (status $rc): $out" $?
+fi
+[ $fail -eq 0 ] && echo "dev script: all checks passed"
+exit $fail
