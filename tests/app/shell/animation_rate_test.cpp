@@ -561,7 +561,8 @@ TEST_F(ActionCheck, AVideoWriteRemovesWhatAKilledOneLeft)
         QThread::msleep(20);
     }
     ASSERT_EQ(child.state(), QProcess::Running) << "the child ended before the kill";
-    ::kill(pid_t(child.processId()), SIGKILL);
+    const qint64 killed = child.processId();
+    ::kill(pid_t(killed), SIGKILL);
     ASSERT_TRUE(child.waitForFinished(10000));
     ASSERT_TRUE(temporary().exists()) << "the killed write left nothing to remove";
     EXPECT_FALSE(QFile::exists(out + QStringLiteral("/long.mp4")));
@@ -572,6 +573,22 @@ TEST_F(ActionCheck, AVideoWriteRemovesWhatAKilledOneLeft)
     EXPECT_EQ(Probe(target).frames, 30);
     EXPECT_EQ(Listing(out),
               std::vector<std::string>{"short.mp4 " + std::to_string(QFileInfo(target).size())});
+
+    // File > Export Animation (MP4) clears them too: here one the same process left under another name.
+    QFile left(out + QStringLiteral("/.kv_mp4_%1_AbC123").arg(killed));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write("an unfinished video");
+    left.close();
+    ASSERT_NE(open(24, 16), nullptr);
+    addLayer();
+    const QString exported = out + QStringLiteral("/export.mp4");
+    answers().chooseFile(exported);
+    AnswerWith<DialogMP4>(*this, [](DialogMP4* d) { PressOk(d); });
+    use(A::action_FileExportMP4);
+    EXPECT_EQ(Probe(exported).frames, 2);
+    EXPECT_EQ(Listing(out),
+              (std::vector<std::string>{"export.mp4 " + std::to_string(QFileInfo(exported).size()),
+                                        "short.mp4 " + std::to_string(QFileInfo(target).size())}));
 }
 
 // The seconds typed into the conversion dialog are the limit: "3" stays 3 seconds and is not completed to
