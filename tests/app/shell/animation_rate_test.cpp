@@ -5,18 +5,23 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <dlfcn.h>
 #include <functional>
 #include <map>
 #include <numeric>
@@ -28,6 +33,7 @@
 #include "app/dialogs/dialog_layer_prop.h"
 #include "app/export/animation_dialogs.h"
 #include "app/export/apng_dialogs.h"
+#include "app/strings/document_texts.h"
 #include "app/widgets/progress.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
@@ -589,6 +595,90 @@ TEST_F(ActionCheck, AVideoWriteRemovesWhatAKilledOneLeft)
     EXPECT_EQ(Listing(out),
               (std::vector<std::string>{"export.mp4 " + std::to_string(QFileInfo(exported).size()),
                                         "short.mp4 " + std::to_string(QFileInfo(target).size())}));
+}
+
+constexpr char kFailFolderVariable[] = "KV_COMPOSE_FAIL_TEST_FOLDER";
+// The bytes of one composed frame of the document below: no other allocation of the export has that size.
+constexpr int kFailW = 250, kFailH = 170;
+
+// The child's run; only the test below starts it, with the failing allocator preloaded (it is disabled in a
+// plain run): File > Export Animation (MP4) of a document of two frames over old.mp4 of the folder, while
+// the memory of a composed frame is refused. It prints what each message box said.
+TEST_F(ActionCheck, DISABLED_ExportWhileAFrameCannotBeComposed)
+{
+    const QString dir = qEnvironmentVariable(kFailFolderVariable);
+    ASSERT_FALSE(dir.isEmpty()) << "started without its folder";
+    const auto arm = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "kv_failing_malloc_arm"));
+    ASSERT_NE(arm, nullptr) << "started without the failing allocator";
+    ASSERT_NE(open(kFailW, kFailH), nullptr);
+    addLayer();
+    const size_t before = answers().seen().size();
+    // The file chosen, and Yes to replacing it (from a timer of its own: the answerer waits in this answer).
+    AnswerWith<QFileDialog>(*this, [&dir](QFileDialog* d) {
+        QTimer::singleShot(0, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            EXPECT_NE(box, nullptr) << "replacing the file was not asked";
+            if (box) box->button(QMessageBox::Yes)->click();
+        });
+        d->selectFile(dir + QStringLiteral("/old.mp4"));
+        static_cast<QDialog*>(d)->accept();
+    });
+    AnswerWith<DialogMP4>(*this, [arm](DialogMP4* d) {
+        arm();
+        PressOk(d);
+    });
+    use(A::action_FileExportMP4);
+    for (size_t k = before; k < answers().seen().size(); ++k)
+        if (answers().seen()[k].className == QLatin1String("QMessageBox"))
+            std::printf("MESSAGE %s\n", QString(answers().seen()[k].text)
+                                            .replace(QLatin1Char('\n'), QLatin1Char('|'))
+                                            .toUtf8()
+                                            .constData());
+    std::fflush(stdout);
+}
+
+// An export that cannot compose a frame (the machine is out of memory) writes no video: an older file of
+// the name keeps its bytes, and the painter is told that the file was not written.
+TEST_F(ActionCheck, AFrameThatCannotBeComposedLeavesTheOlderVideo)
+{
+    const QString dir = folder() + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString old = dir + QStringLiteral("/old.mp4");
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the painter's earlier video");
+    }
+    const std::vector<std::string> listed = Listing(dir);
+    const QString tmp = folder() + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kFailFolderVariable), dir);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KV_FAILING_MALLOC));
+    env.insert(QStringLiteral("KV_FAILING_MALLOC_SIZE"), QString::number(kFailW * kFailH * 4));
+    // A sanitizer's runtime wants to come first; the preloaded allocator hands every other size on to it.
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+    child.setProcessEnvironment(env);
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=ActionCheck.DISABLED_ExportWhileAFrameCannotBeComposed")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    QStringList messages;
+    for (const QString& line : output.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("MESSAGE "))) messages << line.mid(8);
+    EXPECT_EQ(messages, QStringList{QString(Trans_StrChild(3) + QStringLiteral("\n\n") + old)
+                                        .replace(QLatin1Char('\n'), QLatin1Char('|'))});
+    QFile f(old);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("the painter's earlier video"));
+    EXPECT_EQ(Listing(dir), listed);
 }
 
 // The seconds typed into the conversion dialog are the limit: "3" stays 3 seconds and is not completed to
