@@ -53,14 +53,6 @@ CApngTimeline::TWide CApngTimeline::Units(int64_t units, int64_t num, int den)
     return (TWide(2) * num * units + den) / (TWide(2) * den);
 }
 
-bool CApngTimeline::Shortens(int seconds) const
-{
-    int64_t units = 1;
-    TWide length = 0;
-    Measure(&units, &length);
-    return seconds > 0 && TWide(seconds) * units < length;
-}
-
 void CApngTimeline::Begin(int seconds, uint32_t stepsPerSecond)
 {
     Measure(&unit, &total);

@@ -1,5 +1,5 @@
 // Where the frames of an animation fall in a converted file that shows one picture per step of a fixed
-// rate: the frames of a video, the centiseconds or fifteenths of a second of a GIF.
+// rate: the frames of a video, the centiseconds of a GIF.
 //
 // Step k shows the frame that is on screen at k / rate seconds of the source, so a frame ending at source
 // time t ends at step ceil(t x rate), and a frame shorter than a step can fall between two steps and get
@@ -17,10 +17,8 @@ class CApngTimeline
 public:
     // Before Begin: every delay of the file, in seconds num / den (a denominator of 0 counts as 100).
     void Count(int num, int den);
-    // Whether a limit of seconds would shorten the counted play time (it is above 0 and below it).
-    bool Shortens(int seconds) const;
-    // Starts placing frames on steps of rate per second within the limit (0 or one that does not shorten:
-    // none).
+    // Starts placing frames on steps of rate per second within the limit of seconds. The limit only ever
+    // compresses: 0, or one at or above the counted play time, keeps the source's time.
     void Begin(int seconds, uint32_t rate);
 
     // The end step of the next frame that the decoder produced, of delay num / den; the frame covers the

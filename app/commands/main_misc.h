@@ -20,7 +20,8 @@ struct msf_gif_state;
 
 namespace vesk {
 class CImage32;
-}
+class Mp4Writer;
+} // namespace vesk
 
 // One category of bindable actions: the table entry that titles its menu.
 struct TShortcutNameGroup
@@ -246,6 +247,10 @@ public:
     static bool WriteSafely(const std::wstring& path,
                             const std::function<bool(const std::wstring& temp)>& write);
     static void SetWriteFailStep(int step);
+    // Opens a video writer on path (false when it refuses), after removing from path's folder the hidden
+    // temporaries that killed writes left there.
+    static bool BeginVideo(vesk::Mp4Writer& writer, const std::wstring& path, uint32_t width, uint32_t height,
+                           uint32_t bitRate, uint32_t fps);
 
     // GIF writing (main_misc_gif.cpp). The GIF writer's pixel data of an image: R, G, B, A bytes, rows top
     // to bottom.

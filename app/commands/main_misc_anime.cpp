@@ -203,32 +203,34 @@ void MainMisc::FileExportMP4(WidgetCanvas* canvas)
     const int fps = dialog->getFps();
     Mp4Writer writer;
     MainBenchBegin();
-    const bool ready = writer.Initialize(path.toStdWString(), uint32_t(e->Width()), uint32_t(e->Height()),
-                                         uint32_t(bitRate), uint32_t(fps));
+    const bool ready = BeginVideo(writer, path.toStdWString(), uint32_t(e->Width()), uint32_t(e->Height()),
+                                  uint32_t(bitRate), uint32_t(fps));
     MainBenchEnd(QStringLiteral("Mp4 Init: "));
     if (!ready) {
         Prompts().warn(Main(), Trans_StrKV(2720) + QStringLiteral("\n\n"));
         return;
     }
+    // The first frame that cannot be composed or written ends the export: a video missing frames is no
+    // export, and an older file of the name stays as it was.
     bool ok = true;
     BeginWaitCursor();
-    for (int k = 0; k < frames.Count(); ++k) {
+    for (int k = 0; ok && k < frames.Count(); ++k) {
         MainBenchBegin();
         CImage32 image;
-        const bool composed = frames.Compose(k, false, image);
+        ok = frames.Compose(k, false, image);
         MainBenchEnd(QStringLiteral("RasterAnimation: "));
-        if (!composed) {
-            ok = false;
-            continue;
-        }
+        if (!ok) break;
         CImageLockPixelGuard<CImage32> lock(&image);
-        for (int t = 0; t < frames.Hold(k); ++t) {
+        for (int t = 0; ok && t < frames.Hold(k); ++t) {
             MainBenchBegin();
-            ok = writer.WriteFrame(reinterpret_cast<const uint8_t*>(image.Buffer())) && ok;
+            ok = writer.WriteFrame(reinterpret_cast<const uint8_t*>(image.Buffer()));
             MainBenchEnd(QStringLiteral("Mp4 Write: "));
         }
     }
     EndWaitCursor(0);
-    ok = writer.Finalize() && ok;
+    if (ok)
+        ok = writer.Finalize();
+    else
+        writer.Discard();
     if (!ok) WarnWrite(canvas, path);
 }

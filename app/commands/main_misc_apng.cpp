@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "app/commands/apng_timeline.h"
 #include "app/commands/main_misc.h"
@@ -33,6 +34,8 @@ constexpr uint32_t kVideoFps = 15;
 constexpr uint32_t kCentisecondsPerSecond = 100;
 // The longest delay a GIF frame holds; a longer one is written as several frames.
 constexpr int64_t kGifMaxDelay = 65535;
+// The shortest delay a GIF frame gets: browsers and many viewers play a shorter one as a tenth of a second.
+constexpr int64_t kGifMinDelay = 2;
 
 // The source's facts and the two lines of the settings dialogs; false for a file that is no animation.
 bool DescribeSource(const std::wstring& source, QLabel* first, QLabel* second)
@@ -64,14 +67,16 @@ CApngTimeline SourceTimeline(const std::wstring& source)
 
 enum class TPlaced { kAll, kStopped, kNothing };
 
-// Decodes the source frame by frame and hands every frame that the timeline gives steps to
-// show(image, first, end), in order. The source's last frame ends the result even when it is too short for
-// a step of its own: it takes the last step of the frame before it, so a shown frame waits until the next
-// one proves it is not the last. A source that lasts no time shows its last frame for one step.
-// report(index) follows every decoding step. Either answering false stops the conversion.
+// Decodes the source frame by frame and hands every frame that the timeline gives least steps or more to
+// show(image, first, end), in order. A frame that would get fewer is merged into the next one, which then
+// starts where the last shown frame ended, so the running time is kept. The source's last frame ends the
+// result even when it is too short: it takes the last least steps of the frame before it (or all of them,
+// when that would leave the one before too few), so a shown frame waits until the next one proves it is
+// not the last. A source that lasts no time shows its last frame for least steps. report(index) follows
+// every decoding step. Either answering false stops the conversion.
 template <class TShow, class TReport>
-TPlaced PlaceFrames(const std::wstring& source, int w, int h, CApngTimeline& timeline, bool bench, TShow show,
-                    TReport report)
+TPlaced PlaceFrames(const std::wstring& source, int w, int h, CApngTimeline& timeline, int64_t least,
+                    bool bench, TShow show, TReport report)
 {
     // Only two frames are held, so a recording of any length converts whole.
     CApngDecoder decoder;
@@ -92,9 +97,9 @@ TPlaced PlaceFrames(const std::wstring& source, int w, int h, CApngTimeline& tim
         if (produced) {
             latestUnshown = false;
             if (pictures[into].Width() == w && pictures[into].Height() == h) {
-                const int64_t first = timeline.End();
+                const int64_t first = held >= 0 ? heldEnd : 0;
                 const int64_t end = timeline.Next(num, den);
-                if (end > first) {
+                if (end - first >= least) {
                     if (held >= 0 && !show(pictures[held], heldFirst, heldEnd)) return TPlaced::kStopped;
                     held = into;
                     heldFirst = first;
@@ -108,12 +113,14 @@ TPlaced PlaceFrames(const std::wstring& source, int w, int h, CApngTimeline& tim
         if (!report(index)) return TPlaced::kStopped;
     }
     bool shown = true;
+    const int64_t end = timeline.End();
     if (held < 0) {
         if (!latestUnshown) return TPlaced::kNothing;
-        shown = show(pictures[into], 0, 1);
+        shown = show(pictures[into], 0, std::max(end, least));
     } else if (latestUnshown) {
-        shown = (heldEnd - 1 == heldFirst || show(pictures[held], heldFirst, heldEnd - 1)) &&
-                show(pictures[into], heldEnd - 1, heldEnd);
+        const int64_t last = std::max(heldFirst, end - least);
+        shown = (last - heldFirst < least || show(pictures[held], heldFirst, last)) &&
+                show(pictures[into], last - heldFirst < least ? heldFirst : last, end);
     } else {
         shown = show(pictures[held], heldFirst, heldEnd);
     }
@@ -123,6 +130,13 @@ TPlaced PlaceFrames(const std::wstring& source, int w, int h, CApngTimeline& tim
 bool ReportPercent(double percent)
 {
     return CallbackPercent(&QtProgress, std::clamp(percent, 0.0, 100.0));
+}
+
+// written of total video frames, as the bar shows them (scaled down where they pass what it counts).
+bool ReportFrames(int64_t written, int64_t total)
+{
+    const int64_t scale = total / INT32_MAX + 1;
+    return CallbackStep(&QtProgress, int(std::min(written, total) / scale), int(total / scale));
 }
 
 void WarnWrite(const std::wstring& target)
@@ -167,21 +181,21 @@ void MainMisc::Apng2MP4(const std::wstring& source, const std::wstring& target, 
     Mp4Writer writer;
     MainBenchBegin();
     const bool ready =
-        writer.Initialize(target, uint32_t(w), uint32_t(h), uint32_t(std::max(0, bitRate)), kVideoFps);
+        BeginVideo(writer, target, uint32_t(w), uint32_t(h), uint32_t(std::max(0, bitRate)), kVideoFps);
     MainBenchEnd(QStringLiteral("Mp4 Init: "));
     if (!ready) {
         Prompts().warn(Main(), Trans_StrKV(2720) + QStringLiteral("\n\n"));
         return;
     }
-    // A conversion can run for hours on a file of long delays: it reports every video frame and can be
-    // cancelled.
+    // A conversion can run for hours on a file of long delays: it reports every video frame, as a count of
+    // the whole (a percentage stays at 0 for the first hundredth of a run of hours), and can be cancelled.
     BeforeQtProgressCancelable();
-    const double steps = double(std::max<int64_t>(1, timeline.Steps()));
+    const int64_t steps = std::max<int64_t>(1, timeline.Steps());
     int64_t written = 0;
     bool failed = false;
-    const auto report = [&]() { return ReportPercent(double(written) / steps * 100.0); };
+    const auto report = [&]() { return ReportFrames(written, steps); };
     const TPlaced placed = PlaceFrames(
-        source, w, h, timeline, true,
+        source, w, h, timeline, 1, true,
         [&](CImage32& image, int64_t first, int64_t end) {
             CImageLockPixelGuard<CImage32> lock(&image);
             const auto* pixels = reinterpret_cast<const uint8_t*>(image.Buffer());
@@ -212,14 +226,11 @@ void MainMisc::Apng2Gif(const std::wstring& source, const std::wstring& target, 
 {
     int w = 0, h = 0, n = 0, plays = 0;
     if (!CApngDecoder::IsAPNG(source, &w, &h, &n, &plays)) return;
+    // Each frame ends on the centisecond at or after its end in the (compressed) source time, so delays do
+    // not add up rounding and an even source stays even; frames that would get less than a player honours
+    // are merged into the next.
     CApngTimeline timeline = SourceTimeline(source);
-    // Shortened, the GIF shows what the video of the same limit shows, fifteen pictures a second: spread
-    // over the limit's centiseconds, the frames kept would get delays too short for players to honour.
-    const uint32_t rate = timeline.Shortens(seconds) ? kVideoFps : kCentisecondsPerSecond;
-    timeline.Begin(seconds, rate);
-    const auto centiseconds = [rate](int64_t step) {
-        return (step * int64_t(kCentisecondsPerSecond) + int64_t(rate) - 1) / int64_t(rate);
-    };
+    timeline.Begin(seconds, kCentisecondsPerSecond);
     // A conversion owes nothing to the last export's choices: opaque, looping for ever.
     msf_gif_alpha_threshold = 0;
     msf_gif_repeat_count = 0;
@@ -228,12 +239,13 @@ void MainMisc::Apng2Gif(const std::wstring& source, const std::wstring& target, 
     BeforeQtProgressCancelable();
     double percent = 0;
     const TPlaced placed = PlaceFrames(
-        source, w, h, timeline, false,
+        source, w, h, timeline, kGifMinDelay, false,
         [&](CImage32& image, int64_t first, int64_t end) {
             std::vector<uint8_t> data = GetGifData(image);
-            for (int64_t left = centiseconds(end) - centiseconds(first); left > 0; left -= kGifMaxDelay) {
-                if (!msf_gif_frame(&state, data.data(), int(std::min(left, kGifMaxDelay)), 16, w * 4))
-                    return false;
+            for (int64_t left = end - first, delay = 0; left > 0; left -= delay) {
+                // A long delay is split so that its last part is no shorter than the others may be.
+                delay = left <= kGifMaxDelay ? left : std::min(kGifMaxDelay, left - kGifMinDelay);
+                if (!msf_gif_frame(&state, data.data(), int(delay), 16, w * 4)) return false;
                 if (!ReportPercent(percent)) return false;
             }
             return true;

@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "app/commands/main_misc.h"
 #include "formats/codec/gif_encoder.h"
 #include "formats/native/safe_save.h"
+#include "platform/mp4/mp4_writer.h"
 #include "vesk/core/file.h"
 #include "vesk/image/image32.h"
 
@@ -29,6 +31,17 @@ bool MainMisc::WriteSafely(const std::wstring& path,
     bool written = write(save.Temp());
     if (gWriteFailAt == CSafeSave::kStepWrite) written = false;
     return save.Commit(written);
+}
+
+bool MainMisc::BeginVideo(Mp4Writer& writer, const std::wstring& path, uint32_t width, uint32_t height,
+                          uint32_t bitRate, uint32_t fps)
+{
+    // A write killed half-way leaves its temporary behind, and nothing else ever looks for it: each video
+    // write clears what dead processes left in its folder, as every safe save does.
+    const size_t slash = path.find_last_of(L'/');
+    NSweepTemporaries(slash == std::wstring::npos ? std::wstring(L".")
+                                                  : path.substr(0, std::max<size_t>(slash, 1)));
+    return writer.Initialize(path, width, height, bitRate, fps);
 }
 
 std::vector<uint8_t> MainMisc::GetGifData(const CImage32& image)

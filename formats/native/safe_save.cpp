@@ -63,11 +63,13 @@ pid_t PidAfter(const std::string& name, size_t at, char end)
     return i > at && i < name.size() && name[i] == end ? pid : 0;
 }
 
-// The owner of a temporary named by this library: ".<name>.saving-<pid>-..." beside a target, and
-// "<prefix><pid>_..." in the private temporary folder; 0 for any other name.
+// The owner of a temporary named by this library: ".<name>.saving-<pid>-..." and the video writer's
+// ".kv_mp4_<pid>_..." beside a target, and "<prefix><pid>_..." in the private temporary folder; 0 for any
+// other name.
 pid_t TemporaryOwner(const std::string& name)
 {
-    static const char* const prefixes[] = {"_qvidesk_qvi_tmp_", "_qvidesk_qvibin_tmp_", "_libvesk_copy_tmp_"};
+    static const char* const prefixes[] = {"_qvidesk_qvi_tmp_", "_qvidesk_qvibin_tmp_", "_libvesk_copy_tmp_",
+                                           "kv_mp4_"};
     // The hidden safe-save temporary of one of these is also theirs (and older ones carry no id of their
     // own after ".saving-").
     const size_t at = name.size() > 1 && name[0] == '.' ? 1 : 0;

@@ -65,8 +65,8 @@ private:
 };
 
 // Removes from folder the temporaries of saves and opens (of this library's naming: safe-save temporaries,
-// the single-file document's pair, copies) whose process no longer runs; never one of this process or of a
-// live one, never a link or another user's file. Returns how many went.
+// the single-file document's pair, copies, the video writer's) whose process no longer runs; never one of
+// this process or of a live one, never a link or another user's file. Returns how many went.
 int NSweepTemporaries(const nstring& folder);
 // The sweep of the private temporary folder, for the start-up list.
 void NSweepStartupTemporaries();

@@ -314,7 +314,7 @@ Mp4Writer::Mp4Writer() : impl(std::make_unique<Mp4WriterImpl>()) {}
 
 Mp4Writer::~Mp4Writer()
 {
-    Finalize();
+    Discard();
 }
 
 bool Mp4Writer::Initialize(const nstring& path, uint32_t width, uint32_t height, uint32_t bitRate,

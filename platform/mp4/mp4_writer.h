@@ -1,7 +1,9 @@
 // MP4 video files: H.264 (High profile, level chosen by the encoder) at a fixed frame rate and average
 // bit rate, from 32-bit frames in the B, G, R, A byte order of CImage32 rows, top row first. Odd sizes are
 // padded to even ones by repeating the last column and row. The file is written to a temporary in the
-// target's folder and put in place by Finalize, so a failed export never touches an older file.
+// target's folder (hidden, named ".kv_mp4_<process id>_..." so that what a killed write left can be told
+// from what a running one writes) and put in place by Finalize, so a failed export never touches an older
+// file.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +19,8 @@ class Mp4Writer
 {
 public:
     Mp4Writer();
-    // Finalizes an open file, then releases the encoder.
+    // Discards a file that was not finalized: a writer left by a failure or an exception never puts an
+    // unfinished video over the target.
     ~Mp4Writer();
     Mp4Writer(const Mp4Writer&) = delete;
     Mp4Writer& operator=(const Mp4Writer&) = delete;

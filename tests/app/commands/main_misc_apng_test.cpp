@@ -39,19 +39,9 @@ public:
     }
 };
 
-// What identify reads of a GIF's frames: their delays in centiseconds.
 std::vector<int> GifDelays(const QString& path)
 {
-    std::string text;
-    EXPECT_TRUE(RunTool("/usr/bin/identify -format \"%T,\" " + path.toStdString(), &text));
-    std::vector<int> delays;
-    for (size_t at = 0; at < text.size();) {
-        const size_t comma = text.find(',', at);
-        if (comma == std::string::npos) break;
-        delays.push_back(std::atoi(text.substr(at, comma - at).c_str()));
-        at = comma + 1;
-    }
-    return delays;
+    return vesk_codec_test::GifDelays(path.toStdString());
 }
 
 } // namespace
@@ -63,8 +53,9 @@ TEST(ApngConversion, LengthLine)
 }
 
 // Each frame keeps its own delay to the centisecond without the rounding adding up: 1/15 s ends on 6.67,
-// 13.33, 20 … centiseconds, so the delays run 7, 7, 6. Shortened, the GIF shows fifteen pictures a second
-// and lasts the limit. A delay longer than a GIF frame holds is split over several.
+// 13.33, 20 … centiseconds, so the delays run 7, 7, 6. Shortened, the frames follow the compressed time on
+// the same grid, none shorter than two centiseconds, and the GIF lasts the limit. A delay longer than a GIF
+// frame holds is split over several, the last part no shorter than two centiseconds either.
 TEST_F(MainMiscApng, GifConversionKeepsEachFramesDelayAndLoopsOpaque)
 {
     const QString source = Recording("lapse.png", 30);
@@ -83,18 +74,22 @@ TEST_F(MainMiscApng, GifConversionKeepsEachFramesDelayAndLoopsOpaque)
     const std::vector<int> shortened = GifDelays(Path("short.gif"));
     ASSERT_FALSE(shortened.empty());
     EXPECT_EQ(std::accumulate(shortened.begin(), shortened.end(), 0), 100);
-    EXPECT_GE(*std::min_element(shortened.begin(), shortened.end()), 6);
+    // 29 frames of 1/15 s and one of a second, compressed into one: the short ones end 2.27 cs apart.
+    EXPECT_EQ(shortened.size(), 30u);
+    EXPECT_GE(*std::min_element(shortened.begin(), shortened.end()), 2);
+    EXPECT_LE(*std::max_element(shortened.begin(), shortened.end() - 1), 3);
 
+    // 655.36 s and 700 s.
     CApngEncoder encoder;
-    ASSERT_TRUE(encoder.Open(WPath("long.png"), 1, 0));
+    ASSERT_TRUE(encoder.Open(WPath("long.png"), 25, 0));
     CImage32 frame(4, 4);
     for (int k = 0; k < 2; ++k) {
         frame.Fill(TBpp32(uint8_t(100 * k), 0, 0, 0xFF));
-        ASSERT_TRUE(encoder.Add(frame, 700));
+        ASSERT_TRUE(encoder.Add(frame, k == 0 ? 16384 : 17500));
     }
     ASSERT_TRUE(encoder.Close());
     MainMisc::Apng2Gif(WPath("long.png"), WPath("long.gif"), 0);
-    EXPECT_EQ(GifDelays(Path("long.gif")), (std::vector<int>{65535, 4465, 65535, 4465}));
+    EXPECT_EQ(GifDelays(Path("long.gif")), (std::vector<int>{65534, 2, 65535, 4465}));
     EXPECT_TRUE(warnings.isEmpty());
 
     // No animation, no file.

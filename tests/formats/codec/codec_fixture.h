@@ -47,6 +47,21 @@ inline bool RunTool(const std::string& command, std::string* output = nullptr)
     return status == 0;
 }
 
+// What ImageMagick's identify reads of a GIF's frames: their delays in centiseconds.
+inline std::vector<int> GifDelays(const std::string& path)
+{
+    std::string text;
+    EXPECT_TRUE(RunTool("/usr/bin/identify -format \"%T,\" '" + path + "'", &text)) << path;
+    std::vector<int> delays;
+    for (size_t at = 0; at < text.size();) {
+        const size_t comma = text.find(',', at);
+        if (comma == std::string::npos) break;
+        delays.push_back(std::atoi(text.substr(at, comma - at).c_str()));
+        at = comma + 1;
+    }
+    return delays;
+}
+
 inline std::vector<uint8_t> ReadBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -166,4 +166,31 @@ TEST(Mp4Writer, RefusalsLeaveAnOlderFileAlone)
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"largest.mp4", "old.mp4"}));
 }
 
+// A writer given up half-way, by Discard or by going out of scope unfinished (a failure or an exception
+// on the way), leaves an older file of the name as it was and no temporary.
+TEST(Mp4Writer, AnUnfinishedWriteLeavesTheOlderFile)
+{
+    TempDir dir;
+    {
+        std::ofstream old(dir.Path("old.mp4"), std::ios::binary);
+        old << "previous export";
+    }
+    const std::vector<uint8_t> old = ReadBytes(dir.Path("old.mp4"));
+    for (bool discard : {true, false}) {
+        SCOPED_TRACE(discard ? "discarded" : "destroyed");
+        {
+            Mp4Writer writer;
+            ASSERT_TRUE(writer.Initialize(dir / "old.mp4", 64, 48, 1000000, 8));
+            for (int i = 0; i < 3; ++i)
+                ASSERT_TRUE(writer.WriteFrame(Frame(64, 48, i).data()));
+            if (discard) {
+                writer.Discard();
+                EXPECT_FALSE(writer.Finalize());
+            }
+        }
+        EXPECT_EQ(ReadBytes(dir.Path("old.mp4")), old);
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"old.mp4"});
+    }
+}
+
 } // namespace
