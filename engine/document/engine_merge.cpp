@@ -301,6 +301,18 @@ void CDovidEngine::MergeSelected()
     int parentID = layers.LayerAt(list.back())->ParentID();
     if (below && !below->NoParent() && GetLevel(first - 1) == GetLevel(first)) parentID = below->ParentID();
 
+    // The folders the selected layers are in, at every depth: besides the top level, the only ones the
+    // result may take. A folder the selection never reached (an empty one beside it, open to take a new
+    // layer beneath it) holds none of what was merged.
+    std::vector<int> around;
+    for (int i : list)
+        for (const CDovidLayer* l = layers.LayerAt(i); l && !l->NoParent();) {
+            const int id = l->ParentID();
+            if (std::find(around.begin(), around.end(), id) != around.end()) break;
+            around.push_back(id);
+            l = layers.FindLayerByID(id);
+        }
+
     const bool clipResult = firstLayer->Clipping();
     if (clipResult)
         for (int i : list)
@@ -347,12 +359,27 @@ void CDovidEngine::MergeSelected()
     // The parent chosen above (that of the layer beneath, or of the highest listed layer) holds only where
     // the result lands inside that folder; elsewhere (a selection mixing a folder's children with layers
     // outside it, or reaching into a nested folder) the result takes a folder of the place where it landed,
-    // read from its neighbours by ID, so that every folder still stands directly above all it holds. The
-    // table's own relation check would not do: it reads parent indexes cached before the insert moved them.
+    // read from its neighbours by ID, so that every folder still stands directly above all it holds: the
+    // one the insert gave it, or else the innermost, that a selected layer was in, or the top level. Only
+    // where the place allows neither does it take the folder its neighbours force. The table's own
+    // relation check would not do: it reads parent indexes cached before the insert moved them.
     const int insertedParentID = merged->ParentID();
     const std::vector<int> fits = ParentsThatFit(layers, FindLayerIndexByID(newID));
     const auto fit = [&](int id) { return std::find(fits.begin(), fits.end(), id) != fits.end(); };
-    if (!fits.empty() && !fit(parentID)) parentID = fit(insertedParentID) ? insertedParentID : fits.back();
+    const auto held = [&](int id) {
+        return id == -1 || std::find(around.begin(), around.end(), id) != around.end();
+    };
+    if (!fits.empty() && !fit(parentID)) {
+        parentID = fits.back();
+        if (fit(insertedParentID) && held(insertedParentID))
+            parentID = insertedParentID;
+        else
+            for (int id : fits)
+                if (held(id)) {
+                    parentID = id;
+                    break;
+                }
+    }
     merged->SetParentID(parentID);
     if (clipResult) merged->SetClipping(true);
     if (singleFolder) {

@@ -80,6 +80,30 @@ bool WriteQVPSeeds(const std::string& folder)
         save(e, "colour_mask.qvp");
     }
     {
+        // The tree as the layer commands make it: the lines added into the folder while it is open (beneath
+        // it, as every folder stands above what it holds), then the folder closed, the grey layer added
+        // above it at the top level.
+        CDovidEngine e{param};
+        e.Initialize(36, 24);
+        const int group = e.AddLayerFolder(false, false)->ID();
+        e.FindLayerByID(group)->SetName(L"group");
+        e.FindLayerByID(group)->SetOpenFolder(true);
+        e.SetActive(e.FindLayerIndexByID(group));
+        CDovidLayer* lines = e.AddLayer1(true, false);
+        lines->SetName(L"lines");
+        for (int x = 0; x < 30; ++x)
+            lines->Img1().PixelSet(x, 4, TBpp1(1));
+        e.FindLayerByID(group)->SetOpenFolder(false);
+        e.SetActive(e.FindLayerIndexByID(group));
+        CDovidLayer* deep = e.AddLayer16(true, false, 0);
+        deep->SetName(L"grey16");
+        deep->Img16().PixelSet(6, 6, TBpp16(54321), 65535);
+        e.SetActive(0);
+        save(e, "folder_bits.qvp");
+    }
+    {
+        // Damage kept apart: a layer that names as its folder one listed below it, so that the folder no
+        // longer stands above what it holds; opening it asks to repair the layers.
         CDovidEngine e{param};
         e.Initialize(36, 24);
         CDovidLayer* group = e.AddLayerFolder(false, false);
@@ -90,10 +114,7 @@ bool WriteQVPSeeds(const std::string& folder)
         lines->SetParentID(group->ID());
         for (int x = 0; x < 30; ++x)
             lines->Img1().PixelSet(x, 4, TBpp1(1));
-        CDovidLayer* deep = e.AddLayer16(false, false, 0);
-        deep->SetName(L"grey16");
-        deep->Img16().PixelSet(6, 6, TBpp16(54321), 65535);
-        save(e, "folder_bits.qvp");
+        save(e, "broken_tree.qvp");
     }
     {
         CDovidEngine e{param};

@@ -13,8 +13,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -38,6 +36,7 @@
 #include "formats/resource/grad_list_file.h"
 #include "tests/app/colour/colour_fixture.h"
 #include "tests/app/dialogs/active_canvas_main.h"
+#include "tests/app/support/slider_moves.h"
 
 using namespace vesk;
 
@@ -315,21 +314,6 @@ TEST_F(GradEditor, RepeatNameAndShapeFieldsWriteTheCurrentGradient)
     EXPECT_TRUE(Prop().typeCombo->isEnabled());
 }
 
-// The middle of a slider's handle, where a drag starts.
-QPoint HandleCentre(QSlider* slider)
-{
-    QStyleOptionSlider opt;
-    opt.initFrom(slider);
-    opt.orientation = slider->orientation();
-    opt.minimum = slider->minimum();
-    opt.maximum = slider->maximum();
-    opt.sliderPosition = opt.sliderValue = slider->value();
-    opt.singleStep = slider->singleStep();
-    opt.pageStep = slider->pageStep();
-    opt.subControls = QStyle::SC_All;
-    return slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider).center();
-}
-
 // Each way a user moves the hue and the opacity slider reaches the gradient and the caption: the keys, a
 // click beside the handle and the wheel step a slider without the press-and-move of a drag.
 TEST_F(GradEditor, TheHueAndOpacitySlidersTakeKeysClicksTheWheelAndDrags)
@@ -349,40 +333,10 @@ TEST_F(GradEditor, TheHueAndOpacitySlidersTakeKeysClicksTheWheelAndDrags)
     };
     for (const auto& s : sliders) {
         QSlider* slider = s.slider;
-        // Every move goes towards the far end of the range from where the slider stands.
-        const auto up = [slider] { return slider->value() < (slider->minimum() + slider->maximum()) / 2; };
-        const struct
-        {
-            const char* way;
-            std::function<void()> move;
-        } ways[] = {
-            {"keys", [&] { QTest::keyClick(slider, up() ? Qt::Key_PageUp : Qt::Key_PageDown); }},
-            {"click beside the handle",
-             [&] {
-                 const QPoint at(up() ? slider->width() - 3 : 3, slider->height() / 2);
-                 QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, at);
-             }},
-            {"wheel",
-             [&] {
-                 const QPointF at(slider->width() / 2.0, slider->height() / 2.0);
-                 QWheelEvent wheel(at, slider->mapToGlobal(at), QPoint(), QPoint(0, up() ? 120 : -120),
-                                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-                 QApplication::sendEvent(slider, &wheel);
-             }},
-            {"drag",
-             [&] {
-                 const QPoint from = HandleCentre(slider);
-                 const QPoint to(up() ? slider->width() * 3 / 4 : slider->width() / 4, from.y());
-                 QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, from);
-                 for (int i = 1; i <= 4; ++i)
-                     QTest::mouseMove(slider, from + (to - from) * i / 4);
-                 QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, to);
-             }},
-        };
-        for (const auto& w : ways) {
+        for (const test::TSliderMove& w : test::SliderMoves()) {
             SCOPED_TRACE(std::string(s.name) + ", " + w.way);
             const int before = slider->value();
-            w.move();
+            w.move(slider);
             const int value = slider->value();
             ASSERT_NE(value, before) << "the slider did not move";
             EXPECT_EQ(s.model(), value);

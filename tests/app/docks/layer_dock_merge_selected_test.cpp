@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <cwchar>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,26 +65,26 @@ class LayerDockMergeSelected : public test::LayerDock
 protected:
     LayerDockMergeSelected() : LayerDock(0) { ui = w.form(); }
 
-    void NewDocument()
+    void NewDocument(std::span<const TRow> tree)
     {
         canvas = w.newCanvas(64, 48, 72, kLayer32Bpp);
         ASSERT_NE(canvas, nullptr);
         CDovidEngine* d = e();
-        d->LayerAt(0)->SetName(kTree[0].name);
-        for (size_t i = 1; i < std::size(kTree); ++i) {
-            CDovidLayer* l = kTree[i].folder ? d->AddLayerFolder(false, false) : d->AddLayer32(false, false);
+        d->LayerAt(0)->SetName(tree[0].name);
+        for (size_t i = 1; i < tree.size(); ++i) {
+            CDovidLayer* l = tree[i].folder ? d->AddLayerFolder(false, false) : d->AddLayer32(false, false);
             ASSERT_NE(l, nullptr);
-            l->SetName(kTree[i].name);
-            if (kTree[i].folder) {
-                l->SetMode(kTree[i].passThrough ? kBlendThrough : kBlendNormal);
-                l->SetOpenFolder(kTree[i].open);
+            l->SetName(tree[i].name);
+            if (tree[i].folder) {
+                l->SetMode(tree[i].passThrough ? kBlendThrough : kBlendNormal);
+                l->SetOpenFolder(tree[i].open);
             }
         }
         int painted = 0;
-        for (size_t i = 0; i < std::size(kTree); ++i) {
+        for (size_t i = 0; i < tree.size(); ++i) {
             CDovidLayer* l = d->LayerAt(int(i));
-            if (kTree[i].parent) l->SetParentID(Layer(kTree[i].parent)->ID());
-            if (kTree[i].folder) continue;
+            if (tree[i].parent) l->SetParentID(Layer(tree[i].parent)->ID());
+            if (tree[i].folder) continue;
             const int k = painted++;
             const QPoint at = Square(k);
             test::Paint(l->Img32(), at.x() - 2, at.y() - 2, 5, 5, TBpp32::FromWord(Colour(k)));
@@ -170,17 +171,17 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // Picks each case's rows in a fresh document, merges them from the menu, undoes and redoes.
-    void Merge(const std::vector<TCase>& cases);
+    // Picks each case's rows in a fresh document of the tree, merges them from the menu, undoes and redoes.
+    void Merge(const std::vector<TCase>& cases, std::span<const TRow> tree = kTree);
 
     MainWindowForm* ui = nullptr;
 };
 
-void LayerDockMergeSelected::Merge(const std::vector<TCase>& cases)
+void LayerDockMergeSelected::Merge(const std::vector<TCase>& cases, std::span<const TRow> tree)
 {
     for (const TCase& k : cases) {
         SCOPED_TRACE(k.what);
-        NewDocument();
+        NewDocument(tree);
         if (HasFatalFailure()) return;
         QTest::mouseClick(list(), Qt::LeftButton, Qt::NoModifier, Row(Index(k.rows[0])));
         {
@@ -265,6 +266,67 @@ TEST_F(LayerDockMergeSelected, AcrossFoldersTheResultTakesTheFolderItLandsIn)
         {"layers of three levels", {L"Top", L"Under", L"Ink"}, nullptr},
         {"the bottom layer and a folder's layer", {L"Base", L"Under"}, L"Folder"},
     });
+}
+
+// A top-level layer and a folder's layer, with an empty folder beside them that neither was in: open, it
+// would take a new layer beneath it, but a merge's result takes a folder one of the merged layers was in,
+// or the top level. The empty folder above the lowest or the highest selected layer, inside another folder
+// or not, open or closed, and the folder's layer below or above the other.
+TEST_F(LayerDockMergeSelected, AnEmptyFolderBesideTheSelectionNeverTakesTheResult)
+{
+    ASSERT_NE(dock, nullptr);
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "the empty folder open" : "the empty folder closed");
+        const TRow aboveLowest[] = {
+            {L"Layer1", nullptr},
+            {L"Folder2", nullptr, true, true, open},
+            {L"Layer3", L"Folder4"},
+            {L"Folder4", nullptr, true},
+        };
+        const TRow aboveLowestNested[] = {
+            {L"Layer1", nullptr},        {L"Folder2", L"Folder5", true, true, open},
+            {L"Folder5", nullptr, true}, {L"Layer3", L"Folder4"},
+            {L"Folder4", nullptr, true},
+        };
+        const TRow aboveHighest[] = {
+            {L"Layer1", nullptr},
+            {L"Layer3", L"Folder4"},
+            {L"Folder4", nullptr, true},
+            {L"Folder2", nullptr, true, true, open},
+        };
+        const TRow folderLayerLowest[] = {
+            {L"Layer3", L"Folder4"},
+            {L"Folder4", nullptr, true},
+            {L"Folder2", nullptr, true, true, open},
+            {L"Layer1", nullptr},
+        };
+        const TRow folderLayerLowestAboveHighest[] = {
+            {L"Layer3", L"Folder4"},
+            {L"Folder4", nullptr, true},
+            {L"Layer1", nullptr},
+            {L"Folder2", nullptr, true, true, open},
+        };
+        const TRow aboveBase[] = {
+            {L"Base", nullptr},      {L"Layer1", nullptr},        {L"Folder2", nullptr, true, true, open},
+            {L"Layer3", L"Folder4"}, {L"Folder4", nullptr, true},
+        };
+        const struct
+        {
+            const char* what;
+            std::span<const TRow> tree;
+            const wchar_t* parent;
+        } trees[] = {
+            {"above the lowest, at the bottom (the reported case)", aboveLowest, nullptr},
+            {"above the lowest, inside another folder", aboveLowestNested, nullptr},
+            {"above the lowest, over another layer", aboveBase, nullptr},
+            {"above the highest", aboveHighest, L"Folder4"},
+            {"the folder's layer lowest, the empty folder between", folderLayerLowest, nullptr},
+            {"the folder's layer lowest, the empty folder above the highest", folderLayerLowestAboveHighest,
+             nullptr},
+        };
+        for (const auto& t : trees)
+            Merge({{t.what, {L"Layer1", L"Layer3"}, t.parent}}, t.tree);
+    }
 }
 
 } // namespace

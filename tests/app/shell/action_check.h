@@ -18,9 +18,11 @@
 //
 // The group's test fails on an action of its menus that is in neither table, on one that is in a table
 // twice or in the wrong group's table, on a row whose action the refreshed menu does not offer, on a row
-// whose effects do not all show, on a dialog row whose first modal is not the dialog it names, and on a
-// dialog row that asks for no more than an undo step or a redraw and reads back nothing the dialog applied
-// (a row changes its dialog's value from the default, presses OK and reads that value back).
+// whose effects do not all show, on a dialog row whose first modal is not the dialog it names or is not kept
+// over the main window, on any modal met on the fixture's window (rows, set-ups and whole tests alike) that
+// belongs to no window of the program, and on a dialog row that asks for no more than an undo step or a
+// redraw and reads back nothing the dialog applied (a row changes its dialog's value from the default,
+// presses OK and reads that value back).
 //
 // Each row is then run once more with its action cut from its code: every connection of the action's
 // triggered and toggled signals removed, nothing else changed. That run must fail; a row that still passes
@@ -51,6 +53,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "app/shell/main_window.h"
@@ -202,6 +205,8 @@ private:
     void runInert(const TInertRow& row);
     bool prepare(const TActionRow& row, const char* who);
     void check(const TActionRow& row);
+    // Every modal seen since the last call belongs to a window of the program; who names the row.
+    void checkOwners(const std::string& who);
     // A new main window in place of this one, for a row that needs actions an earlier cut removed.
     void renewWindow();
 
@@ -209,6 +214,8 @@ private:
     QTemporaryDir folder_;
     TActionSnapshot before_;
     QList<QWidget*> baseWindows_;
+    // The modals seen so far whose window was checked (checkOwners).
+    size_t ownersChecked_ = 0;
 };
 
 // The top-level menus that have a group test in this program and their rows; filled as the test files load.

@@ -767,7 +767,9 @@ void CActionCheck::reset()
     QDir(folder()).removeRecursively();
     QDir().mkpath(folder());
     urls.clear();
+    checkOwners("");
     modal.clearSeen();
+    ownersChecked_ = 0;
 }
 
 void CActionCheck::runGroup(TFormMenu top, std::span<const TActionRow> rows, std::span<const TInertRow> inert)
@@ -874,8 +876,22 @@ void CActionCheck::check(const TActionRow& row)
         }
     }
     if (row.verify) row.verify(*this);
+    checkOwners(name);
     EXPECT_EQ(modal.pending(), 0) << name << ": a dialog the row answers did not come";
     modal.clearAnswers();
+}
+
+void CActionCheck::checkOwners(const std::string& who)
+{
+    // Every modal met, a set-up's and a check's among them and those opened from another dialog, belongs
+    // to a window of the program: one made without a parent may open under the window it blocks, which
+    // then looks dead. (That window may be gone by now; its class was noted when the dialog came up.)
+    const std::vector<TModalSeen>& seen = modal.seen();
+    for (size_t i = std::min(ownersChecked_, seen.size()); i < seen.size(); ++i)
+        EXPECT_FALSE(seen[i].overClass.isEmpty())
+            << who << (who.empty() ? "" : ": ") << seen[i].className.toStdString() << " \""
+            << seen[i].title.toStdString() << "\" belongs to no window of the program";
+    ownersChecked_ = seen.size();
 }
 
 bool CActionCheck::runRow(const TActionRow& row, const std::function<void()>& fire)

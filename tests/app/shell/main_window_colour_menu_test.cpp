@@ -38,14 +38,7 @@ void Show(MainWindow& w, const char* dock)
     QApplication::processEvents();
 }
 
-// A widget point over the swatch i of a cell model; (-1, -1) when none is on screen.
-QPoint SwatchAt(QWidget* widget, const CDovidPaletteView& model, int i)
-{
-    for (int y = 1; y < widget->height(); y += 2)
-        for (int x = 1; x < widget->width(); x += 2)
-            if (model.OnIndex(x, y) == i) return QPoint(x, y);
-    return QPoint(-1, -1);
-}
+using test::SwatchAt;
 
 void Mouse(QWidget* widget, QEvent::Type type, QPoint p)
 {

@@ -22,6 +22,7 @@
 
 #include "app/canvas/widget_canvas.h"
 #include "app/colour/dialog_grad_edit.h"
+#include "app/colour/grad_prop.h"
 #include "app/colour/grad_widgets.h"
 #include "app/dialogs/dialog_filter_align.h"
 #include "app/dialogs/dialog_filter_blur.h"
@@ -41,6 +42,7 @@
 #include "engine/layer/layer.h"
 #include "engine/undo/undo_history.h"
 #include "tests/app/shell/action_check.h"
+#include "tests/app/support/slider_moves.h"
 
 using namespace vesk;
 using namespace vesk::test;
@@ -392,5 +394,71 @@ TEST_P(FilterPreview, ShowsOnTheCanvasCancelKeepsOkAppliesOneStep)
 
 INSTANTIATE_TEST_SUITE_P(EveryDialog, FilterPreview, ::testing::ValuesIn(kDialogs),
                          [](const ::testing::TestParamInfo<TPreviewRow>& info) { return info.param.name; });
+
+// Filter > Gradient Map's canvas preview follows the gradient's hue and its anchor's opacity however the
+// painter moves their sliders: the keys, a click beside the handle and the wheel step a slider without the
+// press and release of a drag, and each must still bring the new map onto the canvas.
+class GradientMapPreview : public CActionCheck
+{
+protected:
+    QImage shown() { return canvas()->grab().toImage(); }
+};
+
+TEST_F(GradientMapPreview, FollowsTheHueAndOpacitySlidersMovedEveryWay)
+{
+    ASSERT_NE(open(96, 72), nullptr);
+    AM()->Control()->SetColor(TBpp32(220, 60, 20, 255));
+    stroke();
+    // The map runs between two saturated colours, which a turn of its hue changes.
+    AM()->Control()->SetColor(TBpp32(200, 30, 40, 255));
+    AM()->Control()->SetColorBG(TBpp32(30, 180, 220, 255));
+    const QImage before = shown();
+    const QByteArray layers = LayerState(engine());
+    bool asked = false;
+    answers().answer([&](QWidget* w) {
+        asked = true;
+        // The waits below run the dialog's loop, in which the answerer must leave it open.
+        answers().setRejectUnexpected(false);
+        auto* d = As<DialogGradEdit>(w);
+        if (!d) return;
+        QImage last;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                last = shown();
+                return last != before;
+            },
+            2000))
+            << "the canvas shows no preview of the map";
+        for (QSlider* slider : {d->Prop()->hueSlider, d->Prop()->opacitySlider}) {
+            for (const TSliderMove& move : SliderMoves()) {
+                SCOPED_TRACE(std::string(slider == d->Prop()->hueSlider ? "hue, " : "opacity, ") + move.way);
+                const int value = slider->value();
+                move.move(slider);
+                EXPECT_NE(slider->value(), value) << "the slider did not move";
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        const QImage now = shown();
+                        if (now == last) return false;
+                        last = now;
+                        return true;
+                    },
+                    2000))
+                    << "the canvas still shows the map of before the move";
+            }
+        }
+        answers().setRejectUnexpected(true);
+        auto* buttons = w->findChild<QDialogButtonBox*>();
+        QPushButton* cancel = buttons ? buttons->button(QDialogButtonBox::Cancel) : nullptr;
+        ASSERT_NE(cancel, nullptr);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    ASSERT_TRUE(offered(A::action_FilterGradMap));
+    ui()->action_FilterGradMap->trigger();
+    settle();
+    EXPECT_TRUE(asked) << "no dialog came up";
+    answers().clearAnswers();
+    EXPECT_EQ(shown(), before) << "Cancel left the preview on the canvas";
+    EXPECT_EQ(LayerState(engine()), layers) << "Cancel changed the layer";
+}
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
 #include "engine/document/engine.h"
+#include "engine/document/layer_table.h"
 #include "engine/layer/layer.h"
 #include "tests/app/shell/painting_support.h"
 #include "tests/app/support/ui_harness.h"
@@ -286,6 +288,41 @@ TEST_F(NativeFiles, ABitmapCutShortIsRefusedAndAWholeOneOpens)
                     differ += read.PixelGet(x, y).Word() != expected.pixel(x, y);
             EXPECT_EQ(differ, 0u);
         }
+    }
+}
+
+// The fuzz seeds of the single-file document are what the program's own save writes of trees its own layer
+// commands made: each opens through File > Open without a word, with a whole tree. The one seed kept
+// broken on purpose is the only one that asks to repair its layers.
+TEST_F(NativeFiles, TheDocumentSeedsOpenWholeAndOnlyTheBrokenTreeAsksForRepair)
+{
+    MainWindow w;
+    w.resize(900, 700);
+    w.show();
+    const QDir seeds(QStringLiteral(KV_TEST_DATA "/../fuzz/corpus/fuzz_qvp_open"));
+    const QStringList names = seeds.entryList({QStringLiteral("*.qvp")}, QDir::Files, QDir::Name);
+    ASSERT_TRUE(names.contains(QStringLiteral("folder_bits.qvp")) &&
+                names.contains(QStringLiteral("broken_tree.qvp")))
+        << names.join(QLatin1Char(' ')).toStdString();
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const bool broken = name.startsWith(QLatin1String("broken_"));
+        const size_t open = w.Children().size();
+        modal.clearSeen();
+        w.updateMenus();
+        ASSERT_TRUE(w.form()->action_FileOpen->isEnabled());
+        modal.chooseFile(seeds.filePath(name));
+        if (broken) modal.pressButton(QMessageBox::Yes);
+        w.form()->action_FileOpen->trigger();
+        EXPECT_EQ(modal.pending(), 0) << "the repair question did not come";
+        modal.clearAnswers();
+        ASSERT_EQ(w.Children().size(), open + 1) << "the seed did not open";
+        std::vector<std::string> boxes;
+        for (const vesk::test::TModalSeen& seen : modal.seen())
+            if (seen.className == QLatin1String("QMessageBox")) boxes.push_back(seen.text.toStdString());
+        EXPECT_EQ(boxes.size(), broken ? 1u : 0u) << (boxes.empty() ? std::string() : boxes.front());
+        // Repaired or whole, the tree the window holds stands.
+        EXPECT_TRUE(w.AC()->Canvas()->Engine()->LayerTable().CheckLayerRelation());
     }
 }
 

@@ -27,6 +27,7 @@
 #include "app/colour/palette_widget.h"
 #include "app/commands/shortcut_dialog.h"
 #include "app/dialogs/dialog_onion_color.h"
+#include "app/docks/colour_history.h"
 #include "app/docks/layer_dock.h"
 #include "app/docks/layer_property.h"
 #include "app/document/dialog_new.h"
@@ -37,6 +38,7 @@
 #include "app/text/text_dialog.h"
 #include "app/widgets/panel_registry.h"
 #include "engine/document/tool_state.h"
+#include "tests/app/shell/painting_support.h"
 #include "tests/app/support/ui_harness.h"
 
 using namespace vesk;
@@ -215,6 +217,24 @@ TEST_F(ModalOwner, ADialogIsKeptOverTheWindowItWasOpenedFrom)
              QTest::mouseClick(add, Qt::LeftButton);
          },
          [&] { return QString::fromLatin1(w.palettePanel()->window()->metaObject()->className()); }},
+        {"a double click on a colour of a floating colour history panel", "DialogPaletteName",
+         [&] {
+             WidgetColorHistory* history = w.colorHistoryPanel();
+             ASSERT_NE(history, nullptr);
+             Float(history);
+             WidgetColorHistoryList* list = history->list;
+             list->entries = {{TBpp32::FromWord(0xFF102030), L"ink"}};
+             list->OnResize();
+             history->updateControl();
+             const QPoint at = test::SwatchAt(list, list->model, 0);
+             ASSERT_NE(at, QPoint(-1, -1));
+             QTest::mouseClick(list, Qt::LeftButton, {}, at);
+             CloseNext(&opened);
+             QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at), list->mapToGlobal(QPointF(at)),
+                               Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(list, &twice);
+         },
+         [&] { return QString::fromLatin1(w.colorHistoryPanel()->window()->metaObject()->className()); }},
         {"the opacity entry of a floating layer panel", "Specify Opacity",
          [&] {
              WidgetLayerPanel* panel = Man()->Layer()->panel;

@@ -17,6 +17,7 @@
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
+#include "app/panels/palette_panel.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
 #include "engine/document/engine.h"
@@ -29,6 +30,16 @@
 #include "tests/app/support/ui_harness.h"
 
 namespace vesk::test {
+
+// A widget point over the swatch i of a cell model (a palette's, the colour history's); (-1, -1) when none
+// is on screen.
+inline QPoint SwatchAt(QWidget* widget, const CDovidPaletteView& model, int i)
+{
+    for (int y = 1; y < widget->height(); y += 2)
+        for (int x = 1; x < widget->width(); x += 2)
+            if (model.OnIndex(x, y) == i) return QPoint(x, y);
+    return QPoint(-1, -1);
+}
 
 class PaintingWindow : public UiTest
 {
