@@ -178,6 +178,9 @@ public:
     // Refreshes the cached parent indexes, pass-through lists and bounds after any change of the active
     // layer or of the table.
     void AfterSetActive(int index);
+    // The part of it that follows the tree: what the compositor and the view read of the folders (parent
+    // indexes, pass-through lists, folder and content bounds). Every write of a parent ends with it.
+    void RefreshLayerTree();
     void SaveLastSelectedLayerID();
     // The active index first (-1 for an empty table), then the other selected indexes ascending.
     std::vector<int> GetActiveSelected() const;
