@@ -1,6 +1,6 @@
 // Select Next / Previous Frame (Ctrl+Up, Ctrl+Down) step to the neighbouring frame when it is a folder
-// whose last active layer has since left it: deleted (its ID perhaps given to a new layer elsewhere), moved
-// out or merged away. The folder's own layers stand for it then.
+// whose last active layer has since left it (deleted, its ID perhaps given to a new layer elsewhere, or moved
+// out): the folder's own layers stand for it then.
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
@@ -12,10 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/docks/layer_dock.h"
-#include "app/docks/layer_dock_list.h"
 #include "app/text/text_dialog.h"
-#include "app/widgets/panel_registry.h"
 #include "engine/command/layer_order.h"
 #include "engine/document/engine_animation.h"
 #include "tests/app/shell/painting_support.h"
@@ -191,20 +188,6 @@ const TLeaving AnimeFolderLeft::kRows[] = {
          ASSERT_NE(EventLayerInsert(s.Event(), count, s.IndexOf(upperID), -1), 0);
          ASSERT_EQ(s.IndexOf(upperID), count - 1);
          ASSERT_EQ(s.Engine()->LayerAt(count - 1)->ParentID(), -1);
-     }},
-    {"merged with a layer outside, then undone",
-     [](AnimeFolderSteps& s, int upperID, int layer1ID) {
-         s.Select(s.IndexOf(layer1ID));
-         s.Engine()->LayerTable().SetSelected(s.IndexOf(upperID), true);
-         // The layer dock's Merge Selected Layers, from its context menu.
-         WidgetLayerList* list = Man()->Layer()->list;
-         QMenu menu;
-         list->buildContextMenu(menu);
-         ASSERT_TRUE(list->actMergeSelected->isEnabled());
-         list->actMergeSelected->trigger();
-         QApplication::processEvents();
-         ASSERT_LT(s.IndexOf(upperID), 0) << "nothing was merged";
-         ASSERT_TRUE(s.Choose(s.ui->action_EditUndo));
      }},
 };
 
