@@ -169,8 +169,8 @@ public:
     // Keeps a multi-selection that already holds the target.
     void SetActiveTo(int index);
     void SetActiveByID(int id);
-    // Activates the layer standing for a frame: a folder's last activated layer, or else its lowest direct
-    // child; nothing when there is none.
+    // Activates the layer standing for a frame: a folder's last activated layer while that is still inside
+    // it, or else its lowest direct child; nothing when there is none.
     void SetActiveAnime(int index);
     // Steps to the next (or previous) animation frame, from the last frame to the first and back; nothing
     // with fewer than two frames.
