@@ -377,6 +377,7 @@ bool WidgetLayerList::applyLayerID(const QString& id, const QString& parentId)
                                                     std::string());
     active->SetID(newId);
     active->SetParentID(newParent);
+    e->SetActive();
     Refresh(DOVID_UPDATE_LAYER | DOVID_UPDATE_LAYER_R);
     return true;
 }

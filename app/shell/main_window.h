@@ -577,6 +577,10 @@ public:
     void initSymmetryComboShape(QComboBox* combo);
     void applyControl();
     void applySnapButton();
+    // Ends the placing of the ruler's points (a new document, another tool or snap kind).
+    void endRulerPlacing();
+    // The status bar's hint follows the placing as it starts and ends.
+    void showRulerHint();
     // Each gap-level combo enabled as its "Close the gap" box says, once after the settings are loaded.
     void initGapCombos();
     // Every tool action in creation order (the group's order).

@@ -99,6 +99,8 @@ void MainWindow::AfterInitChild0(WidgetCanvas* canvas, const std::wstring& path)
     m_central->mdiArea->setActiveSubWindow(sub);
     canvas->Canvas()->Engine()->SetFileName(path);
     canvas->mReady = true;
+    // The ruler is shared by every document; its placing was meant for the one in front before.
+    endRulerPlacing();
     updateAllChildTitle();
     const CDovidEngine* e = canvas->Canvas()->Engine();
     const CDovidView* view = canvas->Canvas()->View();

@@ -9,10 +9,12 @@
 #include "app/dialogs/dialog_snap.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
+#include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
 #include "app/strings/main_texts.h"
 #include "engine/command/layer_add.h"
 #include "engine/document/engine.h"
+#include "engine/input/event.h"
 #include "engine/stroke/ruler.h"
 #include "engine/view/view.h"
 
@@ -38,8 +40,10 @@ void MainWindow::onSnap(int kind)
     }
 
     CDovidAlign* ruler = AM()->Align();
+    // Placing the points belongs to the ruler it was started for: left on, every later drag would place
+    // points of a ruler no longer chosen (with Off, a pen that paints nothing).
+    endRulerPlacing();
     if (kind >= 1 && kind <= 10) ruler->SetBrush(CDovidAlign::TBrush(kind - 1));
-    if (kind == 7 && ruler->setting && !ruler->curve.empty()) ruler->setting = false;
     snapSettingAction->setEnabled(ruler->TypeBrushSettings());
     if ((kind == 4 && ruler->quadState < 4) || (kind == 7 && ruler->curveSaved.size() <= 2))
         onSnapSettingButton();
@@ -60,10 +64,12 @@ void MainWindow::onSnapParaButton()
 
 void MainWindow::onSnapParaShortcut()
 {
+    // The key switches the placing of the parallel's direction: it starts unless a placing was on.
+    const bool placing = AM()->Align()->setting;
     onSnap(2);
     if (WidgetCanvas* c = AC()) {
-        CDovidAlign* ruler = AM()->Align();
-        ruler->setting = !ruler->setting;
+        AM()->Align()->setting = !placing;
+        showRulerHint();
         c->onUpdate();
     }
     updateSnapButton();
@@ -133,8 +139,27 @@ void MainWindow::onSnapSettingButton()
         ruler->curve.clear();
         ruler->curveSaved.clear();
     }
+    showRulerHint();
     c->onUpdate();
     updateSnapButton();
+}
+
+void MainWindow::endRulerPlacing()
+{
+    CDovidAlign* ruler = AM()->Align();
+    if (!ruler->setting) return;
+    ruler->setting = false;
+    showRulerHint();
+    if (WidgetCanvas* c = AC()) c->onUpdate();
+    updateSnapButton();
+}
+
+void MainWindow::showRulerHint()
+{
+    WidgetCanvas* c = AC();
+    if (!c || !c->Canvas()) return;
+    c->Canvas()->Event()->SetCaptionDefault();
+    AQ()->updateStatusTitle();
 }
 
 // A 3D perspective layer above the active one, with the operation tool chosen to place it.

@@ -203,6 +203,8 @@ void MainWindow::afterSetBrushTool(int viewType)
 void MainWindow::afterToolSelect(bool selectPen, int previous, bool forceRedraw)
 {
     AQ()->CancelTransform();
+    // A placing started for the pen would make the next tool's drags place ruler points.
+    endRulerPlacing();
     WidgetCanvas* c = AC();
     VormelCanvas* vc = c ? c->Canvas() : nullptr;
     bool redraw = false;

@@ -10,7 +10,7 @@
 
 namespace vesk {
 
-// The engine texts: id, name and English text. Ids 13 to 37 are the hints and pieces of the cursor
+// The engine texts: id, name and English text. Ids 13 to 38 are the hints and pieces of the cursor
 // caption.
 // clang-format off
 #define VESK_ENGINE_TEXTS(X)                                                                                 \
@@ -52,7 +52,9 @@ namespace vesk {
     X(34, kStrHintKeepLength,         u"Clicking Ctrl and dragging will allow for length to be preserved")   \
     X(35, kStrHintCanvasColor,        u"Get canvas color with +Shift")                                       \
     X(36, kStrHintLayerColor,         u"Get active layer color with +Shift")                                 \
-    X(37, kStrHintLayerSelect,        u"Click to select the top layer, drag to select layers within range")
+    X(37, kStrHintLayerSelect,        u"Click to select the top layer, drag to select layers within range")   \
+    X(38, kStrHintRulerPlace,         u"Drag to place the snap's point. To draw, choose Snap > Off or another " \
+                                      u"snap.")
 // clang-format on
 
 // Engine text ids.

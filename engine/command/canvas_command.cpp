@@ -376,6 +376,8 @@ int32_t EventRemoveLayerRelation(CDovidEvent* event)
     if (event->Undo()->PushUndoCore(e, "Remove Layer Relation")) {
         for (int i = 0; i < e->LayerCount(); ++i)
             if (CDovidLayer* layer = e->LayerAt(i)) layer->SetParentID(-1);
+        // The canvas and every composite walk the cached tree; the frames follow the top level too.
+        e->SetActive();
         AfterCanvas(event);
     }
     EndWaitCursor(cursor);

@@ -495,12 +495,14 @@ void CDovidEngine::SetActiveAnime(int index)
     int target = index;
     if (layer->IsFolder()) {
         target = -1;
+        // The remembered layer may since have been deleted, merged or moved out, and its ID given to a
+        // layer elsewhere: it stands for this frame only while it is still inside the folder.
         if (layer->lastActiveChildID != -1) {
-            target = layers.FindLayerIndexByID(layer->lastActiveChildID);
-        } else {
-            for (int i = 0; i < layers.Count() && target < 0; ++i) {
-                if (i != index && layers.LayerAt(i)->ParentID() == layer->ID()) target = i;
-            }
+            const int remembered = layers.FindLayerIndexByID(layer->lastActiveChildID);
+            if (remembered != index && layers.ExistsParent(remembered, layer->ID())) target = remembered;
+        }
+        for (int i = 0; i < layers.Count() && target < 0; ++i) {
+            if (i != index && layers.LayerAt(i)->ParentID() == layer->ID()) target = i;
         }
         if (target < 0) return;
     }
@@ -529,6 +531,16 @@ void CDovidEngine::AfterSetActive(int index)
         CDovidBenchBlock bench(82);
         ResizeWorkBuffer();
     }
+    RefreshLayerTree();
+    // The frame list and the onion images follow the active layer only in animation mode.
+    if (animation->Enabled()) {
+        CDovidBenchBlock bench(86);
+        animation->AfterSetActive(index);
+    }
+}
+
+void CDovidEngine::RefreshLayerTree()
+{
     {
         CDovidBenchBlock bench(83);
         layers.UpdateLayerParentIndex();
@@ -541,11 +553,6 @@ void CDovidEngine::AfterSetActive(int index)
         CDovidBenchBlock bench(85);
         layers.UpdateFolderBoundRect();
         UpdateBoundRect();
-    }
-    // The frame list and the onion images follow the active layer only in animation mode.
-    if (animation->Enabled()) {
-        CDovidBenchBlock bench(86);
-        animation->AfterSetActive(index);
     }
 }
 

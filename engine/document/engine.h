@@ -169,8 +169,8 @@ public:
     // Keeps a multi-selection that already holds the target.
     void SetActiveTo(int index);
     void SetActiveByID(int id);
-    // Activates the layer standing for a frame: a folder's last activated layer, or else its lowest direct
-    // child; nothing when there is none.
+    // Activates the layer standing for a frame: a folder's last activated layer while that is still inside
+    // it, or else its lowest direct child; nothing when there is none.
     void SetActiveAnime(int index);
     // Steps to the next (or previous) animation frame, from the last frame to the first and back; nothing
     // with fewer than two frames.
@@ -178,6 +178,9 @@ public:
     // Refreshes the cached parent indexes, pass-through lists and bounds after any change of the active
     // layer or of the table.
     void AfterSetActive(int index);
+    // The part of it that follows the tree: what the compositor and the view read of the folders (parent
+    // indexes, pass-through lists, folder and content bounds). Every write of a parent ends with it.
+    void RefreshLayerTree();
     void SaveLastSelectedLayerID();
     // The active index first (-1 for an empty table), then the other selected indexes ascending.
     std::vector<int> GetActiveSelected() const;

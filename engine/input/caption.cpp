@@ -258,9 +258,12 @@ std::wstring CDovidCaption::Default(const CDovidEvent* e)
         else if (!align->setting && !align->CurveDragging() && align->BrushCurve())
             s = S(kStrHintCurveVertex);
         else if (align->setting && align->BrushCurve())
-            s = align->curve.empty() ? S(kStrHintCurveEllipse) : std::wstring();
+            s = align->curve.empty() ? S(kStrHintCurveEllipse) : S(kStrHintRulerPlace);
         else if (align->setting && align->BrushPara())
-            s = S(kStrHintParallel);
+            s = S(kStrHintRulerPlace) + L" " + S(kStrHintParallel);
+        else if (align->setting)
+            // A drag that paints nothing needs saying why, and how to paint again.
+            s = S(kStrHintRulerPlace);
     }
     if (tool->IsGrad() || tool->IsMove()) s = S(kStrHintStraightMove);
     if (tool->IsBrushPen() && brush && brush->IsProgram() && brush->property.ScriptBaseEnabled(brush->Type()))

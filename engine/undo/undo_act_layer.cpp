@@ -356,11 +356,14 @@ bool CDovidUndoAct::ApplyLayerStep(const CUndoData& r, int direction, CDovidEngi
             layer->SetHalftone();
             layer->OnUpdate();
         }
-        e.CacheThroughFolderFast(false);
+        // A property record carries the parent (the Layer ID dialog writes it) and a parent index of the
+        // time it was taken.
+        e.RefreshLayerTree();
         break;
     case UNDO_LAYER_PROP_MANY:
         for (size_t m = 0; m < r.list.size() && m < r.props.size(); ++m)
             if (CDovidLayer* l = e.LayerAt(r.list[m])) l->SetProp(r.props[m]);
+        e.RefreshLayerTree();
         break;
     case UNDO_LAYER_PROP_LM:
         if (layer && layer->HasMask()) {

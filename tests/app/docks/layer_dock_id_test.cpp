@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -142,6 +143,38 @@ TEST_F(LayerIdDock, AValidPairIsOneUndoStep)
     Edit(QString(), QString());
     EXPECT_EQ(Table(), before);
     EXPECT_EQ(Steps(), steps + 1);
+}
+
+// A layer given the top level in the dialog leaves its hidden folders on the canvas at once (the canvas
+// walks the cached tree), and comes back under them with Undo and out again with Redo.
+TEST_F(LayerIdDock, ANewParentShowsOnTheCanvasAtOnce)
+{
+    ASSERT_TRUE(canvas);
+    e()->SetCheckerBG(false);
+    e()->SetBackgroundColor(TBpp32(0xFF, 0xFF, 0xFF, 0xFF));
+    e()->LayerAt(1)->SetVisible(false);
+    e()->LayerAt(3)->Img32().Fill(TBpp32::FromWord(0xFFFF0000u));
+    e()->SetLayerEdit(e()->LayerAt(3));
+    e()->SetActive(3);
+    w.dovidUpdate(0xFFFFFF);
+    const auto shown = [&] {
+        canvas->onUpdateDirty();
+        QApplication::processEvents();
+        double cx = 0, cy = 0;
+        view()->ImageToClient(e()->Width() / 2, e()->Height() / 2, cx, cy);
+        const QImage shot = canvas->grab().toImage();
+        const qreal r = shot.devicePixelRatio();
+        return shot.pixel(int(cx / r), int(cy / r)) | 0xFF000000u;
+    };
+    ASSERT_EQ(shown(), 0xFFFFFFFFu) << "the hidden folder shows its layer";
+    Edit(QString::number(Id(3)), QStringLiteral("-1"));
+    ASSERT_EQ(e()->LayerAt(3)->ParentID(), -1);
+    EXPECT_EQ(shown(), 0xFFFF0000u) << "the top-level layer is drawn as hidden";
+    w.onEditUndo();
+    ASSERT_EQ(e()->LayerAt(3)->ParentID(), Id(2));
+    EXPECT_EQ(shown(), 0xFFFFFFFFu) << "undone, the layer is not hidden in its folder again";
+    w.onEditRedo();
+    EXPECT_EQ(shown(), 0xFFFF0000u) << "redone, the layer is drawn as hidden";
 }
 
 } // namespace

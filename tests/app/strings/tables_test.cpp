@@ -59,7 +59,7 @@ TEST(StringTables, EveryCellThroughTheLookup)
 TEST(StringTables, IdCountsAndRanges)
 {
     const std::tuple<const char*, size_t, int, int> pinned[] = {
-        {"engine", 37, 0, 37},        {"layer", 123, 0, 433},      {"menu_file", 36, 0, 35},
+        {"engine", 38, 0, 38},        {"layer", 123, 0, 433},      {"menu_file", 36, 0, 35},
         {"menu_edit", 18, 0, 17},     {"menu_layer", 94, 0, 202},  {"menu_select", 17, 0, 16},
         {"menu_snap", 17, 0, 17},     {"menu_tool", 21, 0, 20},    {"menu_view", 34, 0, 43},
         {"menu_window", 22, 0, 22},   {"menu_help", 20, 0, 201},   {"menu_project", 11, 0, 14},
@@ -268,8 +268,17 @@ TEST(EngineTexts, MissingIdsAndEdgeBlanks)
 {
     for (int l : {0, 1, 9}) {
         LanguageScope scope(l);
-        for (int id : {11, 38, -1})
+        for (int id : {11, 39, -1})
             EXPECT_TRUE(Trans_Str(vesk::TDovidString(id)).empty()) << id;
+    }
+    // The hint of a ruler being placed speaks every language of the interface.
+    std::wstring english;
+    for (int l = 0; l < 10; ++l) {
+        LanguageScope scope(l);
+        const std::wstring hint = Trans_Str(vesk::kStrHintRulerPlace);
+        EXPECT_FALSE(hint.empty()) << l;
+        if (l == 0) english = hint;
+        if (l != 0) EXPECT_NE(hint, english) << l;
     }
     for (int l : {0, 1, 2, 3, 7, 8, 9}) {
         LanguageScope scope(l);

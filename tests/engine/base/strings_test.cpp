@@ -11,7 +11,7 @@ TEST(DovidStrings, EnglishEngineTexts)
         int id;
         const wchar_t* text;
     } cases[] = {{0, L"Layer"}, {1, L"Paste"}, {2, L"Folder"},  {3, L"Frame"}, {4, L"Mask"}, {5, L"Stencil"},
-                 {6, L"Rect"},  {11, L""},     {12, L"Stroke"}, {38, L""},     {-1, L""}};
+                 {6, L"Rect"},  {11, L""},     {12, L"Stroke"}, {39, L""},     {-1, L""}};
     for (const auto& c : cases)
         EXPECT_EQ(S(TDovidString(c.id)), c.text) << c.id;
 }

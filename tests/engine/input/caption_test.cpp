@@ -176,8 +176,17 @@ TEST_F(Caption, HintLineRules)
     Align().setting = true;
     Align().SetBrush(CDovidAlign::BrushCurveValue);
     EXPECT_EQ(CDovidCaption::Default(event), S(kStrHintCurveEllipse));
+    // Once placing has begun, and for the kinds without a text of their own, the line says what a drag
+    // does while the pen paints nothing.
     Align().curve = {{1, 1}};
-    EXPECT_EQ(CDovidCaption::Default(event), L"");
+    EXPECT_EQ(CDovidCaption::Default(event), S(kStrHintRulerPlace));
+    Align().SetBrush(CDovidAlign::BrushRadialValue);
+    EXPECT_EQ(CDovidCaption::Default(event), S(kStrHintRulerPlace));
+    Align().SetBrush(CDovidAlign::BrushParaValue);
+    EXPECT_EQ(CDovidCaption::Default(event), S(kStrHintRulerPlace) + L" " + S(kStrHintParallel));
+    Align().SetBrush(CDovidAlign::BrushFourValue);
+    EXPECT_EQ(CDovidCaption::Default(event), S(kStrHintVanish));
+    Align().SetBrush(CDovidAlign::BrushCurveValue);
     Align().setting = false;
     EXPECT_EQ(CDovidCaption::Default(event), S(kStrHintCurveVertex));
     Align().SetBrush(CDovidAlign::BrushNoneValue);
