@@ -80,6 +80,7 @@ TPlaced PlaceFrames(const std::wstring& source, int w, int h, CApngTimeline& tim
     int64_t holds[2] = {-1, -1};
     int into = 0;
     CFramePlacer placer(least);
+    // A frame whose picture a later frame of another size was decoded over is left out.
     const auto shown = [&](const CFramePlacer::TShown& placed) {
         const int at = holds[0] == placed.frame ? 0 : holds[1] == placed.frame ? 1 : -1;
         return at < 0 || show(pictures[at], placed.first, placed.end);
