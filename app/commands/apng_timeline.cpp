@@ -71,3 +71,42 @@ int64_t CApngTimeline::Next(int num, int den)
     end = std::max(end, int64_t(at));
     return end;
 }
+
+CFramePlacer::CFramePlacer(int64_t least) : least(std::max<int64_t>(1, least)) {}
+
+bool CFramePlacer::Add(int64_t frame, int64_t end, std::optional<TShown>* done)
+{
+    done->reset();
+    const int64_t first = held ? held->end : 0;
+    if (end - first < least) {
+        unshown = frame;
+        return false;
+    }
+    *done = held;
+    held = TShown{frame, first, end};
+    unshown.reset();
+    return true;
+}
+
+std::vector<CFramePlacer::TShown> CFramePlacer::Finish(int64_t end) const
+{
+    if (!held) {
+        if (!unshown) return {};
+        return {TShown{*unshown, 0, std::max(end, least)}};
+    }
+    if (!unshown) return {*held};
+    const int64_t last = std::max(held->first, end - least);
+    if (last - held->first < least) return {TShown{*unshown, held->first, end}};
+    return {TShown{held->frame, held->first, last}, TShown{*unshown, last, end}};
+}
+
+std::vector<int> NGifDelays(int64_t centiseconds)
+{
+    std::vector<int> delays;
+    for (int64_t left = centiseconds, delay = 0; left > 0; left -= delay) {
+        // A long delay is split so that its last part is no shorter than the others may be.
+        delay = left <= kGifMostDelay ? left : std::min(kGifMostDelay, left - kGifLeastDelay);
+        delays.push_back(int(delay));
+    }
+    return delays;
+}

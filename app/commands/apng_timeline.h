@@ -1,5 +1,6 @@
-// Where the frames of an animation fall in a converted file that shows one picture per step of a fixed
-// rate: the frames of a video, the centiseconds of a GIF.
+// Where the frames of an animation fall in a file that shows one picture per step of a fixed rate: the
+// frames of a video, the centiseconds of a GIF. The animation is an APNG's frames of their own delays, or a
+// document's frames, each held a number of ticks of the export's rate (a delay of hold / fps).
 //
 // Step k shows the frame that is on screen at k / rate seconds of the source, so a frame ending at source
 // time t ends at step ceil(t x rate), and a frame shorter than a step can fall between two steps and get
@@ -11,6 +12,8 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <vector>
 
 class CApngTimeline
 {
@@ -48,3 +51,40 @@ private:
     int64_t end = 0;
     int64_t steps = 0;
 };
+
+// Which frames the file shows, and over which steps, given the end step of each frame in order (from the
+// timeline). A frame that would get fewer than least steps is merged into the next one, which then starts
+// where the last shown frame ended, so the running time is kept. The last frame ends the result even when
+// it is too short: it takes the last least steps of the frame before it (or all of that frame's steps, when
+// that would leave it too few), so a shown frame is final only once the next one has been placed. An
+// animation that lasts no time shows its last frame for least steps.
+class CFramePlacer
+{
+public:
+    struct TShown
+    {
+        int64_t frame = 0; // the number given to Add
+        int64_t first = 0; // the steps [first, end)
+        int64_t end = 0;
+    };
+    explicit CFramePlacer(int64_t least);
+    // Frame number frame ends at step end (no earlier than the frame before). Whether it is shown so far, so
+    // that its picture must be kept; the frame shown before it is then final and given in *done.
+    bool Add(int64_t frame, int64_t end, std::optional<TShown>* done);
+    // After the last frame, ending the whole at step end: the frames still to show, in order.
+    std::vector<TShown> Finish(int64_t end) const;
+
+private:
+    int64_t least;
+    std::optional<TShown> held;
+    // The latest frame when it got no steps of its own.
+    std::optional<int64_t> unshown;
+};
+
+// The shortest delay a GIF frame gets: browsers and many viewers play a shorter one as a tenth of a second.
+constexpr int64_t kGifLeastDelay = 2;
+// The longest delay a GIF frame holds.
+constexpr int64_t kGifMostDelay = 65535;
+// The delays of the GIF frames that show one picture for centiseconds (at least kGifLeastDelay): one, or
+// where that is longer than a frame holds, several, the last no shorter than kGifLeastDelay.
+std::vector<int> NGifDelays(int64_t centiseconds);

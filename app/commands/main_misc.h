@@ -216,8 +216,6 @@ public:
     static void FileExportMP4(WidgetCanvas* canvas);
     // The name of frame k of the folder export: 000.png ... 099.png, 100.png, 1000.png.
     static QString SerialName(int k);
-    // The GIF delay in centiseconds of a frame held for hold ticks at fps.
-    static int GifDelay(int hold, int fps);
 
     // File > Rasterize (main_misc_raster.cpp): the active document composited at the chosen depth into a new
     // unnamed canvas; the choices are offered again next time.

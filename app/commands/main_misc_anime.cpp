@@ -3,8 +3,10 @@
 #include <QSpinBox>
 
 #include <memory>
+#include <optional>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/commands/apng_timeline.h"
 #include "app/commands/main_misc.h"
 #include "app/export/animation_dialogs.h"
 #include "app/glue/png_write.h"
@@ -28,6 +30,9 @@
 using namespace vesk;
 
 namespace {
+
+// A GIF's delays are counted in hundredths of a second.
+constexpr uint32_t kCentisecondsPerSecond = 100;
 
 // The frames of a document in export order, and frame k composed (flattened unless transparency is kept).
 class CFrames
@@ -79,12 +84,6 @@ QString MainMisc::SerialName(int k)
 {
     const QString prefix = k <= 9 ? QStringLiteral("00") : k <= 99 ? QStringLiteral("0") : QString();
     return prefix + QString::number(unsigned(k)) + QStringLiteral(".png");
-}
-
-int MainMisc::GifDelay(int hold, int fps)
-{
-    const double tick = (1.0 / double(fps)) * 100.0;
-    return int(double(hold) * tick);
 }
 
 void MainMisc::OnFileSerial()
@@ -141,19 +140,42 @@ bool MainMisc::FileExportAGIF(WidgetCanvas* canvas)
     const bool infinite = dialog->checkInfinite->isChecked();
     msf_gif_alpha_threshold = transparent ? 128 : 0;
     msf_gif_repeat_count = infinite ? 0 : 1;
+    // Frame k ends on the centisecond at or after the sum of the holds up to it over the rate, so the
+    // delays do not add up rounding (3 fps gives 34 33 33 …, not 33 cs each); frames that would get less
+    // than a player honours are merged into the next.
+    CApngTimeline timeline;
+    for (int k = 0; k < frames.Count(); ++k)
+        timeline.Count(frames.Hold(k), fps);
+    timeline.Begin(0, kCentisecondsPerSecond);
     msf_gif_state state = {};
     if (msf_gif_begin(&state, e->Width(), e->Height())) {
-        for (int k = 0; k < frames.Count(); ++k) {
-            BeginWaitCursor();
+        // The first frame that cannot be composed or written ends the export, and an older file of the
+        // name stays as it was: a GIF missing frames is no export.
+        bool ok = true;
+        const auto write = [&](const CFramePlacer::TShown& placed) {
             CImage32 image;
-            if (frames.Compose(k, transparent, image)) {
-                std::vector<uint8_t> data = GetGifData(image);
-                msf_gif_frame(&state, data.data(), GifDelay(frames.Hold(k), fps), 16, image.Width() * 4);
-            }
-            EndWaitCursor(0);
+            if (!frames.Compose(int(placed.frame), transparent, image)) return false;
+            std::vector<uint8_t> data = GetGifData(image);
+            for (const int delay : NGifDelays(placed.end - placed.first))
+                if (!msf_gif_frame(&state, data.data(), delay, 16, image.Width() * 4)) return false;
+            return true;
+        };
+        CFramePlacer placer(kGifLeastDelay);
+        BeginWaitCursor();
+        for (int k = 0; ok && k < frames.Count(); ++k) {
+            std::optional<CFramePlacer::TShown> done;
+            placer.Add(k, timeline.Next(frames.Hold(k), fps), &done);
+            if (done) ok = write(*done);
         }
-        bool failed = false;
-        FinishGif(&state, path.toStdWString(), &failed);
+        if (ok)
+            for (const CFramePlacer::TShown& placed : placer.Finish(timeline.End()))
+                if (ok) ok = write(placed);
+        EndWaitCursor(0);
+        bool failed = !ok;
+        if (ok)
+            FinishGif(&state, path.toStdWString(), &failed);
+        else
+            msf_gif_free(msf_gif_end(&state));
         if (failed) WarnWrite(canvas, path);
     }
     DialogAGIF::gInfiniteLoop = infinite;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "app/commands/apng_timeline.h"
 #include "app/commands/main_misc.h"
@@ -32,10 +33,6 @@ namespace {
 constexpr uint32_t kVideoFps = 15;
 // A GIF keeps each frame's own delay to the centisecond.
 constexpr uint32_t kCentisecondsPerSecond = 100;
-// The longest delay a GIF frame holds; a longer one is written as several frames.
-constexpr int64_t kGifMaxDelay = 65535;
-// The shortest delay a GIF frame gets: browsers and many viewers play a shorter one as a tenth of a second.
-constexpr int64_t kGifMinDelay = 2;
 
 // The source's facts and the two lines of the settings dialogs; false for a file that is no animation.
 bool DescribeSource(const std::wstring& source, QLabel* first, QLabel* second)
@@ -67,26 +64,28 @@ CApngTimeline SourceTimeline(const std::wstring& source)
 
 enum class TPlaced { kAll, kStopped, kNothing };
 
-// Decodes the source frame by frame and hands every frame that the timeline gives least steps or more to
-// show(image, first, end), in order. A frame that would get fewer is merged into the next one, which then
-// starts where the last shown frame ended, so the running time is kept. The source's last frame ends the
-// result even when it is too short: it takes the last least steps of the frame before it (or all of them,
-// when that would leave the one before too few), so a shown frame waits until the next one proves it is
-// not the last. A source that lasts no time shows its last frame for least steps. report(index) follows
-// every decoding step. Either answering false stops the conversion.
+// Decodes the source frame by frame and hands the frames that the placer shows to show(image, first,
+// end), in order; a shown frame waits until the next one is placed. report(index) follows every decoding
+// step. Either answering false stops the conversion.
 template <class TShow, class TReport>
 TPlaced PlaceFrames(const std::wstring& source, int w, int h, CApngTimeline& timeline, int64_t least,
                     bool bench, TShow show, TReport report)
 {
-    // Only two frames are held, so a recording of any length converts whole.
+    // Only two frames are held, so a recording of any length converts whole: the one shown last and the
+    // latest, and which frame each holds (-1 none).
     CApngDecoder decoder;
     decoder.SetStreaming(true);
     if (!decoder.Open(source)) return TPlaced::kNothing;
     CImage32 pictures[2];
-    int into = 0, held = -1;
-    int64_t heldFirst = 0, heldEnd = 0;
-    // Whether pictures[into] holds the latest frame, which got no step.
-    bool latestUnshown = false;
+    int64_t holds[2] = {-1, -1};
+    int into = 0;
+    CFramePlacer placer(least);
+    // A frame whose picture a later frame of another size was decoded over is left out.
+    const auto shown = [&](const CFramePlacer::TShown& placed) {
+        const int at = holds[0] == placed.frame ? 0 : holds[1] == placed.frame ? 1 : -1;
+        return at < 0 || show(pictures[at], placed.first, placed.end);
+    };
+    int64_t count = 0;
     bool more = true;
     while (more) {
         bool produced = false;
@@ -95,36 +94,23 @@ TPlaced PlaceFrames(const std::wstring& source, int w, int h, CApngTimeline& tim
         more = decoder.Decode(&pictures[into], &produced, &index, &num, &den);
         if (bench) MainBenchEnd(QStringLiteral("APNG Decode: "));
         if (produced) {
-            latestUnshown = false;
+            holds[into] = -1;
             if (pictures[into].Width() == w && pictures[into].Height() == h) {
-                const int64_t first = held >= 0 ? heldEnd : 0;
-                const int64_t end = timeline.Next(num, den);
-                if (end - first >= least) {
-                    if (held >= 0 && !show(pictures[held], heldFirst, heldEnd)) return TPlaced::kStopped;
-                    held = into;
-                    heldFirst = first;
-                    heldEnd = end;
-                    into = 1 - into;
-                } else {
-                    latestUnshown = true;
-                }
+                const int64_t frame = count++;
+                holds[into] = frame;
+                std::optional<CFramePlacer::TShown> done;
+                const bool kept = placer.Add(frame, timeline.Next(num, den), &done);
+                if (done && !shown(*done)) return TPlaced::kStopped;
+                // The kept frame waits in its picture; a merged one is decoded over by the next.
+                if (kept) into = 1 - into;
             }
         }
         if (!report(index)) return TPlaced::kStopped;
     }
-    bool shown = true;
-    const int64_t end = timeline.End();
-    if (held < 0) {
-        if (!latestUnshown) return TPlaced::kNothing;
-        shown = show(pictures[into], 0, std::max(end, least));
-    } else if (latestUnshown) {
-        const int64_t last = std::max(heldFirst, end - least);
-        shown = (last - heldFirst < least || show(pictures[held], heldFirst, last)) &&
-                show(pictures[into], last - heldFirst < least ? heldFirst : last, end);
-    } else {
-        shown = show(pictures[held], heldFirst, heldEnd);
-    }
-    return shown ? TPlaced::kAll : TPlaced::kStopped;
+    if (count == 0) return TPlaced::kNothing;
+    for (const CFramePlacer::TShown& placed : placer.Finish(timeline.End()))
+        if (!shown(placed)) return TPlaced::kStopped;
+    return TPlaced::kAll;
 }
 
 bool ReportPercent(double percent)
@@ -239,13 +225,11 @@ void MainMisc::Apng2Gif(const std::wstring& source, const std::wstring& target, 
     BeforeQtProgressCancelable();
     double percent = 0;
     const TPlaced placed = PlaceFrames(
-        source, w, h, timeline, kGifMinDelay, false,
+        source, w, h, timeline, kGifLeastDelay, false,
         [&](CImage32& image, int64_t first, int64_t end) {
             std::vector<uint8_t> data = GetGifData(image);
-            for (int64_t left = end - first, delay = 0; left > 0; left -= delay) {
-                // A long delay is split so that its last part is no shorter than the others may be.
-                delay = left <= kGifMaxDelay ? left : std::min(kGifMaxDelay, left - kGifMinDelay);
-                if (!msf_gif_frame(&state, data.data(), int(delay), 16, w * 4)) return false;
+            for (const int delay : NGifDelays(end - first)) {
+                if (!msf_gif_frame(&state, data.data(), delay, 16, w * 4)) return false;
                 if (!ReportPercent(percent)) return false;
             }
             return true;

@@ -57,7 +57,7 @@ public:
 
 } // namespace
 
-TEST(MainMiscAnimeNames, SerialNamesAndGifDelays)
+TEST(MainMiscAnimeNames, SerialNames)
 {
     EXPECT_EQ(MainMisc::SerialName(0), "000.png");
     EXPECT_EQ(MainMisc::SerialName(9), "009.png");
@@ -65,11 +65,6 @@ TEST(MainMiscAnimeNames, SerialNamesAndGifDelays)
     EXPECT_EQ(MainMisc::SerialName(99), "099.png");
     EXPECT_EQ(MainMisc::SerialName(100), "100.png");
     EXPECT_EQ(MainMisc::SerialName(1000), "1000.png");
-    EXPECT_EQ(MainMisc::GifDelay(1, 8), 12);
-    EXPECT_EQ(MainMisc::GifDelay(2, 8), 25);
-    EXPECT_EQ(MainMisc::GifDelay(3, 8), 37);
-    EXPECT_EQ(MainMisc::GifDelay(1, 101), 0);
-    EXPECT_EQ(MainMisc::GifDelay(1, 100), 1);
 }
 
 TEST_F(MainMiscAnime, FolderExportWritesEveryFrameOrNothing)
@@ -119,7 +114,9 @@ TEST_F(MainMiscAnime, AnimatedGifDelaysLoopAndTransparency)
         const QString path = Path(infinite ? "loop.gif" : "once.gif");
         names = {path};
         EXPECT_TRUE(MainMisc::FileExportAGIF(c));
-        EXPECT_EQ(Tool("/usr/bin/identify -format \"%T,\" " + path.toStdString()), "12,25,37,");
+        // Held 1, 2 and 3 ticks of 8 fps, the frames end at 12.5, 37.5 and 75 cs: on the centisecond at or
+        // after each.
+        EXPECT_EQ(Tool("/usr/bin/identify -format \"%T,\" " + path.toStdString()), "13,25,37,");
         EXPECT_EQ(LoopCount(vesk_codec_test::ReadBytes(path.toStdString())), infinite ? 0 : 1);
         EXPECT_EQ(
             Tool(std::string(Magick()) + " " + path.toStdString() + "[0] -format \"%[fx:p{0,0}.a]\" info:"),

@@ -215,11 +215,14 @@ void ExpectGifDelays(const QString& gif, int centiseconds, bool even, int each)
     SCOPED_TRACE(listed);
     EXPECT_GE(*std::min_element(delays.begin(), delays.end()), 2);
     EXPECT_EQ(std::accumulate(delays.begin(), delays.end(), 0), centiseconds);
-    if (even)
+    if (even) {
         EXPECT_LE(*std::max_element(delays.begin(), delays.end()) -
                       *std::min_element(delays.begin(), delays.end()),
                   1);
-    if (each > 0) EXPECT_EQ(delays, std::vector<int>(size_t(centiseconds / each), each));
+    }
+    if (each > 0) {
+        EXPECT_EQ(delays, std::vector<int>(size_t(centiseconds / each), each));
+    }
 }
 
 class ApngConversion : public CActionCheck, public ::testing::WithParamInterface<TConversionRow>
@@ -730,8 +733,9 @@ TEST_F(ActionCheck, TheTypedFrameRateIsTheExportedRate)
         EXPECT_EQ(shown, QString::fromLatin1(keys));
         std::string delays;
         ASSERT_TRUE(RunTool("/usr/bin/identify -format \"%T,\" '" + gif.toStdString() + "'", &delays));
-        const std::string each = std::to_string(int(100.0 / fps)) + ",";
-        EXPECT_EQ(delays, each + each);
+        // The frames end on the centisecond at or after 1 / fps and 2 / fps seconds.
+        const int first = (100 + fps - 1) / fps, second = (200 + fps - 1) / fps - first;
+        EXPECT_EQ(delays, std::to_string(first) + "," + std::to_string(second) + ",");
 
         const QString png = folder() + QStringLiteral("/rate%1.png").arg(fps);
         shown.clear();

@@ -1,20 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "app/commands/main_misc.h"
+#include "app/dialogs/dialog_layer_prop.h"
 #include "app/dialogs/dialog_onion_play.h"
 #include "app/docks/layer_dock.h"
 #include "app/docks/layer_dock_list.h"
@@ -31,6 +36,7 @@
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"
 #include "formats/codec/apng.h"
+#include "tests/app/shell/action_check.h"
 #include "tests/app/shell/painting_support.h"
 #include "tests/engine/support/tile_fixture.h"
 #include "tests/formats/codec/codec_fixture.h"
@@ -246,14 +252,15 @@ protected:
         };
     }
     // File > Export Animation as out's file in the scratch folder, flattened as the canvas shows it (the
-    // dialog's transparency unticked, OK pressed), without a warning; the file's frames, none when the
-    // menu item could not be chosen.
-    std::vector<QImage> Exported(const TOutput& out)
+    // dialog's transparency unticked, then set(dialog) when given, OK pressed), without a warning; the
+    // file's frames, none when the menu item could not be chosen.
+    std::vector<QImage> Exported(const TOutput& out, const std::function<void(QDialog*)>& set = nullptr)
     {
         target = scratch.path() + "/" + out.file;
-        modal.answer([](QWidget* widget) {
+        modal.answer([set](QWidget* widget) {
             if (auto* d = qobject_cast<DialogAGIF*>(widget)) d->checkTrans->setChecked(false);
             if (auto* d = qobject_cast<DialogAPNG*>(widget)) d->checkTrans->setChecked(false);
+            if (set) set(qobject_cast<QDialog*>(widget));
             qobject_cast<QDialog*>(widget)->accept();
         });
         const bool chosen = Choose(out.action);
@@ -282,6 +289,10 @@ protected:
                 frames.push_back(q);
             }
         } else if (std::string(kind) == "gif") {
+            // The frames of an earlier GIF of more frames must not be read as this one's.
+            QDir folder(scratch.path());
+            for (const QString& name : folder.entryList({QStringLiteral("gif-*.png")}, QDir::Files))
+                folder.remove(name);
             const QString pattern = scratch.path() + "/gif-%d.png";
             EXPECT_TRUE(
                 RunTool(std::string(Magick()) + " " + p + " -coalesce PNG32:" + pattern.toStdString()));
@@ -625,6 +636,103 @@ TEST_F(AnimeFrames, ExportedFramesAreTheCanvasFrames)
         for (int k = 0; k < kFrames; ++k) {
             const TOff off = Compare(expected[size_t(k)], frames[size_t(k)], c.tolerance);
             EXPECT_LE(off.pixels, c.allowed) << kKinds[k] << ", first at " << off.first;
+        }
+    }
+}
+
+// One export of the GIF table below: the rate typed into the dialog, the hold of the 8-bit frame (frame 1)
+// set in its layer properties, and what the GIF must hold, worked out by hand: frame k ends on the
+// centisecond at or after the holds up to it over the rate.
+struct TGifRate
+{
+    const char* name;
+    int fps;
+    int hold;
+    std::vector<int> delays; // of the GIF's frames, in centiseconds
+    std::vector<int> shown;  // the document frame each GIF frame shows
+};
+
+// File > Export Animation (GIF) at the rates of the dialog's list and typed past it (up to the 120 it
+// takes): the delays follow the frames' times on the running centisecond grid, so they neither drift nor
+// lose the time below a centisecond, and the whole lasts as long as the animation to within one; no delay
+// is shorter than 2 cs, which players stretch to a tenth of a second: a frame that would get less is
+// merged into the next, the running time kept, and the last frame still ends the GIF; a hold longer than
+// a GIF frame holds is split over several frames of the same picture.
+TEST_F(AnimeFrames, GifDelaysFollowTheFrameTimesOnTheCentisecondGrid)
+{
+    const std::vector<int> all = {0, 1, 2, 3, 4, 5};
+    const TGifRate rows[] = {
+        {"3 fps: 33.3 cs each", 3, 1, {34, 33, 33, 34, 33, 33}, all},
+        {"10 fps: 10 cs each", 10, 1, {10, 10, 10, 10, 10, 10}, all},
+        {"24 fps: 4.17 cs each", 24, 1, {5, 4, 4, 4, 4, 4}, all},
+        {"30 fps: 3.33 cs each", 30, 1, {4, 3, 3, 4, 3, 3}, all},
+        // Frames end at 1.67, 3.33, 5, 6.67, 8.33, 10 cs: the third would get 1 cs and the fifth is left
+        // 1 cs before the last, so both are merged into the frame after them.
+        {"60 fps: 1.67 cs each", 60, 1, {2, 2, 3, 3}, {0, 1, 3, 5}},
+        {"100 fps: 1 cs each, in pairs", 100, 1, {2, 2, 2}, {1, 3, 5}},
+        // Frames end at 0.83, 1.67, 2.5, 3.33, 4.17, 5 cs.
+        {"120 fps: 0.83 cs each", 120, 1, {2, 3}, {1, 5}},
+        {"24 fps, frame 1 held 3", 24, 3, {5, 12, 4, 4, 5, 4}, all},
+        // 9999 / 3 s are 333,300 cs: five GIF frames of the most a frame holds and the rest.
+        {"3 fps, frame 1 held 9999",
+         3,
+         9999,
+         {34, 65535, 65535, 65535, 65535, 65535, 5625, 33, 33, 34, 33},
+         {0, 1, 1, 1, 1, 1, 1, 2, 3, 4, 5}},
+    };
+    std::vector<CImage32> expected;
+    for (int k = 0; k < kFrames; ++k)
+        expected.push_back(CanvasFrame(k));
+    ASSERT_TRUE(Choose(ui->action_AnimeMode));
+    while (Engine()->Animation()->ActiveFrame() > 1)
+        if (!Choose(ui->action_AnimeOnionLower)) break;
+    ASSERT_EQ(Engine()->Animation()->ActiveFrame(), 1);
+    CDovidLayer* held = Engine()->ActiveLayer();
+    const TOutput gif = FileOutputs()[1];
+    ASSERT_EQ(std::string(gif.kind), "gif");
+    for (const TGifRate& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (held->FrameNum() != row.hold) {
+            modal.answer([&row](QWidget* widget) {
+                auto* d = dynamic_cast<DialogLayerProp*>(widget);
+                ASSERT_NE(d, nullptr) << "another dialog came up: " << widget->metaObject()->className();
+                ASSERT_NE(d->frameSpin, nullptr) << "the dialog offers no hold";
+                vesk::test::Type(d->frameSpin, QString::number(row.hold));
+                vesk::test::PressOk(d);
+            });
+            ASSERT_TRUE(Choose(ui->action_LayerPropDialog));
+            ASSERT_EQ(modal.pending(), 0);
+            ASSERT_EQ(held->FrameNum(), row.hold);
+        }
+        const std::vector<QImage> frames = Exported(gif, [&row](QDialog* d) {
+            const QString rate = QString::number(row.fps);
+            EXPECT_EQ(vesk::test::TypeAndLeave(d->findChild<QComboBox*>(), rate), rate);
+        });
+        const std::vector<int> delays = vesk_codec_test::GifDelays(target.toStdString());
+        EXPECT_EQ(delays, row.delays);
+        // A failed row leaves the others to be checked.
+        if (delays.empty()) {
+            ADD_FAILURE() << "no frames";
+            continue;
+        }
+        EXPECT_GE(*std::min_element(delays.begin(), delays.end()), 2);
+        // The animation's time: one tick a frame but frame 1's hold, over the rate.
+        const double centiseconds = double(kFrames - 1 + row.hold) * 100.0 / row.fps;
+        const int total = std::accumulate(delays.begin(), delays.end(), 0);
+        EXPECT_GE(total, centiseconds - 1e-9);
+        EXPECT_LT(total, centiseconds + 1.0);
+        // Frames of one tick are as even as whole centiseconds allow, and exactly even where they can be.
+        if (row.hold == 1) {
+            const auto [least, most] = std::minmax_element(delays.begin(), delays.end());
+            EXPECT_LE(*most - *least, (100 % row.fps == 0 ? 0 : 1));
+        }
+        // Each GIF frame is the document frame it stands for, in order, and the last one ends it.
+        EXPECT_EQ(row.shown.back(), kFrames - 1);
+        EXPECT_EQ(frames.size(), row.shown.size());
+        if (frames.size() != row.shown.size()) continue;
+        for (size_t j = 0; j < frames.size(); ++j) {
+            const TOff off = Compare(expected[size_t(row.shown[j])], frames[j], gif.tolerance);
+            EXPECT_LE(off.pixels, gif.allowed) << "GIF frame " << j << ", first at " << off.first;
         }
     }
 }
