@@ -30,7 +30,9 @@
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "formats/codec/gif_encoder.h"
+#include "formats/codec/psd_save.h"
 #include "tests/app/support/ui_harness.h"
+#include "vesk/core/string_convert.h"
 
 using namespace vesk;
 
@@ -363,34 +365,50 @@ TEST_F(OpenBombs, AnOpenBeyondTheFreeMemoryIsRefusedNamingTheSize)
     EXPECT_TRUE(told[0].contains(QStringLiteral(" MB"))) << told[0].toStdString();
 }
 
-// A long open shows the progress and its Cancel button; Cancel leaves no document and says nothing.
+// A long open shows the progress and its Cancel button, for a picture and for a layered PSD; Cancel leaves
+// no document and says nothing.
 TEST_F(OpenBombs, CancellingALongOpenLeavesNoDocument)
 {
-    const QString path =
-        Write("long.png", GreyPng1(4096, 4096, [](int x, int y) { return ((x ^ y) & 64) != 0; }));
-    const size_t open = w.Children().size();
-    bool dialogShown = false;
-    {
-        vesk::test::CTickingClocks clocks;
-        modal.clearSeen();
-        w.updateMenus();
-        modal.chooseFile(path);
-        modal.answer([&dialogShown](QWidget* widget) {
-            auto* dialog = qobject_cast<CancelDialog*>(widget);
-            ASSERT_NE(dialog, nullptr);
-            dialogShown = true;
-            auto* buttons = dialog->findChild<QDialogButtonBox*>();
-            ASSERT_NE(buttons, nullptr);
-            QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
-        });
-        w.form()->action_FileOpen->trigger();
-        modal.clearAnswers();
+    CDovidEngineParam param;
+    CDovidEngine layered{param};
+    layered.Initialize(64, 64);
+    for (int i = 0; i < 40; ++i) {
+        CDovidLayer* layer = layered.AddLayer32(false, false);
+        ASSERT_NE(layer, nullptr);
+        layer->Img32().PixelSet(i, i, TBpp32(10, 200, 30, 255));
     }
-    EXPECT_TRUE(dialogShown);
-    EXPECT_EQ(w.Children().size(), open);
-    for (const vesk::test::TModalSeen& seen : modal.seen())
-        EXPECT_NE(seen.className, QLatin1String("QMessageBox")) << seen.text.toStdString();
-    EXPECT_FALSE(GetWidgetProcessing() && GetWidgetProcessing()->Processing());
+    const QString psd = data.root() + QStringLiteral("/layers.psd");
+    CSavePSD writer;
+    ASSERT_TRUE(
+        writer.Save(utf8_to_nstring(psd.toStdString()), &layered, nullptr, TPSDJpegEncoder(), nullptr));
+    const QString png =
+        Write("long.png", GreyPng1(4096, 4096, [](int x, int y) { return ((x ^ y) & 64) != 0; }));
+    for (const QString& path : {png, psd}) {
+        SCOPED_TRACE(path.toStdString());
+        const size_t open = w.Children().size();
+        bool dialogShown = false;
+        {
+            vesk::test::CTickingClocks clocks;
+            modal.clearSeen();
+            w.updateMenus();
+            modal.chooseFile(path);
+            modal.answer([&dialogShown](QWidget* widget) {
+                auto* dialog = qobject_cast<CancelDialog*>(widget);
+                ASSERT_NE(dialog, nullptr);
+                dialogShown = true;
+                auto* buttons = dialog->findChild<QDialogButtonBox*>();
+                ASSERT_NE(buttons, nullptr);
+                QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            });
+            w.form()->action_FileOpen->trigger();
+            modal.clearAnswers();
+        }
+        EXPECT_TRUE(dialogShown);
+        EXPECT_EQ(w.Children().size(), open);
+        for (const vesk::test::TModalSeen& seen : modal.seen())
+            EXPECT_NE(seen.className, QLatin1String("QMessageBox")) << seen.text.toStdString();
+        EXPECT_FALSE(GetWidgetProcessing() && GetWidgetProcessing()->Processing());
+    }
 }
 
 } // namespace
