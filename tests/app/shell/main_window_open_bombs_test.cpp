@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cstdint>
@@ -362,7 +363,12 @@ TEST_F(OpenBombs, AnOpenBeyondTheFreeMemoryIsRefusedNamingTheSize)
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].contains(QStringLiteral("every_tile.png"))) << told[0].toStdString();
     EXPECT_TRUE(told[0].contains(QStringLiteral("8192 × 8192"))) << told[0].toStdString();
-    EXPECT_TRUE(told[0].contains(QStringLiteral(" MB"))) << told[0].toStdString();
+    // The refusal comes from the limit read before the tiles are allocated, not from an allocation that
+    // failed: the memory named free is what the limit leaves.
+    const QRegularExpressionMatch free =
+        QRegularExpression(QStringLiteral("(\\d+) MB are free")).match(told[0]);
+    ASSERT_TRUE(free.hasMatch()) << told[0].toStdString();
+    EXPECT_LT(free.captured(1).toInt(), 200) << told[0].toStdString();
 }
 
 // A long open shows the progress and its Cancel button, for a picture and for a layered PSD; Cancel leaves
