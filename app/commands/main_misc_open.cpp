@@ -127,11 +127,13 @@ TFlatRead ReadFlatQt(const QString& path, const QByteArray& bytes, COpenBudget& 
     };
     QImage picture;
     bool refused = false;
+    uint64_t decoded = 0;
     if (size.isValid()) {
         out.width = size.width();
         out.height = size.height();
-        refused = fits(size) && !budget.Take(uint64_t(size.width()) * uint64_t(size.height()) *
-                                             DecodedBytesPerPixel(reader.imageFormat()));
+        decoded =
+            uint64_t(size.width()) * uint64_t(size.height()) * DecodedBytesPerPixel(reader.imageFormat());
+        refused = fits(size) && !budget.Take(decoded);
     }
     if (!refused && (!size.isValid() || fits(size))) picture = reader.read();
     QImageReader::setAllocationLimit(previous);
@@ -157,6 +159,8 @@ TFlatRead ReadFlatQt(const QString& path, const QByteArray& bytes, COpenBudget& 
             std::memcpy(bands.BandRow(k), part.constScanLine(k), size_t(part.width()) * sizeof(TBpp32));
         if (!bands.Commit(b)) return StopOf(bands);
     }
+    // The decoded image goes with this frame; the document's copy of the tiles is taken next.
+    budget.Give(decoded);
     return TFlatRead::kRead;
 }
 
@@ -169,7 +173,13 @@ TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out)
     if (BitmapPixelsCutShort(wide)) return TFlatRead::kFailed;
     const int64_t length = GetFileSize(wide);
     if (length <= 0) return TFlatRead::kFailed;
-    if (!budget.Take(uint64_t(length))) return TFlatRead::kMemory;
+    if (!budget.Take(uint64_t(length))) {
+        // The refusal names the picture's size as its header gives it.
+        const QSize size = QImageReader(path, QByteArray()).size();
+        out.width = std::max(0, size.width());
+        out.height = std::max(0, size.height());
+        return TFlatRead::kMemory;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return TFlatRead::kFailed;
     const QByteArray bytes = file.readAll();
