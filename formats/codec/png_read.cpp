@@ -50,6 +50,9 @@ void ReadRows(png_structp png, png_infop pinfo, TState* state)
 {
     if (setjmp(png_jmpbuf(png))) return;
     png_set_user_limits(png, CDovid::kMaxResolution, CDovid::kMaxResolution);
+    // The compressed data is asked for in small pieces: a file cut inside its data keeps every row the
+    // bytes before the cut hold, not only those before the last whole piece.
+    png_set_compression_buffer_size(png, 512);
     png_read_info(png, pinfo);
     png_uint_32 width = 0, height = 0;
     int depth = 0, colour = 0, interlace = 0;
@@ -82,8 +85,8 @@ void ReadRows(png_structp png, png_infop pinfo, TState* state)
     }
     state->begun = true;
     for (int b = 0; b < out.Bands(); ++b) {
+        // Every row of the band is written, so the buffer needs no clearing first.
         state->band = b;
-        out.Clear(TBpp32());
         const int rows = std::min(CImageBands::kBand, int(height) - b * CImageBands::kBand);
         for (int k = 0; k < rows; ++k) {
             png_read_row(png, reinterpret_cast<png_bytep>(out.BandRow(k)), nullptr);
@@ -123,7 +126,13 @@ TPngBands NReadPngBands(const uint8_t* data, uint64_t size, CImageBands& out, TP
     if (state.result != TPngBands::kBad || !state.begun) return state.result;
     // The data broke inside the rows: the rows read so far are kept, the rest stays transparent.
     if (info->rowsRead == 0) return TPngBands::kBad;
-    if (state.band >= 0 && !out.Commit(state.band)) return TPngBands::kStopped;
+    if (state.band >= 0) {
+        // The rest of the band the data broke in is transparent, as the bands after it are.
+        const int first = info->rowsRead - state.band * CImageBands::kBand;
+        for (int k = first; k < CImageBands::kBand; ++k)
+            std::fill(out.BandRow(k), out.BandRow(k) + out.Width(), TBpp32());
+        if (!out.Commit(state.band)) return TPngBands::kStopped;
+    }
     return TPngBands::kCut;
 }
 

@@ -268,6 +268,13 @@ TEST_F(OpenBombs, PicturesCostWhatTheyHoldAndCutOnesSayWhatWasLost)
     const QByteArray gif = Gif(stripes);
     const QByteArray jpeg = Jpeg(stripes);
     const QByteArray rle = RleBitmap(256, 256, RedRows(256, 256, true));
+    // Noise, so that the compressed data is spread over the rows and a cut loses the rows after it.
+    const auto noise = [](int x, int y) {
+        uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return ((h >> 16) & 1) != 0;
+    };
+    const QByteArray stripedPng = GreyPng1(256, 256, noise);
     const struct
     {
         const char* name;
@@ -282,6 +289,7 @@ TEST_F(OpenBombs, PicturesCostWhatTheyHoldAndCutOnesSayWhatWasLost)
         {"whole_rle.bmp", rle, 256, 256, nullptr, 1, 64},
         {"half_runs.bmp", RleBitmap(256, 256, RedRows(256, 128, false)), 256, 256, "128 of its 256 rows", 1,
          64},
+        {"cut_rows.png", stripedPng.left(stripedPng.size() * 3 / 5), 256, 256, "of its 256 rows", 1, 64},
         {"cut_first_frame.gif", gif.left(gif.size() / 2), 256, 256, "ends early", 1, 64},
         {"half.jpg", jpeg.left(jpeg.size() / 2), 256, 256, "ends early", 1, 64},
     };
@@ -336,6 +344,14 @@ TEST_F(OpenBombs, PicturesCostWhatTheyHoldAndCutOnesSayWhatWasLost)
     EXPECT_EQ(cut->LayerAt(0)->Img32().PixelGet(10, 0).Word(), 0xFFFFFFFFu);
     const CDovidEngine* whole = opened[2]->Canvas()->Engine();
     EXPECT_EQ(whole->LayerAt(0)->Img32().PixelGet(10, 0).Word(), 0xFFFF0000u);
+    // The cut PNG keeps the rows it held and leaves the lost rows transparent.
+    const CImageTile32& kept = opened[4]->Canvas()->Engine()->LayerAt(0)->Img32();
+    size_t differ = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 256; ++x)
+            differ += kept.PixelGet(x, y).Word() != (noise(x, y) ? 0xFFFFFFFFu : 0xFF000000u);
+    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(kept.PixelGet(0, 255).Word(), 0u);
     // A cut picture opened as untitled: Save cannot write less over the file.
     EXPECT_EQ(QString::fromStdWString(opened[3]->Canvas()->Engine()->FileName()), QStringLiteral("Untitled"));
     EXPECT_NE(QString::fromStdWString(opened[2]->Canvas()->Engine()->FileName()), QStringLiteral("Untitled"));
