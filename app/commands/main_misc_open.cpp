@@ -222,10 +222,10 @@ TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out)
 }
 
 // Opens a flat image into a new canvas. Null with *handled set when the user was told why (memory) or
-// cancelled; null without it when the file cannot be read. *damaged is set when what opened is not all
-// the file should have held (the user is told).
+// cancelled; null without it when the file cannot be read. *lost says what the file should have held and
+// did not (empty for a whole file).
 WidgetCanvas* OpenFlat(CMainServices* main, const QString& native, const QString& ext, bool* handled,
-                       bool* damaged)
+                       QString* lost)
 {
     // An open of a huge picture can take seconds: the bar shows after one, a Cancel after five.
     BeforeQtProgressCancelable();
@@ -265,10 +265,7 @@ WidgetCanvas* OpenFlat(CMainServices* main, const QString& native, const QString
             cms->OpenProfilePNG(native.toStdWString());
     }
     EndWaitCursor(0);
-    if (!picture.lost.isEmpty()) {
-        *damaged = true;
-        MainMisc::WarnDamaged(main->asWidget(), native, picture.lost);
-    }
+    *lost = picture.lost;
     return canvas;
 }
 
@@ -368,6 +365,7 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
     if (remember) main->setOpenFolder(info.dir().path());
 
     WidgetCanvas* canvas = nullptr;
+    QString lost;
     if (ext == QLatin1String("qvz")) {
         canvas = new WidgetCanvas(main->asWidget());
         if (canvas->InitializeQVZAndAttach(wide)) {
@@ -421,12 +419,12 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
         // file the user could not open.
         if (!whole) asUntitled = true;
     } else if (QtSupportImageExt(ext)) {
-        bool handled = false, damaged = false;
-        canvas = OpenFlat(main, native, ext, &handled, &damaged);
+        bool handled = false;
+        canvas = OpenFlat(main, native, ext, &handled, &lost);
         if (handled) return nullptr;
         // What was read of a damaged file has no path: Save asks for a new name instead of replacing the
         // file with less than it held.
-        if (damaged) asUntitled = true;
+        if (!lost.isEmpty()) asUntitled = true;
     }
     // Anything else, a still ".apng" included, is not opened.
 
@@ -443,6 +441,8 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
         canvas->updateCanvasCaption();
     }
     if (remember) AQ()->AddMRU(native);
+    // Said once the document stands under its new name.
+    if (!lost.isEmpty()) WarnDamaged(main->asWidget(), native, lost);
     return canvas;
 }
 
