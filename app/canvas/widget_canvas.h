@@ -167,8 +167,9 @@ public:
     void Initialize(vesk::CImage1* image);
     // A PSD file through the layered reader. A damaged file still gives a document (what could be read);
     // its warnings say what went wrong. True only when the whole file was read: a document that is not
-    // what the file holds must not be saved over it.
-    bool InitializePSD(const std::wstring& path);
+    // what the file holds must not be saved over it. The read shows the cancellable progress; a cancelled
+    // read sets *canceled (when given), says nothing and leaves the canvas for its maker to delete.
+    bool InitializePSD(const std::wstring& path, bool* canceled = nullptr);
     bool InitializeQVP(const std::wstring& path);
     bool InitializeQVI(const std::wstring& path);
     // The QVZ file is never written: a private copy named after the document id becomes its auto-save file.

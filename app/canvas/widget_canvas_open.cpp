@@ -51,10 +51,13 @@ nstring N(const std::wstring& s)
 // Brackets a file form: the wait cursor and the progress span, ended however the form leaves.
 struct TBusy
 {
-    TBusy()
+    explicit TBusy(bool cancelable = false)
     {
         BeginWaitCursor();
-        BeforeQtProgress();
+        if (cancelable)
+            BeforeQtProgressCancelable();
+        else
+            BeforeQtProgress();
     }
     void End()
     {
@@ -141,13 +144,17 @@ void WidgetCanvas::Initialize(CImage1* image)
     AfterInitialize();
 }
 
-bool WidgetCanvas::InitializePSD(const std::wstring& path)
+bool WidgetCanvas::InitializePSD(const std::wstring& path, bool* canceled)
 {
     if (!mCanvas) return false;
     COpenPSD reader;
-    TBusy busy;
+    TBusy busy(true);
     const bool ok = reader.Open(N(path), mCanvas->Engine(), &QtProgress);
+    const WidgetProcessing* processing = GetWidgetProcessing();
+    const bool stopped = processing && processing->Cancelled();
     busy.End();
+    if (canceled) *canceled = stopped;
+    if (stopped) return false;
     NAddDebugMerge(reader.Log());
     if (!reader.Complete()) QMessageBox::warning(this, QString(), QStringLiteral("Not a valid PSD file"));
     if (!ok) {

@@ -178,6 +178,13 @@ public:
     static void OpenLocalFolder(const QString& folder);
     // The warning that the desktop would not open a folder or a web address.
     static void WarnNotOpened(const QString& what);
+    // The one message of a damaged file, whatever read it: the file's name and what was lost, said once
+    // after what could be read has been opened (lost: a phrase such as "3 of its 10 rows are missing").
+    static void WarnDamaged(QWidget* parent, const QString& path, const QString& lost);
+    // The refusal of an open that would need more memory than the machine has free (COpenBudget): the
+    // file, the picture's size and the bytes wanted and free.
+    static void WarnOpenMemory(QWidget* parent, const QString& path, int width, int height, uint64_t needed,
+                               uint64_t available);
     // The resolution of an image of the given dots per metre: dpi rounded half away from zero.
     static int DpiFromDotsPerMeter(int dotsPerMeter);
     // Crash recovery: reopens the auto-save file an earlier run left (the document path its path file

@@ -9,7 +9,9 @@
 #include <QRadioButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/main_misc.h"
@@ -20,7 +22,10 @@
 #include "app/strings/main_texts.h"
 #include "app/strings/translation.h"
 #include "app/widgets/main_services.h"
+#include "app/widgets/progress.h"
 #include "engine/base/dovid.h"
+#include "engine/base/image_bands.h"
+#include "engine/base/open_memory.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_cms.h"
 #include "engine/view/view.h"
@@ -29,6 +34,8 @@
 #include "formats/autosave/path_file.h"
 #include "formats/codec/apng.h"
 #include "formats/codec/bitmap_file.h"
+#include "formats/codec/image_damage.h"
+#include "formats/codec/png_read.h"
 #include "formats/native/qvp_file.h"
 #include "vesk/core/class_array.h"
 #include "vesk/core/file.h"
@@ -58,12 +65,59 @@ void Activate(QMdiSubWindow* sub)
     if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
 }
 
-// The toolkit's reader with its allocation cap raised, for this read only, to what the largest canvas
-// needs; a picture with a side beyond the largest canvas is refused before it is decoded, and so is a
-// bitmap cut short, whose missing rows the reader would leave as stray memory.
-bool ReadFlat(const QString& path, QImage& image)
+// The canvas a PSD header declares and the bytes of one of its composed pixels; false when the file is
+// too short or no PSD.
+bool PsdCanvas(const QString& path, int* width, int* height, uint64_t* pixelBytes)
 {
-    if (BitmapPixelsCutShort(path.toStdWString())) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = file.read(26);
+    if (head.size() < 26 || !head.startsWith("8BPS")) return false;
+    const auto* p = reinterpret_cast<const uint8_t*>(head.constData());
+    const auto be32 = [p](int at) {
+        return uint32_t(p[at]) << 24 | uint32_t(p[at + 1]) << 16 | uint32_t(p[at + 2]) << 8 | p[at + 3];
+    };
+    const uint32_t h = be32(14), w = be32(18);
+    const int depth = p[22] << 8 | p[23];
+    if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return false;
+    *width = int(w);
+    *height = int(h);
+    *pixelBytes = depth == 16 ? 8 : 4;
+    return true;
+}
+
+// What a picture's read came to.
+enum class TFlatRead : uint8_t { kRead, kFailed, kMemory, kCanceled };
+
+struct TFlatPicture
+{
+    CImageTile32 tiles;
+    int width = 0;
+    int height = 0;
+    int dotsPerMeter = 0; // 0: the file gives none
+    QString lost;         // empty for a whole file
+};
+
+TFlatRead StopOf(const CImageBands& bands)
+{
+    return bands.Stop() == TBandsStop::kCanceled ? TFlatRead::kCanceled : TFlatRead::kMemory;
+}
+
+// Bytes a pixel of the toolkit's decoded image takes, before any conversion.
+uint64_t DecodedBytesPerPixel(QImage::Format format)
+{
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    return depth > 0 ? uint64_t(std::max(1, depth / 8)) : 4;
+}
+
+// Through the toolkit's reader (JPEG, GIF, interlaced PNG and the bitmap forms of our own reader does
+// not take), its allocation cap raised, for this read only, to what the largest canvas needs. A picture
+// with a side beyond the largest canvas is refused before it is decoded, and so is one whose decoded
+// image would not fit in the memory that is free; the decoded image then goes into the tiles a band at a
+// time, never converted whole.
+TFlatRead ReadFlatQt(const QString& path, const QByteArray& bytes, COpenBudget& budget, CImageBands& bands,
+                     TFlatPicture& out)
+{
     const int previous = QImageReader::allocationLimit();
     QImageReader::setAllocationLimit(NQImageReaderAllocationLimitMB());
     QImageReader reader(path, QByteArray());
@@ -71,32 +125,139 @@ bool ReadFlat(const QString& path, QImage& image)
     const auto fits = [](const QSize& s) {
         return s.width() <= CDovid::kMaxResolution && s.height() <= CDovid::kMaxResolution;
     };
-    if (!size.isValid() || fits(size)) image = reader.read();
+    QImage picture;
+    bool refused = false;
+    uint64_t decoded = 0;
+    if (size.isValid()) {
+        out.width = size.width();
+        out.height = size.height();
+        decoded =
+            uint64_t(size.width()) * uint64_t(size.height()) * DecodedBytesPerPixel(reader.imageFormat());
+        refused = fits(size) && !budget.Take(decoded);
+    }
+    if (!refused && (!size.isValid() || fits(size))) picture = reader.read();
     QImageReader::setAllocationLimit(previous);
-    if (!image.isNull() && !fits(image.size())) image = QImage();
-    return !image.isNull();
+    if (refused) return TFlatRead::kMemory;
+    if (picture.isNull() || !fits(picture.size())) return TFlatRead::kFailed;
+    out.width = picture.width();
+    out.height = picture.height();
+    out.dotsPerMeter = picture.dotsPerMeterX();
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    if (NJpegEndsEarly(data, uint64_t(bytes.size())) || NGifFirstFrameCut(data, uint64_t(bytes.size())))
+        out.lost = Trans_StrMain(783);
+    if (!bands.Begin(picture.width(), picture.height())) return StopOf(bands);
+    for (int b = 0; b < bands.Bands(); ++b) {
+        const int top = b * CImageBands::kBand;
+        const int rows = std::min(CImageBands::kBand, picture.height() - top);
+        // 32-bit words pass unchanged, as the engine's images keep them; other depths become straight ARGB.
+        const QImage part =
+            picture.depth() == 32
+                ? picture.copy(0, top, picture.width(), rows)
+                : picture.copy(0, top, picture.width(), rows).convertToFormat(QImage::Format_ARGB32);
+        if (part.isNull()) return TFlatRead::kMemory;
+        for (int k = 0; k < rows; ++k)
+            std::memcpy(bands.BandRow(k), part.constScanLine(k), size_t(part.width()) * sizeof(TBpp32));
+        if (!bands.Commit(b)) return StopOf(bands);
+    }
+    // The decoded image goes with this frame; the document's copy of the tiles is taken next.
+    budget.Give(decoded);
+    return TFlatRead::kRead;
 }
 
-// Opens a flat image into a new canvas; null when it cannot be read.
-WidgetCanvas* OpenFlat(CMainServices* main, const QString& native, const QString& ext)
+// Reads a picture into tiles: bitmaps of the forms our reader takes and PNG files row by row, anything
+// else through the toolkit. A bitmap cut short in its uncompressed rows is refused, as the toolkit would
+// leave the missing rows as stray memory.
+TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out)
 {
+    const std::wstring wide = path.toStdWString();
+    if (BitmapPixelsCutShort(wide)) return TFlatRead::kFailed;
+    const int64_t length = GetFileSize(wide);
+    if (length <= 0) return TFlatRead::kFailed;
+    if (!budget.Take(uint64_t(length))) {
+        // The refusal names the picture's size as its header gives it.
+        const QSize size = QImageReader(path, QByteArray()).size();
+        out.width = std::max(0, size.width());
+        out.height = std::max(0, size.height());
+        return TFlatRead::kMemory;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return TFlatRead::kFailed;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const auto size = uint64_t(bytes.size());
+    CImageBands bands(out.tiles, budget, &QtProgress);
+    if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
+        TBitmapBandsInfo info;
+        const TBitmapBands read = DecodeBitmapBands(data, size, bands, &info);
+        out.width = bands.Width();
+        out.height = bands.Height();
+        if (read == TBitmapBands::kStopped) return StopOf(bands);
+        if (read == TBitmapBands::kWhole || read == TBitmapBands::kCut) {
+            out.width = bands.Width();
+            out.height = bands.Height();
+            out.dotsPerMeter = info.dotsPerMeterX;
+            if (read == TBitmapBands::kCut) out.lost = Trans_StrMain(782).arg(info.rowsLost).arg(out.height);
+            return TFlatRead::kRead;
+        }
+        out.tiles.Free();
+    } else if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) {
+        TPngBandsInfo info;
+        const TPngBands read = NReadPngBands(data, size, bands, &info);
+        out.width = info.width;
+        out.height = info.height;
+        if (read == TPngBands::kStopped) return StopOf(bands);
+        if (read == TPngBands::kWhole || read == TPngBands::kCut) {
+            out.width = info.width;
+            out.height = info.height;
+            out.dotsPerMeter = info.dotsPerMeterX;
+            if (read == TPngBands::kCut)
+                out.lost = Trans_StrMain(782).arg(info.height - info.rowsRead).arg(info.height);
+            return TFlatRead::kRead;
+        }
+        out.tiles.Free();
+    }
+    CImageBands again(out.tiles, budget, &QtProgress);
+    return ReadFlatQt(path, bytes, budget, again, out);
+}
+
+// Opens a flat image into a new canvas. Null with *handled set when the user was told why (memory) or
+// cancelled; null without it when the file cannot be read. *lost says what the file should have held and
+// did not (empty for a whole file).
+WidgetCanvas* OpenFlat(CMainServices* main, const QString& native, const QString& ext, bool* handled,
+                       QString* lost)
+{
+    // An open of a huge picture can take seconds: the bar shows after one, a Cancel after five.
+    BeforeQtProgressCancelable();
+    COpenBudget budget;
+    TFlatPicture picture;
+    TFlatRead read = ReadFlat(native, budget, picture);
+    // The document's layer is a copy of the tiles read.
+    if (read == TFlatRead::kRead) {
+        uint64_t present = 0;
+        for (int i = 0; i < picture.tiles.tileCount; ++i)
+            present += picture.tiles.tiles[i] != nullptr;
+        if (!budget.Take(present * uint64_t(CImageTile32::kTile) * CImageTile32::kTile * sizeof(TBpp32)))
+            read = TFlatRead::kMemory;
+    }
+    AfterQtProgress();
+    if (read != TFlatRead::kRead) {
+        if (read == TFlatRead::kMemory)
+            MainMisc::WarnOpenMemory(main->asWidget(), native, picture.width, picture.height, budget.Needed(),
+                                     budget.Available());
+        *handled = read != TFlatRead::kFailed;
+        return nullptr;
+    }
     BeginWaitCursor();
-    QImage picture;
-    if (!ReadFlat(native, picture)) {
-        EndWaitCursor(0);
-        return nullptr;
-    }
-    if (picture.depth() != 32) picture = picture.convertToFormat(QImage::Format_ARGB32);
-    CImage32 image;
-    if (picture.isNull() || !GetQtImage(picture, image)) {
-        EndWaitCursor(0);
-        return nullptr;
-    }
     auto* canvas = new WidgetCanvas(main->asWidget());
-    canvas->Initialize(&image);
+    canvas->Initialize(picture.tiles);
+    picture.tiles.Free();
     main->AfterInitChildNonQvz(canvas, native.toStdWString());
     CDovidEngine* e = canvas->Canvas()->Engine();
-    e->SetDpi(MainMisc::DpiFromDotsPerMeter(picture.dotsPerMeterX()));
+    // Without a resolution in the file the toolkit's default stands, as it did for every picture.
+    const int dotsPerMeter =
+        picture.dotsPerMeter > 0 ? picture.dotsPerMeter : QImage(1, 1, QImage::Format_ARGB32).dotsPerMeterX();
+    e->SetDpi(MainMisc::DpiFromDotsPerMeter(dotsPerMeter));
     if (CDovidEngineCMS* cms = e->CMS()) {
         if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("jpe"))
             cms->OpenProfileJpeg(native.toStdWString());
@@ -104,6 +265,7 @@ WidgetCanvas* OpenFlat(CMainServices* main, const QString& native, const QString
             cms->OpenProfilePNG(native.toStdWString());
     }
     EndWaitCursor(0);
+    *lost = picture.lost;
     return canvas;
 }
 
@@ -203,6 +365,7 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
     if (remember) main->setOpenFolder(info.dir().path());
 
     WidgetCanvas* canvas = nullptr;
+    QString lost;
     if (ext == QLatin1String("qvz")) {
         canvas = new WidgetCanvas(main->asWidget());
         if (canvas->InitializeQVZAndAttach(wide)) {
@@ -232,16 +395,36 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
         canvas = OpenAnimated(main, native, &handled);
         if (handled) return nullptr;
     } else if (ext == QLatin1String("psd")) {
+        // The reader builds the flat picture of the canvas the header declares.
+        int width = 0, height = 0;
+        uint64_t pixelBytes = 0;
+        if (PsdCanvas(native, &width, &height, &pixelBytes)) {
+            COpenBudget budget;
+            if (!budget.Take(uint64_t(width) * uint64_t(height) * pixelBytes)) {
+                WarnOpenMemory(main->asWidget(), native, width, height, budget.Needed(), budget.Available());
+                return nullptr;
+            }
+        }
         canvas = new WidgetCanvas(main->asWidget());
         BeginWaitCursor();
-        const bool whole = canvas->InitializePSD(wide);
+        bool canceled = false;
+        const bool whole = canvas->InitializePSD(wide, &canceled);
         EndWaitCursor(0);
+        if (canceled) {
+            delete canvas;
+            return nullptr;
+        }
         main->AfterInitChildNonQvz(canvas, wide);
         // What was read of a damaged file has no path: Save asks for a new name instead of replacing the
         // file the user could not open.
         if (!whole) asUntitled = true;
     } else if (QtSupportImageExt(ext)) {
-        canvas = OpenFlat(main, native, ext);
+        bool handled = false;
+        canvas = OpenFlat(main, native, ext, &handled, &lost);
+        if (handled) return nullptr;
+        // What was read of a damaged file has no path: Save asks for a new name instead of replacing the
+        // file with less than it held.
+        if (!lost.isEmpty()) asUntitled = true;
     }
     // Anything else, a still ".apng" included, is not opened.
 
@@ -258,6 +441,8 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
         canvas->updateCanvasCaption();
     }
     if (remember) AQ()->AddMRU(native);
+    // Said once the document stands under its new name.
+    if (!lost.isEmpty()) WarnDamaged(main->asWidget(), native, lost);
     return canvas;
 }
 
@@ -277,6 +462,22 @@ void MainMisc::OpenLocalFolder(const QString& folder)
     const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     EndWaitCursor(0);
     if (!opened) WarnNotOpened(QDir::toNativeSeparators(folder));
+}
+
+void MainMisc::WarnDamaged(QWidget* parent, const QString& path, const QString& lost)
+{
+    Prompts().warn(parent, Trans_StrMain(781).arg(QDir::toNativeSeparators(path), lost));
+}
+
+void MainMisc::WarnOpenMemory(QWidget* parent, const QString& path, int width, int height, uint64_t needed,
+                              uint64_t available)
+{
+    const auto megabytes = [](uint64_t bytes) { return QString::number((bytes + (1u << 20) - 1) >> 20); };
+    Prompts().warn(parent, Trans_StrMain(780)
+                               .arg(QDir::toNativeSeparators(path))
+                               .arg(width)
+                               .arg(height)
+                               .arg(megabytes(needed), megabytes(available)));
 }
 
 void MainMisc::WarnNotOpened(const QString& what)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/base/dovid.h"
+#include "engine/base/image_bands.h"
 #include "formats/codec/apng.h"
 #include "formats/native/safe_save.h"
 #include "vesk/core/byte_order.h"
@@ -55,7 +56,182 @@ bool ContiguousMask(uint32_t m)
     return (s & (s + 1)) == 0;
 }
 
+// One stored row of an uncompressed palette or 24/32-bit bitmap into colour pixels.
+void PlainRow(const uint8_t* src, TBpp32* dst, int32_t width, int bits, const TBpp32* palette)
+{
+    switch (bits) {
+    case 1:
+        for (int32_t x = 0; x < width; ++x)
+            dst[x] = palette[(src[x >> 3] >> (7 - (x & 7))) & 1];
+        break;
+    case 4:
+        for (int32_t x = 0; x < width; ++x)
+            dst[x] = palette[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
+        break;
+    case 8:
+        for (int32_t x = 0; x < width; ++x)
+            dst[x] = palette[src[x]];
+        break;
+    case 24:
+        for (int32_t x = 0; x < width; ++x, src += 3)
+            dst[x] = TBpp32(src[0], src[1], src[2], 255);
+        break;
+    default:
+        for (int32_t x = 0; x < width; ++x, src += 4)
+            dst[x] = TBpp32(src[0], src[1], src[2], 255);
+        break;
+    }
+}
+
+// The band that holds the row being written, moved in the order the file stores its rows: a band left
+// behind is committed, and so is every band passed over on the way, with the background colour.
+class CBandCursor
+{
+public:
+    CBandCursor(CImageBands& out, bool topDown, TBpp32 background)
+        : out(out), topDown(topDown), background(background), current(topDown ? 0 : out.Bands() - 1)
+    {
+        out.Clear(background);
+    }
+    // The row's pixels; null when a commit stopped the read.
+    TBpp32* Row(int32_t row)
+    {
+        const int want = row / CImageBands::kBand;
+        while (current != want) {
+            if (!out.Commit(current)) return nullptr;
+            current += topDown ? 1 : -1;
+            out.Clear(background);
+        }
+        return out.BandRow(row - current * CImageBands::kBand);
+    }
+    // Commits the band in hand and every one after it in storage order.
+    bool Finish()
+    {
+        for (; current >= 0 && current < out.Bands(); current += topDown ? 1 : -1) {
+            if (!out.Commit(current)) return false;
+            out.Clear(background);
+        }
+        return true;
+    }
+
+private:
+    CImageBands& out;
+    const bool topDown;
+    const TBpp32 background;
+    int current;
+};
+
 } // namespace
+
+TBitmapBands DecodeBitmapBands(const uint8_t* data, uint64_t size, CImageBands& out, TBitmapBandsInfo* info)
+{
+    TBitmapBandsInfo ignored;
+    if (!info) info = &ignored;
+    *info = TBitmapBandsInfo();
+    if (!data || size < kFileHeader + 4 || data[0] != 'B' || data[1] != 'M') return TBitmapBands::kBad;
+    const uint8_t* head = data + kFileHeader;
+    const uint32_t infoSize = NGetLE32(head);
+    if (infoSize != 40 && infoSize != 108 && infoSize != 124) return TBitmapBands::kOtherForm;
+    if (kFileHeader + infoSize > size) return TBitmapBands::kBad;
+    const uint64_t pixelOffset = NGetLE32(data + 10);
+    const int32_t width = Le32s(head + 4);
+    const int32_t rawHeight = Le32s(head + 8);
+    const int bits = Le16(head + 14);
+    const uint32_t compression = NGetLE32(head + 16);
+    uint32_t used = NGetLE32(head + 32);
+    const bool rle = (compression == 1 && bits == 8) || (compression == 2 && bits == 4);
+    if (!rle && compression != 0) return TBitmapBands::kOtherForm;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return TBitmapBands::kOtherForm;
+    if (width < 1 || width > CDovid::kMaxResolution) return TBitmapBands::kBad;
+    if (rawHeight == 0 || rawHeight == INT32_MIN) return TBitmapBands::kBad;
+    const bool topDown = rawHeight < 0;
+    const int32_t height = topDown ? -rawHeight : rawHeight;
+    if (height > CDovid::kMaxResolution) return TBitmapBands::kBad;
+    info->dotsPerMeterX = std::max(0, Le32s(head + 24));
+    info->dotsPerMeterY = std::max(0, Le32s(head + 28));
+
+    TBpp32 palette[256];
+    for (TBpp32& c : palette)
+        c = TBpp32(0, 0, 0, 255);
+    if (bits <= 8) {
+        const uint64_t after = kFileHeader + infoSize;
+        const uint32_t full = 1u << bits;
+        if (used == 0) used = full;
+        if (used > full || after + uint64_t(used) * 4 > size) return TBitmapBands::kBad;
+        for (uint32_t i = 0; i < used; ++i) {
+            const uint8_t* e = data + after + 4 * i;
+            palette[i] = TBpp32(e[0], e[1], e[2], 255);
+        }
+    }
+    if (pixelOffset > size) return TBitmapBands::kBad;
+    if (!rle) {
+        const uint64_t stride = (uint64_t(width) * bits + 31) / 32 * 4;
+        if (stride * uint64_t(height) > size - pixelOffset) return TBitmapBands::kBad;
+    }
+    if (!out.Begin(width, height)) return TBitmapBands::kStopped;
+
+    CBandCursor cursor(out, topDown, rle ? palette[0] : TBpp32());
+    const auto imageRow = [&](int32_t stored) { return topDown ? stored : height - 1 - stored; };
+    if (!rle) {
+        const uint64_t stride = (uint64_t(width) * bits + 31) / 32 * 4;
+        for (int32_t row = 0; row < height; ++row) {
+            TBpp32* dst = cursor.Row(imageRow(row));
+            if (!dst) return TBitmapBands::kStopped;
+            PlainRow(data + pixelOffset + stride * uint64_t(row), dst, width, bits, palette);
+        }
+        return cursor.Finish() ? TBitmapBands::kWhole : TBitmapBands::kStopped;
+    }
+
+    // Run-length data: pairs of a count and a value, a count of 0 opening an escape (end of line, end of
+    // bitmap, a delta, or a run of literal pixels padded to a 16-bit boundary).
+    const uint8_t* p = data + pixelOffset;
+    const uint8_t* const end = data + size;
+    int32_t x = 0, y = 0;
+    TBpp32* row = cursor.Row(imageRow(0));
+    if (!row) return TBitmapBands::kStopped;
+    const auto put = [&](int index) { row[x++] = palette[index]; };
+    const auto moveTo = [&](int32_t ny) {
+        y = ny;
+        if (y >= height) return true;
+        row = cursor.Row(imageRow(y));
+        return row != nullptr;
+    };
+    bool ended = false;
+    while (y < height) {
+        if (end - p < 2) break;
+        const int n = p[0], v = p[1];
+        p += 2;
+        if (n > 0) {
+            for (int i = 0; i < n && x < width; ++i)
+                put(bits == 8 ? v : ((i & 1) ? v & 15 : v >> 4));
+            continue;
+        }
+        if (v == 0) {
+            x = 0;
+            if (!moveTo(y + 1)) return TBitmapBands::kStopped;
+        } else if (v == 1) {
+            ended = true;
+            break;
+        } else if (v == 2) {
+            if (end - p < 2) break;
+            x += p[0];
+            const int32_t dy = p[1];
+            p += 2;
+            if (dy && !moveTo(y + dy)) return TBitmapBands::kStopped;
+        } else {
+            const uint64_t bytes = bits == 8 ? uint64_t(v) : (uint64_t(v) + 1) / 2;
+            const uint64_t padded = (bytes + 1) & ~uint64_t(1);
+            if (uint64_t(end - p) < bytes) break;
+            for (int i = 0; i < v && x < width; ++i)
+                put(bits == 8 ? p[i] : ((i & 1) ? p[i >> 1] & 15 : p[i >> 1] >> 4));
+            p += std::min<uint64_t>(padded, uint64_t(end - p));
+        }
+    }
+    // A file whose data run out before its last row (with no end of bitmap) lost the rows not reached.
+    if (!ended && y < height) info->rowsLost = height - y;
+    if (!cursor.Finish()) return TBitmapBands::kStopped;
+    return info->rowsLost > 0 ? TBitmapBands::kCut : TBitmapBands::kWhole;
+}
 
 bool DecodeBitmapDIB(CImage32* image, const uint8_t* data, uint64_t size)
 {
@@ -123,34 +299,13 @@ bool DecodeBitmapDIB(CImage32* image, const uint8_t* data, uint64_t size)
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* src = data + pixelOffset + stride * uint64_t(row);
         TBpp32* dst = image->PixelAddressNC(0, topDown ? row : height - 1 - row);
-        switch (bits) {
-        case 1:
-            for (int32_t x = 0; x < width; ++x)
-                dst[x] = palette[(src[x >> 3] >> (7 - (x & 7))) & 1];
-            break;
-        case 4:
-            for (int32_t x = 0; x < width; ++x)
-                dst[x] = palette[(src[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
-            break;
-        case 8:
-            for (int32_t x = 0; x < width; ++x)
-                dst[x] = palette[src[x]];
-            break;
-        case 24:
-            for (int32_t x = 0; x < width; ++x, src += 3)
-                dst[x] = TBpp32(src[0], src[1], src[2], 255);
-            break;
-        default:
-            if (!fields) {
-                for (int32_t x = 0; x < width; ++x, src += 4)
-                    dst[x] = TBpp32(src[0], src[1], src[2], 255);
-            } else {
-                for (int32_t x = 0; x < width; ++x, src += 4) {
-                    const uint32_t v = NGetLE32(src);
-                    dst[x] = TBpp32(fb.Get(v), fg.Get(v), fr.Get(v), masks[3] ? fa.Get(v) : 255);
-                }
-            }
-            break;
+        if (!fields) {
+            PlainRow(src, dst, width, bits, palette);
+            continue;
+        }
+        for (int32_t x = 0; x < width; ++x, src += 4) {
+            const uint32_t v = NGetLE32(src);
+            dst[x] = TBpp32(fb.Get(v), fg.Get(v), fr.Get(v), masks[3] ? fa.Get(v) : 255);
         }
     }
     return true;

@@ -366,7 +366,11 @@ void COpenPSD::ReadLayerAndMask_InfoSec(CDovidEngine* engine, TProgressCallback 
             damaged = true;
             break;
         }
-        CallbackStep(progress, i, count);
+        // A cancelled open reads no further; its caller drops the document.
+        if (!CallbackStep(progress, i, count)) {
+            pixels = false;
+            break;
+        }
         CDovidLayer* layer =
             UseLayer64() ? engine->AddLayer64(false, false) : engine->AddLayer32(false, false);
         if (!layer) {
@@ -593,7 +597,7 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
                 log.emplace_back();
                 log.push_back("ResizeBuffer: " + std::to_string(rw) + " * " + std::to_string(rh));
             }
-            CallbackStep(progress, done++, totalChannels);
+            if (!CallbackStep(progress, done++, totalChannels)) return false;
             uint16_t compression = 0;
             if (ch.length < 2 || ch.length > Remain(end) || !CPSDUtil::Read16(file, compression))
                 return false;
@@ -787,7 +791,7 @@ bool COpenPSD::ReadImageDataBlock(CDovidEngine* engine, TProgressCallback progre
     std::vector<uint8_t> data;
     int decoded = 0;
     for (int c = 0; c < planes; ++c) {
-        CallbackPercent(progress, int64_t(c) * height, int64_t(height) * channels);
+        if (!CallbackPercent(progress, int64_t(c) * height, int64_t(height) * channels)) return false;
         int64_t length = planeBytes;
         if (compression == 1) {
             length = 0;

@@ -411,6 +411,14 @@ int main(int argc, char** argv)
                 image.PixelSetNC(
                     x, y, vesk::TBpp32(uint8_t(x * 20), uint8_t(y * 28), uint8_t(x * y), uint8_t(255 - x)));
         ok = vesk::CApngEncoder::SavePng(vesk::to_nstring(apng + "/still.png"), image) && ok;
+        // The picture-open road's row reader: the still image whole and cut inside its rows.
+        const std::string bands = Folder(root, "fuzz_png_bands");
+        std::vector<uint8_t> png;
+        ok = vesk::CApngEncoder::EncodePng(image, png) && ok;
+        ok = WriteText(bands + "/still.png", std::string(png.begin(), png.end())) && ok;
+        ok = WriteText(bands + "/cut.png",
+                       std::string(png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2))) &&
+             ok;
         vesk::CApngEncoder encoder;
         ok = encoder.Open(vesk::to_nstring(apng + "/animation.png"), 12, 0) && ok;
         ok = encoder.Add(image, 1) && ok;
@@ -484,6 +492,23 @@ int main(int argc, char** argv)
         TZipLayout refused;
         refused.items = {{"x.kfl.kfl", NBytes("@title \"x\"\n")}, {"y.kfl", NBytes("@title 12\n"), false}};
         ok = WriteHeader("refused.kaf", refused) && ok;
+    }
+
+    // The structure checks of the picture-open road: a two-colour GIF of one picture, and a JPEG's marker
+    // sequence with one scan whose data holds a stuffed byte and a restart; each also cut inside its data.
+    {
+        const std::string damage = Folder(root, "fuzz_image_damage");
+        const std::string gif("GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff"
+                              "\x21\xf9\x04\x00\x0a\x00\x00\x00"
+                              "\x2c\x00\x00\x00\x00\x02\x00\x02\x00\x00\x02\x03\x84\x1d\x05\x00\x3b",
+                              44);
+        const std::string jpeg("\xff\xd8\xff\xe0\x00\x04JF\xff\xda\x00\x03\x01\x12\xff\x00\x34\xff\xd0\x56"
+                               "\xff\xd9",
+                               22);
+        ok = WriteText(damage + "/picture.gif", gif) && ok;
+        ok = WriteText(damage + "/cut.gif", gif.substr(0, 30)) && ok;
+        ok = WriteText(damage + "/scan.jpg", jpeg) && ok;
+        ok = WriteText(damage + "/cut.jpg", jpeg.substr(0, 15)) && ok;
     }
 
     // Bitmap files as the engine dumps them: colour, grey with a palette, and one bit per pixel.

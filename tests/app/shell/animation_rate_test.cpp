@@ -427,31 +427,6 @@ TEST_F(ActionCheck, ALongRecordingConvertsToItsEnd)
     }
 }
 
-// A clock that moves on by most of a second at every reading: a conversion's progress offers its Cancel
-// button after a handful of reports.
-std::atomic<uint64_t> gTicking{100000};
-uint64_t Ticking()
-{
-    return gTicking += 700;
-}
-
-class CTickingClocks
-{
-public:
-    CTickingClocks()
-    {
-        WidgetProcessing::SetClock(&Ticking);
-        CCallbackInfo::SetClock(&Ticking);
-    }
-    ~CTickingClocks()
-    {
-        WidgetProcessing::SetClock(nullptr);
-        CCallbackInfo::SetClock(nullptr);
-    }
-    CTickingClocks(const CTickingClocks&) = delete;
-    CTickingClocks& operator=(const CTickingClocks&) = delete;
-};
-
 // Every entry of a folder, hidden ones included, with its size.
 std::vector<std::string> Listing(const QString& folder)
 {

@@ -14,8 +14,32 @@
 #include "app/glue/vormel_qt.h"
 #include "app/strings/translation.h"
 #include "app/widgets/app_resources.h"
+#include "app/widgets/progress.h"
+#include "vesk/core/progress.h"
 
 namespace vesk::test {
+
+namespace {
+
+std::atomic<uint64_t> gTicking{100000};
+uint64_t Ticking()
+{
+    return gTicking += 700;
+}
+
+} // namespace
+
+CTickingClocks::CTickingClocks()
+{
+    WidgetProcessing::SetClock(&Ticking);
+    CCallbackInfo::SetClock(&Ticking);
+}
+
+CTickingClocks::~CTickingClocks()
+{
+    WidgetProcessing::SetClock(nullptr);
+    CCallbackInfo::SetClock(nullptr);
+}
 
 namespace {
 

@@ -43,6 +43,18 @@ struct TestClock
     static void Advance(uint64_t ms) { now.fetch_add(ms); }
 };
 
+// Both progress clocks (the display's and the report throttle's) moving on by most of a second at every
+// reading, for the lifetime of the object: a long operation's progress offers its Cancel button after a
+// handful of reports.
+class CTickingClocks
+{
+public:
+    CTickingClocks();
+    ~CTickingClocks();
+    CTickingClocks(const CTickingClocks&) = delete;
+    CTickingClocks& operator=(const CTickingClocks&) = delete;
+};
+
 // Private home, data, configuration and cache folders with Qt's standard paths in test mode, for the
 // lifetime of the object; the previous environment comes back when it goes.
 class CTestDataFolder

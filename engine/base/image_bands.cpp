@@ -1,0 +1,100 @@
+#include "engine/base/image_bands.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/base/open_memory.h"
+#include "vesk/image/image32.h"
+
+namespace vesk {
+
+namespace {
+
+constexpr int kTile = CImageTile32::kTile;
+constexpr uint64_t kTileBytes = uint64_t(kTile) * kTile * sizeof(TBpp32);
+// A tile's pointer, uniform value and counts in the grid's tables.
+constexpr uint64_t kGridBytesPerTile = 3 * sizeof(void*) + 2 * sizeof(uint64_t);
+
+} // namespace
+
+CImageBands::CImageBands(CImageTile32& target, COpenBudget& budget, TProgressCallback progress)
+    : target(target), budget(budget), progress(progress)
+{
+}
+
+bool CImageBands::Begin(int w, int h)
+{
+    if (w < 1 || h < 1 || w > 32767 || h > 32767) return false;
+    // The size is known even when refused, so that the refusal can name it.
+    width = w;
+    height = h;
+    const uint64_t tiles = uint64_t((w + kTile - 1) / kTile) * uint64_t((h + kTile - 1) / kTile);
+    const uint64_t bandBytes = uint64_t(w) * kBand * sizeof(TBpp32);
+    if (!budget.Take(tiles * kGridBytesPerTile + bandBytes)) {
+        stop = TBandsStop::kMemory;
+        return false;
+    }
+    try {
+        band.assign(size_t(w) * kBand, TBpp32());
+    } catch (const std::bad_alloc&) {
+        stop = TBandsStop::kMemory;
+        return false;
+    }
+    if (!target.Resize(w, h)) {
+        band.clear();
+        stop = TBandsStop::kMemory;
+        return false;
+    }
+    return true;
+}
+
+void CImageBands::Clear(TBpp32 value)
+{
+    std::fill(band.begin(), band.end(), value);
+}
+
+bool CImageBands::Commit(int b)
+{
+    if (stop != TBandsStop::kNone || b < 0 || b >= Bands() || band.empty()) return false;
+    const int top = b * kBand;
+    const int rows = std::min(kBand, height - top);
+    for (int c = 0; c * kTile < width; ++c) {
+        const int x0 = c * kTile;
+        const int cols = std::min(kTile, width - x0);
+        const uint32_t first = band[size_t(x0)].Word();
+        bool flat = true;
+        for (int k = 0; k < rows && flat; ++k) {
+            const TBpp32* row = BandRow(k) + x0;
+            for (int x = 0; x < cols; ++x)
+                if (row[x].Word() != first) {
+                    flat = false;
+                    break;
+                }
+        }
+        if (flat) {
+            if (first != 0) target.SetTileColor(c, b, TBpp32::FromWord(first));
+            continue;
+        }
+        if (!budget.Take(kTileBytes)) {
+            stop = TBandsStop::kMemory;
+            return false;
+        }
+        CImage32* tile = target.AllocTile(c, b);
+        if (!tile) {
+            stop = TBandsStop::kMemory;
+            return false;
+        }
+        CImageLockPixelGuard<CImage32> lock(tile);
+        for (int k = 0; k < rows; ++k)
+            std::memcpy(tile->PixelAddressNC(0, k), BandRow(k) + x0, size_t(cols) * sizeof(TBpp32));
+    }
+    ++committed;
+    if (!CallbackPercent(progress, double(committed) * 100.0 / double(Bands()))) {
+        stop = TBandsStop::kCanceled;
+        return false;
+    }
+    return true;
+}
+
+} // namespace vesk

@@ -1,0 +1,68 @@
+// A colour tile image built a band of 128 rows at a time, for the readers of pictures the user opens: a
+// reader decodes one band into a small buffer and hands it over, and only the tiles that are not of one
+// colour take memory. A picture that declares a huge size but holds little (a run-length bitmap that ends
+// at once, a one-bit PNG of one colour) so costs what it holds, not what it declares. Every tile is taken
+// from the open's memory budget before it is allocated, and every band reports progress, whose callback
+// may cancel the open.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "vesk/core/pixel.h"
+#include "vesk/core/progress.h"
+#include "vesk/image/tile_image.h"
+
+namespace vesk {
+
+class COpenBudget;
+
+enum class TBandsStop : uint8_t {
+    kNone,
+    kMemory,   // the budget refused what the picture needs
+    kCanceled, // the progress callback asked to stop
+};
+
+class CImageBands
+{
+public:
+    static constexpr int kBand = 128;
+
+    // The target, the budget and the callback (null: no reports) outlive the object.
+    CImageBands(CImageTile32& target, COpenBudget& budget, TProgressCallback progress);
+
+    // Sizes the target (every tile transparent) and the band buffer, both taken from the budget. False when
+    // the budget or the allocator refuses them (Stop() tells which), or for a size outside 1..32767. The
+    // size is kept even when refused.
+    bool Begin(int width, int height);
+
+    int Width() const { return width; }
+    int Height() const { return height; }
+    int Bands() const { return (height + kBand - 1) / kBand; }
+    // The first row of the band buffer; row k of a band is Band() + k x Width().
+    TBpp32* Band() { return band.data(); }
+    TBpp32* BandRow(int k) { return band.data() + size_t(k) * size_t(width); }
+    // Every pixel of the band buffer becomes the value.
+    void Clear(TBpp32 value);
+
+    // Stores the band buffer as band b of the target: a tile of one colour stays absent with that colour,
+    // any other is allocated from the budget and copied. Each band may be committed once, in any order.
+    // False when the budget refused a tile or the callback cancelled (the target then holds the bands
+    // before); Stop() tells which.
+    bool Commit(int b);
+
+    TBandsStop Stop() const { return stop; }
+    int Committed() const { return committed; }
+
+private:
+    CImageTile32& target;
+    COpenBudget& budget;
+    TProgressCallback progress;
+    std::vector<TBpp32> band;
+    int width = 0;
+    int height = 0;
+    int committed = 0;
+    TBandsStop stop = TBandsStop::kNone;
+};
+
+} // namespace vesk

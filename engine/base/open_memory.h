@@ -1,0 +1,42 @@
+// The one memory check of the open roads: every opener asks it before it allocates what a file asks for, so
+// that a file that would need more memory than the machine has free is refused with its size named,
+// instead of the kernel ending the program (and every open document with it) part way through.
+#pragma once
+
+#include <cstdint>
+
+namespace vesk {
+
+// Bytes the process can still take: the kernel's MemAvailable, and no more than the address-space limit
+// (ulimit -v) leaves above the process's present size. UINT64_MAX when neither can be read.
+uint64_t NAvailableMemoryBytes();
+
+// What one open may still allocate, read once when the open starts; each allocation the open makes for the
+// file is taken from it first.
+class COpenBudget
+{
+public:
+    // A share of what was free is kept back for the rest of the program (its view, its undo, its caches).
+    static constexpr uint64_t kReserveBytes = uint64_t(64) << 20;
+
+    COpenBudget();
+    explicit COpenBudget(uint64_t available) : available(available) {}
+
+    // False, taking nothing, when bytes more would pass what is free; Needed() then says how much the open
+    // wanted in all.
+    bool Take(uint64_t bytes);
+    void Give(uint64_t bytes) { used = bytes < used ? used - bytes : 0; }
+
+    uint64_t Used() const { return used; }
+    uint64_t Needed() const { return needed; }
+    uint64_t Available() const { return available; }
+    bool Refused() const { return refused; }
+
+private:
+    uint64_t available = 0;
+    uint64_t used = 0;
+    uint64_t needed = 0;
+    bool refused = false;
+};
+
+} // namespace vesk

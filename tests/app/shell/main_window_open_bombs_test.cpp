@@ -1,0 +1,436 @@
+// Pictures that declare far more than they hold, and pictures cut short, through File > Open as the user
+// opens them: what the open costs in time and memory, what arrives, and what the user is told.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <zlib.h>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/shell/main_window.h"
+#include "app/shell/main_window_form.h"
+#include "app/widgets/progress.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "formats/codec/gif_encoder.h"
+#include "formats/codec/psd_save.h"
+#include "tests/app/support/ui_harness.h"
+#include "vesk/core/string_convert.h"
+
+using namespace vesk;
+
+namespace {
+
+void Put32(QByteArray& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.append(char(v >> (8 * i)));
+}
+
+void Put16(QByteArray& b, uint16_t v)
+{
+    b.append(char(v));
+    b.append(char(v >> 8));
+}
+
+// An 8-bit run-length bitmap of the given runs, stored bottom-up; entry 0 of its palette white, entry 1
+// red, the rest black.
+QByteArray RleBitmap(int width, int height, const QByteArray& runs)
+{
+    QByteArray b("BM");
+    const uint32_t offset = 14 + 40 + 256 * 4;
+    Put32(b, offset + uint32_t(runs.size()));
+    Put32(b, 0);
+    Put32(b, offset);
+    Put32(b, 40);
+    Put32(b, uint32_t(width));
+    Put32(b, uint32_t(height));
+    Put16(b, 1);
+    Put16(b, 8);
+    Put32(b, 1); // RLE8
+    Put32(b, uint32_t(runs.size()));
+    Put32(b, 2835);
+    Put32(b, 2835);
+    Put32(b, 256);
+    Put32(b, 0);
+    for (int i = 0; i < 256; ++i)
+        Put32(b, i == 0 ? 0x00FFFFFF : i == 1 ? 0x00FF0000 : 0);
+    return b + runs;
+}
+
+// Rows of index 1 (red), 128 pixels a run, each row ended; an end of bitmap after the last when whole.
+QByteArray RedRows(int width, int rows, bool end)
+{
+    QByteArray r;
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < width; x += 128) {
+            r.append(char(std::min(128, width - x)));
+            r.append(char(1));
+        }
+        r.append(char(0));
+        r.append(char(0));
+    }
+    if (end) r.append(QByteArray("\0\1", 2));
+    return r;
+}
+
+void PutChunk(QByteArray& png, const char* type, const QByteArray& data)
+{
+    const uint32_t n = uint32_t(data.size());
+    for (int i = 3; i >= 0; --i)
+        png.append(char(n >> (8 * i)));
+    const QByteArray body = QByteArray(type, 4) + data;
+    png.append(body);
+    const uint32_t crc =
+        uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
+    for (int i = 3; i >= 0; --i)
+        png.append(char(crc >> (8 * i)));
+}
+
+// A one-bit grey PNG, black where set(x, y) says nothing and white where it says so, its rows deflated one
+// at a time so that the file is made without the whole picture in memory.
+QByteArray GreyPng1(int width, int height, const std::function<bool(int, int)>& set)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray ihdr;
+    for (uint32_t v : {uint32_t(width), uint32_t(height)})
+        for (int i = 3; i >= 0; --i)
+            ihdr.append(char(v >> (8 * i)));
+    ihdr.append(QByteArray("\x01\x00\x00\x00\x00", 5));
+    PutChunk(png, "IHDR", ihdr);
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::vector<uint8_t> row(size_t((width + 7) / 8 + 1));
+    std::vector<uint8_t> out(1 << 16);
+    QByteArray idat;
+    for (int y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        if (!last) {
+            std::fill(row.begin(), row.end(), 0);
+            if (set)
+                for (int x = 0; x < width; ++x)
+                    if (set(x, y)) row[size_t(1 + x / 8)] |= uint8_t(0x80 >> (x % 8));
+        }
+        z.next_in = last ? nullptr : row.data();
+        z.avail_in = last ? 0 : uInt(row.size());
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            idat.append(reinterpret_cast<const char*>(out.data()), qsizetype(out.size() - z.avail_out));
+        } while (z.avail_out == 0 || (last && z.avail_in != 0));
+    }
+    deflateEnd(&z);
+    PutChunk(png, "IDAT", idat);
+    PutChunk(png, "IEND", QByteArray());
+    return png;
+}
+
+QByteArray Gif(const QImage& picture)
+{
+    QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
+    msf_gif_state state = {};
+    msf_gif_begin(&state, rgba.width(), rgba.height());
+    msf_gif_frame(&state, rgba.bits(), 10, 16, int(rgba.bytesPerLine()));
+    const msf_gif_result result = msf_gif_end(&state);
+    const QByteArray bytes(static_cast<const char*>(result.data), qsizetype(result.dataSize));
+    msf_gif_free(result);
+    return bytes;
+}
+
+QByteArray Jpeg(const QImage& picture)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG", 90);
+    return bytes;
+}
+
+// A picture with something in every tile: stripes that the compressed forms keep small.
+QImage Stripes(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, ((x / 8 + y / 8) & 1) ? qRgb(200, 40, 40) : qRgb(20, 20, 220));
+    return image;
+}
+
+uint64_t ProcStatusKb(const char* name)
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    unsigned long long kb = 0;
+    const size_t n = std::strlen(name);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, name, n) == 0 && line[n] == ':') {
+            std::sscanf(line + n + 1, "%llu", &kb);
+            break;
+        }
+    std::fclose(f);
+    return kb;
+}
+
+// The peak memory of one step, above what the process held when it began: the kernel's peak mark is set
+// back to the present size first (each test runs in its own process, so no other test's peak counts).
+class CPeakMemory
+{
+public:
+    CPeakMemory()
+    {
+        if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", f);
+            std::fclose(f);
+        }
+        start = ProcStatusKb("VmRSS");
+    }
+    // What the process holds now above its start.
+    uint64_t HeldMB() const
+    {
+        const uint64_t now = ProcStatusKb("VmRSS");
+        return now > start ? (now - start) / 1024 : 0;
+    }
+    uint64_t GrowthMB() const
+    {
+        const uint64_t peak = ProcStatusKb("VmHWM");
+        return peak > start ? (peak - start) / 1024 : 0;
+    }
+
+private:
+    uint64_t start = 0;
+};
+
+class OpenBombs : public vesk::test::UiTest
+{
+protected:
+    OpenBombs()
+    {
+        w.resize(900, 700);
+        w.show();
+    }
+
+    QString Write(const char* name, const QByteArray& bytes)
+    {
+        const QString path = data.root() + QStringLiteral("/") + QLatin1String(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(bytes), bytes.size());
+        return path;
+    }
+
+    // File > Open of the file as the user chooses it; the texts of the message boxes that came up (each
+    // answered OK).
+    QStringList Open(const QString& path, int messages)
+    {
+        modal.clearSeen();
+        w.updateMenus();
+        EXPECT_TRUE(w.form()->action_FileOpen->isEnabled());
+        modal.chooseFile(path);
+        for (int i = 0; i < messages; ++i)
+            modal.pressButton(QMessageBox::Ok);
+        w.form()->action_FileOpen->trigger();
+        modal.clearAnswers();
+        QStringList texts;
+        for (const vesk::test::TModalSeen& seen : modal.seen())
+            if (seen.className == QLatin1String("QMessageBox")) texts << seen.text;
+        return texts;
+    }
+
+    MainWindow w;
+};
+
+// The bombs open in about a second with a peak of memory that follows what the document holds, not what
+// the file declares; the cut files open with what could be read and one message naming the file and what
+// was lost. Every document that arrives is a single layer of the picture's size.
+TEST_F(OpenBombs, PicturesCostWhatTheyHoldAndCutOnesSayWhatWasLost)
+{
+    const QImage stripes = Stripes(256, 256);
+    const QByteArray gif = Gif(stripes);
+    const QByteArray jpeg = Jpeg(stripes);
+    const QByteArray rle = RleBitmap(256, 256, RedRows(256, 256, true));
+    // Noise, so that the compressed data is spread over the rows and a cut loses the rows after it.
+    const auto noise = [](int x, int y) {
+        uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return ((h >> 16) & 1) != 0;
+    };
+    const QByteArray stripedPng = GreyPng1(256, 256, noise);
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        int width, height;
+        const char* lost; // the words the message must hold; null: no message
+        double seconds;
+        uint64_t peakMB; // the bound of the peak
+    } rows[] = {
+        {"ends_at_once.bmp", RleBitmap(16384, 16384, QByteArray("\0\1", 2)), 16384, 16384, nullptr, 3, 512},
+        {"black_1bit.png", GreyPng1(16384, 16384, nullptr), 16384, 16384, nullptr, 3, 512},
+        {"whole_rle.bmp", rle, 256, 256, nullptr, 1, 64},
+        {"half_runs.bmp", RleBitmap(256, 256, RedRows(256, 128, false)), 256, 256, "128 of its 256 rows", 1,
+         64},
+        {"cut_rows.png", stripedPng.left(stripedPng.size() * 3 / 5), 256, 256, "of its 256 rows", 1, 64},
+        {"cut_first_frame.gif", gif.left(gif.size() / 2), 256, 256, "ends early", 1, 64},
+        {"half.jpg", jpeg.left(jpeg.size() / 2), 256, 256, "ends early", 1, 64},
+    };
+    // The window's first open costs what it costs once (the file dialog, the docks' caches): a small
+    // picture is opened before the measured ones.
+    ASSERT_TRUE(Open(Write("small.png", GreyPng1(64, 64, nullptr)), 0).isEmpty());
+    QApplication::processEvents();
+    std::vector<WidgetCanvas*> opened;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = Write(row.name, row.bytes);
+        const size_t open = w.Children().size();
+        QElapsedTimer timer;
+        timer.start();
+        QStringList told;
+        uint64_t growth = 0, held = 0;
+        {
+            CPeakMemory peak;
+            told = Open(path, row.lost ? 1 : 0);
+            std::fprintf(stderr, "%s: %.2f s, peak +%llu MB, held +%llu MB\n", row.name,
+                         double(timer.elapsed()) / 1000.0, (unsigned long long)peak.GrowthMB(),
+                         (unsigned long long)peak.HeldMB());
+            growth = peak.GrowthMB();
+            held = peak.HeldMB();
+        }
+        const double seconds = double(timer.elapsed()) / 1000.0;
+        ASSERT_EQ(w.Children().size(), open + 1);
+        opened.push_back(w.AC());
+        const CDovidEngine* e = w.AC()->Canvas()->Engine();
+        ASSERT_EQ(e->LayerCount(), 1);
+        const CImageTile32& layer = e->LayerAt(0)->Img32();
+        EXPECT_EQ(layer.width, row.width);
+        EXPECT_EQ(layer.height, row.height);
+        EXPECT_LT(seconds, row.seconds);
+        // At most twice what the open document holds afterwards (its tiles and what the window keeps for
+        // it), and far below what the picture declares (a gigabyte for the bombs).
+        EXPECT_LE(growth, 2 * held + 64) << growth << " MB at the peak, " << held << " MB held";
+        EXPECT_LE(growth, row.peakMB) << growth << " MB";
+        if (row.lost) {
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_TRUE(told[0].contains(QLatin1String(row.name))) << told[0].toStdString();
+            EXPECT_TRUE(told[0].contains(QLatin1String(row.lost))) << told[0].toStdString();
+        } else {
+            EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
+        }
+        QApplication::processEvents();
+    }
+    // What the cut bitmap held arrives: its lower half red, the rows it lost in the colour of the palette's
+    // first entry; the whole one is red throughout.
+    const CDovidEngine* cut = opened[3]->Canvas()->Engine();
+    EXPECT_EQ(cut->LayerAt(0)->Img32().PixelGet(10, 255).Word(), 0xFFFF0000u);
+    EXPECT_EQ(cut->LayerAt(0)->Img32().PixelGet(10, 0).Word(), 0xFFFFFFFFu);
+    const CDovidEngine* whole = opened[2]->Canvas()->Engine();
+    EXPECT_EQ(whole->LayerAt(0)->Img32().PixelGet(10, 0).Word(), 0xFFFF0000u);
+    // The cut PNG keeps the rows it held and leaves the lost rows transparent.
+    const CImageTile32& kept = opened[4]->Canvas()->Engine()->LayerAt(0)->Img32();
+    size_t differ = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 256; ++x)
+            differ += kept.PixelGet(x, y).Word() != (noise(x, y) ? 0xFFFFFFFFu : 0xFF000000u);
+    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(kept.PixelGet(0, 255).Word(), 0u);
+    // A cut picture opened as untitled: Save cannot write less over the file.
+    EXPECT_EQ(QString::fromStdWString(opened[3]->Canvas()->Engine()->FileName()), QStringLiteral("Untitled"));
+    EXPECT_NE(QString::fromStdWString(opened[2]->Canvas()->Engine()->FileName()), QStringLiteral("Untitled"));
+}
+
+// An open that would need more memory than the process may take is refused, naming the picture's size
+// and the memory, with no document left; the limit here is the address space the process is given
+// (ulimit -v), a little above what it holds.
+TEST_F(OpenBombs, AnOpenBeyondTheFreeMemoryIsRefusedNamingTheSize)
+{
+    // A white pixel in every tile: 4,096 tiles of 64 KB, a quarter of a gigabyte, from a small file.
+    const QString path = Write(
+        "every_tile.png", GreyPng1(8192, 8192, [](int x, int y) { return x % 128 == 5 && y % 128 == 7; }));
+    const size_t open = w.Children().size();
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+    rlimit tight = before;
+    tight.rlim_cur = rlim_t((ProcStatusKb("VmSize") << 10) + (uint64_t(200) << 20));
+    if (before.rlim_max != RLIM_INFINITY && tight.rlim_cur > before.rlim_max)
+        tight.rlim_cur = before.rlim_max;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    const QStringList told = Open(path, 1);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &before), 0);
+    EXPECT_EQ(w.Children().size(), open);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QStringLiteral("every_tile.png"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("8192 × 8192"))) << told[0].toStdString();
+    // The refusal comes from the limit read before the tiles are allocated, not from an allocation that
+    // failed: the memory named free is what the limit leaves.
+    const QRegularExpressionMatch free =
+        QRegularExpression(QStringLiteral("(\\d+) MB are free")).match(told[0]);
+    ASSERT_TRUE(free.hasMatch()) << told[0].toStdString();
+    EXPECT_LT(free.captured(1).toInt(), 200) << told[0].toStdString();
+}
+
+// A long open shows the progress and its Cancel button, for a picture and for a layered PSD; Cancel leaves
+// no document and says nothing.
+TEST_F(OpenBombs, CancellingALongOpenLeavesNoDocument)
+{
+    CDovidEngineParam param;
+    CDovidEngine layered{param};
+    layered.Initialize(64, 64);
+    for (int i = 0; i < 40; ++i) {
+        CDovidLayer* layer = layered.AddLayer32(false, false);
+        ASSERT_NE(layer, nullptr);
+        layer->Img32().PixelSet(i, i, TBpp32(10, 200, 30, 255));
+    }
+    const QString psd = data.root() + QStringLiteral("/layers.psd");
+    CSavePSD writer;
+    ASSERT_TRUE(
+        writer.Save(utf8_to_nstring(psd.toStdString()), &layered, nullptr, TPSDJpegEncoder(), nullptr));
+    const QString png =
+        Write("long.png", GreyPng1(4096, 4096, [](int x, int y) { return ((x ^ y) & 64) != 0; }));
+    for (const QString& path : {png, psd}) {
+        SCOPED_TRACE(path.toStdString());
+        const size_t open = w.Children().size();
+        bool dialogShown = false;
+        {
+            vesk::test::CTickingClocks clocks;
+            modal.clearSeen();
+            w.updateMenus();
+            modal.chooseFile(path);
+            modal.answer([&dialogShown](QWidget* widget) {
+                auto* dialog = qobject_cast<CancelDialog*>(widget);
+                ASSERT_NE(dialog, nullptr);
+                dialogShown = true;
+                auto* buttons = dialog->findChild<QDialogButtonBox*>();
+                ASSERT_NE(buttons, nullptr);
+                QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            });
+            w.form()->action_FileOpen->trigger();
+            modal.clearAnswers();
+        }
+        EXPECT_TRUE(dialogShown);
+        EXPECT_EQ(w.Children().size(), open);
+        for (const vesk::test::TModalSeen& seen : modal.seen())
+            EXPECT_NE(seen.className, QLatin1String("QMessageBox")) << seen.text.toStdString();
+        EXPECT_FALSE(GetWidgetProcessing() && GetWidgetProcessing()->Processing());
+    }
+}
+
+} // namespace
