@@ -173,14 +173,16 @@ protected:
         QApplication::processEvents();
         ASSERT_EQ(Engine()->ActiveIndex(), index);
     }
-    // A layer's row dragged down by its name in steps onto another layer's row, dy from its middle.
+    // A layer's row dragged by its name in steps onto another layer's row, dy from its middle; the list
+    // scrolled to show the upper of the two rows at its top.
     void DragRow(int from, int onto, int dy)
     {
         WidgetLayerList* list = Man()->Layer()->list;
-        const QPoint start = Row(from, 130, 0, true);
-        const QPoint end = Row(onto, 130, dy);
+        Row(std::max(from, onto), 130, 0, true);
+        const QPoint start = Row(from, 130), end = Row(onto, 130, dy);
         QTest::mousePress(list, Qt::LeftButton, Qt::NoModifier, start);
-        for (int y = start.y(); y < end.y(); y += 10)
+        const int step = end.y() < start.y() ? -10 : 10;
+        for (int y = start.y(); step < 0 ? y > end.y() : y < end.y(); y += step)
             QTest::mouseMove(list, QPoint(start.x(), y));
         QTest::mouseMove(list, end);
         QTest::mouseRelease(list, Qt::LeftButton, Qt::NoModifier, end);
@@ -253,10 +255,34 @@ TEST_F(AnimeCanvas, ShowsTheActiveFramesLayersAfterEveryTableChange)
     ASSERT_EQ(e->LayerAt(e->LayerCount() - 3)->ID(), thirdID);
     ASSERT_TRUE(e->FindLayerByID(topID)->NoParent());
     Sweep("a frame moved");
+    ASSERT_TRUE(Choose(ui->action_EditUndo));
+    ASSERT_EQ(e->LayerAt(e->LayerCount() - 1)->ID(), topID);
+    Sweep("the move undone");
+    ASSERT_TRUE(Choose(ui->action_EditRedo));
+    ASSERT_EQ(e->LayerAt(e->LayerCount() - 2)->ID(), topID);
+    Sweep("the move redone");
+
+    // The raster frame under the upper folder frame dragged just below the folder's lowest layer, into the
+    // folder: the active layer keeps its index and the table its size, but the frames change.
+    const int under = e->FindLayerIndexByID(folderID) - 3;
+    const int underID = e->LayerAt(under)->ID();
+    ASSERT_TRUE(e->LayerAt(under)->NoParent() && e->LayerAt(under + 1)->ParentID() == folderID);
+    ClickName(under);
+    Check("the frame under the folder clicked");
+    DragRow(under, under + 1, row / 4);
+    ASSERT_EQ(e->LayerAt(under)->ID(), underID);
+    ASSERT_EQ(e->LayerAt(under)->ParentID(), folderID) << "the drag did not move the layer into the folder";
+    ASSERT_EQ(e->ActiveIndex(), under);
+    Sweep("a frame moved into the folder frame above it");
+    ASSERT_TRUE(Choose(ui->action_EditUndo));
+    ASSERT_TRUE(e->FindLayerByID(underID)->NoParent());
+    // No sweep from here: the folder still remembers the layer that left it as its active one.
+    Check("the move into the folder undone");
 
     // A layer of the upper folder frame made active in the dock, then deleted.
     ClickName(e->FindLayerIndexByID(inner->ID()));
-    Check("a folder frame's layer clicked");
+    Sweep("a folder frame's layer clicked");
+    ClickName(e->FindLayerIndexByID(inner->ID()));
     ASSERT_TRUE(Choose(ui->action_LayerRemove));
     Sweep("a folder frame's layer removed");
 
