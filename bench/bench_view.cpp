@@ -12,7 +12,14 @@
 //     peer, only the floor the screen copy alone costs.
 // The rotate-zoom stage alone (a 30-degree filtered merge at 0.75) beside pixman's affine bilinear
 // composite of the same pixels.
+// (c) Animation Mode on a 1920 x 1080 document in a client of its size at zoom 1 (135 view tiles): N
+//     sparse frames (each a top-level 32-bit layer holding one 64 x 64 block; or each a folder holding
+//     one such layer), the middle frame active, the onion skin off. The whole window redrawn cold after
+//     the active frame changes, and one 64-pixel dab into the active frame to the screen, each beside the
+//     same document with Animation Mode off, on one thread and with the view's workers. The times should
+//     grow linearly in N.
 #include "engine/document/engine.h"
+#include "engine/document/engine_animation.h"
 #include "engine/layer/layer.h"
 #include "engine/view/view.h"
 #include "engine/view/view_compose.h"
@@ -30,9 +37,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <numbers>
+#include <utility>
 
 #if KV_HAVE_PIXMAN
 #include <pixman.h>
@@ -288,6 +297,178 @@ void BM_FragmentDrawImageFloor(benchmark::State& state)
     state.SetLabel("the screen copy alone, not equal work");
 }
 BENCHMARK(BM_FragmentDrawImageFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// (c) The animation documents, one per kind and frame count, made on first use.
+constexpr int kAnimW = 1920;
+constexpr int kAnimH = 1080;
+
+struct AnimDoc
+{
+    CDovidEngineParam param;
+    CDovidEngine e{param};
+    std::unique_ptr<CDovidView> view;
+    std::vector<int> roots; // table index of each frame's top-level layer, bottom first
+    int nextID = 1;
+
+    CDovidLayer* Add(TLayerType kind, int parentID)
+    {
+        CDovidLayer* l = e.LayerTable().Add();
+        l->Initialize(kind, kAnimW, kAnimH, &e);
+        l->SetID(nextID++);
+        l->SetParentID(parentID);
+        if (kind == kLayerFolder) l->SetMode(kBlendNormal);
+        return l;
+    }
+
+    AnimDoc(bool folders, int frames)
+    {
+        EnsureGuiApp();
+        e.Initialize(kAnimW, kAnimH);
+        e.SetCheckerBG(false);
+        e.SetBackgroundColor(TBpp32::FromWord(0xFFFFFFFF));
+        // Initialize made one layer; the frames replace it.
+        e.LayerTable().DeleteAll();
+        for (int k = 0; k < frames; ++k) {
+            // A folder stands above its contents: its one layer first, then the folder, which gets its ID
+            // before the layer names it.
+            const int folderID = folders ? nextID++ : -1;
+            CDovidLayer* l = Add(kLayer32Bpp, folderID);
+            CBltInfo<TBpp32> fill(kBltCopy);
+            fill.color = TBpp32::FromWord(0xFF000000u | ((0x3F1F7Fu * uint32_t(k + 1)) & 0xFFFFFFu));
+            l->Img32().Fill(&fill, (k * 331) % (kAnimW - 64), (k * 197) % (kAnimH - 64), 64, 64);
+            if (folders) {
+                CDovidLayer* folder = Add(kLayerFolder, -1);
+                folder->SetID(folderID);
+            }
+            roots.push_back(e.LayerCount() - 1);
+        }
+        e.LayerTable().UpdateLayerParentIndex();
+        e.CacheThroughFolderFast(false);
+        for (int i = 0; i < e.LayerCount(); ++i) {
+            CDovidLayer* l = e.LayerTable().LayerAt(i);
+            l->UpdateBoundRect();
+            l->ResizeMipmap();
+            if (l->Type() == kLayer32Bpp) l->Mipmap32().UpdateAll();
+        }
+        e.LayerTable().UpdateFolderBoundRect();
+        view = std::make_unique<CDovidView>(&e);
+        view->Resize(kAnimW, kAnimH);
+        CDovidEngineAnimation* a = e.Animation();
+        a->SetShowOnion(false);
+        a->FrameList() = a->GetFrameLayerIndex();
+        Activate(frames / 2);
+    }
+
+    // Frame k's top layer active, as the frame steps leave it (the onion skin is off).
+    void Activate(int k)
+    {
+        const int index = roots[size_t(k)];
+        e.LayerTable().SetActiveIndex(index);
+        e.LayerTable().SelectOnly(index);
+        e.Animation()->SetActiveFromLayer(index);
+    }
+    // The layer of the active frame that holds the pixels.
+    CDovidLayer* ActivePixels() const
+    {
+        const int index = e.ActiveIndex();
+        return e.LayerAt(e.LayerAt(index)->IsFolder() ? index - 1 : index);
+    }
+};
+
+AnimDoc& Anim(bool folders, int frames)
+{
+    static std::map<std::pair<bool, int>, std::unique_ptr<AnimDoc>> docs;
+    std::unique_ptr<AnimDoc>& d = docs[{folders, frames}];
+    if (!d) d = std::make_unique<AnimDoc>(folders, frames);
+    return *d;
+}
+
+// The rows' arguments: kind (0 raster frames, 1 folder frames), frames, Animation Mode, workers.
+struct AnimArgs
+{
+    AnimDoc& doc;
+    bool workers;
+    bool previous;
+    AnimArgs(benchmark::State& state)
+        : doc(Anim(state.range(0) != 0, int(state.range(1)))), workers(state.range(3) != 0),
+          previous(NMultiThread())
+    {
+        doc.e.Animation()->SetEnabled(state.range(2) != 0);
+        NSetMultiThread(workers);
+        CDovidView& v = *doc.view;
+        v.Info()->SetZoom(1.0);
+        v.Info()->SetRot(0.0);
+        v.Info()->SetView(0.0, 0.0);
+        doc.Activate(int(state.range(1)) / 2);
+    }
+    ~AnimArgs()
+    {
+        NSetMultiThread(previous);
+        doc.e.Animation()->SetEnabled(false);
+    }
+};
+
+void BM_AnimeRedraw(benchmark::State& state)
+{
+    AnimArgs args(state);
+    AnimDoc& d = args.doc;
+    CDovidView& v = *d.view;
+    QImage target(kAnimW, kAnimH, QImage::Format_ARGB32_Premultiplied);
+    const int mid = int(d.roots.size()) / 2;
+    int64_t k = 0;
+    for (auto _ : state) {
+        // The frame step between the middle frame and the one below it, then the cold redraw it needs.
+        d.Activate(mid - int(k++ & 1));
+        v.AddDirty();
+        v.UpdateView();
+        Paint(v, target, true);
+    }
+    state.SetLabel("ms per whole-window redraw");
+}
+
+void BM_AnimeDab(benchmark::State& state)
+{
+    AnimArgs args(state);
+    AnimDoc& d = args.doc;
+    CDovidView& v = *d.view;
+    v.AddDirty();
+    v.UpdateView();
+    QImage target(kAnimW, kAnimH, QImage::Format_ARGB32_Premultiplied);
+    Paint(v, target, true);
+    CDovidLayer* layer = d.ActivePixels();
+    CUpdateViewState stroke;
+    stroke.overlay = false;
+    CBltInfo<TBpp32> dab(kBltNormal);
+    dab.color = TBpp32::FromWord(0xFF2050A0);
+    dab.opacity = 128;
+    int64_t k = 0;
+    for (auto _ : state) {
+        const int cx = int((k * 97) % (kAnimW - 64));
+        const int cy = int((k * 61) % (kAnimH - 64));
+        ++k;
+        layer->Img32().Fill(&dab, cx, cy, 64, 64);
+        layer->OnUpdate(cx, cy, 64, 64, false);
+        v.AddDirty(cx, cy, 64, 64);
+        v.UpdateViewPart(cx, cy, 64, 64, stroke);
+        Paint(v, target, false);
+    }
+    state.SetLabel("ms per dab to the screen");
+}
+
+void AnimRows(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"folders", "frames", "anim", "workers"});
+    for (int workers : {0, 1})
+        for (int anim : {0, 1}) {
+            for (int n : {100, 300, 1000})
+                b->Args({0, n, anim, workers});
+            for (int n : {100, 500})
+                b->Args({1, n, anim, workers});
+        }
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(BM_AnimeRedraw)->Apply(AnimRows);
+BENCHMARK(BM_AnimeDab)->Apply(AnimRows);
 
 // The rotate-zoom stage alone: a 30-degree filtered merge at 0.75 of an unrotated canvas image.
 struct RotZoomImages

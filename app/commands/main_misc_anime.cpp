@@ -34,7 +34,8 @@ namespace {
 // A GIF's delays are counted in hundredths of a second.
 constexpr uint32_t kCentisecondsPerSecond = 100;
 
-// The frames of a document in export order, and frame k composed (flattened unless transparency is kept).
+// The frames of a document in export order, and frame k composed (flattened unless transparency is kept)
+// without its draft layers, as every file the program writes.
 class CFrames
 {
 public:
@@ -51,7 +52,7 @@ public:
     bool Compose(int k, bool keepTransparency, CImageTile32& tile) const
     {
         if (!tile.Resize(engine->Width(), engine->Height())) return false;
-        RasterAnimation(&tile, engine, list, k, background);
+        RasterAnimation(&tile, engine, list, k, background, TFrameDrafts::kLeftOut);
         if (!keepTransparency) RasterAnimationBG(&tile, engine);
         return true;
     }

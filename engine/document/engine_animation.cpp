@@ -1,6 +1,7 @@
 #include "engine/document/engine_animation.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/document/engine.h"
 #include "engine/document/engine_raster_fast.h"
@@ -194,6 +195,114 @@ void CDovidEngineAnimation::Clear(CImageTile32* image32, CMipmapTile32* mipmap32
     image8->Clear();
     Bind(*mipmap32, *image32);
     Bind(*mipmap8, *image8);
+}
+
+namespace {
+
+// Where the climb by cached parent indexes from cur ends, as CDovidEngine::FindRootFolderByIDFast climbs:
+// at a layer cached without a parent in the table or as its own parent, or after one step more than the
+// table has layers.
+int ClimbByIndex(const CDovidLayerTable& table, int cur)
+{
+    for (int steps = 0; steps <= table.Count(); ++steps) {
+        const int up = table.LayerAt(cur)->ParentIndex();
+        if (!table.Valid(up) || up == cur) break;
+        cur = up;
+    }
+    return cur;
+}
+
+// The first table index of each layer's ID, as FindLayerIndexByID answers it: the layer's own index
+// unless a broken document repeats the ID lower down. One pass through an open-addressed table.
+std::vector<int> FirstIndexOfID(const CDovidLayerTable& table)
+{
+    const int n = table.Count();
+    std::vector<int> first(static_cast<size_t>(n));
+    size_t size = 16;
+    while (size < size_t(n) * 2)
+        size *= 2;
+    std::vector<int> slots(size, -1);
+    for (int i = 0; i < n; ++i) {
+        const int id = table.LayerAt(i)->ID();
+        size_t h = (uint32_t(id) * 2654435761u) & (size - 1);
+        while (slots[h] >= 0 && table.LayerAt(slots[h])->ID() != id)
+            h = (h + 1) & (size - 1);
+        if (slots[h] < 0) slots[h] = i;
+        first[size_t(i)] = slots[h];
+    }
+    return first;
+}
+
+} // namespace
+
+CAnimeFrameTest::CAnimeFrameTest(const CDovidEngine& e)
+    : count(e.LayerTable().Count()), table(&e.LayerTable())
+{
+    const CDovidEngineAnimation& anim = *e.Animation();
+    firstFrameAlways = anim.FirstFrameAlways();
+    activeFrame = anim.ActiveFrame();
+    const int n = count;
+    frame.resize(size_t(n));
+    for (int i = 0, f = 0; i < n; ++i) {
+        frame[size_t(i)] = f;
+        f += table->LayerAt(i)->NoParent();
+    }
+
+    // Folders stand above their contents, so a climb that only goes up ends where its parent's ends; a
+    // climb that turns down (a broken cache) is walked as the lookup walks it.
+    std::vector<int> climb(static_cast<size_t>(n));
+    std::vector<char> upward(static_cast<size_t>(n));
+    for (int i = n - 1; i >= 0; --i) {
+        const int up = table->LayerAt(i)->ParentIndex();
+        if (!table->Valid(up) || up == i) {
+            climb[size_t(i)] = i;
+            upward[size_t(i)] = 1;
+        } else if (up > i && upward[size_t(up)]) {
+            climb[size_t(i)] = climb[size_t(up)];
+            upward[size_t(i)] = 1;
+        } else {
+            climb[size_t(i)] = ClimbByIndex(*table, i);
+            upward[size_t(i)] = 0;
+        }
+    }
+    const std::vector<int> first = FirstIndexOfID(*table);
+    rootFolder.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const int r = table->LayerAt(i)->ID() == -1 ? -1 : climb[size_t(first[size_t(i)])];
+        const CDovidLayer* root = table->LayerAt(r);
+        rootFolder[size_t(i)] = root && root->IsFolder() && root->NoParent() ? r : kNoFolder;
+    }
+
+    if (firstFrameAlways && !anim.FrameList().empty()) {
+        if (const CDovidLayer* bg = table->LayerAt(anim.FrameList().front())) {
+            background = true;
+            backgroundID = bg->ID();
+        }
+    }
+    const CDovidLayer* active = e.ActiveLayer();
+    const CDovidLayer* activeRoot = active ? e.FindRootFolderByIDFast(active->ID()) : nullptr;
+    if (activeRoot) {
+        anyFolder = false;
+        activeFolderID = activeRoot->ID();
+    }
+}
+
+bool CAnimeFrameTest::Visited(int layer) const
+{
+    if (layer < 0 || layer >= count) return false;
+    const int r = rootFolder[size_t(layer)];
+    if (r == kNoFolder) return true;
+    const int id = table->LayerAt(r)->ID();
+    if (background && backgroundID == id) return true;
+    return anyFolder || activeFolderID == id;
+}
+
+bool CAnimeFrameTest::Shown(int layer) const
+{
+    if (layer < 0 || layer >= count) return false;
+    const int f = frame[size_t(layer)];
+    if (firstFrameAlways && f == 0) return true;
+    return f == activeFrame;
 }
 
 } // namespace vesk

@@ -16,6 +16,7 @@ namespace vesk {
 
 class CDovidEngine;
 class CDovidLayer;
+class CDovidLayerTable;
 
 // How a frame is flattened: by the plain copy of its layer's pixels where that is all the canvas shows of
 // it, else through the compositor. Tests and benchmarks force either road.
@@ -140,6 +141,37 @@ private:
     CMipmapTile32 prev32Mipmap[kOnionSlots];
     CMipmapTile32 next32Mipmap[kOnionSlots];
     std::vector<int> frameList;
+};
+
+// The animation-mode frame test of every layer of a document for one composition, in constant time per
+// layer: made in one pass over the table (the layer table must not change while it is used). Visited
+// answers as CDovidEngine::LayerVisibleAnime and Shown as CDovidEngineAnimation::LayerVisible, each of
+// which walks the table for every layer it is asked about.
+class CAnimeFrameTest
+{
+public:
+    explicit CAnimeFrameTest(const CDovidEngine& e);
+
+    // The layer belongs to no folder frame, to the first frame shown as the background, or to the active
+    // layer's folder frame (any folder frame while the active layer is in none).
+    bool Visited(int layer) const;
+    // The layer belongs to the active frame, or to frame 0 while that is the background.
+    bool Shown(int layer) const;
+
+private:
+    static constexpr int kNoFolder = -1;
+    // Per layer: its frame number and the table index of its top-level folder (kNoFolder when its climb
+    // ends at no top-level folder).
+    std::vector<int> frame;
+    std::vector<int> rootFolder;
+    int count = 0;
+    const CDovidLayerTable* table = nullptr;
+    bool firstFrameAlways = false;
+    int activeFrame = 0;
+    bool background = false; // a first frame that is always shown
+    int backgroundID = 0;
+    bool anyFolder = true; // no active folder frame: every folder frame is visited
+    int activeFolderID = 0;
 };
 
 } // namespace vesk

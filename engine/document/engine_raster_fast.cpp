@@ -252,14 +252,14 @@ int FrameOf(const CDovidEngine& engine, const CDovidLayer& layer)
 // The canvas's composition in animation mode of the frame of layer, with the background frame of back
 // when given: the whole table is walked and only those frames' layers are drawn, so that the clipping
 // groups, masks and folders they belong to take part as on the canvas. The frame layers are drawn at full
-// strength, and draft layers are drawn, as on the canvas.
+// strength; draft layers are drawn as on the canvas unless drafts leaves them out.
 void ComposeFrames(CDovidLayer* layer, CDovidLayer* back, CImageTile32* out, CDovidEngine* engine,
-                   TProgressCallback progress)
+                   TProgressCallback progress, TFrameDrafts drafts)
 {
     out->Resize(engine->Width(), engine->Height());
     CRasterizeOption opt;
     opt.BGColor = TBpp32::FromWord(0);
-    opt.Draft = 1;
+    opt.Draft = drafts == TFrameDrafts::kShown ? 1 : 0;
     opt.Frame = FrameOf(*engine, *layer);
     opt.BackFrame = back ? FrameOf(*engine, *back) : -1;
     if (opt.Frame < 0) return;
@@ -272,14 +272,18 @@ void ComposeFrames(CDovidLayer* layer, CDovidLayer* back, CImageTile32* out, CDo
 } // namespace
 
 void RasterizeFrameFast(CDovidLayer* layer, CImageTile32* out, CDovidEngine* engine,
-                        TProgressCallback progress, TFrameRoad road)
+                        TProgressCallback progress, TFrameRoad road, TFrameDrafts drafts)
 {
     if (!layer || !out || !engine) return;
-    if (road == TFrameRoad::kPlain || (road == TFrameRoad::kAuto && FrameIsOwnPixels(*layer, *engine))) {
+    // The plain copy knows nothing of drafts: a draft frame left out goes through the compositor, which
+    // leaves it out.
+    const bool plainAllowed = drafts == TFrameDrafts::kShown || !layer->Draft();
+    if (road == TFrameRoad::kPlain ||
+        (road == TFrameRoad::kAuto && plainAllowed && FrameIsOwnPixels(*layer, *engine))) {
         RasterizeLayerFast(layer, out, engine, progress);
         return;
     }
-    ComposeFrames(layer, nullptr, out, engine, progress);
+    ComposeFrames(layer, nullptr, out, engine, progress, drafts);
 }
 
 void RasterizeFolderForTransformFast(int folderIndex, CImageTile32* out, CDovidEngine* engine,
@@ -326,7 +330,7 @@ void RasterizeBucketFast(CImageTile8* out, CDovidEngine* engine, const CRasteriz
 }
 
 void RasterAnimation(CImageTile32* out, CDovidEngine* engine, const std::vector<int>& frames, int frame,
-                     int background)
+                     int background, TFrameDrafts drafts)
 {
     if (!out || !engine || frame < 0 || size_t(frame) >= frames.size()) return;
     const int index = frames[size_t(frame)];
@@ -337,7 +341,7 @@ void RasterAnimation(CImageTile32* out, CDovidEngine* engine, const std::vector<
                             : nullptr;
     if (back && back->Visible()) {
         // One composition of both, as the canvas draws them: the frame may clip to the background.
-        ComposeFrames(layer, back, out, engine, nullptr);
+        ComposeFrames(layer, back, out, engine, nullptr, drafts);
         return;
     }
     if (!layer->Visible()) {
@@ -345,7 +349,7 @@ void RasterAnimation(CImageTile32* out, CDovidEngine* engine, const std::vector<
         out->Fill(TBpp32::FromWord(0));
         return;
     }
-    RasterizeFrameFast(layer, out, engine, nullptr);
+    RasterizeFrameFast(layer, out, engine, nullptr, TFrameRoad::kAuto, drafts);
 }
 
 void RasterAnimationBG(CImageTile32* out, CDovidEngine* engine)

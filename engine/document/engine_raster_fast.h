@@ -25,13 +25,22 @@ void RasterizeRectFast(CImage32* out, CDovidEngine* engine, const CRasterizeOpti
 // One layer, or one folder at full strength in its own blend mode (out is resized to the canvas).
 void RasterizeLayerFast(CDovidLayer* layer, CImageTile32* out, CDovidEngine* engine,
                         TProgressCallback progress);
+// Whether a frame's composition draws the layers marked Draft. The canvas shows them, and so do the
+// playback window and the onion skin; every file made of the frames leaves them out, as every other
+// export does, since a painter marks a sketch Draft to keep it out of what is sent out.
+enum class TFrameDrafts : int {
+    kShown = 0,
+    kLeftOut = 1,
+};
+
 // One animation frame as the canvas shows it in animation mode with that frame active, on a transparent
 // canvas (out is resized to the canvas): the frame's top-level layer, folder or not, at full strength in its
 // own blend mode, with what clipping groups, masks, layer colours, effects and panel borders make of it, and
-// text, vector and pen layers drawn. A frame whose composite is its own pixels (FrameIsOwnPixels) is
-// copied plainly, which costs a fraction of the compositor; road forces either way.
+// text, vector and pen layers drawn; draft layers as drafts says. A frame whose composite is its own pixels
+// (FrameIsOwnPixels) is copied plainly, which costs a fraction of the compositor; road forces either way.
 void RasterizeFrameFast(CDovidLayer* layer, CImageTile32* out, CDovidEngine* engine,
-                        TProgressCallback progress, TFrameRoad road = TFrameRoad::kAuto);
+                        TProgressCallback progress, TFrameRoad road = TFrameRoad::kAuto,
+                        TFrameDrafts drafts = TFrameDrafts::kShown);
 // Whether the frame of a visible top-level layer shows nothing but its own pixels, so that the plain copy
 // gives what the compositor gives: a 1-, 8-, 32- or 64-bit raster layer in any blend mode and opacity, not
 // clipped or masking itself, with nothing clipped to it, no mask, no layer colour other than black, no
@@ -48,8 +57,9 @@ void RasterizeBucketFast(CImageTile8* out, CDovidEngine* engine, const CRasteriz
 // One animation frame (frames[frame]) as RasterizeFrameFast gives it, with the background frame
 // (background, the table index of its top-level layer) drawn in the same composition while the first frame
 // is always shown, as the canvas draws both; a hidden frame without a background is a transparent canvas.
+// The exporters leave drafts out.
 void RasterAnimation(CImageTile32* out, CDovidEngine* engine, const std::vector<int>& frames, int frame,
-                     int background);
+                     int background, TFrameDrafts drafts = TFrameDrafts::kShown);
 // Flattens a frame onto the document's background colour (white for a transparent document); every tile
 // of out ends allocated.
 void RasterAnimationBG(CImageTile32* out, CDovidEngine* engine);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <type_traits>
 
 namespace vesk {
@@ -278,6 +279,9 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
     const CDovidLayer* active = activeIndex >= 0 ? table.LayerAt(activeIndex) : nullptr;
     const CDovidEngineAnimation* anim = e.Animation();
     const bool animation = anim && anim->Enabled();
+    // Each layer's frame test answered from one pass over the table, not from a walk of it per layer.
+    std::optional<CAnimeFrameTest> frames;
+    if (animation) frames.emplace(e);
 
     // Solo mode forces visibility for this redraw only; the layers' flags are never written.
     CSoloOverride solo;
@@ -318,7 +322,7 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
             visited = table.LayerVisibleFast(i, broken);
         }
         e.ClippingLVF(i, visited);
-        if (visited && animation) visited = i == activeIndex || e.LayerVisibleAnime(i);
+        if (visited && frames) visited = i == activeIndex || frames->Visited(i);
         if (i == options.shownIndex) visited = true;
         if (options.folderIndex != -1 && i != options.folderIndex) {
             const CDovidLayer* folder = table.LayerAt(options.folderIndex);
@@ -374,7 +378,7 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
         SetRequest(req.mask, l.MaskingTypeStencil() ? kBltSubAlpha_I : kBltSubAlpha, l.Alpha(), false, colour,
                    slot);
         SetRequest(req.base, kBltNormalDA, alpha, false, colour, slot);
-        if (animation && !anim->LayerVisible(i)) visible = false;
+        if (frames && !frames->Shown(i)) visible = false;
 
         // A group base opens its buffer.
         bool groupBase = false;

@@ -271,6 +271,27 @@ protected:
         return Decoded(target, out.kind);
     }
 
+    // File > Export Layers (Animation Mode) into a folder of the scratch folder: one PNG per frame.
+    TOutput FolderOutput() const { return {"folder", ui->action_FileSerial, "frames", 2, 0}; }
+    // What out writes of the frames: the file export's frames, or the frame folder's images, each read as
+    // the program wrote it.
+    std::vector<QImage> Written(const TOutput& out)
+    {
+        if (out.action != ui->action_FileSerial) return Exported(out);
+        target = scratch.path() + "/" + out.file;
+        EXPECT_TRUE(QDir().mkpath(target));
+        EXPECT_TRUE(Choose(out.action));
+        EXPECT_EQ(modal.pending(), 0);
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+        std::vector<QImage> frames;
+        for (int k = 0;; ++k) {
+            QImage q(target + "/" + MainMisc::SerialName(k));
+            if (q.isNull()) break;
+            frames.push_back(q);
+        }
+        return frames;
+    }
+
     // Every frame of the file at path, each as an image of the document's size.
     std::vector<QImage> Decoded(const QString& path, const char* kind)
     {
@@ -769,24 +790,11 @@ TEST_F(AnimeTiedFrames, EveryOutputHoldsTheCanvasFrames)
     EXPECT_GT(ink(7), 400);
 
     std::vector<TOutput> outputs = FileOutputs();
-    outputs.push_back({"folder", ui->action_FileSerial, "frames", 2, 0});
+    outputs.push_back(FolderOutput());
     outputs.push_back({"onion", nullptr, nullptr, 2, 0});
     for (const TOutput& c : outputs) {
         SCOPED_TRACE(c.kind);
-        std::vector<QImage> frames;
-        if (c.action == ui->action_FileSerial) {
-            target = scratch.path() + "/" + c.file;
-            ASSERT_TRUE(QDir().mkpath(target));
-            ASSERT_TRUE(Choose(c.action));
-            EXPECT_EQ(modal.pending(), 0);
-            EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
-            for (int k = 0; k < kTiedFrames; ++k)
-                frames.push_back(QImage(target + "/" + MainMisc::SerialName(k)));
-        } else if (c.action) {
-            frames = Exported(c);
-        } else {
-            frames = OnionFrames(kTiedFrames);
-        }
+        const std::vector<QImage> frames = c.action ? Written(c) : OnionFrames(kTiedFrames);
         ASSERT_EQ(int(frames.size()), kTiedFrames);
         for (int k = 0; k < kTiedFrames; ++k) {
             const TOff off = Compare(shown[size_t(k)], frames[size_t(k)], c.tolerance);
@@ -798,6 +806,62 @@ TEST_F(AnimeTiedFrames, EveryOutputHoldsTheCanvasFrames)
     const std::vector<TOff> played = Played(shown);
     for (int k = 0; k < kTiedFrames; ++k)
         EXPECT_EQ(played[size_t(k)].pixels, 0) << kTied[k] << ", first at " << played[size_t(k)].first;
+}
+
+// A layer marked Draft inside the folder frame: the canvas shows it in animation mode, and every file made
+// of the frames, the frame folder's images among them, leaves it out, as File > Export does.
+TEST_F(AnimeTiedFrames, DraftsStayOutOfEveryFile)
+{
+    CDovidEngine* e = Engine();
+    CDovidLayer* folder = e->LayerAt(e->LayerCount() - 1);
+    ASSERT_TRUE(folder->IsFolder());
+    const NRECT block(100, 30, 50, 30);
+    CDovidLayer* draft = AddBlock(0xFF000000u, block);
+    ASSERT_EQ(draft->ParentID(), folder->ID());
+    ASSERT_TRUE(Choose(ui->action_LayerDraft));
+    ASSERT_TRUE(draft->Draft());
+    // The yellow frame below, a plain raster layer, marked Draft as a whole.
+    ASSERT_TRUE(Choose(ui->action_AnimeMode));
+    ASSERT_TRUE(Choose(ui->action_AnimeOnionLower));
+    CDovidLayer* yellow = e->ActiveLayer();
+    ASSERT_EQ(e->Animation()->ActiveFrame(), 6);
+    ASSERT_TRUE(Choose(ui->action_LayerDraft));
+    ASSERT_TRUE(yellow->Draft());
+    const int drafts[] = {e->FindLayerIndexByID(draft->ID()), e->FindLayerIndexByID(yellow->ID())};
+
+    const std::vector<CImage32> shown = WidgetFrames(kTiedFrames);
+    // The same frames with the drafts' eyes closed: what every file must hold.
+    for (int i : drafts)
+        ClickEye(i);
+    ASSERT_FALSE(draft->Visible() || yellow->Visible());
+    const std::vector<CImage32> clean = WidgetFrames(kTiedFrames);
+    for (int i : drafts)
+        ClickEye(i);
+    ASSERT_TRUE(draft->Visible() && yellow->Visible());
+    int drawn = 0, paper = 0;
+    for (int y = block.y; y < block.y + block.height; ++y)
+        for (int x = block.x; x < block.x + block.width; ++x) {
+            drawn += shown[kTiedFrames - 1].PixelGet(x, y).Word() == 0xFF000000u;
+            EXPECT_NE(clean[kTiedFrames - 1].PixelGet(x, y).Word(), 0xFF000000u);
+        }
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            paper += clean[6].PixelGet(x, y).Word() == 0xFFFFFFFFu;
+    EXPECT_EQ(drawn, block.width * block.height) << "the canvas leaves the draft out";
+    EXPECT_EQ(paper, kW * kH) << "the yellow frame shows with its eye closed";
+    EXPECT_NE(shown[6].PixelGet(50, 20).Word(), 0xFFFFFFFFu) << "the canvas leaves the draft frame out";
+
+    std::vector<TOutput> outputs = FileOutputs();
+    outputs.push_back(FolderOutput());
+    for (const TOutput& c : outputs) {
+        SCOPED_TRACE(c.kind);
+        const std::vector<QImage> frames = Written(c);
+        ASSERT_EQ(int(frames.size()), kTiedFrames);
+        for (int k = 0; k < kTiedFrames; ++k) {
+            const TOff off = Compare(clean[size_t(k)], frames[size_t(k)], c.tolerance);
+            EXPECT_LE(off.pixels, c.allowed) << kTied[k] << ", first at " << off.first;
+        }
+    }
 }
 
 // With the first frame always shown beneath the others, every exported and played frame is one

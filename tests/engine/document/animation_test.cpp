@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,72 @@ TEST_F(AnimationTest, StepsThroughFramesOfFolders)
     EXPECT_EQ(e.ActiveIndex(), 4);
     e.SetActiveNextPrev(false);
     EXPECT_EQ(e.ActiveIndex(), 1);
+}
+
+// The canvas's one-pass frame test answers for every layer as the per-layer lookups do, on well-formed
+// tables and on the broken ones a damaged document can hold until it is repaired: IDs repeated, parents
+// that name no layer or a layer that is no folder, cached parent indexes that point down, at the layer
+// itself or round a loop.
+TEST_F(AnimationTest, TheOnePassFrameTestAnswersAsTheLookups)
+{
+    // A cached loop between two top-level folders, entered from the layer below them: the climb ends where
+    // its step count runs out, which depends on where it entered.
+    e.Initialize(4, 4, kLayer32Bpp);
+    e.LayerAt(0)->SetID(1);
+    Push(2, -1, kLayerFolder);
+    Push(3, -1, kLayerFolder);
+    e.LayerAt(0)->SetParentID(3);
+    e.LayerTable().UpdateLayerParentIndex();
+    e.LayerAt(1)->SetParentIndex(2);
+    e.LayerAt(2)->SetParentIndex(1);
+    e.LayerTable().SetActiveIndex(1);
+    a.SetEnabled(true);
+    {
+        const CAnimeFrameTest frames(e);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(frames.Visited(i), e.LayerVisibleAnime(i)) << "the loop, layer " << i;
+    }
+
+    std::mt19937 random(183);
+    auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+    for (int round = 0; round < 400; ++round) {
+        e.Initialize(4, 4, kLayer32Bpp);
+        const int n = 1 + pick(24);
+        const bool broken = round % 2 == 1;
+        e.LayerAt(0)->SetID(1);
+        for (int i = 1; i < n; ++i)
+            Push(broken && pick(6) == 0 ? 1 + pick(i) : i + 1, -1, pick(3) == 0 ? kLayerFolder : kLayer32Bpp);
+        // Well formed: each layer is either top level or inside the nearest folder above it that still
+        // takes layers; the block of a folder ends where a lower layer leaves it.
+        for (int i = n - 1; i >= 0; --i) {
+            int parent = -1;
+            if (!broken) {
+                for (int j = i + 1; j < n && parent == -1; ++j)
+                    if (e.LayerAt(j)->IsFolder() && pick(2) == 0) parent = e.LayerAt(j)->ID();
+                // Only the layers directly below a folder's block may join it.
+                if (parent != -1 && i + 1 < n && e.LayerAt(i + 1)->ParentID() != parent &&
+                    e.LayerAt(i + 1)->ID() != parent)
+                    parent = -1;
+            } else if (pick(2) == 0) {
+                parent = pick(4) == 0 ? 999 : 1 + pick(n);
+            }
+            e.LayerAt(i)->SetParentID(parent);
+        }
+        e.LayerTable().UpdateLayerParentIndex();
+        if (broken)
+            for (int i = 0; i < n; ++i)
+                if (pick(4) == 0) e.LayerAt(i)->SetParentIndex(pick(n + 2) - 1);
+        e.LayerTable().SetActiveIndex(pick(n));
+        a.SetEnabled(true);
+        a.SetFirstFrameAlways(pick(2) == 0);
+        a.FrameList() = a.GetFrameLayerIndex();
+        a.SetActiveFromLayer(e.LayerTable().RootLayerIndex(pick(n)));
+        const CAnimeFrameTest frames(e);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(frames.Visited(i), e.LayerVisibleAnime(i)) << "round " << round << ", layer " << i;
+            EXPECT_EQ(frames.Shown(i), a.LayerVisible(i)) << "round " << round << ", layer " << i;
+        }
+    }
 }
 
 // Three frames around the frame under test: below it (frame 0, the active one) a blue block, above it

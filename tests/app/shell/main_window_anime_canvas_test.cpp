@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/docks/layer_dock.h"
+#include "app/docks/layer_dock_list.h"
+#include "app/shell/shell_globals.h"
+#include "app/widgets/panel_registry.h"
+#include "engine/base/system_settings.h"
+#include "engine/document/engine_animation.h"
+#include "engine/view/view.h"
+#include "tests/app/shell/painting_support.h"
+#include "tests/engine/support/tile_fixture.h"
+
+using namespace vesk;
+
+namespace {
+
+constexpr int kW = 320;
+constexpr int kH = 40;
+constexpr int kBand = 20; // each layer paints its own band of the canvas, 16 bands across
+
+// Animation Mode's canvas after table changes: every layer paints its own vertical band in its own
+// colour, so that one grab of the canvas widget tells which layers the canvas draws.
+class AnimeCanvas : public vesk::test::PaintingWindow
+{
+protected:
+    void SetUp() override
+    {
+        // Room for the whole document inside the canvas widget's margins beside the docks.
+        w.resize(1400, 1000);
+        QApplication::processEvents();
+        Open(kW, kH);
+        CDovidEngine* e = Engine();
+        e->SetCheckerBG(false);
+        e->SetBackgroundColor(TBpp32(0xFF, 0xFF, 0xFF, 0xFF));
+        AM()->System()->onionBeneath = 0;
+        Paint(e->LayerAt(0));
+        if (Offered(ui->action_ViewZoom100)) {
+            ASSERT_TRUE(Choose(ui->action_ViewZoom100));
+        }
+    }
+
+    static uint32_t Colour(int band)
+    {
+        return 0xFF000000u | ((0x3F1F7Fu * uint32_t(band + 1) + 0x204060u) & 0xFFFFFFu);
+    }
+    // The next free band, painted on the layer.
+    void Paint(CDovidLayer* l)
+    {
+        const int band = int(bands.size());
+        ASSERT_LT(band, kW / kBand);
+        bands[l->ID()] = band;
+        vesk::test::FillRect(l->Img32(), NRECT(band * kBand, 0, kBand, kH), TBpp32::FromWord(Colour(band)));
+        Engine()->SetLayerEdit(l);
+        w.dovidUpdate(0xFFFFFF);
+    }
+    // Layer > Add, painted in a band of its own.
+    CDovidLayer* Add()
+    {
+        EXPECT_TRUE(Choose(ui->action_LayerAddARGB));
+        CDovidLayer* l = Engine()->ActiveLayer();
+        Paint(l);
+        return l;
+    }
+    void Frame(bool up)
+    {
+        Key(up ? Qt::Key_Up : Qt::Key_Down, Qt::ControlModifier);
+        QApplication::processEvents();
+    }
+
+    // The top-level layer a layer belongs to, by the IDs its folders name.
+    const CDovidLayer* Root(const CDovidLayer* l) const
+    {
+        for (int steps = 0; l && !l->NoParent() && steps < Engine()->LayerCount(); ++steps)
+            l = Engine()->LayerTable().FindLayerByID(l->ParentID());
+        return l;
+    }
+
+    // One grab of the canvas widget: every painted layer's band shows its colour exactly when the layer
+    // belongs to the active layer's frame, or to the lowest frame while the first frame is always shown;
+    // paper otherwise.
+    void Check(const std::string& where)
+    {
+        SCOPED_TRACE(where);
+        CDovidEngine* e = Engine();
+        canvas->onUpdateDirty();
+        QApplication::processEvents();
+        const QImage shot = canvas->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        const CDovidLayer* activeRoot = Root(e->ActiveLayer());
+        ASSERT_NE(activeRoot, nullptr);
+        const CDovidLayer* lowest = nullptr;
+        for (int i = 0; i < e->LayerCount() && !lowest; ++i)
+            if (e->LayerAt(i)->NoParent()) lowest = e->LayerAt(i);
+        const bool background = e->Animation()->FirstFrameAlways();
+        std::vector<bool> drawn(size_t(kW / kBand), false);
+        std::vector<int> owner(size_t(kW / kBand), -1);
+        for (int i = 0; i < e->LayerCount(); ++i) {
+            const CDovidLayer* l = e->LayerAt(i);
+            const auto at = bands.find(l->ID());
+            if (at == bands.end()) continue;
+            const CDovidLayer* root = Root(l);
+            drawn[size_t(at->second)] = root == activeRoot || (background && root == lowest);
+            owner[size_t(at->second)] = i;
+        }
+        for (int band = 0; band < kW / kBand; ++band) {
+            double cx = 0, cy = 0;
+            canvas->Canvas()->View()->ImageToClient(band * kBand + kBand / 2, kH / 2, cx, cy);
+            const uint32_t shown = shot.pixel(int(cx / ratio), int(cy / ratio)) | 0xFF000000u;
+            const uint32_t want = drawn[size_t(band)] ? Colour(band) : 0xFFFFFFFFu;
+            EXPECT_EQ(shown, want) << "band " << band << " of layer " << owner[size_t(band)]
+                                   << ", active layer " << e->ActiveIndex() << ", frame "
+                                   << e->Animation()->ActiveFrame();
+        }
+    }
+    // Ctrl+Down to the lowest frame and Ctrl+Up to the top one, the canvas checked at every frame.
+    void Sweep(const std::string& where)
+    {
+        CDovidEngineAnimation* a = Engine()->Animation();
+        const int frames = int(a->GetFrameLayerIndex().size());
+        Check(where + ", at the start");
+        for (int k = 0; k < frames && a->ActiveFrame() > 0; ++k) {
+            Frame(false);
+            Check(where + ", down to frame " + std::to_string(a->ActiveFrame()));
+        }
+        EXPECT_EQ(a->ActiveFrame(), 0) << where;
+        for (int k = 0; k < frames && a->ActiveFrame() < frames - 1; ++k) {
+            Frame(true);
+            Check(where + ", up to frame " + std::to_string(a->ActiveFrame()));
+        }
+        EXPECT_EQ(a->ActiveFrame(), frames - 1) << where;
+    }
+    // Ctrl+Down or Ctrl+Up until the frame is active.
+    void GoTo(int frame)
+    {
+        CDovidEngineAnimation* a = Engine()->Animation();
+        for (int k = 0; k < Engine()->LayerCount() && a->ActiveFrame() != frame; ++k)
+            Frame(a->ActiveFrame() < frame);
+        ASSERT_EQ(a->ActiveFrame(), frame);
+    }
+
+    // The point on the Layer dock's row of a layer, x from the row's indent and dy from its middle, at the
+    // list's scroll; with top set the list is first scrolled to show the row at its top.
+    QPoint Row(int index, int x, int dy = 0, bool top = false)
+    {
+        WidgetLayerList* list = Man()->Layer()->list;
+        CDovidView* view = canvas->Canvas()->View();
+        std::vector<CDovidLayer*> layers;
+        std::vector<int> indices;
+        list->model.LayerList(view, layers, indices);
+        const auto at = std::find(indices.begin(), indices.end(), index);
+        EXPECT_NE(at, indices.end());
+        const int pos = int(at - indices.begin());
+        const int row = list->model.RowHeight();
+        const int y = (int(indices.size()) - 1 - pos) * row;
+        if (top) list->barV->setValue(y);
+        const QPoint p(list->model.IndentOfs(view, pos) + x, y - list->barV->value() + row / 2 + dy);
+        EXPECT_TRUE(p.y() >= 0 && p.y() < list->height()) << "row " << index << " is not on show";
+        return p;
+    }
+    // A click on a layer's name in the Layer dock: the layer becomes active.
+    void ClickName(int index)
+    {
+        QTest::mouseClick(Man()->Layer()->list, Qt::LeftButton, Qt::NoModifier, Row(index, 130, 0, true));
+        QApplication::processEvents();
+        ASSERT_EQ(Engine()->ActiveIndex(), index);
+    }
+    // A layer's row dragged by its name in steps onto another layer's row, dy from its middle; the list
+    // scrolled to show the upper of the two rows at its top.
+    void DragRow(int from, int onto, int dy)
+    {
+        WidgetLayerList* list = Man()->Layer()->list;
+        Row(std::max(from, onto), 130, 0, true);
+        const QPoint start = Row(from, 130), end = Row(onto, 130, dy);
+        QTest::mousePress(list, Qt::LeftButton, Qt::NoModifier, start);
+        const int step = end.y() < start.y() ? -10 : 10;
+        for (int y = start.y(); step < 0 ? y > end.y() : y < end.y(); y += step)
+            QTest::mouseMove(list, QPoint(start.x(), y));
+        QTest::mouseMove(list, end);
+        QTest::mouseRelease(list, Qt::LeftButton, Qt::NoModifier, end);
+        QApplication::processEvents();
+    }
+
+    std::map<int, int> bands; // layer ID to band
+};
+
+// Every table change that a cache of the layers' frames would have to follow, each followed by a sweep of
+// Ctrl+Down and Ctrl+Up through every frame: the canvas always draws exactly the active frame's layers.
+TEST_F(AnimeCanvas, ShowsTheActiveFramesLayersAfterEveryTableChange)
+{
+    CDovidEngine* e = Engine();
+    // Raster frames 0-3.
+    for (int k = 0; k < 3; ++k)
+        Add();
+    ASSERT_TRUE(Choose(ui->action_AnimeMode));
+    if (e->Animation()->ShowOnion()) {
+        ASSERT_TRUE(Choose(ui->action_AnimeOnionNextPrev));
+    }
+    ASSERT_FALSE(e->Animation()->ShowOnion());
+    Sweep("raster frames");
+
+    // A folder frame of two layers over frame 1.
+    GoTo(1);
+    ASSERT_TRUE(Choose(ui->action_LayerAddFolder));
+    CDovidLayer* folder = e->ActiveLayer();
+    ASSERT_TRUE(folder->IsFolder());
+    const int folderID = folder->ID();
+    CDovidLayer* inner = Add();
+    ASSERT_EQ(inner->ParentID(), folderID);
+    ASSERT_EQ(Add()->ParentID(), folderID);
+    ASSERT_EQ(e->Animation()->GetFrameLayerIndex().size(), size_t(5));
+    Check("a folder frame added, its layer active");
+    Sweep("a folder frame");
+
+    // A folder frame of one layer at the bottom, once the raster frame 0 under it is deleted.
+    GoTo(0);
+    ASSERT_TRUE(Choose(ui->action_LayerAddFolder));
+    const int bottomID = e->ActiveLayer()->ID();
+    ASSERT_EQ(Add()->ParentID(), bottomID);
+    GoTo(0);
+    ASSERT_FALSE(e->ActiveLayer()->IsFolder());
+    ASSERT_TRUE(Choose(ui->action_LayerRemove));
+    ASSERT_EQ(e->FindLayerIndexByID(bottomID), 1);
+    Sweep("a folder frame at the bottom");
+
+    // A frame added above frame 3, removed, and brought back by Undo.
+    GoTo(3);
+    Add();
+    ASSERT_EQ(e->Animation()->ActiveFrame(), 4);
+    Check("a frame added");
+    Sweep("a frame added");
+    GoTo(4);
+    ASSERT_TRUE(Choose(ui->action_LayerRemove));
+    Check("the frame removed");
+    Sweep("the frame removed");
+    ASSERT_TRUE(Choose(ui->action_EditUndo));
+    ASSERT_EQ(e->Animation()->GetFrameLayerIndex().size(), size_t(6));
+    Sweep("the removal undone");
+
+    // The top frame dragged in the Layer dock onto the upper third of the row two below: it moves under
+    // the frame below it.
+    const int row = Man()->Layer()->list->model.RowHeight();
+    const int topID = e->LayerAt(e->LayerCount() - 1)->ID();
+    const int thirdID = e->LayerAt(e->LayerCount() - 3)->ID();
+    DragRow(e->LayerCount() - 1, e->LayerCount() - 3, -row / 3);
+    ASSERT_EQ(e->LayerAt(e->LayerCount() - 2)->ID(), topID) << "the drag did not move the top frame";
+    ASSERT_EQ(e->LayerAt(e->LayerCount() - 3)->ID(), thirdID);
+    ASSERT_TRUE(e->FindLayerByID(topID)->NoParent());
+    Sweep("a frame moved");
+    ASSERT_TRUE(Choose(ui->action_EditUndo));
+    ASSERT_EQ(e->LayerAt(e->LayerCount() - 1)->ID(), topID);
+    Sweep("the move undone");
+    ASSERT_TRUE(Choose(ui->action_EditRedo));
+    ASSERT_EQ(e->LayerAt(e->LayerCount() - 2)->ID(), topID);
+    Sweep("the move redone");
+
+    // The raster frame under the upper folder frame dragged just below the folder's lowest layer, into the
+    // folder: the active layer keeps its index and the table its size, but the frames change.
+    const int under = e->FindLayerIndexByID(folderID) - 3;
+    const int underID = e->LayerAt(under)->ID();
+    ASSERT_TRUE(e->LayerAt(under)->NoParent() && e->LayerAt(under + 1)->ParentID() == folderID);
+    ClickName(under);
+    Check("the frame under the folder clicked");
+    DragRow(under, under + 1, row / 4);
+    ASSERT_EQ(e->LayerAt(under)->ID(), underID);
+    ASSERT_EQ(e->LayerAt(under)->ParentID(), folderID) << "the drag did not move the layer into the folder";
+    ASSERT_EQ(e->ActiveIndex(), under);
+    Sweep("a frame moved into the folder frame above it");
+    ASSERT_TRUE(Choose(ui->action_EditUndo));
+    ASSERT_TRUE(e->FindLayerByID(underID)->NoParent());
+    // No sweep from here: the folder still remembers the layer that left it as its active one.
+    Check("the move into the folder undone");
+
+    // A layer of the upper folder frame made active in the dock, then deleted.
+    ClickName(e->FindLayerIndexByID(inner->ID()));
+    Sweep("a folder frame's layer clicked");
+    ClickName(e->FindLayerIndexByID(inner->ID()));
+    ASSERT_TRUE(Choose(ui->action_LayerRemove));
+    Sweep("a folder frame's layer removed");
+
+    // The first frame, the bottom folder, always shown beneath the others.
+    ASSERT_TRUE(Choose(ui->action_AnimeOnionBase));
+    ASSERT_TRUE(e->Animation()->FirstFrameAlways());
+    Sweep("the first frame always shown");
+    // The raster frame over the bottom folder dragged onto the lowest part of the folder's layer's row:
+    // it becomes the first frame.
+    GoTo(1);
+    const int movedID = e->ActiveLayer()->ID();
+    ASSERT_EQ(e->ActiveIndex(), 2);
+    DragRow(2, 0, row / 2 - 3);
+    ASSERT_EQ(e->LayerAt(0)->ID(), movedID) << "the drag did not reach the bottom";
+    ASSERT_TRUE(e->LayerAt(0)->NoParent());
+    Sweep("a raster frame moved to the bottom, always shown");
+    ASSERT_TRUE(Choose(ui->action_AnimeOnionBase));
+    ASSERT_FALSE(e->Animation()->FirstFrameAlways());
+    Sweep("the first frame no longer always shown");
+}
+
+} // namespace
