@@ -169,8 +169,9 @@ public:
     // its warnings say what went wrong. True only when the whole file was read: a document that is not
     // what the file holds must not be saved over it.
     bool InitializePSD(const std::wstring& path);
-    bool InitializeQVP(const std::wstring& path);
-    bool InitializeQVI(const std::wstring& path);
+    // whole (may be null) is cleared when the file held more layers than the document could take.
+    bool InitializeQVP(const std::wstring& path, bool* whole = nullptr);
+    bool InitializeQVI(const std::wstring& path, bool* whole = nullptr);
     // The QVZ file is never written: a private copy named after the document id becomes its auto-save file.
     bool InitializeQVZAndAttach(const std::wstring& path);
     bool ResumeQVZAndAttach(const std::wstring& documentPath, const std::wstring& qvzPath,
