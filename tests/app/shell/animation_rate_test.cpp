@@ -28,6 +28,10 @@
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "formats/codec/apng.h"
+#include "formats/native/qvi_file.h"
+#include "formats/native/qvi_open_info.h"
+#include "formats/native/qvi_options.h"
+#include "formats/native/qvp_file.h"
 #include "tests/app/shell/action_check.h"
 #include "tests/formats/codec/codec_fixture.h"
 #include "vesk/core/progress.h"
@@ -765,6 +769,88 @@ TEST_F(ActionCheck, AnAnimationOfMoreFramesThanLayersLoadsWhatFitsAndSaysSo)
     ASSERT_EQ(answers().seen().size(), 1u);
     EXPECT_EQ(answers().seen()[0].className, "QFileDialog");
     EXPECT_EQ(FileBytes(source), bytes);
+}
+
+// A document of 8 x 6 of a colour layer and n - 1 empty folders: written by our own writer with one folder,
+// then given the other folders' "Layer" elements; more than a document can hold.
+QString ManyLayers(const QString& path, int n)
+{
+    CDovidEngineParam param;
+    CDovidEngine doc(param);
+    doc.Initialize(8, 6, kLayer32Bpp);
+    EXPECT_NE(doc.AddLayerFolder(false, false), nullptr);
+    CQVISaveInfo info;
+    const bool qvp = path.endsWith(QLatin1String(".qvp"));
+    EXPECT_TRUE(qvp ? CDovidFileQVP::Save(&doc, path.toStdWString(), &info)
+                    : CDovidFileQVI::Save(&doc, path.toStdWString(), &info));
+    std::vector<uint8_t> bytes = FileBytes(path);
+    const auto u32 = [&](size_t at) {
+        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+               uint32_t(bytes[at + 3]) << 24;
+    };
+    const size_t start = qvp ? 20 : 0;
+    const size_t xmlSize = qvp ? u32(12) : bytes.size();
+    std::string xml(bytes.begin() + long(start), bytes.begin() + long(start + xmlSize));
+    const size_t from = xml.rfind("<Layer ", xml.find("type=\"folder\""));
+    EXPECT_NE(from, std::string::npos);
+    // The element ends its first line, or at its closing tag when it has children.
+    size_t to = xml.find('\n', from);
+    if (xml.compare(to - 2, 2, "/>") != 0) to = xml.find("</Layer>", from) + 8;
+    const std::string layer = xml.substr(from, to - from);
+    std::string more;
+    for (int k = 3; k <= n; ++k) {
+        std::string copy = layer;
+        const size_t id = copy.find(" id=\"");
+        copy.replace(id, copy.find('"', id + 5) - id + 1, " id=\"" + std::to_string(k) + "\"");
+        more += "\n        " + copy;
+    }
+    xml.insert(to, more);
+    std::vector<uint8_t> out(bytes.begin(), bytes.begin() + long(start));
+    out.insert(out.end(), xml.begin(), xml.end());
+    out.insert(out.end(), bytes.begin() + long(start + xmlSize), bytes.end());
+    if (qvp) {
+        const uint32_t size = uint32_t(xml.size());
+        for (int i = 0; i < 4; ++i)
+            out[12 + size_t(i)] = uint8_t(size >> (8 * i));
+    }
+    WriteFile(path, out);
+    return path;
+}
+
+// A native document of more layers than a document holds opens with as many as fit, says how many were
+// left out, and Save asks for a new name instead of writing the fewer layers over the file; the new name
+// gets the layers that were opened.
+TEST_F(ActionCheck, ADocumentOfMoreLayersThanFitOpensWhatFitsAndSaveKeepsTheFile)
+{
+    for (const char* name : {"many.qvp", "many.qvi"}) {
+        SCOPED_TRACE(name);
+        const QString path = ManyLayers(folder() + "/" + name, 1102);
+        const std::vector<uint8_t> bytes = FileBytes(path);
+        answers().clearSeen();
+        answers().chooseFile(path);
+        use(A::action_FileOpen);
+        ASSERT_NE(canvas(), nullptr);
+        EXPECT_EQ(engine()->LayerCount(), 1024);
+        EXPECT_EQ(
+            Messages(*this),
+            Said(QString("1024 of 1102 layers of %1 were opened: a document holds at most 1024 layers, so "
+                         "78 layers were left out.\n\nThe document holds less than its file: Save asks "
+                         "for a new name, so the file is not replaced.")
+                     .arg(path)));
+        answers().clearSeen();
+        const QString saved = folder() + "/saved.qvp";
+        answers().chooseFile(saved);
+        use(A::action_FileSave);
+        ASSERT_EQ(answers().seen().size(), 1u);
+        EXPECT_EQ(answers().seen()[0].className, "QFileDialog");
+        EXPECT_EQ(FileBytes(path), bytes);
+        CDovidEngineParam param;
+        CDovidEngine reopened(param);
+        CQVIOpenInfo info;
+        ASSERT_TRUE(CDovidFileQVP::Open(&reopened, saved.toStdWString(), nullptr, &info, nullptr));
+        EXPECT_EQ(reopened.LayerCount(), 1024);
+        reset();
+    }
 }
 
 } // namespace
