@@ -170,8 +170,9 @@ public:
     // what the file holds must not be saved over it. The read shows the cancellable progress; a cancelled
     // read sets *canceled (when given), says nothing and leaves the canvas for its maker to delete.
     bool InitializePSD(const std::wstring& path, bool* canceled = nullptr);
-    bool InitializeQVP(const std::wstring& path);
-    bool InitializeQVI(const std::wstring& path);
+    // whole (may be null) is cleared when the file held more layers than the document could take.
+    bool InitializeQVP(const std::wstring& path, bool* whole = nullptr);
+    bool InitializeQVI(const std::wstring& path, bool* whole = nullptr);
     // The QVZ file is never written: a private copy named after the document id becomes its auto-save file.
     bool InitializeQVZAndAttach(const std::wstring& path);
     bool ResumeQVZAndAttach(const std::wstring& documentPath, const std::wstring& qvzPath,

@@ -15,6 +15,7 @@
 #include "app/glue/vormel_qt.h"
 #include "app/strings/document_texts.h"
 #include "app/strings/kv_texts.h"
+#include "app/strings/main_texts.h"
 #include "app/widgets/debug_sinks.h"
 #include "app/widgets/progress.h"
 #include "app/widgets/ui_icons.h"
@@ -69,6 +70,22 @@ struct TBusy
     ~TBusy() { End(); }
     bool ended = false;
 };
+
+// A document that took fewer layers than its file holds: how many were left out, and that Save will ask
+// for a new name. whole is cleared.
+void WarnLeftOut(QWidget* parent, const std::wstring& path, const CDovidEngine& engine, int leftOut,
+                 bool* whole)
+{
+    if (leftOut <= 0) return;
+    if (whole) *whole = false;
+    const int opened = engine.LayerCount();
+    QMessageBox::warning(parent, QString(),
+                         Trans_StrMain(749).arg(QString::number(opened), QString::number(opened + leftOut),
+                                                QString::fromStdWString(path),
+                                                QString::number(CDovidLayerTable::kMaxLayers),
+                                                QString::number(leftOut)) +
+                             QStringLiteral("\n\n") + Trans_StrMain(750));
+}
 
 void WarnMissing(QWidget* parent, const std::vector<std::wstring>& names)
 {
@@ -165,7 +182,7 @@ bool WidgetCanvas::InitializePSD(const std::wstring& path, bool* canceled)
     return ok && reader.Complete();
 }
 
-bool WidgetCanvas::InitializeQVP(const std::wstring& path)
+bool WidgetCanvas::InitializeQVP(const std::wstring& path, bool* whole)
 {
     if (!mCanvas) return false;
     TBusy busy;
@@ -187,6 +204,7 @@ bool WidgetCanvas::InitializeQVP(const std::wstring& path)
     AfterInitialize();
     WarnMissing(this, info.missingLayers);
     CDovidEngine* e = mCanvas->Engine();
+    WarnLeftOut(this, path, *e, info.layersLeftOut, whole);
     if (!e->LayerTable().CheckLayerRelation()) {
         if (QMessageBox::warning(this, QString(), Str(27), QMessageBox::Yes | QMessageBox::No) ==
             QMessageBox::Yes)
@@ -195,7 +213,7 @@ bool WidgetCanvas::InitializeQVP(const std::wstring& path)
     return true;
 }
 
-bool WidgetCanvas::InitializeQVI(const std::wstring& path)
+bool WidgetCanvas::InitializeQVI(const std::wstring& path, bool* whole)
 {
     if (!mCanvas) return false;
     TBusy busy;
@@ -212,6 +230,7 @@ bool WidgetCanvas::InitializeQVI(const std::wstring& path)
     AfterInitialize();
     WarnMissing(this, info.missingLayers);
     CDovidEngine* e = mCanvas->Engine();
+    WarnLeftOut(this, path, *e, info.layersLeftOut, whole);
     if (!e->LayerTable().CheckLayerRelation()) {
         if (QMessageBox::warning(this, QString(), Str(27), QMessageBox::Yes | QMessageBox::No) ==
             QMessageBox::Yes)

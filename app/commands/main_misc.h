@@ -21,6 +21,7 @@ struct msf_gif_state;
 namespace vesk {
 class CImage32;
 class Mp4Writer;
+struct TApngLoss;
 } // namespace vesk
 
 // One category of bindable actions: the table entry that titles its menu.
@@ -203,6 +204,12 @@ public:
     static void Apng2Gif(const std::wstring& source, const std::wstring& target, int seconds);
     // The dialogs' second line: "450 frames  30.0 sec".
     static QString ApngLengthText(int frames, double total);
+    // What a read of the animated PNG at path lost, in one message that names the file: the frames that
+    // were missing or damaged, and the frames left out (leftOut of them) because a document holds at most
+    // limitLayers layers. Empty when nothing was lost and something was read; nothing read gives the
+    // message that says so.
+    static QString ApngLossText(const std::wstring& path, const vesk::TApngLoss& loss, bool nothing,
+                                int leftOut = 0, int limitLayers = 0);
 
     // Still-image export of the canvas's document (main_misc_export.cpp). FileExport and FileExportICO
     // answer whether the file was written; FileExportCMYK the writer's result. A failed write is reported.

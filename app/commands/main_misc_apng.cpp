@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "app/export/apng_dialogs.h"
 #include "app/strings/document_texts.h"
 #include "app/strings/kv_texts.h"
+#include "app/strings/main_texts.h"
 #include "app/widgets/main_services.h"
 #include "app/widgets/progress.h"
 #include "formats/codec/apng.h"
@@ -25,6 +27,52 @@ QString MainMisc::ApngLengthText(int frames, double total)
 {
     return QString::number(frames) + QLatin1Char(' ') + Trans_StrChild(23) + QStringLiteral("  ") +
            QString::number(total, 'f', 1) + QLatin1Char(' ') + Trans_StrChild(24);
+}
+
+namespace {
+
+// "2, 5, 7" of the numbers listed, with "…" when the count is larger than the list.
+QString NumberList(const std::vector<int>& numbers, int count)
+{
+    QStringList parts;
+    for (const int n : numbers)
+        parts << QString::number(n);
+    QString text = parts.join(QStringLiteral(", "));
+    if (count > int(numbers.size())) text += QStringLiteral(", \u2026");
+    return text;
+}
+
+} // namespace
+
+QString MainMisc::ApngLossText(const std::wstring& path, const TApngLoss& loss, bool nothing, int leftOut,
+                               int limitLayers)
+{
+    QStringList lines;
+    // Frames never read because the layers ran out are left out, not missing: the file may hold them.
+    const int read = loss.read;
+    const int64_t total = std::max<int64_t>(int64_t(loss.declared), int64_t(read) + std::max(0, leftOut));
+    const QString of = QString::number(total);
+    const uint32_t missing = leftOut > 0 ? 0 : loss.Missing();
+    if (missing == 1) {
+        lines << Trans_StrMain(742).arg(QString::number(total), of);
+    } else if (missing == 2) {
+        lines << Trans_StrMain(743).arg(QString::number(read + 1), QString::number(read + 2), of);
+    } else if (missing > 2) {
+        lines << Trans_StrMain(744).arg(QString::number(read + 1), QString::number(total), of);
+    }
+    if (loss.damagedCount == 1) {
+        lines << Trans_StrMain(745).arg(QString::number(loss.damaged.front()), of);
+    } else if (loss.damagedCount > 1) {
+        lines << Trans_StrMain(746).arg(NumberList(loss.damaged, loss.damagedCount), of);
+    }
+    if (!loss.damaged.empty() && loss.damaged.front() == 1) lines << Trans_StrMain(747);
+    if (leftOut > 0)
+        lines << Trans_StrMain(748).arg(QString::number(read), of, QString::number(limitLayers),
+                                        QString::number(leftOut));
+    if (lines.isEmpty() && !nothing) return QString();
+    const QString file = QString::fromStdWString(path);
+    return Trans_StrMain(nothing ? 741 : 740).arg(file) + QStringLiteral("\n\n") +
+           lines.join(QLatin1Char('\n'));
 }
 
 namespace {
@@ -68,12 +116,11 @@ enum class TPlaced { kAll, kStopped, kNothing };
 // end), in order; a shown frame waits until the next one is placed. report(index) follows every decoding
 // step. Either answering false stops the conversion.
 template <class TShow, class TReport>
-TPlaced PlaceFrames(const std::wstring& source, int w, int h, CApngTimeline& timeline, int64_t least,
-                    bool bench, TShow show, TReport report)
+TPlaced PlaceFrames(CApngDecoder& decoder, const std::wstring& source, int w, int h, CApngTimeline& timeline,
+                    int64_t least, bool bench, TShow show, TReport report)
 {
     // Only two frames are held, so a recording of any length converts whole: the one shown last and the
     // latest, and which frame each holds (-1 none).
-    CApngDecoder decoder;
     decoder.SetStreaming(true);
     if (!decoder.Open(source)) return TPlaced::kNothing;
     CImage32 pictures[2];
@@ -131,6 +178,15 @@ void WarnWrite(const std::wstring& target)
                              Trans_StrChild(3) + QStringLiteral("\n\n") + QString::fromStdWString(target));
 }
 
+// After a conversion that ran to its end: what the source lost, when it lost anything. A source of which
+// no frame could be read writes nothing and says so.
+void WarnLoss(const std::wstring& source, const CApngDecoder& decoder, TPlaced placed)
+{
+    if (placed == TPlaced::kStopped) return;
+    const QString text = MainMisc::ApngLossText(source, decoder.Loss(), placed == TPlaced::kNothing);
+    if (!text.isEmpty()) MainMisc::Prompts().warn(Main(), text);
+}
+
 } // namespace
 
 void MainMisc::Apng2MP4(const std::wstring& source)
@@ -180,8 +236,9 @@ void MainMisc::Apng2MP4(const std::wstring& source, const std::wstring& target, 
     int64_t written = 0;
     bool failed = false;
     const auto report = [&]() { return ReportFrames(written, steps); };
+    CApngDecoder decoder;
     const TPlaced placed = PlaceFrames(
-        source, w, h, timeline, 1, true,
+        decoder, source, w, h, timeline, 1, true,
         [&](CImage32& image, int64_t first, int64_t end) {
             CImageLockPixelGuard<CImage32> lock(&image);
             const auto* pixels = reinterpret_cast<const uint8_t*>(image.Buffer());
@@ -205,7 +262,10 @@ void MainMisc::Apng2MP4(const std::wstring& source, const std::wstring& target, 
     else
         writer.Discard();
     AfterQtProgress();
-    if (failed || (placed == TPlaced::kAll && !landed)) WarnWrite(target);
+    if (failed || (placed == TPlaced::kAll && !landed))
+        WarnWrite(target);
+    else
+        WarnLoss(source, decoder, placed);
 }
 
 void MainMisc::Apng2Gif(const std::wstring& source, const std::wstring& target, int seconds)
@@ -224,8 +284,9 @@ void MainMisc::Apng2Gif(const std::wstring& source, const std::wstring& target, 
     if (!msf_gif_begin(&state, w, h)) return;
     BeforeQtProgressCancelable();
     double percent = 0;
+    CApngDecoder decoder;
     const TPlaced placed = PlaceFrames(
-        source, w, h, timeline, kGifLeastDelay, false,
+        decoder, source, w, h, timeline, kGifLeastDelay, false,
         [&](CImage32& image, int64_t first, int64_t end) {
             std::vector<uint8_t> data = GetGifData(image);
             for (const int delay : NGifDelays(end - first)) {
@@ -244,5 +305,8 @@ void MainMisc::Apng2Gif(const std::wstring& source, const std::wstring& target, 
     else
         msf_gif_free(msf_gif_end(&state));
     AfterQtProgress();
-    if (failed) WarnWrite(target);
+    if (failed)
+        WarnWrite(target);
+    else
+        WarnLoss(source, decoder, placed);
 }

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -28,6 +29,7 @@
 #include "engine/base/open_memory.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_cms.h"
+#include "engine/document/layer_table.h"
 #include "engine/view/view.h"
 #include "engine/view/view_filter.h"
 #include "formats/autosave/auto_save.h"
@@ -37,7 +39,6 @@
 #include "formats/codec/image_damage.h"
 #include "formats/codec/png_read.h"
 #include "formats/native/qvp_file.h"
-#include "vesk/core/class_array.h"
 #include "vesk/core/file.h"
 #include "vesk/core/wait_cursor.h"
 #include "vesk/image/image32.h"
@@ -269,9 +270,18 @@ WidgetCanvas* OpenFlat(CMainServices* main, const QString& native, const QString
     return canvas;
 }
 
+// The number of frames an animated PNG holds: its frame control chunks, or the count it declares when
+// that is larger.
+int64_t FramesInFile(const std::wstring& path, const TApngLoss& loss)
+{
+    int64_t controls = 0;
+    CApngDecoder::ForEachDelay(path, [&controls](int, int) { ++controls; });
+    return std::max<int64_t>(controls, loss.declared);
+}
+
 // The animated-PNG choice: convert (null, converted), load as layers, or cancel. *handled is set when
-// nothing more is to be said about the file.
-WidgetCanvas* OpenAnimated(CMainServices* main, const QString& native, bool* handled)
+// nothing more is to be said about the file; *lossy when the document holds less than the file.
+WidgetCanvas* OpenAnimated(CMainServices* main, const QString& native, bool* handled, bool* lossy)
 {
     const std::wstring path = native.toStdWString();
     DialogOpenApng dialog(main->asWidget());
@@ -288,20 +298,53 @@ WidgetCanvas* OpenAnimated(CMainServices* main, const QString& native, bool* han
             MainMisc::Apng2Gif(path);
         return nullptr;
     }
-    auto frames = std::make_unique<class_array<CImage32, CApngDecoder::kMaxFrames>>();
-    BeginWaitCursor();
+    // Each frame goes into its layer as soon as it is decoded: only the canvas being composed is held
+    // flat, and the layer table, not the decoder, bounds the frames.
     CApngDecoder decoder;
-    decoder.Decode(path, frames.get());
+    decoder.SetStreaming(true);
+    CImage32 frame;
+    bool more = decoder.Open(path);
+    const auto next = [&]() {
+        while (more) {
+            bool produced = false;
+            more = decoder.Decode(&frame, &produced, nullptr, nullptr, nullptr);
+            if (produced) return true;
+        }
+        return false;
+    };
+    BeginWaitCursor();
+    const bool any = next();
     EndWaitCursor(0);
-    if (frames->count == 0) return nullptr;
+    if (!any) {
+        *handled = true;
+        MainMisc::Prompts().warn(main->asWidget(), MainMisc::ApngLossText(path, decoder.Loss(), true));
+        return nullptr;
+    }
     const bool folders = MainMisc::Prompts().ask(main->asWidget(), Trans_StrMain(96),
                                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     auto* canvas = new WidgetCanvas(main->asWidget());
     BeginWaitCursor();
-    canvas->Canvas()->Engine()->Initialize(*frames, folders);
+    bool first = true;
+    canvas->Canvas()->Engine()->InitializeFrames(
+        [&]() -> const CImage32* {
+            if (first) {
+                first = false;
+                return &frame;
+            }
+            return next() ? &frame : nullptr;
+        },
+        folders);
+    // A reader still running was stopped by the layer table: the frames after it are left out.
+    const int64_t leftOut = more ? FramesInFile(path, decoder.Loss()) - decoder.Loss().read : 0;
     EndWaitCursor(0);
     canvas->AfterInitialize();
     main->AfterInitChildNonQvz(canvas, path);
+    QString text = MainMisc::ApngLossText(
+        path, decoder.Loss(), false, int(std::min<int64_t>(leftOut, INT_MAX)), CDovidLayerTable::kMaxLayers);
+    if (!text.isEmpty()) {
+        *lossy = true;
+        MainMisc::Prompts().warn(main->asWidget(), text + QStringLiteral("\n\n") + Trans_StrMain(750));
+    }
     return canvas;
 }
 
@@ -381,19 +424,23 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
         }
         canvas = new WidgetCanvas(main->asWidget());
         BeginWaitCursor();
-        const bool ok =
-            ext == QLatin1String("qvp") ? canvas->InitializeQVP(wide) : canvas->InitializeQVI(wide);
+        bool whole = true;
+        const bool ok = ext == QLatin1String("qvp") ? canvas->InitializeQVP(wide, &whole)
+                                                    : canvas->InitializeQVI(wide, &whole);
         EndWaitCursor(0);
         if (ok) {
             main->AfterInitChildNonQvz(canvas, wide);
+            // Saved over its file, a document that holds fewer layers than the file would lose the rest.
+            if (!whole) asUntitled = true;
         } else {
             delete canvas;
             canvas = nullptr;
         }
     } else if ((ext == QLatin1String("png") || ext == QLatin1String("apng")) && CApngDecoder::IsAPNG(wide)) {
-        bool handled = false;
-        canvas = OpenAnimated(main, native, &handled);
+        bool handled = false, lossy = false;
+        canvas = OpenAnimated(main, native, &handled, &lossy);
         if (handled) return nullptr;
+        if (lossy) asUntitled = true;
     } else if (ext == QLatin1String("psd")) {
         // The reader builds the flat picture of the canvas the header declares.
         int width = 0, height = 0;

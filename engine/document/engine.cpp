@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <unordered_set>
 
 #include "engine/base/dovid.h"
@@ -236,20 +237,43 @@ void CDovidEngine::Initialize(const CImage1* src)
 
 void CDovidEngine::Initialize(class_array<CImage32, 1024>& images, bool inFolders)
 {
-    if (images.count == 0) {
+    int i = 0;
+    InitializeFrames([&]() { return i < images.count ? images.items[i++] : nullptr; }, inFolders);
+}
+
+int CDovidEngine::InitializeFrames(const std::function<const CImage32*()>& next, bool inFolders)
+{
+    const CImage32* first = next();
+    if (!first) {
         Initialize(320, 240, kLayer32Bpp);
-        return;
+        return 0;
     }
-    Initialize(images.items[0]);
+    // Frames tend to repeat one colour over most of the canvas: such tiles are kept as their colour.
+    const auto tiles = [](const CImage32& frame) {
+        auto tile = std::make_unique<CImageTile32>(frame.Width(), frame.Height());
+        CBltInfo<TBpp32> info(kBltCopy);
+        CImageTile32::Blt(&info, tile.get(), 0, 0, &frame, 0, 0, frame.Width(), frame.Height());
+        tile->Optimize();
+        return tile;
+    };
+    Initialize(tiles(*first).get());
     CDovidLayer* image = ActiveLayer();
-    for (int i = 0;;) {
+    int taken = 1;
+    // A frame takes its layer and, in folders, its folder.
+    const int perFrame = inFolders ? 2 : 1;
+    for (;;) {
         if (inFolders && image) {
             if (const CDovidLayer* folder = AddLayerFolder(false, false)) image->SetParentID(folder->ID());
         }
-        if (++i >= images.count) break;
-        image = AddLayerImage(LayerCount(), images.items[i], nullptr, nullptr);
+        if (LayerCount() + perFrame > CDovidLayerTable::kMaxLayers) break;
+        const CImage32* frame = next();
+        if (!frame) break;
+        image = AddLayerImage(LayerCount(), tiles(*frame).get(), nullptr, nullptr);
+        if (!image) break;
+        ++taken;
     }
     if (inFolders) layers.UpdateLayerParentIndex();
+    return taken;
 }
 
 void CDovidEngine::AfterInitializeFromImage(CDovidLayer* layer)

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -105,6 +106,10 @@ public:
     // One 32-bit image layer per image, bottom first; inFolders puts each into a folder of its own just
     // above it (a decoded animation becomes one folder per frame). No images gives a blank 320 x 240.
     void Initialize(class_array<CImage32, 1024>& images, bool inFolders);
+    // The same for images handed one at a time, as a reader decodes them: next answers the next image, or
+    // null after the last. It is not asked again once the layer table has no room for another frame.
+    // Answers the images taken; none gives a blank 320 x 240.
+    int InitializeFrames(const std::function<const CImage32*()>& next, bool inFolders);
     // For readers that fill the layer themselves.
     void AfterInitializeFromImage(CDovidLayer* layer);
 

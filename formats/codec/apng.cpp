@@ -480,7 +480,8 @@ bool CApngDecoder::Open(const nstring& path)
     previous = CApng::kChunkOther;
     n = 0;
     hiddenDefault = true;
-    damaged = broken = headerSeen = false;
+    damaged = broken = capped = headerSeen = defaultInAnimation = false;
+    loss = {};
     deferred = nullptr;
     fresh = false;
     producedCount = 0;
@@ -517,6 +518,7 @@ void CApngDecoder::Settle()
 void CApngDecoder::Produce(CImage32* image, bool* produced, int* delayNum, int* delayDen)
 {
     ++producedCount;
+    producedNow = true;
     producedBytes += uint64_t(canvas.Width()) * uint64_t(canvas.Height()) * 4;
     if (deferred) {
         // The frame already lies in the caller's array.
@@ -546,60 +548,20 @@ void CApngDecoder::Dispose(const CImage32& kept, int x, int y, int w, int h)
 bool CApngDecoder::Decode(CImage32* image, bool* produced, int* frame, int* delayNum, int* delayDen)
 {
     if (produced) *produced = false;
+    producedNow = false;
     if (frame) *frame = n;
     if (!file.File()) return false;
     uint8_t head[8];
-    if (!file.Read(head, 8)) return Stop();
-    const uint32_t length = Be32(head);
-    const int type = CApng::GetChunkType(head + 4);
-    // The data and the checksum must lie within the file.
-    if (length > uint32_t(INT32_MAX) || int64_t(length) + 4 > fileSize - file.Pos()) return Stop();
-
-    const uint64_t canvasBytes = uint64_t(canvas.Width()) * uint64_t(canvas.Height()) * 4;
-    // A stream holds no frames, so only the frame number's range bounds it.
-    const bool roomForFrame =
-        streaming && !sink ? producedCount < std::numeric_limits<int>::max()
-                           : producedCount < kMaxFrames && producedBytes + canvasBytes <= kMaxFrameBytes;
-    if (previous == CApng::kChunkfdAT && type != CApng::kChunkfdAT) {
-        if (!roomForFrame) return Stop();
-        Settle();
-        CImage32 kept;
-        if (control.dispose == 2) kept.Copy(canvas);
-        damaged =
-            !DecodeFrame(int(control.width), int(control.height), header, data, palette, key, &frameImage);
-        if (control.blend == 0) {
-            canvas.Blt(int(control.x), int(control.y), &frameImage);
-        } else {
-            CBltInfo<TBpp32> over(kBltNormalDA);
-            canvas.Blt(&over, int(control.x), int(control.y), &frameImage);
-        }
-        Produce(image, produced, delayNum, delayDen);
-        if (n == 1 && !hiddenDefault) {
-            hiddenDefault = true;
-        } else {
-            ++n;
-        }
-        Dispose(kept, int(control.x), int(control.y), int(control.width), int(control.height));
+    const bool headRead = file.Read(head, 8);
+    const uint32_t length = headRead ? Be32(head) : 0;
+    const int type = headRead ? CApng::GetChunkType(head + 4) : CApng::kChunkOther;
+    // The data and the checksum must lie within the file. A file cut inside a chunk may still have
+    // finished the frame before it.
+    if (!headRead || length > uint32_t(INT32_MAX) || int64_t(length) + 4 > fileSize - file.Pos()) {
+        if (Ends(CApng::kChunkOther)) Complete(true, image, produced, delayNum, delayDen);
+        return Stop();
     }
-    if (previous == CApng::kChunkIDAT && type != CApng::kChunkIDAT) {
-        if (!roomForFrame) return Stop();
-        CImage32 kept;
-        if (control.dispose == 2) {
-            Settle();
-            kept.Copy(canvas);
-        }
-        // The default image covers the canvas. Read into an array, it is decoded straight into its slot,
-        // which stands for the canvas until a later frame needs it.
-        CImage32* slot = sink && sink->count < kMaxFrames ? sink->Add() : nullptr;
-        deferred = nullptr;
-        fresh = false;
-        damaged = !DecodeFrame(int(header.width), int(header.height), header, data, palette, key,
-                               slot ? slot : &canvas);
-        deferred = slot;
-        Produce(image, produced, delayNum, delayDen);
-        ++n;
-        Dispose(kept, int(control.x), int(control.y), int(header.width), int(header.height));
-    }
+    if (Ends(type) && !Complete(false, image, produced, delayNum, delayDen)) return Stop();
     if (type == CApng::kChunkIEND) {
         file.Close();
         return false;
@@ -673,6 +635,7 @@ bool CApngDecoder::Decode(CImage32* image, bool* produced, int* frame, int* dela
             if (length < 8 || !readFixed(8)) return Stop();
             animFrames = Be32(fixed);
             animPlays = Be32(fixed + 4);
+            loss.declared = animFrames;
             break;
         case CApng::kChunkfcTL: {
             if (length < 26 || !readFixed(26)) return Stop();
@@ -691,6 +654,8 @@ bool CApngDecoder::Decode(CImage32* image, bool* produced, int* frame, int* dela
                 uint64_t(control.y) + control.height > header.height)
                 return Stop();
             if (n == 1 && control.sequence == 0) hiddenDefault = false;
+            // A control before the default image makes it the animation's first frame.
+            if (n == 0) defaultInAnimation = true;
             break;
         }
         default:
@@ -701,8 +666,83 @@ bool CApngDecoder::Decode(CImage32* image, bool* produced, int* frame, int* dela
     }
     if (!Skip(file, 4)) return Stop();
     if (file.Pos() >= fileSize) {
+        // A file without its end chunk still has its last frame, unless this call gave one already.
+        if (Ends(CApng::kChunkOther) && !producedNow) Complete(true, image, produced, delayNum, delayDen);
         file.Close();
         return false;
+    }
+    return true;
+}
+
+bool CApngDecoder::Ends(int type) const
+{
+    return (previous == CApng::kChunkfdAT && type != CApng::kChunkfdAT) ||
+           (previous == CApng::kChunkIDAT && type != CApng::kChunkIDAT);
+}
+
+bool CApngDecoder::Complete(bool atEnd, CImage32* image, bool* produced, int* delayNum, int* delayDen)
+{
+    const uint64_t canvasBytes = uint64_t(canvas.Width()) * uint64_t(canvas.Height()) * 4;
+    // A stream holds no frames, so only the frame number's range bounds it.
+    const bool roomForFrame =
+        streaming && !sink ? producedCount < std::numeric_limits<int>::max()
+                           : producedCount < kMaxFrames && producedBytes + canvasBytes <= kMaxFrameBytes;
+    if (!roomForFrame) {
+        capped = true;
+        return false;
+    }
+    const bool fromControl = previous == CApng::kChunkfdAT || defaultInAnimation;
+    const bool animated = previous == CApng::kChunkfdAT;
+    previous = CApng::kChunkOther;
+    if (animated) {
+        Settle();
+        CImage32 kept;
+        if (control.dispose == 2) kept.Copy(canvas);
+        damaged =
+            !DecodeFrame(int(control.width), int(control.height), header, data, palette, key, &frameImage);
+        // Data that ends with the file is a frame cut short: missing, not shown.
+        if (damaged && atEnd) return true;
+        // A frame whose data does not inflate draws nothing: the picture before it holds for its time.
+        if (!damaged) {
+            if (control.blend == 0) {
+                canvas.Blt(int(control.x), int(control.y), &frameImage);
+            } else {
+                CBltInfo<TBpp32> over(kBltNormalDA);
+                canvas.Blt(&over, int(control.x), int(control.y), &frameImage);
+            }
+        }
+        Produce(image, produced, delayNum, delayDen);
+        if (n == 1 && !hiddenDefault) {
+            hiddenDefault = true;
+        } else {
+            ++n;
+        }
+        Dispose(kept, int(control.x), int(control.y), int(control.width), int(control.height));
+    } else {
+        CImage32 kept;
+        if (control.dispose == 2) {
+            Settle();
+            kept.Copy(canvas);
+        }
+        // The default image covers the canvas. Read into an array, it is decoded straight into its slot,
+        // which stands for the canvas until a later frame needs it.
+        CImage32* slot = !atEnd && sink && sink->count < kMaxFrames ? sink->Add() : nullptr;
+        deferred = nullptr;
+        fresh = false;
+        damaged = !DecodeFrame(int(header.width), int(header.height), header, data, palette, key,
+                               slot ? slot : &canvas);
+        if (damaged && atEnd) return true;
+        deferred = slot;
+        Produce(image, produced, delayNum, delayDen);
+        ++n;
+        Dispose(kept, int(control.x), int(control.y), int(header.width), int(header.height));
+    }
+    if (fromControl) {
+        ++loss.read;
+        if (damaged) {
+            ++loss.damagedCount;
+            if (loss.damaged.size() < TApngLoss::kListed) loss.damaged.push_back(loss.read);
+        }
     }
     return true;
 }

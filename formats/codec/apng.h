@@ -81,6 +81,23 @@ public:
     static int GetChunkType(const uint8_t* bytes);
 };
 
+// What a read found against what the file declares. Frames are counted in the animation (a default
+// image outside it is not one) and numbered from 1.
+struct TApngLoss
+{
+    static constexpr size_t kListed = 64;
+    // The frame count of the animation control chunk.
+    uint32_t declared = 0;
+    // Animation frames produced, damaged ones included.
+    int read = 0;
+    // Frames whose data did not inflate: each drew nothing, so it shows the picture of the frame
+    // before it (the first, an empty canvas). The first kListed numbers, and how many in all.
+    std::vector<int> damaged;
+    int damagedCount = 0;
+    // The declared frames that never came: the file ended or broke before them.
+    uint32_t Missing() const { return declared > uint32_t(read) ? declared - uint32_t(read) : 0; }
+};
+
 class CApngDecoder
 {
 public:
@@ -96,7 +113,8 @@ public:
     bool Open(const nstring& path);
     // Reads one chunk. When it completes a frame, produced is set and image receives the composed canvas
     // with that frame's number and delay. False after "IEND", at the end of the file, and once the file
-    // broke a bound (the frame that completed on that call is still produced).
+    // broke a bound (the frame that completed on that call is still produced). A file that ends, or breaks
+    // off inside a chunk, after a frame's whole data still gives that frame.
     bool Decode(CImage32* image, bool* produced, int* frame, int* delayNum, int* delayDen);
     // Every frame of the file, at most 1024; the answer of Open.
     bool Decode(const nstring& path, class_array<CImage32, kMaxFrames>* frames);
@@ -122,10 +140,13 @@ public:
                             const TBpp32* palette, const CApng::TTransparency& key, CImage32* image);
     static int PaethPredictor(int a, int b, int c);
 
-    // Whether the last frame produced failed to inflate (and was cleared).
+    // Whether the last frame produced failed to inflate. A default image is then cleared; an animation
+    // frame draws nothing.
     bool FrameDamaged() const { return damaged; }
-    // Whether decoding stopped at a bound the file broke.
+    // Whether decoding stopped at a bound the file broke, or at the frame or byte bound (Capped).
     bool Broken() const { return broken; }
+    bool Capped() const { return capped; }
+    const TApngLoss& Loss() const { return loss; }
 
 private:
     void Produce(CImage32* image, bool* produced, int* delayNum, int* delayDen);
@@ -133,6 +154,11 @@ private:
     bool Stop();
     // Brings the canvas up to date before it is drawn on or copied.
     void Settle();
+    // Whether the chunk read last ends a frame's data when a chunk of this type follows it.
+    bool Ends(int type) const;
+    // Decodes, composes and produces the frame whose data was collected. At the end of the file, data that
+    // does not inflate is a frame cut short and is not produced. False when no frame may be added.
+    bool Complete(bool atEnd, CImage32* image, bool* produced, int* delayNum, int* delayDen);
 
     int64_t fileSize = 0;
     CFileSeek file;
@@ -150,6 +176,10 @@ private:
     bool hiddenDefault = true;
     bool damaged = false;
     bool broken = false;
+    bool capped = false;
+    bool defaultInAnimation = false;
+    bool producedNow = false;
+    TApngLoss loss;
     bool headerSeen = false;
     bool streaming = false;
     int producedCount = 0;

@@ -21,6 +21,7 @@
 #include "engine/document/engine.h"
 #include "engine/document/engine_cms.h"
 #include "engine/document/engine_merged.h"
+#include "engine/document/layer_table.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_visit.h"
 #include "formats/native/qvi_comic_guide.h"
@@ -340,6 +341,10 @@ bool COpen::Layer(TiXmlElement& element, int i)
         return false;
     }
 
+    if (!info.updateLayers && engine.LayerCount() >= CDovidLayerTable::kMaxLayers) {
+        ++info.layersLeftOut;
+        return false;
+    }
     CDovidLayer* layer = info.updateLayers ? engine.FindLayerByID(d.prop.ID) : AddLayerOfKind(engine, type);
     // A layer found by id but of another kind is not the file's layer: its images are left alone.
     if (layer == nullptr || layer->Type() != type) return false;

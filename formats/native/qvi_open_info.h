@@ -25,6 +25,8 @@ public:
     // Layers whose pixels were wanted but not read whole (no usable companion, no entry, a damaged entry),
     // in document order. The caller warns the user with these names.
     std::vector<std::wstring> missingLayers;
+    // Layers of the file the document had no room for (a document holds at most 1024 layers).
+    int32_t layersLeftOut = 0;
 
     // Add the file's layers above the active layer of the open document, ids shifted past its own.
     bool addLayers = false;

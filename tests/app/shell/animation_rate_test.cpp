@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -34,10 +35,15 @@
 #include "app/export/animation_dialogs.h"
 #include "app/export/apng_dialogs.h"
 #include "app/strings/document_texts.h"
+#include "app/strings/main_texts.h"
 #include "app/widgets/progress.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "formats/codec/apng.h"
+#include "formats/native/qvi_file.h"
+#include "formats/native/qvi_open_info.h"
+#include "formats/native/qvi_options.h"
+#include "formats/native/qvp_file.h"
 #include "tests/app/shell/action_check.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/formats/codec/codec_fixture.h"
@@ -740,6 +746,361 @@ TEST_F(ActionCheck, TheTypedHalftoneDensityIsTheLayersDensity)
     CDovidLayer* layer = engine()->ActiveLayer();
     EXPECT_NE(layer->HalftoneType(), 0);
     EXPECT_EQ(layer->Prop().HalftoneLine, 10);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Damaged, cut and capped files on every road that reads them.
+
+// The chunks of a PNG: where each starts (its length field), its type and its data length.
+struct TChunkAt
+{
+    size_t at;
+    std::string type;
+    uint32_t length;
+};
+
+std::vector<TChunkAt> Chunks(const std::vector<uint8_t>& bytes)
+{
+    std::vector<TChunkAt> chunks;
+    for (size_t at = 8; at + 12 <= bytes.size();) {
+        const uint32_t length = uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 |
+                                uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+        chunks.push_back(
+            {at, std::string(bytes.begin() + long(at) + 4, bytes.begin() + long(at) + 8), length});
+        at += 12 + size_t(length);
+    }
+    return chunks;
+}
+
+// The n-th chunk (from 0) of the type.
+TChunkAt Nth(const std::vector<uint8_t>& bytes, const char* type, int n)
+{
+    for (const TChunkAt& c : Chunks(bytes))
+        if (c.type == type && n-- == 0) return c;
+    ADD_FAILURE() << "no such chunk " << type;
+    return {bytes.size(), type, 0};
+}
+
+void WriteFile(const QString& path, const std::vector<uint8_t>& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+}
+
+std::vector<uint8_t> FileBytes(const QString& path)
+{
+    return vesk_codec_test::ReadBytes(path.toStdString());
+}
+
+// The messages the user was shown, in order, past the question whether to make folders.
+std::vector<std::string> Messages(CActionCheck& h)
+{
+    std::vector<std::string> texts;
+    for (const TModalSeen& seen : h.answers().seen())
+        if (seen.className == QLatin1String("QMessageBox") && seen.text != Trans_StrMain(96))
+            texts.push_back(seen.text.toStdString());
+    return texts;
+}
+
+std::vector<std::string> Said(const QString& text)
+{
+    return text.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{text.toStdString()};
+}
+
+// File > Open of an animated PNG, "Load as canvas", and No to folders when the question comes.
+void LoadThroughOpen(CActionCheck& h, const QString& source, bool asked = true)
+{
+    h.answers().chooseFile(source);
+    AnswerWith<DialogOpenApng>(h, [](DialogOpenApng* d) {
+        ClickBox(d->radioLoad);
+        PressOk(d);
+    });
+    if (asked) h.answers().pressButton(QMessageBox::No);
+    h.use(A::action_FileOpen);
+    EXPECT_EQ(h.answers().pending(), 0);
+}
+
+// The grey level / 20 of each layer, bottom first: which source frame it holds.
+std::vector<int> LayerFrames(CDovidEngine* e)
+{
+    std::vector<int> frames;
+    for (int i = 0; e && i < e->LayerCount(); ++i) {
+        const TBpp32 c = e->LayerAt(i)->Img32().PixelGet(e->Width() / 2, e->Height() / 2);
+        frames.push_back(int(std::lround(c.r / 20.0)));
+    }
+    return frames;
+}
+
+// Every frame of a GIF once, as the grey level / 20 it shows.
+std::vector<int> GifFrames(const QString& gif, int w, int h)
+{
+    const QString raw = gif + QStringLiteral(".gray");
+    EXPECT_TRUE(RunTool("ffmpeg -v error -y -i '" + gif.toStdString() +
+                        "' -fps_mode passthrough -f rawvideo -pix_fmt gray '" + raw.toStdString() + "'"));
+    const std::vector<uint8_t> bytes = FileBytes(raw);
+    QFile::remove(raw);
+    std::vector<int> shown;
+    const size_t frame = size_t(w) * size_t(h);
+    for (size_t at = 0; at + frame <= bytes.size(); at += frame)
+        shown.push_back(int(std::lround(bytes[at + frame / 2 + size_t(w) / 2] / 20.0)));
+    return shown;
+}
+
+struct TDamageRow
+{
+    const char* name;
+    // Damages the four-frame file's bytes.
+    void (*damage)(std::vector<uint8_t>& bytes);
+    // The source frame each layer holds; empty: no document.
+    std::vector<int> layers;
+    // The lines of the message after its first (none: no message).
+    QStringList said;
+};
+
+// Four frames of one second each, frame k grey 20 k; damaged as a row says.
+const TDamageRow kDamage[] = {
+    {"CutAfterItsSecondFrame",
+     [](std::vector<uint8_t>& b) { b.resize(Nth(b, "fcTL", 2).at); },
+     {0, 1},
+     {"Frames 3 and 4 of 4 are missing."}},
+    {"CutInsideItsFourthFrame",
+     [](std::vector<uint8_t>& b) {
+         const TChunkAt c = Nth(b, "fdAT", 2);
+         b.resize(c.at + 8 + c.length / 2);
+     },
+     {0, 1, 2},
+     {"Frame 4 of 4 is missing."}},
+    {"AFrameThatDoesNotInflate",
+     [](std::vector<uint8_t>& b) {
+         const TChunkAt c = Nth(b, "fdAT", 1);
+         b[c.at + 12] = 0;
+         b[c.at + 13] = 0;
+     },
+     {0, 1, 1, 3},
+     {"Frame 3 of 4 is damaged: it shows the picture of the frame before it."}},
+    {"CutInsideItsFirstFrame",
+     [](std::vector<uint8_t>& b) {
+         const TChunkAt c = Nth(b, "IDAT", 0);
+         b.resize(c.at + 8 + c.length / 2);
+     },
+     {},
+     {"Frames 1 to 4 of 4 are missing."}},
+    {"WithoutItsEndChunk", [](std::vector<uint8_t>& b) { b.resize(b.size() - 12); }, {0, 1, 2, 3}, {}},
+};
+
+class ApngDamage : public CActionCheck, public ::testing::WithParamInterface<TDamageRow>
+{
+};
+
+// Each road that reads an animated PNG (loaded as a canvas, converted to a video, converted to a GIF)
+// gets every whole frame, shows a damaged one as the frame before it, and says in one message what the
+// file lost; a file of which nothing could be read leaves no document and no file, and says so.
+TEST_P(ApngDamage, EveryRoadReadsTheWholeFramesAndSaysWhatWasLost)
+{
+    const TDamageRow& row = GetParam();
+    const QString source = Animation(folder() + "/damaged.png", 1, {1, 1, 1, 1}, 16, 10);
+    std::vector<uint8_t> bytes = FileBytes(source);
+    row.damage(bytes);
+    WriteFile(source, bytes);
+    const bool nothing = row.layers.empty();
+    const QString first =
+        QString::fromLatin1(nothing ? "%1 is damaged or cut short, and no frame of it could be read:"
+                                    : "%1 is damaged or cut short. What could be read was kept:")
+            .arg(source);
+    const QString said = first + "\n\n" + row.said.join('\n');
+    const QString saveAsks =
+        "\n\nThe document holds less than its file: Save asks for a new name, so the file is not replaced.";
+
+    LoadThroughOpen(*this, source, !nothing);
+    if (nothing) {
+        EXPECT_EQ(canvas(), nullptr);
+        EXPECT_EQ(Messages(*this), Said(said));
+    } else {
+        ASSERT_NE(canvas(), nullptr);
+        EXPECT_EQ(LayerFrames(engine()), row.layers);
+        EXPECT_EQ(Messages(*this), Said(row.said.isEmpty() ? QString() : said + saveAsks));
+        if (!row.said.isEmpty()) {
+            // Save asks for a name and, refused, leaves the file as it was.
+            answers().clearSeen();
+            answers().reject();
+            use(A::action_FileSave);
+            ASSERT_EQ(answers().seen().size(), 1u);
+            EXPECT_EQ(answers().seen()[0].className, "QFileDialog");
+            EXPECT_EQ(FileBytes(source), bytes);
+        }
+    }
+    // The folder goes with the document.
+    reset();
+    WriteFile(source, bytes);
+
+    // The video lasts what was read: one second a frame, fifteen video frames a second.
+    answers().clearSeen();
+    const QString video = folder() + "/a.mp4";
+    ConvertThroughOpen<DialogConvertMp4>(*this, source, video, FitWithin<DialogConvertMp4>(0));
+    EXPECT_EQ(Messages(*this), Said(row.said.isEmpty() ? QString() : said));
+    std::vector<int> shown;
+    for (const int k : row.layers)
+        shown.insert(shown.end(), 15, k);
+    if (nothing)
+        EXPECT_FALSE(QFile::exists(video));
+    else
+        EXPECT_EQ(ShownFrames(video, 16, 10), shown);
+
+    answers().clearSeen();
+    const QString gif = folder() + "/a.gif";
+    ConvertThroughOpen<DialogConvertGif>(*this, source, gif, FitWithin<DialogConvertGif>(0));
+    EXPECT_EQ(Messages(*this), Said(row.said.isEmpty() ? QString() : said));
+    if (nothing)
+        EXPECT_FALSE(QFile::exists(gif));
+    else
+        EXPECT_EQ(GifFrames(gif, 16, 10), row.layers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ApngDamage, ::testing::ValuesIn(kDamage),
+                         [](const ::testing::TestParamInfo<TDamageRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The peak resident memory of this process in KiB; reset sets the peak to what is resident now.
+int64_t PeakKiB(bool reset = false)
+{
+    if (reset) {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+    }
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toLongLong();
+    return -1;
+}
+
+int64_t ResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLongLong();
+    return -1;
+}
+
+// A recording of more frames than a document has layers for loads as many as fit, says how many were left
+// out, and is not saved over by Save; its time and memory follow what it holds (frames of one changed
+// pixel on a canvas of 1280 x 400), not 1,024 flat canvases.
+TEST_F(ActionCheck, AnAnimationOfMoreFramesThanLayersLoadsWhatFitsAndSaysSo)
+{
+    const QString source = Recording(folder() + "/long.png", 1280, 400, 1030);
+    const std::vector<uint8_t> bytes = FileBytes(source);
+    const int64_t before = PeakKiB(true);
+    const int64_t resident = ResidentKiB();
+    const auto start = std::chrono::steady_clock::now();
+    LoadThroughOpen(*this, source);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int64_t peak = PeakKiB();
+    ASSERT_NE(canvas(), nullptr);
+    EXPECT_EQ(engine()->LayerCount(), 1024);
+    EXPECT_EQ(Messages(*this),
+              Said(QString("%1 is damaged or cut short. What could be read was kept:\n\n"
+                           "1024 of 1030 frames were loaded: a document holds at most 1024 layers, so 6 "
+                           "frames were left out.\n\nThe document holds less than its file: Save asks for a "
+                           "new name, so the file is not replaced.")
+                       .arg(source)));
+    uint64_t held = 0;
+    for (int i = 0; i < engine()->LayerCount(); ++i)
+        held += engine()->LayerAt(i)->Size();
+    const int64_t grown = peak - std::max(before, resident);
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_LE(grown, int64_t(2 * held / 1024) + 64 * 1024) << "held " << held / 1024 << " KiB";
+
+    answers().clearSeen();
+    answers().reject();
+    use(A::action_FileSave);
+    ASSERT_EQ(answers().seen().size(), 1u);
+    EXPECT_EQ(answers().seen()[0].className, "QFileDialog");
+    EXPECT_EQ(FileBytes(source), bytes);
+}
+
+// A document of 8 x 6 of a colour layer and n - 1 empty folders: written by our own writer with one folder,
+// then given the other folders' "Layer" elements; more than a document can hold.
+QString ManyLayers(const QString& path, int n)
+{
+    CDovidEngineParam param;
+    CDovidEngine doc(param);
+    doc.Initialize(8, 6, kLayer32Bpp);
+    EXPECT_NE(doc.AddLayerFolder(false, false), nullptr);
+    CQVISaveInfo info;
+    const bool qvp = path.endsWith(QLatin1String(".qvp"));
+    EXPECT_TRUE(qvp ? CDovidFileQVP::Save(&doc, path.toStdWString(), &info)
+                    : CDovidFileQVI::Save(&doc, path.toStdWString(), &info));
+    std::vector<uint8_t> bytes = FileBytes(path);
+    const auto u32 = [&](size_t at) {
+        return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+               uint32_t(bytes[at + 3]) << 24;
+    };
+    const size_t start = qvp ? 20 : 0;
+    const size_t xmlSize = qvp ? u32(12) : bytes.size();
+    std::string xml(bytes.begin() + long(start), bytes.begin() + long(start + xmlSize));
+    const size_t from = xml.rfind("<Layer ", xml.find("type=\"folder\""));
+    EXPECT_NE(from, std::string::npos);
+    // The element ends its first line, or at its closing tag when it has children.
+    size_t to = xml.find('\n', from);
+    if (xml.compare(to - 2, 2, "/>") != 0) to = xml.find("</Layer>", from) + 8;
+    const std::string layer = xml.substr(from, to - from);
+    std::string more;
+    for (int k = 3; k <= n; ++k) {
+        std::string copy = layer;
+        const size_t id = copy.find(" id=\"");
+        copy.replace(id, copy.find('"', id + 5) - id + 1, " id=\"" + std::to_string(k) + "\"");
+        more += "\n        " + copy;
+    }
+    xml.insert(to, more);
+    std::vector<uint8_t> out(bytes.begin(), bytes.begin() + long(start));
+    out.insert(out.end(), xml.begin(), xml.end());
+    out.insert(out.end(), bytes.begin() + long(start + xmlSize), bytes.end());
+    if (qvp) {
+        const uint32_t size = uint32_t(xml.size());
+        for (int i = 0; i < 4; ++i)
+            out[12 + size_t(i)] = uint8_t(size >> (8 * i));
+    }
+    WriteFile(path, out);
+    return path;
+}
+
+// A native document of more layers than a document holds opens with as many as fit, says how many were
+// left out, and Save asks for a new name instead of writing the fewer layers over the file; the new name
+// gets the layers that were opened.
+TEST_F(ActionCheck, ADocumentOfMoreLayersThanFitOpensWhatFitsAndSaveKeepsTheFile)
+{
+    for (const char* name : {"many.qvp", "many.qvi"}) {
+        SCOPED_TRACE(name);
+        const QString path = ManyLayers(folder() + "/" + name, 1102);
+        const std::vector<uint8_t> bytes = FileBytes(path);
+        answers().clearSeen();
+        answers().chooseFile(path);
+        use(A::action_FileOpen);
+        ASSERT_NE(canvas(), nullptr);
+        EXPECT_EQ(engine()->LayerCount(), 1024);
+        EXPECT_EQ(
+            Messages(*this),
+            Said(QString("1024 of 1102 layers of %1 were opened: a document holds at most 1024 layers, so "
+                         "78 layers were left out.\n\nThe document holds less than its file: Save asks "
+                         "for a new name, so the file is not replaced.")
+                     .arg(path)));
+        answers().clearSeen();
+        const QString saved = folder() + "/saved.qvp";
+        answers().chooseFile(saved);
+        use(A::action_FileSave);
+        ASSERT_EQ(answers().seen().size(), 1u);
+        EXPECT_EQ(answers().seen()[0].className, "QFileDialog");
+        EXPECT_EQ(FileBytes(path), bytes);
+        CDovidEngineParam param;
+        CDovidEngine reopened(param);
+        CQVIOpenInfo info;
+        ASSERT_TRUE(CDovidFileQVP::Open(&reopened, saved.toStdWString(), nullptr, &info, nullptr));
+        EXPECT_EQ(reopened.LayerCount(), 1024);
+        reset();
+    }
 }
 
 } // namespace
