@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QMessageBox>
+#include <QStringList>
 
 #include <fstream>
 #include <functional>
@@ -139,7 +140,7 @@ struct TCrafted
     int depth;                        // nested folders that arrive around the painted layer
     bool painted;                     // the bottom layer is the painted record
     std::vector<std::string> emptied; // the layers the message must name; none: no message
-    int extraKiB = 0;                 // what the document may hold beyond its layers' share
+    int listed = 0;                   // the records a file cut inside them lists
 };
 
 void PrintTo(const TCrafted& c, std::ostream* os)
@@ -202,6 +203,22 @@ const TCrafted kCrafted[] = {
      0,
      true,
      {"cut"}},
+    // The file ends inside the fourth of six records: the channel data, after the last record, is lost.
+    {"CutInsideTheRecords",
+     [] {
+         TBuildFile f = Canvas();
+         f.layers.assign(6, Painted());
+         std::vector<uint8_t> b = Built(f);
+         // The header, the empty colour data and resources, the section and info lengths and the count;
+         // then three records of 68 bytes and 30 bytes of the fourth.
+         b.resize(44 + 3 * 68 + 30);
+         return b;
+     },
+     4,
+     0,
+     false,
+     {"painted", "painted", "painted"},
+     6},
 };
 
 class CraftedPsd : public vesk::test::UiTest, public ::testing::WithParamInterface<TCrafted>
@@ -256,8 +273,12 @@ TEST_P(CraftedPsd, OpensInTimeAndMemoryAndSaysWhatWasLost)
         const QString& text = messages[0];
         EXPECT_TRUE(text.startsWith(Trans_StrChild(120))) << text.toStdString();
         EXPECT_TRUE(text.endsWith(path)) << text.toStdString();
-        const QString names = QString::fromStdString(k.emptied.front());
-        EXPECT_TRUE(text.contains(Trans_StrChild(122).arg(int(k.emptied.size())).arg(names)))
+        QStringList names;
+        for (const std::string& n : k.emptied)
+            names << QString::fromStdString(n);
+        EXPECT_TRUE(text.contains(Trans_StrChild(122).arg(int(k.emptied.size())).arg(names.join(", "))))
+            << text.toStdString();
+        EXPECT_EQ(text.contains(Trans_StrChild(121).arg(k.layers).arg(k.listed)), k.listed > 0)
             << text.toStdString();
     }
 
