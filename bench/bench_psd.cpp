@@ -2,7 +2,8 @@
 // Magick++ writing the same layers (and the same composite) as an RLE PSD in this program; the CMYK export
 // beside the bare lcms2 transform over the same rows; and the PackBits row packer in MB/s. Reading them:
 // COpenPSD::Open of the file our writer made beside Magick++ reading the same file, and the channel
-// decoders in MB/s (RLE; ZIP beside zlib's uncompress of the same stream). The document
+// decoders in MB/s (RLE; ZIP beside zlib's uncompress of the same stream); and the open of files of 50
+// to 500 nested folders, whose time per record stays flat. The document
 // stays inside the resource limits of Debian's ImageMagick policy (layer images of 1024 x 1024).
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -317,6 +319,57 @@ void BM_OpenPSD(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenPSD)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// A file of depth folders, each inside the one above, around one painted layer, as our writer makes it
+// (2 x depth + 1 records); written once per depth.
+const nstring& NestedFile(int depth)
+{
+    static std::map<int, nstring> files;
+    nstring& path = files[depth];
+    if (!path.empty()) return path;
+    CDovidEngineParam param;
+    CDovidEngine e{param};
+    e.Initialize(256, 256);
+    CDovidLayer* below = e.AddLayer32(false, false);
+    for (int y = 10; y < 90; ++y)
+        for (int x = 10; x < 90; ++x)
+            below->Img32().PixelSet(x, y, TBpp32(200, 60, 30, 255));
+    for (int i = 0; i < depth; ++i) {
+        CDovidLayer* f = e.AddLayerFolder(false, false);
+        below->SetParentID(f->ID());
+        below = f;
+    }
+    path = utf8_to_nstring(Doc().dir + "nested" + std::to_string(depth) + ".psd");
+    CSavePSD w;
+    w.Save(path, &e, nullptr, TPSDJpegEncoder(), nullptr);
+    return path;
+}
+
+// The open of a file of N nested folders, time per record: it stays flat as N grows when the tree is
+// built in one pass.
+void BM_OpenPSDNestedFolders(benchmark::State& state)
+{
+    const int depth = int(state.range(0));
+    const nstring& path = NestedFile(depth);
+    CDovidEngineParam param;
+    CDovidEngine e{param};
+    for (auto _ : state) {
+        COpenPSD reader;
+        if (!reader.Open(path, &e, nullptr) || !reader.Complete() || e.LayerCount() != depth + 1)
+            state.SkipWithError("open failed");
+    }
+    state.counters["records"] = double(2 * depth + 1);
+    state.counters["per_record"] = benchmark::Counter(
+        double(2 * depth + 1), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_OpenPSDNestedFolders)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(500)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 
 #if KV_HAVE_MAGICKPP
 void BM_MagickReadPSD(benchmark::State& state)

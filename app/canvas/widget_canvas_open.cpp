@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QSettings>
+#include <QStringList>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/canvas/widget_canvas_host.h"
@@ -96,6 +97,27 @@ void WarnMissing(QWidget* parent, const std::vector<std::wstring>& names)
     QMessageBox::warning(parent, QString(), text);
 }
 
+// What a PSD that could not be read whole lost: missing layers, and the layers left empty by name (the
+// first few of a long list).
+QString PsdDamageText(const COpenPSD& reader)
+{
+    QString text = WidgetCanvas::Str(120);
+    if (reader.ReadRecords() < reader.ListedRecords())
+        text += QStringLiteral("\n\n") +
+                WidgetCanvas::Str(121).arg(reader.ReadRecords()).arg(reader.ListedRecords());
+    const std::vector<std::wstring>& emptied = reader.EmptiedLayers();
+    if (!emptied.empty()) {
+        constexpr size_t kNamed = 10;
+        QStringList names;
+        for (size_t i = 0; i < emptied.size() && i < kNamed; ++i)
+            names << QString::fromStdWString(emptied[i]);
+        if (emptied.size() > kNamed) names << QStringLiteral("\u2026");
+        text += QStringLiteral("\n\n") +
+                WidgetCanvas::Str(122).arg(int(emptied.size())).arg(names.join(QStringLiteral(", ")));
+    }
+    return text;
+}
+
 } // namespace
 
 void WidgetCanvas::Initialize(int width, int height, int dpi, TLayerType kind)
@@ -173,10 +195,13 @@ bool WidgetCanvas::InitializePSD(const std::wstring& path, bool* canceled)
     if (canceled) *canceled = stopped;
     if (stopped) return false;
     NAddDebugMerge(reader.Log());
-    if (!reader.Complete()) QMessageBox::warning(this, QString(), QStringLiteral("Not a valid PSD file"));
+    const QString file = QString::fromStdWString(path);
     if (!ok) {
         const int code = reader.ErrorCode();
-        if (code >= 1 && code <= 3) QMessageBox::warning(this, QString(), Str(99 + code));
+        QMessageBox::warning(this, QString(),
+                             Str(code >= 1 && code <= 3 ? 99 + code : 100) + QStringLiteral("\n\n") + file);
+    } else if (!reader.Complete()) {
+        QMessageBox::warning(this, QString(), PsdDamageText(reader) + QStringLiteral("\n\n") + file);
     }
     AfterInitialize();
     return ok && reader.Complete();

@@ -297,13 +297,19 @@ bool WidgetCanvas::fileSaveTo(const QString& path, bool, bool adopt, bool rememb
         CSavePSD writer;
         const bool flat = !CheckSaveAsLayerIncludedPSD(e);
         const bool text = !flat && e->IncludeTextLayer();
+        // The file has no place for masking layers: the painter hears of it before anything is written.
+        const bool masks = PSDLeavesOutMaskingLayers(e);
         if (flat) {
             // Only a flat PSD can leave out its alpha channel; the dialog opens with that box checked.
             bool rgbOnly = true;
             if (CMainServices* main = MainServices(); main && !main->askPsdSaveOptions(rgbOnly)) return false;
             writer.SetRGBOnly(rgbOnly);
-        } else if (text && QMessageBox::warning(this, QString(), Str(13),
-                                                QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
+        } else if ((text || masks) &&
+                   QMessageBox::warning(this, QString(),
+                                        Str(text && masks ? 125
+                                            : masks       ? 124
+                                                          : 13),
+                                        QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
             return false;
         }
         BeginWaitCursor();

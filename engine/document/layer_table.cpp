@@ -2,6 +2,7 @@
 #include "engine/layer/layer_visit.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace vesk {
 
@@ -454,8 +455,31 @@ void CDovidLayerTable::UpdateFolderBoundRect(int index)
 
 void CDovidLayerTable::UpdateFolderBoundRect()
 {
+    // One walk up each layer's cached parent chain instead of a membership test per folder and layer: a
+    // document of deeply nested folders would otherwise pay about the cube of its depth at every
+    // activation. Each layer reaches the folders whose ID names a parent along its chain, as BelongFolder
+    // sees it, and adds its rectangle in index order as the per-folder form does.
+    std::unordered_map<int, std::vector<int>> foldersByID;
     for (int i = 0; i < layers.count; ++i)
-        UpdateFolderBoundRect(i);
+        if (layers.items[i]->IsFolder()) foldersByID[layers.items[i]->ID()].push_back(i);
+    if (foldersByID.empty()) return;
+    std::vector<NRECT> bounds(size_t(layers.count));
+    for (int i = 0; i < layers.count; ++i) {
+        const CDovidLayer* l = layers.items[i];
+        if (l->IsFolder() || !l->Visible()) continue;
+        int cur = i;
+        for (int steps = 0; steps <= layers.count && Valid(cur); ++steps) {
+            const CDovidLayer* c = layers.items[cur];
+            const auto it = foldersByID.find(c->ParentID());
+            if (it != foldersByID.end())
+                for (const int f : it->second)
+                    bounds[size_t(f)].Add(&l->boundRect);
+            cur = c->ParentIndex();
+        }
+    }
+    for (const auto& [id, list] : foldersByID)
+        for (const int f : list)
+            layers.items[f]->SetBoundRect(bounds[size_t(f)]);
 }
 
 std::vector<CDovidLayerProp> CDovidLayerTable::GetLayerProperties() const

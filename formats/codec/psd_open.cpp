@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 #include "engine/base/dovid.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_cms.h"
+#include "engine/document/layer_table.h"
 #include "engine/layer/layer.h"
 #include "formats/codec/psd_misc.h"
 #include "formats/codec/psd_util.h"
@@ -123,6 +125,11 @@ bool COpenPSD::Open(const nstring& path, CDovidEngine* engine, TProgressCallback
     ApplyDivider(engine);
     // The target counts the paper's record.
     if (TakePaper(engine) && target >= 0) target = std::max(0, target - 1);
+    if (pixelsLostFrom >= 0)
+        for (size_t i = size_t(pixelsLostFrom); i < records.size(); ++i)
+            if (records[i].divider == 0 && HoldsPixels(records[i]))
+                if (const CDovidLayer* l = engine->FindLayerByID(records[i].layerId))
+                    emptiedLayers.push_back(l->Name());
     const int count = engine->LayerCount();
     engine->SetActive(count == 0 ? 0 : target >= 0 ? std::min(target, count - 1) : count - 1);
     complete = !damaged && merged && file.Pos() == fileSize;
@@ -359,6 +366,7 @@ void COpenPSD::ReadLayerAndMask_InfoSec(CDovidEngine* engine, TProgressCallback 
     uint16_t raw = 0;
     if (end - file.Pos() < 2 || !CPSDUtil::Read16(file, raw)) return;
     const int count = std::abs(int(int16_t(raw)));
+    listedRecords = count;
     bool pixels = true;
     for (int i = 0; i < count; ++i) {
         if (end - file.Pos() < 18) {
@@ -426,7 +434,10 @@ void COpenPSD::ReadLayerAndMask_InfoSec(CDovidEngine* engine, TProgressCallback 
         CPSDUtil::SeekTo(file, extraEnd);
         totalChannels += int(r.channels.size());
     }
-    if (pixels && !ReadLayerChannelImageData(engine, progress, end)) {
+    if (!pixels) {
+        // The channel data follows the last record; without every record it cannot be found.
+        pixelsLostFrom = 0;
+    } else if (!ReadLayerChannelImageData(engine, progress, end)) {
         log.push_back("ChannelImageData: failed");
         damaged = true;
     }
@@ -567,13 +578,22 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
     int recordIndex = -1;
     for (TRecord& r : records) {
         ++recordIndex;
+        // Reading gives up at this record unless it reaches the next.
+        pixelsLostFrom = recordIndex;
         const int64_t rw = int64_t(r.right) - r.left, rh = int64_t(r.bottom) - r.top;
         if (!RectAllowed(r.top, r.left, r.bottom, r.right)) return false;
         const bool empty = rw == 0 || rh == 0;
         int colour = 0;
-        for (const TChannel& ch : r.channels)
+        bool planes = false;
+        for (const TChannel& ch : r.channels) {
             if (ch.id >= -1) ++colour;
-        if (!empty) {
+            if (ch.id >= -1 && ch.id <= 3) planes = true;
+        }
+        // A record without a colour or transparency plane is the empty layer it declares, whatever its
+        // rectangle: nothing of its size is made.
+        const bool drawn = !empty && planes;
+        if (!ChannelDataFits(r, end)) return false;
+        if (drawn) {
             if (deep) {
                 if (!work64.Resize(int(rw), int(rh)) || work64.Width() != rw || work64.Height() != rh)
                     return false;
@@ -714,7 +734,7 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
         if (!layer) continue;
         layer->SetAlpha(r.opacity);
         layer->SetClipping(r.clipping);
-        if (empty) continue;
+        if (!drawn) continue;
         const int px = r.left < 0 ? 0 : r.left, py = r.top < 0 ? 0 : r.top;
         if (deep) {
             if (colour == 3) {
@@ -766,7 +786,50 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
         layer->OnUpdate();
         layer->SetNeedHistUpdate(true);
     }
+    pixelsLostFrom = -1;
     return true;
+}
+
+bool COpenPSD::HoldsPixels(const TRecord& r)
+{
+    const bool rect = r.right > r.left && r.bottom > r.top;
+    const bool maskRect = r.maskRight > r.maskLeft && r.maskBottom > r.maskTop;
+    for (const TChannel& ch : r.channels)
+        if ((rect && ch.id >= -1 && ch.id <= 3) || (maskRect && ch.id == -2)) return true;
+    return false;
+}
+
+bool COpenPSD::ChannelDataFits(const TRecord& r, int64_t end)
+{
+    const int64_t start = file.Pos();
+    const int64_t rw = int64_t(r.right) - r.left, rh = int64_t(r.bottom) - r.top;
+    const int64_t mw = int64_t(r.maskRight) - r.maskLeft, mh = int64_t(r.maskBottom) - r.maskTop;
+    const bool empty = rw == 0 || rh == 0;
+    const int bytes = depth == 16 ? 2 : 1;
+    int64_t total = 0;
+    for (const TChannel& ch : r.channels) {
+        if (ch.length < 2) return false;
+        total += ch.length;
+    }
+    if (total > Remain(end)) return false;
+    bool fits = true;
+    int64_t at = start;
+    for (const TChannel& ch : r.channels) {
+        const bool isMask = ch.id == -2;
+        const bool used = isMask ? (mw > 0 && mh > 0) : (!empty && ch.id >= -1 && ch.id <= 3);
+        if (used) {
+            uint16_t compression = 0;
+            if (isMask && !RectAllowed(r.maskTop, r.maskLeft, r.maskBottom, r.maskRight)) fits = false;
+            const int64_t pw = isMask ? mw : rw, ph = isMask ? mh : rh;
+            if (fits &&
+                (!CPSDUtil::SeekTo(file, at) || !CPSDUtil::Read16(file, compression) || compression > 3 ||
+                 !SizeAllowed(pw, ph) || !DataCanFill(compression, ch.length - 2, pw, ph, bytes)))
+                fits = false;
+        }
+        if (!fits) break;
+        at += ch.length;
+    }
+    return CPSDUtil::SeekTo(file, start) && fits;
 }
 
 bool COpenPSD::ReadImageDataBlock(CDovidEngine* engine, TProgressCallback progress)
@@ -944,43 +1007,57 @@ bool COpenPSD::TakePaper(CDovidEngine* engine)
 
 void COpenPSD::ApplyDivider(CDovidEngine* engine)
 {
+    // Every step is one pass over the records or the table: a deeply nested file has as many folders as
+    // records, and a lookup or a table-wide refresh per record would grow with a power of their count.
+    CDovidLayerTable& table = engine->LayerTable();
+    std::unordered_map<int, CDovidLayer*> byID;
+    for (int i = table.Count() - 1; i >= 0; --i)
+        byID[table.LayerAt(i)->ID()] = table.LayerAt(i); // the first match in index order, as a lookup by ID
+    auto layerOf = [&](const TRecord& r) -> CDovidLayer* {
+        const auto it = byID.find(r.layerId);
+        return it == byID.end() ? nullptr : it->second;
+    };
+    auto isFolder = [](int t) { return t == 1 || t == 2; };
     const int n = int(records.size());
-    for (int i = 0; i < n; ++i) {
-        CDovidLayer* l = engine->FindLayerByID(records[size_t(i)].layerId);
-        const int t = records[size_t(i)].divider;
-        if (!l || (t != 1 && t != 2)) continue;
+    for (const TRecord& r : records) {
+        CDovidLayer* l = layerOf(r);
+        if (!l || !isFolder(r.divider)) continue;
         l->SetType(kLayerFolder);
-        l->SetOpenFolder(t == 1);
+        l->SetOpenFolder(r.divider == 1);
     }
+    // Each record's own level, bottom up: a divider opens a level, a folder record closes it, and a folder
+    // without its divider stays at the top.
+    std::vector<int> own(size_t(n), 0);
     int level = 0;
     for (int i = 0; i < n; ++i) {
         const int t = records[size_t(i)].divider;
-        int own;
-        if (t == 3) {
-            own = ++level;
-        } else {
-            own = (t == 1 || t == 2) ? level - 1 : level;
-        }
-        if (own > 0) {
-            int running = own;
-            for (int j = i + 1; j < n; ++j) {
-                const int u = records[size_t(j)].divider;
-                if (u == 3) ++running;
-                if (u == 1 || u == 2) --running;
-                if (running == own - 1) {
-                    if (CDovidLayer* l = engine->FindLayerByID(records[size_t(i)].layerId))
-                        l->SetParentID(records[size_t(j)].layerId);
-                    break;
-                }
-            }
-        }
-        level = std::max(0, own);
+        own[size_t(i)] = t == 3 ? level + 1 : isFolder(t) ? level - 1 : level;
+        level = std::max(0, own[size_t(i)]);
     }
-    for (int i = n - 1; i >= 0; --i)
-        if (records[size_t(i)].divider == 3) {
-            const int index = engine->FindLayerIndexByID(records[size_t(i)].layerId);
-            if (index >= 0) engine->RemoveLayer(index);
+    // A record of level a > 0 belongs to the nearest folder record above it of level a - 1: on the way up
+    // the level changes by one per record and can only fall below a at such a folder. Top down, the
+    // nearest folder of each level seen so far.
+    std::vector<int> nearest;
+    for (int i = n - 1; i >= 0; --i) {
+        const TRecord& r = records[size_t(i)];
+        const int a = own[size_t(i)];
+        if (a > 0 && a - 1 < int(nearest.size()) && nearest[size_t(a - 1)] >= 0)
+            if (CDovidLayer* l = layerOf(r)) l->SetParentID(records[size_t(nearest[size_t(a - 1)])].layerId);
+        if (isFolder(r.divider) && a >= 0) {
+            if (a >= int(nearest.size())) nearest.resize(size_t(a) + 1, -1);
+            nearest[size_t(a)] = i;
         }
+    }
+    // The bounding dividers go, highest first; the caller makes a layer active once afterwards, which
+    // refreshes the tree's caches a single time.
+    std::vector<const CDovidLayer*> dividers;
+    for (const TRecord& r : records)
+        if (r.divider == 3)
+            if (const CDovidLayer* l = layerOf(r)) dividers.push_back(l);
+    if (dividers.empty()) return;
+    std::sort(dividers.begin(), dividers.end());
+    for (int i = table.Count() - 1; i >= 0; --i)
+        if (std::binary_search(dividers.begin(), dividers.end(), table.LayerAt(i))) table.DeleteLayerAt(i);
 }
 
 } // namespace vesk

@@ -49,6 +49,12 @@ public:
     const std::vector<std::string>& Log() const { return log; }
     bool Complete() const { return complete; }
     int ErrorCode() const { return error; }
+    // What an incomplete file lost, for the painter: the layer records the file lists and how many of them
+    // became layers, and the names of the layers that had pixels in the file but are empty because
+    // reading gave up on them (bottom first).
+    int ListedRecords() const { return listedRecords; }
+    int ReadRecords() const { return int(records.size()); }
+    const std::vector<std::wstring>& EmptiedLayers() const { return emptiedLayers; }
 
 private:
     struct TChannel
@@ -81,6 +87,13 @@ private:
     void ReadLayerName(CDovidLayer* layer, int64_t end);
     void ReadLayerAdditional(CDovidLayer* layer, TRecord& r, int64_t end);
     bool ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback progress, int64_t end);
+    // Whether the record's channel data lies within the file and every plane that will be decoded can be
+    // filled from its bytes, looked at before anything of the record's size is allocated. Leaves the file
+    // where it was.
+    bool ChannelDataFits(const TRecord& r, int64_t end);
+    // Whether the file holds samples for the record: a colour or transparency plane of a rectangle that
+    // is not empty, or a mask plane.
+    static bool HoldsPixels(const TRecord& r);
     // False when the merged image could not be read or skipped whole.
     bool ReadImageDataBlock(CDovidEngine* engine, TProgressCallback progress);
     void ApplyDivider(CDovidEngine* engine);
@@ -102,6 +115,10 @@ private:
     bool hasRecords = false;
     int64_t sectionEnd = 0;
     std::vector<TRecord> records;
+    int listedRecords = 0;
+    // The first record whose pixels were given up on, with every record above it; -1 when none was.
+    int pixelsLostFrom = -1;
+    std::vector<std::wstring> emptiedLayers;
     int totalChannels = 0;
     void* cmykTransform = nullptr;
     std::vector<std::string> log;

@@ -123,6 +123,14 @@ void AddRect(CStringMerge& sm, const NRECT& r, bool swap)
 
 } // namespace
 
+bool PSDLeavesOutMaskingLayers(const CDovidEngine* engine)
+{
+    if (!CheckSaveAsLayerIncludedPSD(engine)) return false;
+    for (int i = 0; i < engine->LayerCount(); ++i)
+        if (engine->LayerAt(i)->Masking()) return true;
+    return false;
+}
+
 bool CheckSaveAsLayerIncludedPSD(const CDovidEngine* engine)
 {
     if (engine->LayerCount() != 1) return true;

@@ -29,6 +29,8 @@ class CDovidLayer;
 // layer in another colour than black or over other paper than white; a halftone; materials, a mask, an
 // offset, a text offset, a size other than the canvas).
 bool CheckSaveAsLayerIncludedPSD(const CDovidEngine* engine);
+// Whether a save leaves masking layers (masks and stencils) out: the layered file has no record for them.
+bool PSDLeavesOutMaskingLayers(const CDovidEngine* engine);
 
 class CSavePSD
 {

@@ -78,6 +78,24 @@ inline bool WritePSDSeeds(const std::string& folder)
         a->CreateMask()->Enabled = false;
         save(e, "layered_paper.psd");
     }
+    {
+        // Folders nested eight deep around one layer, and a folder closed beside them: the dividers and
+        // folder records that the tree is built from.
+        CDovidEngine e{param};
+        e.Initialize(8, 6);
+        CDovidLayer* below = e.AddLayer32(false, false);
+        below->Img32().PixelSet(2, 3, TBpp32(30, 60, 90, 255));
+        for (int i = 0; i < 8; ++i) {
+            CDovidLayer* f = e.AddLayerFolder(false, false);
+            below->SetParentID(f->ID());
+            below = f;
+        }
+        CDovidLayer* beside = e.AddLayer32(false, false);
+        CDovidLayer* closed = e.AddLayerFolder(false, false);
+        beside->SetParentID(closed->ID());
+        closed->SetOpenFolder(false);
+        save(e, "nested.psd");
+    }
     return ok;
 }
 

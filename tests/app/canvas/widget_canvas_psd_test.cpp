@@ -89,8 +89,9 @@ QByteArray ReadAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// A whole file opens as its layers without a word; a cut one keeps what could be read and says the file
-// is not valid; a refused header adds the reason and leaves an empty colour document.
+// A whole file opens as its layers without a word; a cut one keeps what could be read and says, naming
+// the file, that it is damaged; a refused header says the reason instead and leaves an empty colour
+// document.
 TEST_F(CanvasPsd, OpeningWarnsForWhatWentWrong)
 {
     CDovidEngineParam param;
@@ -126,7 +127,8 @@ TEST_F(CanvasPsd, OpeningWarnsForWhatWentWrong)
         answers.pressButton(QMessageBox::Ok);
         auto w = Opened(Path("cut.psd"), answers);
         ASSERT_EQ(answers.seen().size(), 1u);
-        EXPECT_EQ(answers.seen()[0].text, QStringLiteral("Not a valid PSD file"));
+        EXPECT_TRUE(answers.seen()[0].text.startsWith(Trans_StrChild(120)));
+        EXPECT_TRUE(answers.seen()[0].text.endsWith(QStringLiteral("\n\n") + Path("cut.psd")));
         EXPECT_EQ(w->Canvas()->Engine()->LayerCount(), 2) << "the layers read stay";
     }
     {
@@ -136,11 +138,9 @@ TEST_F(CanvasPsd, OpeningWarnsForWhatWentWrong)
         bad.close();
         vesk::test::CModalAnswerer answers;
         answers.pressButton(QMessageBox::Ok);
-        answers.pressButton(QMessageBox::Ok);
         auto w = Opened(Path("bad.psd"), answers);
-        ASSERT_EQ(answers.seen().size(), 2u);
-        EXPECT_EQ(answers.seen()[0].text, QStringLiteral("Not a valid PSD file"));
-        EXPECT_EQ(answers.seen()[1].text, Trans_StrChild(100));
+        ASSERT_EQ(answers.seen().size(), 1u);
+        EXPECT_EQ(answers.seen()[0].text, Trans_StrChild(100) + QStringLiteral("\n\n") + Path("bad.psd"));
         CDovidEngine* e = w->Canvas()->Engine();
         EXPECT_EQ(e->Width(), 256);
         EXPECT_EQ(e->LayerCount(), 1);

@@ -274,7 +274,7 @@ TEST_F(MainWindowSaveOptions, AnIncompletePsdIsNeverSavedOverItself)
         ASSERT_NE(c, nullptr);
         bool warned = false;
         for (const vesk::test::TModalSeen& s : modal.seen())
-            warned = warned || s.text == QStringLiteral("Not a valid PSD file");
+            warned = warned || (s.className == QLatin1String("QMessageBox") && s.text.endsWith(path));
         EXPECT_EQ(warned, !k.complete);
         const QString name = QString::fromStdWString(c->Canvas()->Engine()->FileName());
         EXPECT_EQ(name == QStringLiteral("Untitled"), !k.complete) << name.toStdString();

@@ -65,7 +65,7 @@ TEST(StringTables, IdCountsAndRanges)
         {"menu_window", 22, 0, 22},   {"menu_help", 20, 0, 201},   {"menu_project", 11, 0, 14},
         {"menu_anime", 18, 0, 39},    {"menu_color", 19, 0, 18},   {"scene3d", 29, 0, 42},
         {"border", 4, 0, 3},          {"brush_bottom", 18, 0, 40}, {"brush_folder", 2, 0, 1},
-        {"child", 38, 0, 103},        {"material", 12, 0, 1308},   {"kfl", 55, 0, 78},
+        {"child", 43, 0, 125},        {"material", 12, 0, 1308},   {"kfl", 55, 0, 78},
         {"new", 47, 0, 73},           {"png", 10, 0, 22},          {"raster", 16, 0, 23},
         {"print", 4, 0, 3},           {"resize", 20, 0, 25},       {"reso", 7, 0, 12},
         {"rotate", 3, 0, 2},          {"palette", 12, 0, 202},     {"text", 25, 0, 37},

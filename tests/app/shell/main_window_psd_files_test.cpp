@@ -1,0 +1,405 @@
+// PSD files through the File menu: crafted files open in time and memory that follow what they hold and
+// say what they lost; a PSD save that leaves masks out asks first.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QMessageBox>
+#include <QStringList>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <malloc.h>
+#include <time.h>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/shell/main_window.h"
+#include "app/shell/main_window_form.h"
+#include "app/strings/document_texts.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "formats/codec/psd_open.h"
+#include "formats/codec/psd_save.h"
+#include "tests/app/support/ui_harness.h"
+#include "tests/formats/codec/psd_build.h"
+#include "vesk/core/string_convert.h"
+
+using namespace vesk;
+using namespace vesk_test;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kSlowdown = 4;
+#else
+constexpr int kSlowdown = 1;
+#endif
+
+// The processor time of the calling thread in milliseconds.
+int64_t ThreadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// A field of /proc/self/status in KiB.
+int64_t StatusKiB(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line))
+        if (line.compare(0, key.size(), key) == 0) return std::stoll(line.substr(key.size()));
+    return -1;
+}
+
+// What is resident once the heap has given back what is free.
+int64_t ResidentKiB()
+{
+    malloc_trim(0);
+    return StatusKiB("VmRSS");
+}
+
+// Starts a new peak: the kernel sets the process's peak to what is resident now.
+bool ResetPeak()
+{
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return bool(out);
+}
+
+const int kHuge = 24000;
+
+std::vector<uint8_t> Built(const TBuildFile& f)
+{
+    return f.Bytes();
+}
+
+TBuildFile Canvas()
+{
+    TBuildFile f;
+    f.width = 64, f.height = 48, f.channels = 3;
+    f.merged = std::vector<uint8_t>(64 * 48 * 3, 0);
+    return f;
+}
+
+TBuildLayer Record(int side, const std::string& name, std::vector<TBuildChannel> channels)
+{
+    TBuildLayer l;
+    l.bottom = l.right = side;
+    l.name = name;
+    l.channels = std::move(channels);
+    return l;
+}
+
+// A small opaque record that reads whole (red 40, green 90, blue 140), below the crafted ones.
+TBuildLayer Painted()
+{
+    std::vector<TBuildChannel> c;
+    for (int id : {0, 1, 2})
+        c.push_back({id, EncodeChannel(std::vector<uint8_t>(16 * 16, uint8_t(40 + 50 * id)), 16, 16, 1, 0)});
+    return Record(16, "painted", c);
+}
+
+// depth folders, each inside the one above, around one painted layer, as our writer makes them: 2 x depth
+// + 1 records, each folder between its divider and its folder record.
+std::vector<uint8_t> NestedFolders(int depth)
+{
+    CDovidEngineParam param;
+    CDovidEngine e(param);
+    e.Initialize(64, 48);
+    CDovidLayer* inner = e.AddLayer32(false, false);
+    inner->SetName(L"inside");
+    for (int y = 10; y < 20; ++y)
+        for (int x = 5; x < 30; ++x)
+            inner->Img32().PixelSet(x, y, TBpp32(200, 60, 30, 255));
+    CDovidLayer* below = inner;
+    for (int i = depth; i >= 1; --i) {
+        CDovidLayer* f = e.AddLayerFolder(false, false);
+        f->SetName(L"F" + std::to_wstring(i));
+        below->SetParentID(f->ID());
+        below = f;
+    }
+    const std::string path = ::testing::TempDir() + "/nested.psd";
+    CSavePSD w;
+    EXPECT_TRUE(w.Save(utf8_to_nstring(path), &e, nullptr, TPSDJpegEncoder(), nullptr));
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+struct TCrafted
+{
+    const char* name;
+    std::function<std::vector<uint8_t>()> bytes;
+    int layers;                       // layers that arrive
+    int depth;                        // nested folders that arrive around the painted layer
+    bool painted;                     // the bottom layer is the painted record
+    std::vector<std::string> emptied; // the layers the message must name; none: no message
+    int listed = 0;                   // the records a file cut inside them lists
+};
+
+void PrintTo(const TCrafted& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const TCrafted kCrafted[] = {
+    {"Folders50Deep", [] { return NestedFolders(50); }, 51, 50, false, {}},
+    {"Folders200Deep", [] { return NestedFolders(200); }, 201, 200, false, {}},
+    {"Folders500Deep", [] { return NestedFolders(500); }, 501, 500, false, {}},
+    // A huge record that declares no channels is the empty layer it declares.
+    {"HugeRecordWithoutChannels",
+     [] {
+         TBuildFile f = Canvas();
+         f.layers = {Painted(), Record(kHuge, "empty", {})};
+         return Built(f);
+     },
+     2,
+     0,
+     true,
+     {}},
+    {"ThousandHugeRecordsWithoutChannels",
+     [] {
+         TBuildFile f = Canvas();
+         f.layers.assign(1024, Record(kHuge, "empty", {}));
+         return Built(f);
+     },
+     1024,
+     0,
+     false,
+     {}},
+    // Channels of a few bytes, which could never fill the huge rectangle.
+    {"HugeRecordWithShortChannels",
+     [] {
+         TBuildFile f = Canvas();
+         std::vector<TBuildChannel> c;
+         for (int id : {-1, 0, 1, 2})
+             c.push_back({id, {0, 0, 1, 2, 3, 4}});
+         f.layers = {Painted(), Record(kHuge, "huge", c)};
+         return Built(f);
+     },
+     2,
+     0,
+     true,
+     {"huge"}},
+    // The file ends inside the huge record's first channel: its lengths run past the end of the file.
+    {"HugeRecordCutShort",
+     [] {
+         TBuildFile f = Canvas();
+         std::vector<TBuildChannel> c;
+         for (int id : {-1, 0, 1, 2})
+             c.push_back({id, std::vector<uint8_t>(4096, 0)});
+         f.layers = {Painted(), Record(kHuge, "cut", c)};
+         std::vector<uint8_t> b = Built(f);
+         b.resize(b.size() - 2 - f.merged.size() - 4096 * 3 - 2048);
+         return b;
+     },
+     2,
+     0,
+     true,
+     {"cut"}},
+    // The file ends inside the fourth of six records: the channel data, after the last record, is lost.
+    {"CutInsideTheRecords",
+     [] {
+         TBuildFile f = Canvas();
+         f.layers.assign(6, Painted());
+         std::vector<uint8_t> b = Built(f);
+         // The header, the empty colour data and resources, the section and info lengths and the count;
+         // then three records of 68 bytes and 30 bytes of the fourth.
+         b.resize(44 + 3 * 68 + 30);
+         return b;
+     },
+     4,
+     0,
+     false,
+     {"painted", "painted", "painted"},
+     6},
+};
+
+class CraftedPsd : public vesk::test::UiTest, public ::testing::WithParamInterface<TCrafted>
+{
+};
+
+// A crafted file through File > Open: the open takes well under a second, its peak memory is at most
+// about twice what the opened document holds, the layers and the folder tree arrive, and a file that
+// holds what it declares opens without a word while a damaged one says, in one message naming the file,
+// which layers lost their pixels.
+TEST_P(CraftedPsd, OpensInTimeAndMemoryAndSaysWhatWasLost)
+{
+    const TCrafted& k = GetParam();
+    MainWindow w;
+    w.resize(900, 700);
+    w.show();
+    MainWindowForm* ui = w.form();
+    const QString path = data.root() + QStringLiteral("/%1.psd").arg(QLatin1String(k.name));
+    {
+        const std::vector<uint8_t> bytes = k.bytes();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    }
+    w.updateMenus();
+    ASSERT_TRUE(ui->action_FileOpen->isEnabled());
+    modal.chooseFile(path);
+    modal.pressButton(QMessageBox::Ok);
+    const int64_t before = ResidentKiB();
+    ASSERT_TRUE(ResetPeak());
+    // The open runs on this thread: its processor time, unlike the time on the clock, does not grow
+    // with the load other programs put on the machine.
+    const int64_t start = ThreadMs();
+    ui->action_FileOpen->trigger();
+    const int64_t ms = ThreadMs() - start;
+    const int64_t peak = StatusKiB("VmHWM") - before;
+    const int64_t held = ResidentKiB() - before;
+    EXPECT_LT(ms, 800 * kSlowdown);
+    EXPECT_LE(peak, 2 * held + 64 * 1024) << "held " << held << " KiB";
+
+    WidgetCanvas* c = w.AC();
+    ASSERT_NE(c, nullptr);
+    const CDovidEngine* e = c->Canvas()->Engine();
+    ASSERT_EQ(e->LayerCount(), k.layers);
+    std::vector<QString> messages;
+    for (const vesk::test::TModalSeen& s : modal.seen())
+        if (s.className == QLatin1String("QMessageBox")) messages.push_back(s.text);
+    if (k.emptied.empty()) {
+        EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
+    } else {
+        ASSERT_EQ(messages.size(), 1u);
+        const QString& text = messages[0];
+        EXPECT_TRUE(text.startsWith(Trans_StrChild(120))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(path)) << text.toStdString();
+        QStringList names;
+        for (const std::string& n : k.emptied)
+            names << QString::fromStdString(n);
+        EXPECT_TRUE(text.contains(Trans_StrChild(122).arg(int(k.emptied.size())).arg(names.join(", "))))
+            << text.toStdString();
+        EXPECT_EQ(text.contains(Trans_StrChild(121).arg(k.layers).arg(k.listed)), k.listed > 0)
+            << text.toStdString();
+    }
+
+    // Bottom up: the painted layer, then F<depth> ... F1, each inside the one above.
+    for (int i = 0; i < e->LayerCount(); ++i) {
+        const CDovidLayer* l = e->LayerAt(i);
+        const CDovidLayer* above = e->LayerAt(i + 1);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(l->IsFolder(), i > 0 && i <= k.depth);
+        if (i <= k.depth) {
+            EXPECT_EQ(l->ParentID(), i < k.depth ? above->ID() : -1);
+        }
+        if (i > 0 && i <= k.depth) {
+            EXPECT_EQ(l->Name(), L"F" + std::to_wstring(k.depth - i + 1));
+        }
+    }
+    const CDovidLayer* bottom = e->LayerAt(0);
+    if (k.depth > 0) {
+        EXPECT_EQ(bottom->Name(), L"inside");
+        EXPECT_EQ(bottom->Img32().PixelGet(6, 11).Word(), TBpp32(200, 60, 30, 255).Word());
+    } else if (k.painted) {
+        // What could be read arrives: the record below the crafted one keeps its pixels.
+        EXPECT_EQ(bottom->Name(), L"painted");
+        EXPECT_EQ(bottom->Img32().PixelGet(3, 3).Word(), TBpp32(140, 90, 40, 255).Word());
+    }
+    for (int i = k.painted ? 1 : 0; i < e->LayerCount() && k.depth == 0; ++i) {
+        EXPECT_FALSE(e->LayerAt(i)->Img32().SomeTileColored()) << i;
+        EXPECT_EQ(e->LayerAt(i)->Img32().width, 64) << "the layer has the canvas size";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CraftedPsd, ::testing::ValuesIn(kCrafted),
+                         [](const ::testing::TestParamInfo<TCrafted>& info) { return info.param.name; });
+
+class MainWindowPsdSave : public vesk::test::UiTest
+{
+};
+
+// File > Save As... PSD of a document whose mask came from Layer > Add Mask (8 bit): the question says the
+// masks will not be saved (with the text layer's, when there is one too); Cancel writes nothing, OK writes
+// the PSD without the mask. A document with neither is written without a question.
+TEST_F(MainWindowPsdSave, LeavingMasksOutIsAskedFirst)
+{
+    const struct
+    {
+        const char* name;
+        bool text, mask;
+        int question; // the canvas text asked, 0 for none
+    } cases[] = {
+        {"mask", false, true, 124},
+        {"text-and-mask", true, true, 125},
+        {"text", true, false, 13},
+        {"plain", false, false, 0},
+    };
+    MainWindow w;
+    w.resize(900, 700);
+    w.show();
+    MainWindowForm* ui = w.form();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        WidgetCanvas* c = w.newCanvas(64, 48, 350, kLayer32Bpp);
+        ASSERT_NE(c, nullptr);
+        CDovidEngine* e = c->Canvas()->Engine();
+        CDovidLayer* painted = e->LayerAt(0);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                painted->Img32().PixelSet(x, y, TBpp32(20, 120, 220, 255));
+        if (k.text) {
+            ASSERT_NE(e->AddLayerText(false, false), nullptr);
+        }
+        e->SetActive(0);
+        if (k.mask) {
+            w.updateMenus();
+            ASSERT_TRUE(ui->action_LayerAddMask->isEnabled());
+            ui->action_LayerAddMask->trigger();
+            ASSERT_EQ(e->LayerCount(), k.text ? 3 : 2);
+            CDovidLayer* mask = e->ActiveLayer();
+            ASSERT_TRUE(mask->Masking());
+            // The mask cuts the left half of the layer away.
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 32; ++x)
+                    mask->Img8().PixelSet(x, y, TBpp8(255));
+        } else {
+            ASSERT_NE(e->AddLayer32(false, false), nullptr);
+        }
+        const int written = e->LayerCount() - (k.mask ? 1 : 0);
+
+        const QString path = data.root() + QStringLiteral("/%1.psd").arg(QLatin1String(k.name));
+        for (bool ok : {false, true}) {
+            if (!ok && k.question == 0) continue;
+            SCOPED_TRACE(ok ? "OK" : "Cancel");
+            modal.clearSeen();
+            w.updateMenus();
+            ASSERT_TRUE(ui->action_FileSaveAs->isEnabled());
+            modal.chooseFile(path);
+            if (k.question) modal.pressButton(ok ? QMessageBox::Ok : QMessageBox::Cancel);
+            ui->action_FileSaveAs->trigger();
+            std::vector<QString> asked;
+            for (const vesk::test::TModalSeen& s : modal.seen())
+                if (s.className == QLatin1String("QMessageBox")) asked.push_back(s.text);
+            if (k.question) {
+                ASSERT_EQ(asked.size(), 1u);
+                EXPECT_EQ(asked[0], Trans_StrChild(k.question));
+                EXPECT_EQ(asked[0].contains(QLatin1String("masks will not be saved")), k.mask)
+                    << asked[0].toStdString();
+            } else {
+                EXPECT_TRUE(asked.empty());
+            }
+            EXPECT_EQ(QFile::exists(path), ok);
+        }
+        CDovidEngineParam param;
+        CDovidEngine back{param};
+        COpenPSD reader;
+        ASSERT_TRUE(reader.Open(utf8_to_nstring(path.toStdString()), &back, nullptr));
+        EXPECT_TRUE(reader.Complete());
+        EXPECT_EQ(back.LayerCount(), written);
+        for (int i = 0; i < back.LayerCount(); ++i)
+            EXPECT_FALSE(back.LayerAt(i)->Masking());
+        EXPECT_EQ(back.LayerAt(0)->Img32().PixelGet(3, 3).Word(), TBpp32(20, 120, 220, 255).Word())
+            << "the layer is written whole, uncut";
+    }
+}
+
+} // namespace
