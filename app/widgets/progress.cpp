@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "app/glue/canvas_readers.h"
 #include "app/strings/main_texts.h"
 #include "vesk/core/wait_cursor.h"
 
@@ -105,6 +106,9 @@ void WidgetProcessing::MayVisibleLayter()
 
 void WidgetProcessing::ProcessEvent()
 {
+    // The command's pool tasks may be writing the document while these events run: the readers of every
+    // canvas keep to what they showed until the command ends.
+    NCanvasReaders::CProgressEvents held;
     QCoreApplication::processEvents(UserInputAllowed() ? QEventLoop::AllEvents
                                                        : QEventLoop::ExcludeUserInputEvents);
 }
