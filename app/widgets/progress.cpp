@@ -106,15 +106,16 @@ void WidgetProcessing::MayVisibleLayter()
 
 void WidgetProcessing::ProcessEvent()
 {
-    // The command's pool tasks may be writing the document while these events run: the readers of every
-    // canvas keep to what they showed until the command ends.
-    NCanvasReaders::CProgressEvents held;
     QCoreApplication::processEvents(UserInputAllowed() ? QEventLoop::AllEvents
                                                        : QEventLoop::ExcludeUserInputEvents);
 }
 
 bool WidgetProcessing::Report(const vesk::CCallbackInfo& info)
 {
+    // The command's pool tasks may be writing the document while the report lets the window paint (the
+    // bar repaints the window's dirty widgets at once as its value changes) and its events run: the readers
+    // of every canvas keep to what they showed until the command ends.
+    NCanvasReaders::CProgressEvents held;
     MayVisibleLayter();
     if (cancelled) return false;
     switch (info.kind) {
