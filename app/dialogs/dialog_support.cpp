@@ -1,13 +1,63 @@
 #include "app/dialogs/dialog_support.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/glue/qt_image.h"
 #include "app/widgets/main_services.h"
 #include "engine/base/dovid.h"
+
+namespace {
+
+// The room a title needs in the bar: the text in the bar's font, bold as many window systems write it, and
+// the bar's icon, its buttons (help, minimise, maximise, close) and the frame's edges.
+int TitleRoom(const QString& title)
+{
+    if (title.isEmpty()) return 0;
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    constexpr int kBarButtons = 128;
+    return QFontMetrics(font).horizontalAdvance(title) + kBarButtons;
+}
+
+// Widens a dialog before it shows (ahead of its own show handling, which places it by its size).
+class CTitleFit : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show) return false;
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (!dialog || !dialog->isWindow() || qobject_cast<QMessageBox*>(dialog)) return false;
+        const int room = std::min(TitleRoom(dialog->windowTitle()), QWIDGETSIZE_MAX);
+        if (room > dialog->maximumWidth()) dialog->setMaximumWidth(room);
+        if (room > dialog->minimumWidth()) dialog->setMinimumWidth(room);
+        return false;
+    }
+};
+
+} // namespace
+
+void NFitDialogTitles()
+{
+    static QPointer<CTitleFit> fit;
+    if (fit || !qApp) return;
+    fit = new CTitleFit(qApp);
+    qApp->installEventFilter(fit);
+}
 
 QDialogButtonBox* NOkCancel(QDialog* dialog, QVBoxLayout* box)
 {

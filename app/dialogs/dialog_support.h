@@ -14,6 +14,11 @@ class QVBoxLayout;
 // An OK and Cancel row at the foot of box that accepts and rejects the dialog; the button box it made.
 QDialogButtonBox* NOkCancel(QDialog* dialog, QVBoxLayout* box);
 
+// From now on every dialog that shows is at least as wide as its title asks: the window system writes the
+// title into the bar beside the bar's buttons and cuts in the middle what does not fit, in whatever
+// language. Message boxes size themselves for their titles. Once per process, after the application.
+void NFitDialogTitles();
+
 // On show: to the remembered place once there is one, otherwise centred on the main window.
 void NPlaceDialog(QDialog* dialog, int x, int y, bool init);
 // On hide, after OK and Cancel alike.

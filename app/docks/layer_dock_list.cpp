@@ -154,11 +154,14 @@ void WidgetLayerList::updateCursor()
 
 void WidgetLayerList::OnResize()
 {
+    WidgetCanvas* c = NLayerDockCanvas();
+    // The rows are laid out from the document and the picture is redrawn to the new size, while a long
+    // command may be rewriting the layers: until it ends the list keeps its last picture as it was.
+    if (!NCanvasReaders::MayRead(c ? c->Canvas()->Event() : nullptr, this, [this] { OnResize(); })) return;
     const int w = width();
     const int h = height();
     const int b = CDovid::MagInt(20);
     barV->setGeometry(w - b, 0, b, h);
-    WidgetCanvas* c = NLayerDockCanvas();
     // The model fits the vertical bar to the document's rows itself.
     model.SetDevicePixelRatio(devicePixelRatioF());
     model.OnResize(nullptr, c ? c->Canvas()->View() : nullptr, std::max(1, w - b), std::max(1, h));
@@ -198,7 +201,8 @@ void WidgetLayerList::paintEvent(QPaintEvent*)
     WidgetCanvas* c = NLayerDockCanvas();
     CDovidEvent* ev = c ? c->Canvas()->Event() : nullptr;
     // The rows' thumbnails are read from the layers, which a long command's pool tasks may be rewriting.
-    if (!NCanvasReaders::MayRead(ev, this, [this] { update(); })) {
+    // The catch-up lays the list out anew too: a resize meanwhile waits for the same one.
+    if (!NCanvasReaders::MayRead(ev, this, [this] { OnResize(); })) {
         model.ShowLast(&painter);
         return;
     }

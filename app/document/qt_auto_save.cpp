@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/glue/canvas_readers.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -240,7 +241,8 @@ void QtAutoSave::autoSave()
     pause.keyDown = [](uint64_t key) { return IsKeydown(key); };
     pause.transforming = vc->View()->Floating()->TransformMode() != 0;
     pause.filterPreview = vc->View()->Filter()->WorkActive();
-    pause.engineWorking = vc->Engine()->Working();
+    // A long command owns the document while its progress lets this timer run, its pool tasks writing.
+    pause.engineWorking = vc->Engine()->Working() || NCanvasReaders::Held(vc->Event());
     if (NAutoSaveMustWait(pause)) return;
     autoSave(canvas);
 }

@@ -74,6 +74,9 @@ private:
     std::vector<TWaiting> waiting;
 };
 
+// Depth of the progress spans on the UI thread (a report's events may run another command's report).
+int gProgressDepth = 0;
+
 CWaitList* List()
 {
     // One list per application object, made on its thread and gone with it.
@@ -87,6 +90,7 @@ CWaitList* List()
 bool Held(const vesk::CDovidEvent* event)
 {
     if (!event) return false;
+    if (gProgressDepth > 0) return true;
     const vesk::CDovidEngine* e = event->Core();
     return event->Busy() || (e && e->Working());
 }
@@ -96,6 +100,16 @@ bool MayRead(const vesk::CDovidEvent* event, QObject* reader, std::function<void
     if (!Held(event)) return true;
     if (CWaitList* list = List()) list->Add(event, reader, std::move(catchUp));
     return false;
+}
+
+CProgressEvents::CProgressEvents()
+{
+    ++gProgressDepth;
+}
+
+CProgressEvents::~CProgressEvents()
+{
+    --gProgressDepth;
 }
 
 void Forget(const vesk::CDovidEvent* event)

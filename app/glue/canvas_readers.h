@@ -18,8 +18,23 @@ class CDovidEvent;
 
 namespace NCanvasReaders {
 
-// True while a command holds the canvas of 'event' (a null event is never held).
+// True while a command holds the canvas of 'event' (a null event is never held), and for every canvas
+// while a long command's progress lets events run.
 bool Held(const vesk::CDovidEvent* event);
+
+// The span in which a long command's progress runs the event loop on the UI thread. Whatever command it is
+// (a transform's commit, a filter, a resample, a fill, an open), its pool tasks may be writing layers,
+// tiles and levels meanwhile, and it need not hold its canvas for its whole run: inside the span every
+// canvas counts as held, so a paint or a tick that comes in shows what it showed before and catches up
+// once the command has ended.
+class CProgressEvents
+{
+public:
+    CProgressEvents();
+    ~CProgressEvents();
+    CProgressEvents(const CProgressEvents&) = delete;
+    CProgressEvents& operator=(const CProgressEvents&) = delete;
+};
 
 // True when 'reader' may read the document of 'event' now. Otherwise 'catchUp' is kept for the reader (a
 // later one replaces it) and runs once the canvas is free; it is dropped with the reader.

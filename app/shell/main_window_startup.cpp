@@ -15,6 +15,7 @@
 
 #include "app/colour/pattern_panel.h"
 #include "app/commands/main_misc.h"
+#include "app/dialogs/dialog_support.h"
 #include "app/docks/navigator_dock.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_manager.h"
@@ -120,6 +121,7 @@ void MainWindow::initCentral()
     m_host = new CShellHost(this, m_central);
     vesk::AQ()->SetHost(m_host);
     vesk::AQ()->watchKeyReleases();
+    NFitDialogTitles();
     connect(m_central, &WidgetCentral::fileOpenRequested, this, &MainWindow::onFileOpen);
     // Dropped files take the road of every file that comes from outside the open dialog.
     connect(m_central, &WidgetCentral::fileDropped, this,

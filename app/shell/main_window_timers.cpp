@@ -328,7 +328,9 @@ void MainWindow::keyReleaseEvent(QKeyEvent* e)
 void MainWindow::resizeEvent(QResizeEvent* e)
 {
     QMainWindow::resizeEvent(e);
-    setSmallIcon(e->size().height() < 800);
+    // The window's own height, not the event's: on a first start the window system maximises the window
+    // while it is being shown, and the event that arrives then may still carry the size from before.
+    setSmallIcon(height() < 800);
     WidgetCanvas* c = AC();
     if (c && c->Canvas() && c->Canvas()->View()->Floating()->TransformMode() != 0)
         m_resizedDuringTransform = true;

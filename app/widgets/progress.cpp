@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "app/glue/canvas_readers.h"
 #include "app/strings/main_texts.h"
 #include "vesk/core/wait_cursor.h"
 
@@ -111,6 +112,10 @@ void WidgetProcessing::ProcessEvent()
 
 bool WidgetProcessing::Report(const vesk::CCallbackInfo& info)
 {
+    // The command's pool tasks may be writing the document while the report lets the window paint (the
+    // bar repaints the window's dirty widgets at once as its value changes) and its events run: the readers
+    // of every canvas keep to what they showed until the command ends.
+    NCanvasReaders::CProgressEvents held;
     MayVisibleLayter();
     if (cancelled) return false;
     switch (info.kind) {

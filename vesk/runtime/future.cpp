@@ -11,7 +11,26 @@ const char* const kFutureBrokenPromise = "Broken promise: destroyed without a re
 const char* const kFutureNoState = "Future without a shared state. Wrong usage.";
 const char* const kFutureOutOfMemory = "Out of memory.";
 
-FException::FException(const std::string& what, int32_t code) : std::runtime_error(what), code_(code) {}
+FException::FException(const std::string& what, int32_t code)
+    : std::runtime_error(what), message_(what), code_(code)
+{
+}
+
+// The base gets a text block of its own rather than a share of the other's.
+FException::FException(const FException& other)
+    : std::runtime_error(other.message_), message_(other.message_), code_(other.code_)
+{
+}
+
+FException& FException::operator=(const FException& other)
+{
+    if (this != &other) {
+        std::runtime_error::operator=(std::runtime_error(other.message_));
+        message_ = other.message_;
+        code_ = other.code_;
+    }
+    return *this;
+}
 
 FException::~FException() = default;
 

@@ -47,17 +47,22 @@ template <class T> struct IsFuture<Future<T>> : std::true_type
 {
 };
 
+// An error travels from the thread that raised it to the one that waits, as copies. The standard library's
+// error keeps its text in a reference-counted block that every copy shares, so the last copy to go frees it
+// on whichever thread that is, ordered only by a count inside the library. Each copy here owns its text.
 class FException : public std::runtime_error
 {
 public:
     explicit FException(const std::string& what = std::string(), int32_t code = 1);
-    FException(const FException&) = default;
-    FException& operator=(const FException&) = default;
+    FException(const FException& other);
+    FException& operator=(const FException& other);
     ~FException() override;
 
+    const char* what() const noexcept override { return message_.c_str(); }
     int32_t Code() const { return code_; }
 
 private:
+    std::string message_;
     int32_t code_;
 };
 

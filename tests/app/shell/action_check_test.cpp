@@ -873,6 +873,9 @@ void CActionCheck::check(const TActionRow& row)
             EXPECT_TRUE(first.over && first.over == w_->windowHandle())
                 << name << ": " << first.className.toStdString() << " is not kept over the main window ("
                 << (first.over ? "over " + first.overClass.toStdString() : std::string("over none")) << ")";
+            EXPECT_LE(TitleBarWidth(first.title), first.width)
+                << name << ": " << first.className.toStdString() << " is too narrow for its title \""
+                << first.title.toStdString() << "\"";
         }
     }
     if (row.verify) row.verify(*this);

@@ -368,6 +368,12 @@ TEST_P(FilterPreview, ShowsOnTheCanvasCancelKeepsOkAppliesOneStep)
 {
     const TPreviewRow& row = GetParam();
     ASSERT_NE(open(96, 72), nullptr);
+    // The rulers mark where the pointer last was over the canvas, and the clicks on the dialog's buttons
+    // take the pointer across it: the canvas is compared without them.
+    ASSERT_TRUE(offered(A::action_ViewRuler));
+    if (ui()->action(A::action_ViewRuler)->isChecked()) use(A::action_ViewRuler);
+    ASSERT_TRUE(offered(A::action_ViewRuler));
+    ASSERT_FALSE(ui()->action(A::action_ViewRuler)->isChecked()) << "View > Ruler does not hide the rulers";
     // A saturated colour, so that the colour filters have something to change.
     // Two crossing strokes in saturated colours, so that the colour filters have colours to change and the
     // sharpening has colour edges to find.

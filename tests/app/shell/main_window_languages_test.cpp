@@ -336,6 +336,7 @@ protected:
     // index: 1 English, 2 to 13 the other languages in their order.
     void StartIn(int index)
     {
+        language = index;
         window.reset();
         // A fresh process: English with translation off sticks to the manager until the next start.
         Trans()->SetDoTranslate(true);
@@ -582,12 +583,21 @@ protected:
             else
                 w->close();
         };
+        // In every language the title stands whole in the window's title bar.
+        auto titleFits = [this](const QWidget* w, const QString& where) {
+            EXPECT_LE(vesk::test::TitleBarWidth(w->windowTitle()), w->width())
+                << "language " << language << ": the " << where.toStdString()
+                << " is too narrow for its title \"" << w->windowTitle().toStdString() << "\"";
+        };
         QObject::connect(&poll, &QTimer::timeout, [&] {
             const QPointer<QWidget> w = QApplication::activeModalWidget();
             if (!w || !w->isVisible() || w == reading) return;
             // Reading a dialog's pages runs the event loop, where this timer comes again.
             reading = w;
-            if (w != read && !qobject_cast<QFileDialog*>(w)) Collect(w, "dialog of " + opener, out);
+            if (w != read && !qobject_cast<QFileDialog*>(w)) {
+                titleFits(w, "dialog of " + opener);
+                Collect(w, "dialog of " + opener, out);
+            }
             read = w;
             reading = nullptr;
             if (w) close(w);
@@ -607,6 +617,7 @@ protected:
             QApplication::processEvents();
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (w->isVisible() && !before.contains(w) && w != window.get() && !qobject_cast<QMenu*>(w)) {
+                    titleFits(w, "window of " + name);
                     Collect(w, "window of " + name, out);
                     close(w);
                 }
@@ -658,6 +669,7 @@ protected:
     }
 
     QString languageFile;
+    int language = 1;
     std::mutex drawnLock;
     std::set<QString> drawn;
     std::unique_ptr<MainWindow> window;

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QMdiArea>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QSettings>
+#include <QToolBar>
 
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "app/widgets/dock_panel_state.h"
 #include "app/widgets/panel_registry.h"
 #include "app/widgets/progress.h"
+#include "engine/base/dovid.h"
 #include "engine/base/dovid_log.h"
 #include "engine/undo/undo_history.h"
 #include "tests/app/support/ui_harness.h"
@@ -139,6 +143,29 @@ TEST_F(MainWindowStartup, ANormalStartWritesNoLogButLeavesTheMarker)
     EXPECT_EQ(window.paths().fileConfig, base + QStringLiteral("Config.ini"));
     EXPECT_EQ(window.PalettePath(0), base + QStringLiteral("Palette.ini"));
     EXPECT_EQ(window.PalettePath(2), base + QStringLiteral("Palette3.ini"));
+}
+
+// A first start, with an empty settings folder, opens the window maximised, and the window system maximises
+// it while it is being shown: the resize event that reaches the window then may still carry the size it had
+// before (on a first start under a window manager, 1280 x 720 after the window had become 1920 x 1061). The
+// tool box keeps the icons of the size the window has, those of a later start.
+TEST_F(MainWindowStartup, AFirstStartsToolBoxHasTheIconsOfALaterStart)
+{
+    ASSERT_FALSE(QFile::exists(base + QStringLiteral("Config.ini")));
+    MainWindow window;
+    window.setWindowTitle(QStringLiteral("Kestvormel (64bit)"));
+    window.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(window.isMaximized()) << "a first start does not open maximised";
+    // Where the window system's maximise lands: the size of a full screen.
+    window.setWindowState(Qt::WindowNoState);
+    window.resize(1600, 1000);
+    QApplication::processEvents();
+    const QSize later(vesk::CDovid::MagInt(24), vesk::CDovid::MagInt(24));
+    ASSERT_EQ(window.toolBar->iconSize(), later);
+    QResizeEvent late(QSize(1280, 720), window.size());
+    QApplication::sendEvent(&window, &late);
+    EXPECT_EQ(window.toolBar->iconSize(), later) << "the late resize left the tool box's icons small";
 }
 
 TEST_F(MainWindowStartup, TheDocumentAreaIsTheCentralWidgetAndKnownEverywhere)

@@ -6,11 +6,16 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/docks/layer_dock.h"
+#include "app/docks/layer_dock_list.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/shell/document_area.h"
 #include "app/tools/transform_panels.h"
+#include "app/widgets/panel_registry.h"
+#include "app/widgets/progress.h"
 #include "engine/command/layer_transform.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
@@ -186,6 +191,45 @@ TEST_F(TransformApply, AStrokeOverALargeTransformUndoesAndRedoesExactly)
     EXPECT_TRUE(Pixels(c) == transformed) << "redoing the transform gave other pixels";
     use(A::action_EditRedo);
     EXPECT_TRUE(Pixels(c) == stroked) << "redoing the stroke gave other pixels";
+}
+
+// Transform's OK lets the window's events run from the commit's progress while the commit's workers write
+// the layer's tiles and levels: the layer dock keeps to the picture it showed before the OK until the commit
+// has ended, and then shows what the commit left.
+TEST_F(TransformApply, TheLayerDockKeepsItsPictureWhileTheCommitRuns)
+{
+    WidgetCanvas* c = open(640, 512);
+    WorkerScope workers(8);
+    stroke(QPointF(20, 30), QPointF(620, 480));
+    use(A::action_SelectTransform);
+    CDovidViewFloating* f = c->Canvas()->View()->Floating();
+    ASSERT_NE(f->TransformMode(), 0);
+    Drag(c, QPointF(639, 3), QPointF(420, 505));
+    ASSERT_TRUE(f->Transformed()) << "the drag did not transform";
+    QWidget* list = Man()->Layer()->list;
+    ASSERT_TRUE(list->isVisible());
+    const QImage before = list->grab().toImage();
+
+    WidgetProcessing* progress = window().Central()->progress;
+    int during = 0, changed = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!progress->Processing()) return;
+        ++during;
+        // The strip goes before the commit and the docks may widen meanwhile: what was there stays.
+        changed += list->grab().toImage().copy(QRect(QPoint(), before.size())) != before;
+    });
+    tick.start();
+    QTest::mouseClick(Strip()->okButton, Qt::LeftButton);
+    tick.stop();
+    ASSERT_EQ(f->TransformMode(), 0);
+    ASSERT_GT(during, 0) << "the commit let no events run";
+    EXPECT_EQ(changed, 0) << "the dock read the layer while the commit wrote it, " << changed << " of "
+                          << during << " times";
+    settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->grab().toImage() != before; }, 2000))
+        << "the dock does not show what the commit left";
 }
 
 // File > Close on a document whose transform runs takes the strip with it.

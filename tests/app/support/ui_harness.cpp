@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QStandardPaths>
 
 #include <cstdlib>
@@ -200,6 +202,7 @@ TModalSeen NoteModal(QWidget* w)
     TModalSeen seen;
     seen.className = QString::fromLatin1(w->metaObject()->className());
     seen.title = w->windowTitle();
+    seen.width = w->width();
     if (auto* box = qobject_cast<QMessageBox*>(w))
         seen.text = box->text();
     else if (auto* fd = qobject_cast<QFileDialog*>(w))
@@ -209,6 +212,15 @@ TModalSeen NoteModal(QWidget* w)
         if (seen.over && top->windowHandle() == seen.over)
             seen.overClass = QString::fromLatin1(top->metaObject()->className());
     return seen;
+}
+
+int TitleBarWidth(const QString& title)
+{
+    if (title.isEmpty()) return 0;
+    // An icon, a close and a maximise button, and the frame's edges.
+    constexpr int kBarButtons = 96;
+    return QFontMetrics(QFontDatabase::systemFont(QFontDatabase::TitleFont)).horizontalAdvance(title) +
+           kBarButtons;
 }
 
 void CModalAnswerer::poll()

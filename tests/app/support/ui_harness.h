@@ -86,10 +86,15 @@ struct TModalSeen
     // class of our widget that has that window; null and empty when it names none.
     QPointer<QWindow> over;
     QString overClass;
+    int width = 0; // its width as it showed
 };
 
 // What the answerer notes of a modal widget (answered left false).
 TModalSeen NoteModal(QWidget* w);
+
+// The width a window needs for its title to stand whole: the window system writes it into the bar beside
+// the bar's own buttons and cuts in the middle what does not fit. 0 for no title.
+int TitleBarWidth(const QString& title);
 
 class CModalAnswerer : public QObject
 {
