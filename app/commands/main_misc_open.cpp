@@ -341,10 +341,10 @@ WidgetCanvas* OpenAnimated(CMainServices* main, const QString& native, bool* han
     main->AfterInitChildNonQvz(canvas, path);
     QString text = MainMisc::ApngLossText(
         path, decoder.Loss(), false, int(std::min<int64_t>(leftOut, INT_MAX)), CDovidLayerTable::kMaxLayers);
-    if (!text.isEmpty()) {
-        *lossy = true;
+    if (!text.isEmpty())
         MainMisc::Prompts().warn(main->asWidget(), text + QStringLiteral("\n\n") + Trans_StrMain(750));
-    }
+    // Even a whole animation is no longer one: Save would write a single flat picture over its frames.
+    *lossy = true;
     return canvas;
 }
 

@@ -887,6 +887,7 @@ const TDamageRow kDamage[] = {
      {},
      {"Frames 1 to 4 of 4 are missing."}},
     {"WithoutItsEndChunk", [](std::vector<uint8_t>& b) { b.resize(b.size() - 12); }, {0, 1, 2, 3}, {}},
+    {"Whole", [](std::vector<uint8_t>&) {}, {0, 1, 2, 3}, {}},
 };
 
 class ApngDamage : public CActionCheck, public ::testing::WithParamInterface<TDamageRow>
@@ -920,15 +921,14 @@ TEST_P(ApngDamage, EveryRoadReadsTheWholeFramesAndSaysWhatWasLost)
         ASSERT_NE(canvas(), nullptr);
         EXPECT_EQ(LayerFrames(engine()), row.layers);
         EXPECT_EQ(Messages(*this), Said(row.said.isEmpty() ? QString() : said + saveAsks));
-        if (!row.said.isEmpty()) {
-            // Save asks for a name and, refused, leaves the file as it was.
-            answers().clearSeen();
-            answers().reject();
-            use(A::action_FileSave);
-            ASSERT_EQ(answers().seen().size(), 1u);
-            EXPECT_EQ(answers().seen()[0].className, "QFileDialog");
-            EXPECT_EQ(FileBytes(source), bytes);
-        }
+        // Save asks for a name and, refused, leaves the file as it was: frames in layers are no longer an
+        // animation, and a whole file would get one flat picture over its frames.
+        answers().clearSeen();
+        answers().reject();
+        use(A::action_FileSave);
+        ASSERT_EQ(answers().seen().size(), 1u);
+        EXPECT_EQ(answers().seen()[0].className, "QFileDialog");
+        EXPECT_EQ(FileBytes(source), bytes);
     }
     // The folder goes with the document.
     reset();

@@ -362,14 +362,25 @@ TEST_F(OpenBombs, PicturesCostWhatTheyHoldAndCutOnesSayWhatWasLost)
 // (ulimit -v), a little above what it holds.
 TEST_F(OpenBombs, AnOpenBeyondTheFreeMemoryIsRefusedNamingTheSize)
 {
-    // A white pixel in every tile: 4,096 tiles of 64 KB, a quarter of a gigabyte, from a small file.
-    const QString path = Write(
-        "every_tile.png", GreyPng1(8192, 8192, [](int x, int y) { return x % 128 == 5 && y % 128 == 7; }));
+    // A PSD header that declares a canvas of 30000 x 30000 (3.6 GB of flat picture) and holds nothing more.
+    QByteArray header("8BPS", 4);
+    const auto be16 = [&header](int v) { header.append(char(v >> 8)).append(char(v & 0xFF)); };
+    const auto be32 = [&be16](uint32_t v) { be16(int(v >> 16)), be16(int(v & 0xFFFF)); };
+    be16(1);
+    header.append(QByteArray(6, '\0'));
+    be16(4);
+    be32(30000);
+    be32(30000);
+    be16(8);
+    be16(3);
+    const QString path = Write("huge_canvas.psd", header);
     const size_t open = w.Children().size();
     rlimit before{};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
     rlimit tight = before;
-    tight.rlim_cur = rlim_t((ProcStatusKb("VmSize") << 10) + (uint64_t(200) << 20));
+    // The refusal comes before anything is allocated, so the room left stays for the threads that show
+    // the message (the paint engine's among them): a limit that those cannot start under would stall Qt.
+    tight.rlim_cur = rlim_t((ProcStatusKb("VmSize") << 10) + (uint64_t(512) << 20));
     if (before.rlim_max != RLIM_INFINITY && tight.rlim_cur > before.rlim_max)
         tight.rlim_cur = before.rlim_max;
     ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
@@ -377,14 +388,13 @@ TEST_F(OpenBombs, AnOpenBeyondTheFreeMemoryIsRefusedNamingTheSize)
     ASSERT_EQ(setrlimit(RLIMIT_AS, &before), 0);
     EXPECT_EQ(w.Children().size(), open);
     ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told[0].contains(QStringLiteral("every_tile.png"))) << told[0].toStdString();
-    EXPECT_TRUE(told[0].contains(QStringLiteral("8192 × 8192"))) << told[0].toStdString();
-    // The refusal comes from the limit read before the tiles are allocated, not from an allocation that
-    // failed: the memory named free is what the limit leaves.
+    EXPECT_TRUE(told[0].contains(QStringLiteral("huge_canvas.psd"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("30000 × 30000"))) << told[0].toStdString();
+    // The memory named free is what the limit leaves, read before the reader starts.
     const QRegularExpressionMatch free =
         QRegularExpression(QStringLiteral("(\\d+) MB are free")).match(told[0]);
     ASSERT_TRUE(free.hasMatch()) << told[0].toStdString();
-    EXPECT_LT(free.captured(1).toInt(), 200) << told[0].toStdString();
+    EXPECT_LT(free.captured(1).toInt(), 512) << told[0].toStdString();
 }
 
 // A long open shows the progress and its Cancel button, for a picture and for a layered PSD; Cancel leaves
