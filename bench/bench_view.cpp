@@ -17,9 +17,11 @@
 //     one such layer), the middle frame active, the onion skin off. The whole window redrawn cold after
 //     the active frame changes, and one 64-pixel dab into the active frame to the screen, each beside the
 //     same document with Animation Mode off, on one thread and with the view's workers. The times should
-//     grow linearly in N.
+//     grow linearly in N. On the raster-frame documents also the compositor's whole canvas (the export's
+//     and the merged image's road) and one eyedropper pick, with the workers.
 #include "engine/document/engine.h"
 #include "engine/document/engine_animation.h"
+#include "engine/document/engine_raster_fast.h"
 #include "engine/layer/layer.h"
 #include "engine/view/view.h"
 #include "engine/view/view_compose.h"
@@ -469,6 +471,46 @@ void AnimRows(benchmark::internal::Benchmark* b)
 }
 BENCHMARK(BM_AnimeRedraw)->Apply(AnimRows);
 BENCHMARK(BM_AnimeDab)->Apply(AnimRows);
+
+// The compositor on the same raster-frame documents: the whole canvas as File > Export and Save's merged
+// image composite it, and one eyedropper pick of the composite, each beside Animation Mode off.
+void BM_AnimeComposite(benchmark::State& state)
+{
+    AnimArgs args(state);
+    CDovidEngine& e = args.doc.e;
+    CRasterizeOption opt;
+    opt.SetBGColor(e);
+    CImageTile32 out(kAnimW, kAnimH);
+    for (auto _ : state) {
+        RasterizeFast(&out, nullptr, &e, opt, nullptr);
+        benchmark::DoNotOptimize(out.PixelGet(kAnimW / 2, kAnimH / 2));
+    }
+    state.SetLabel("ms per whole-canvas composite");
+}
+
+void BM_AnimeEyedropper(benchmark::State& state)
+{
+    AnimArgs args(state);
+    CDovidEngine& e = args.doc.e;
+    int64_t k = 0;
+    for (auto _ : state) {
+        const int x = int((k * 97) % kAnimW), y = int((k * 61) % kAnimH);
+        ++k;
+        benchmark::DoNotOptimize(e.PixelGetSpoit(x, y, false, false, false));
+    }
+    state.SetLabel("ms per pick of the composite");
+}
+
+void AnimCompositeRows(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"folders", "frames", "anim", "workers"});
+    for (int anim : {0, 1})
+        for (int n : {100, 300, 1000})
+            b->Args({0, n, anim, 1});
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(BM_AnimeComposite)->Apply(AnimCompositeRows);
+BENCHMARK(BM_AnimeEyedropper)->Apply(AnimCompositeRows);
 
 // The rotate-zoom stage alone: a 30-degree filtered merge at 0.75 of an unrotated canvas image.
 struct RotZoomImages

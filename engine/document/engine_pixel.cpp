@@ -2,8 +2,10 @@
 // pixel and line caches the fills reuse, the direct sampler behind the 3D view and the layer pick.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "engine/document/engine.h"
+#include "engine/document/engine_animation.h"
 #include "engine/layer/vector_render.h"
 #include "vesk/blend/blend_formula.h"
 #include "vesk/image/image_blit.h"
@@ -20,12 +22,15 @@ struct CGetOverlay3DThread
 {
     CImage32* image = nullptr;
     const CDovidEngine* engine = nullptr;
+    const CAnimeFrameTest* frames = nullptr;
     NRECT src;
     int width = 0;
     int height = 0;
     int first = 0;
     int count = 0;
 };
+
+TBpp32 BitmapSample(const CDovidEngine& e, int x, int y, bool skipVector, const CAnimeFrameTest* frames);
 
 void GetOverlay3DFunc(void* task)
 {
@@ -35,7 +40,7 @@ void GetOverlay3DFunc(void* task)
         const int sy = job.src.y + int(int64_t(job.src.height) * i / job.height);
         for (int j = 0; j < job.width; ++j) {
             const int sx = job.src.x + int(int64_t(job.src.width) * j / job.width);
-            job.image->PixelSetNC(j, i, job.engine->PixelGetBitmap(sx, sy, true));
+            job.image->PixelSetNC(j, i, BitmapSample(*job.engine, sx, sy, true, job.frames));
         }
     }
 }
@@ -227,15 +232,18 @@ void CDovidEngine::PixelSet(TBlendMode mode, TBpp32* d, const TBpp32* s, uint8_t
     }
 }
 
-TBpp32 CDovidEngine::PixelGetBitmap(int x, int y, bool skipVector) const
+namespace {
+
+// The direct sample of PixelGetBitmap; in animation mode frames tells the active frame's layers.
+TBpp32 BitmapSample(const CDovidEngine& e, int x, int y, bool skipVector, const CAnimeFrameTest* frames)
 {
-    TBpp32 c = CheckerBG() ? TBpp32::FromWord(0) : BackgroundColor();
-    if (OutsideCanvas(x, y)) return c;
-    const bool anime = animation && animation->Enabled();
+    TBpp32 c = e.CheckerBG() ? TBpp32::FromWord(0) : e.BackgroundColor();
+    if (e.OutsideCanvas(x, y)) return c;
+    const CDovidLayerTable& layers = e.LayerTable();
     for (int i = 0; i < layers.Count(); ++i) {
         const CDovidLayer* l = layers.LayerAt(i);
-        if (!l || !LayerVisible(i)) continue;
-        if (anime && !animation->LayerVisible(i)) continue;
+        if (!l || !e.LayerVisible(i)) continue;
+        if (frames && !frames->Shown(i)) continue;
         if (l->Masking() || l->Alpha() == 0) continue;
         const int lx = x - l->OfsX();
         const int ly = y - l->OfsY();
@@ -249,18 +257,18 @@ TBpp32 CDovidEngine::PixelGetBitmap(int x, int y, bool skipVector) const
                 l->Is64Bpp() ? Bpp32(LockedPixel(l->Img64(), lx, ly)) : LockedPixel(l->Img32(), lx, ly);
             // The formula weighs the pixel by its own alpha, so it takes the layer opacity alone: alpha
             // 128 at opacity 128 contributes 64, not a second product of the alpha.
-            if (p.a != 0) PixelSet(l->Mode(), &c, &p, uint8_t(opacity));
+            if (p.a != 0) e.PixelSet(l->Mode(), &c, &p, uint8_t(opacity));
             break;
         }
         case kLayer8Bpp: {
             const TBpp8 v = LockedPixel(l->Img8(), lx, ly);
             const TBpp32 colour = l->Color();
-            if (v != 0) PixelSet(l->Mode(), &c, &colour, uint8_t(v * opacity / 255));
+            if (v != 0) e.PixelSet(l->Mode(), &c, &colour, uint8_t(v * opacity / 255));
             break;
         }
         case kLayer1Bpp: {
             const TBpp32 colour = l->Color();
-            if (LockedPixel(l->Img1(), lx, ly) != 0) PixelSet(l->Mode(), &c, &colour, uint8_t(opacity));
+            if (LockedPixel(l->Img1(), lx, ly) != 0) e.PixelSet(l->Mode(), &c, &colour, uint8_t(opacity));
             break;
         }
         default:
@@ -270,6 +278,16 @@ TBpp32 CDovidEngine::PixelGetBitmap(int x, int y, bool skipVector) const
     TBpp32 out = TBpp32::FromWord(0xFFFFFFFF);
     vesk::PixelSet(&out, &c, uint8_t(255));
     return out;
+}
+
+} // namespace
+
+TBpp32 CDovidEngine::PixelGetBitmap(int x, int y, bool skipVector) const
+{
+    // One sample makes its own frame test; GetOverlay3D shares one among all its samples.
+    std::optional<CAnimeFrameTest> frames;
+    if (animation && animation->Enabled()) frames.emplace(*this);
+    return BitmapSample(*this, x, y, skipVector, frames ? &*frames : nullptr);
 }
 
 void CDovidEngine::GetOverlay3D(const NRECT& src, const NRECT& dst, CImage32& image)
@@ -282,10 +300,13 @@ void CDovidEngine::GetOverlay3D(const NRECT& src, const NRECT& dst, CImage32& im
     const int rows = (n + h - 1) / n;
     // Each record owns rows [k * rows, k * rows + rows), so no two workers write one row.
     std::vector<CGetOverlay3DThread> jobs(static_cast<size_t>(n));
+    std::optional<CAnimeFrameTest> frames;
+    if (animation && animation->Enabled()) frames.emplace(*this);
     std::vector<void*> params;
     params.reserve(jobs.size());
     for (int k = 0; k < n; ++k) {
-        jobs[size_t(k)] = CGetOverlay3DThread{&image, this, src, w, h, k * rows, rows};
+        jobs[size_t(k)] =
+            CGetOverlay3DThread{&image, this, frames ? &*frames : nullptr, src, w, h, k * rows, rows};
         params.push_back(&jobs[size_t(k)]);
     }
     NRunInfo info(GetOverlay3DFunc);

@@ -7,6 +7,8 @@
 #include "engine/document/engine_cms.h"
 #include "engine/document/engine_raster_internal.h"
 
+#include <optional>
+
 namespace vesk {
 
 void CRasterizeOption::SetBGColor(const CDovidCore& core)
@@ -132,6 +134,9 @@ void CDovidEngineRaster::RasterizeSlice(CImage32* img32, CImage64* img64, const 
     if (targeted && !table.FindLayerByID(opt.TargetID)) walked = false;
     const bool frames = !targeted && opt.Frame >= 0;
     const bool animation = !targeted && !frames && e.Animation() && e.Animation()->Enabled();
+    // Each layer's frame answered from one pass over the table, not from a count of the table per layer.
+    std::optional<CAnimeFrameTest> shown;
+    if (animation && walked) shown.emplace(e);
     // Top-level layers below layer i: its frame number.
     int topBelow = 0;
 
@@ -234,7 +239,7 @@ void CDovidEngineRaster::RasterizeSlice(CImage32* img32, CImage64* img64, const 
         route.clip64 = groupOpen ? clip64 : nullptr;
         // Effective visibility and draft.
         bool draftOK = !e.LayerDraft(i) || opt.Draft;
-        if (animation && !e.Animation()->LayerVisible(i)) visible = false;
+        if (shown && !shown->Shown(i)) visible = false;
         if (otherFrame) visible = false;
         if (targeted && opt.ForTransform) {
             draftOK = true;

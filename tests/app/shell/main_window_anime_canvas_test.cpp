@@ -14,6 +14,7 @@
 #include "app/shell/shell_globals.h"
 #include "app/widgets/panel_registry.h"
 #include "engine/base/system_settings.h"
+#include "engine/document/dovid_control.h"
 #include "engine/document/engine_animation.h"
 #include "engine/view/view.h"
 #include "tests/app/shell/painting_support.h"
@@ -87,6 +88,37 @@ protected:
     // One grab of the canvas widget: every painted layer's band shows its colour exactly when the layer
     // belongs to the active layer's frame, or to the lowest frame while the first frame is always shown;
     // paper otherwise.
+    // Each band's colour when the canvas draws exactly the layers of the active layer's frame, or of the
+    // lowest frame while the first frame is always shown; paper for the others. owner: each band's layer.
+    std::vector<uint32_t> Want(std::vector<int>* owner = nullptr) const
+    {
+        const CDovidEngine* e = Engine();
+        std::vector<uint32_t> want(size_t(kW / kBand), 0xFFFFFFFFu);
+        if (owner) owner->assign(want.size(), -1);
+        const CDovidLayer* activeRoot = Root(e->ActiveLayer());
+        EXPECT_NE(activeRoot, nullptr);
+        const CDovidLayer* lowest = nullptr;
+        for (int i = 0; i < e->LayerCount() && !lowest; ++i)
+            if (e->LayerAt(i)->NoParent()) lowest = e->LayerAt(i);
+        const bool background = e->Animation()->FirstFrameAlways();
+        for (int i = 0; i < e->LayerCount(); ++i) {
+            const CDovidLayer* l = e->LayerAt(i);
+            const auto at = bands.find(l->ID());
+            if (at == bands.end()) continue;
+            const CDovidLayer* root = Root(l);
+            const bool drawn = root == activeRoot || (background && root == lowest);
+            want[size_t(at->second)] = drawn ? Colour(at->second) : 0xFFFFFFFFu;
+            if (owner) (*owner)[size_t(at->second)] = i;
+        }
+        return want;
+    }
+    // The middle of a band in the canvas widget's logical pixels.
+    QPointF BandCentre(int band) const
+    {
+        return vesk::test::ImageToWidget(canvas, QPointF(band * kBand + kBand / 2, kH / 2));
+    }
+
+    // One grab of the canvas widget: every painted layer's band shows what Want says.
     void Check(const std::string& where)
     {
         SCOPED_TRACE(where);
@@ -94,31 +126,14 @@ protected:
         canvas->onUpdateDirty();
         QApplication::processEvents();
         const QImage shot = canvas->grab().toImage();
-        const qreal ratio = shot.devicePixelRatio();
-        const CDovidLayer* activeRoot = Root(e->ActiveLayer());
-        ASSERT_NE(activeRoot, nullptr);
-        const CDovidLayer* lowest = nullptr;
-        for (int i = 0; i < e->LayerCount() && !lowest; ++i)
-            if (e->LayerAt(i)->NoParent()) lowest = e->LayerAt(i);
-        const bool background = e->Animation()->FirstFrameAlways();
-        std::vector<bool> drawn(size_t(kW / kBand), false);
-        std::vector<int> owner(size_t(kW / kBand), -1);
-        for (int i = 0; i < e->LayerCount(); ++i) {
-            const CDovidLayer* l = e->LayerAt(i);
-            const auto at = bands.find(l->ID());
-            if (at == bands.end()) continue;
-            const CDovidLayer* root = Root(l);
-            drawn[size_t(at->second)] = root == activeRoot || (background && root == lowest);
-            owner[size_t(at->second)] = i;
-        }
+        std::vector<int> owner;
+        const std::vector<uint32_t> want = Want(&owner);
         for (int band = 0; band < kW / kBand; ++band) {
-            double cx = 0, cy = 0;
-            canvas->Canvas()->View()->ImageToClient(band * kBand + kBand / 2, kH / 2, cx, cy);
-            const uint32_t shown = shot.pixel(int(cx / ratio), int(cy / ratio)) | 0xFF000000u;
-            const uint32_t want = drawn[size_t(band)] ? Colour(band) : 0xFFFFFFFFu;
-            EXPECT_EQ(shown, want) << "band " << band << " of layer " << owner[size_t(band)]
-                                   << ", active layer " << e->ActiveIndex() << ", frame "
-                                   << e->Animation()->ActiveFrame();
+            const QPointF at = BandCentre(band);
+            const uint32_t shown = shot.pixel(int(at.x()), int(at.y())) | 0xFF000000u;
+            EXPECT_EQ(shown, want[size_t(band)])
+                << "band " << band << " of layer " << owner[size_t(band)] << ", active layer "
+                << e->ActiveIndex() << ", frame " << e->Animation()->ActiveFrame();
         }
     }
     // Ctrl+Down to the lowest frame and Ctrl+Up to the top one, the canvas checked at every frame.
@@ -276,8 +291,7 @@ TEST_F(AnimeCanvas, ShowsTheActiveFramesLayersAfterEveryTableChange)
     Sweep("a frame moved into the folder frame above it");
     ASSERT_TRUE(Choose(ui->action_EditUndo));
     ASSERT_TRUE(e->FindLayerByID(underID)->NoParent());
-    // No sweep from here: the folder still remembers the layer that left it as its active one.
-    Check("the move into the folder undone");
+    Sweep("the move into the folder undone");
 
     // A layer of the upper folder frame made active in the dock, then deleted.
     ClickName(e->FindLayerIndexByID(inner->ID()));
@@ -302,6 +316,48 @@ TEST_F(AnimeCanvas, ShowsTheActiveFramesLayersAfterEveryTableChange)
     ASSERT_TRUE(Choose(ui->action_AnimeOnionBase));
     ASSERT_FALSE(e->Animation()->FirstFrameAlways());
     Sweep("the first frame no longer always shown");
+}
+
+// At every frame of raster and folder frames, the Eyedropper clicked on the canvas over each layer's band
+// takes the colour the canvas shows there: the active frame's layer's, never another frame's.
+TEST_F(AnimeCanvas, TheEyedropperTakesTheActiveFramesColour)
+{
+    CDovidEngine* e = Engine();
+    Add();
+    Add();
+    // A folder frame of two layers on top.
+    ASSERT_TRUE(Choose(ui->action_LayerAddFolder));
+    const int folderID = e->ActiveLayer()->ID();
+    ASSERT_EQ(Add()->ParentID(), folderID);
+    ASSERT_EQ(Add()->ParentID(), folderID);
+    ASSERT_TRUE(Choose(ui->action_AnimeMode));
+    if (e->Animation()->ShowOnion()) {
+        ASSERT_TRUE(Choose(ui->action_AnimeOnionNextPrev));
+    }
+    const int frames = int(e->Animation()->GetFrameLayerIndex().size());
+    ASSERT_EQ(frames, 4);
+    ASSERT_TRUE(Choose(ui->action_ToolSpoit));
+    CDovidControl* control = AM()->Control();
+    control->spoitSource = 0;
+    control->spoitRadius = 0;
+    control->spoitTransparent = false;
+
+    for (int f = 0; f < frames; ++f) {
+        GoTo(f);
+        const std::string at = "frame " + std::to_string(f);
+        Check(at + ", the canvas");
+        const std::vector<uint32_t> want = Want();
+        for (int band = 0; band < kW / kBand; ++band) {
+            // A colour no band has, so that every click must set it.
+            control->SetColor(TBpp32::FromWord(0xFF010203u));
+            const QPointF p = BandCentre(band);
+            vesk::test::MouseStroke(canvas, p, p, 0);
+            QApplication::processEvents();
+            EXPECT_EQ(control->Color().Word(), want[size_t(band)])
+                << at << ", the eyedropper on band " << band;
+        }
+        ASSERT_EQ(e->Animation()->ActiveFrame(), f) << "the eyedropper changed the frame";
+    }
 }
 
 } // namespace

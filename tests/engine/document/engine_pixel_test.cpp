@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/document/engine.h"
+#include "engine/document/engine_animation.h"
 #include "tests/engine/support/paint.h"
 #include "vesk/blend/blend_formula.h"
 #include "vesk/runtime/task.h"
@@ -270,6 +271,41 @@ TEST_F(EnginePixelTest, Overlay3DSamplesEveryRowOnce)
                 for (int j = 0; j < 16; ++j)
                     ASSERT_EQ(image.PixelGet(j, i).Word(),
                               e.PixelGetBitmap(64 * j / 16, 48 * i / h, true).Word());
+        }
+    }
+}
+
+// In animation mode the direct sample and the 3D view's image show the active frame's layers alone, and
+// the lowest frame beneath it while the first frame is always shown.
+TEST_F(EnginePixelTest, DirectSampleShowsTheActiveFrame)
+{
+    e.SetCheckerBG(false);
+    e.SetBackgroundColor(kWhite);
+    const TBpp32 colours[] = {TBpp32::FromWord(0xFF0000FFu), TBpp32::FromWord(0xFF00FF00u), kRed};
+    // Frame 0 paints the left half; frames 1 and 2 the right half.
+    Paint(Push(kLayer32Bpp)->Img32(), 0, 0, 4, 8, colours[0]);
+    for (int k = 1; k < 3; ++k)
+        Paint(Push(kLayer32Bpp)->Img32(), 4, 0, 4, 8, colours[k]);
+    CDovidEngineAnimation& a = *e.Animation();
+    a.SetEnabled(true);
+    a.SetShowOnion(false);
+    for (const bool background : {false, true}) {
+        a.SetFirstFrameAlways(background);
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(testing::Message()
+                         << "frame " << k << (background ? ", the first always shown" : ""));
+            e.SetActive(k);
+            ASSERT_EQ(a.ActiveFrame(), k);
+            const TBpp32 left = k == 0 || background ? colours[0] : kWhite;
+            const TBpp32 right = k == 0 ? kWhite : colours[k];
+            EXPECT_EQ(e.PixelGetBitmap(1, 1, true).Word(), left.Word());
+            EXPECT_EQ(e.PixelGetBitmap(6, 1, true).Word(), right.Word());
+            NSetMaxThread(3);
+            CImage32 image;
+            e.GetOverlay3D(NRECT(0, 0, 8, 8), NRECT(0, 0, 8, 8), image);
+            ASSERT_EQ(image.Width(), 8);
+            EXPECT_EQ(image.PixelGet(1, 5).Word(), left.Word());
+            EXPECT_EQ(image.PixelGet(6, 5).Word(), right.Word());
         }
     }
 }
