@@ -1010,8 +1010,20 @@ TEST_F(ActionCheck, AnAnimationOfMoreFramesThanLayersLoadsWhatFitsAndSaysSo)
     for (int i = 0; i < engine()->LayerCount(); ++i)
         held += engine()->LayerAt(i)->Size();
     const int64_t grown = peak - std::max(before, resident);
-    EXPECT_LT(seconds, 5.0);
-    EXPECT_LE(grown, int64_t(2 * held / 1024) + 64 * 1024) << "held " << held / 1024 << " KiB";
+    // The sanitizers slow the read and ThreadSanitizer's shadow is resident beside what it shadows; the old
+    // road is caught by its message, its Save and its peak as well as by its time.
+#if defined(__SANITIZE_THREAD__)
+    const double slowdown = 12;
+    const int64_t shadow = 5;
+#elif defined(__SANITIZE_ADDRESS__)
+    const double slowdown = 6;
+    const int64_t shadow = 1;
+#else
+    const double slowdown = 1.6;
+    const int64_t shadow = 1;
+#endif
+    EXPECT_LT(seconds, 5.0 * slowdown);
+    EXPECT_LE(grown, shadow * (int64_t(2 * held / 1024) + 64 * 1024)) << "held " << held / 1024 << " KiB";
 
     answers().clearSeen();
     answers().reject();

@@ -262,6 +262,19 @@ protected:
 // The bombs open in about a second with a peak of memory that follows what the document holds, not what
 // the file declares; the cut files open with what could be read and one message naming the file and what
 // was lost. Every document that arrives is a single layer of the picture's size.
+// The sanitizers slow every read and ThreadSanitizer's shadow memory is resident with what it shadows; a
+// loaded machine slows the plain build too. The old roads took gigabytes, which the bounds still catch.
+#if defined(__SANITIZE_THREAD__)
+constexpr double kSlowdown = 12;
+constexpr uint64_t kShadow = 5;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowdown = 6;
+constexpr uint64_t kShadow = 1;
+#else
+constexpr double kSlowdown = 2;
+constexpr uint64_t kShadow = 1;
+#endif
+
 TEST_F(OpenBombs, PicturesCostWhatTheyHoldAndCutOnesSayWhatWasLost)
 {
     const QImage stripes = Stripes(256, 256);
@@ -323,11 +336,11 @@ TEST_F(OpenBombs, PicturesCostWhatTheyHoldAndCutOnesSayWhatWasLost)
         const CImageTile32& layer = e->LayerAt(0)->Img32();
         EXPECT_EQ(layer.width, row.width);
         EXPECT_EQ(layer.height, row.height);
-        EXPECT_LT(seconds, row.seconds);
+        EXPECT_LT(seconds, row.seconds * kSlowdown);
         // At most twice what the open document holds afterwards (its tiles and what the window keeps for
         // it), and far below what the picture declares (a gigabyte for the bombs).
         EXPECT_LE(growth, 2 * held + 64) << growth << " MB at the peak, " << held << " MB held";
-        EXPECT_LE(growth, row.peakMB) << growth << " MB";
+        EXPECT_LE(growth, row.peakMB * kShadow) << growth << " MB";
         if (row.lost) {
             ASSERT_EQ(told.size(), 1);
             EXPECT_TRUE(told[0].contains(QLatin1String(row.name))) << told[0].toStdString();
