@@ -1013,7 +1013,7 @@ TEST_F(ActionCheck, AnAnimationOfMoreFramesThanLayersLoadsWhatFitsAndSaysSo)
     // The sanitizers slow the read and ThreadSanitizer's shadow is resident beside what it shadows; the old
     // road is caught by its message, its Save and its peak as well as by its time.
 #if defined(__SANITIZE_THREAD__)
-    const double slowdown = 12;
+    const double slowdown = 30;
     const int64_t shadow = 5;
 #elif defined(__SANITIZE_ADDRESS__)
     const double slowdown = 6;
