@@ -26,26 +26,25 @@ rc=$?
 [ $rc -eq 2 ] && grep -q './dev run' <<<"$out"
 check "an unknown command prints the usage and fails (status $rc)" $?
 
-# A copy of the script that needs one package no machine has, run as a user without sudo on the PATH.
-user=""
-for u in nobody daemon; do id "$u" >/dev/null 2>&1 && user=$u && break; done
-if [ "$(id -u)" -eq 0 ] && [ -n "$user" ]; then
-    scratch="$(mktemp -d)"
-    trap 'rm -rf "$scratch"' EXIT
-    chmod 755 "$scratch"
-    sed 's/^PACKAGES=(/PACKAGES=(kv-no-such-package /' "$root/dev" >"$scratch/dev"
-    chmod 755 "$scratch/dev"
-    grep -q 'kv-no-such-package' "$scratch/dev"
-    check "the test's copy of ./dev names the missing package" $?
-    mkdir -p "$scratch/bin"
-    for tool in bash sed grep dpkg-query id dirname cat printf nproc; do
-        p="$(command -v "$tool")" && ln -s "$p" "$scratch/bin/$tool"
-    done
-    out="$(cd "$scratch" && timeout 20 su "$user" -s "$scratch/bin/bash" -c "PATH=$scratch/bin ./dev run" 2>&1)"
-    rc=$?
-    [ $rc -eq 1 ] && grep -q 'apt-get install --no-install-recommends kv-no-such-package' <<<"$out" &&
-        ! grep -q 'command not found' <<<"$out"
-    check "without sudo ./dev names the missing packages and the command (status $rc): $out" $?
-fi
+# A copy of the script that needs one package no machine has, run as a user without sudo: the PATH holds
+# only the tools the script needs, no sudo, and an `id` that answers as an ordinary user's does, so the
+# road is the same whether the test runs as root (CI) or not.
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+sed 's/^PACKAGES=(/PACKAGES=(kv-no-such-package /' "$root/dev" >"$scratch/dev"
+grep -q 'kv-no-such-package' "$scratch/dev"
+check "the test's copy of ./dev names the missing package" $?
+mkdir -p "$scratch/bin"
+for tool in bash sed grep dpkg-query dirname cat printf nproc; do
+    p="$(command -v "$tool")" && ln -s "$p" "$scratch/bin/$tool"
+done
+printf '#!%s\n[ "${1:-}" = -u ] && echo 1000 && exit 0\nexec %s "$@"\n' "$(command -v bash)" "$(command -v id)" \
+    >"$scratch/bin/id"
+"$(command -v chmod)" +x "$scratch/bin/id"
+out="$(cd "$scratch" && timeout 20 env PATH="$scratch/bin" "$scratch/bin/bash" ./dev run 2>&1)"
+rc=$?
+[ $rc -eq 1 ] && grep -q 'apt-get install --no-install-recommends kv-no-such-package' <<<"$out" &&
+    ! grep -q 'command not found' <<<"$out"
+check "without sudo ./dev names the missing packages and the command (status $rc): $out" $?
 [ $fail -eq 0 ] && echo "dev script: all checks passed"
 exit $fail
