@@ -3,6 +3,7 @@
 #include "engine/base/perf_counter.h"
 #include "engine/base/system_settings.h"
 #include "engine/document/engine.h"
+#include "engine/document/engine_animation.h"
 #include "engine/document/engine_cms.h"
 #include "engine/document/engine_merged.h"
 #include "engine/layer/layer.h"
@@ -32,6 +33,7 @@
 #include <functional>
 #include <mutex>
 #include <numbers>
+#include <optional>
 
 namespace vesk {
 
@@ -793,6 +795,15 @@ void CDovidView::RasterCanvasMipmap(const CUpdateViewState& state, const std::ve
                                     double scale, int level)
 {
     if (list.empty()) return;
+    // Every tile of this pass asks the same frame test of every layer: it is made once here, not per tile.
+    std::optional<CAnimeFrameTest> frames;
+    if (engine && engine->Animation() && engine->Animation()->Enabled()) frames.emplace(*engine);
+    struct CShared
+    {
+        CDovidViewDraw* d;
+        ~CShared() { d->redrawFrames = nullptr; }
+    } shared{draw};
+    draw->redrawFrames = frames ? &*frames : nullptr;
     int hits = 0;
     if (NMultiThread() && list.size() >= 16) {
         std::vector<CGPUCacheThread> records;

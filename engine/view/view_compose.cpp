@@ -36,6 +36,7 @@ void CDovidViewDraw::DrawLayers(CImage32& image, const NRECT& rect, int level, d
     options.previewing = filtering || transforming;
     if (transforming) options.transform = this;
     if (filtering) options.filter = view->Filter();
+    options.frames = redrawFrames;
     DrawLayers(*e, image, rect, level, scale, slot, options);
 }
 
@@ -279,9 +280,11 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
     const CDovidLayer* active = activeIndex >= 0 ? table.LayerAt(activeIndex) : nullptr;
     const CDovidEngineAnimation* anim = e.Animation();
     const bool animation = anim && anim->Enabled();
-    // Each layer's frame test answered from one pass over the table, not from a walk of it per layer.
-    std::optional<CAnimeFrameTest> frames;
-    if (animation) frames.emplace(e);
+    // Each layer's frame test answered from one pass over the table, not from a walk of it per layer; the
+    // view's redraw makes that pass once for all its tiles.
+    std::optional<CAnimeFrameTest> own;
+    const CAnimeFrameTest* frames = nullptr;
+    if (animation) frames = options.frames ? options.frames : &own.emplace(e);
 
     // Solo mode forces visibility for this redraw only; the layers' flags are never written.
     CSoloOverride solo;

@@ -14,6 +14,7 @@
 
 namespace vesk {
 
+class CAnimeFrameTest;
 class CDovidEngine;
 class CDovidView;
 class CDovidViewFilter;
@@ -39,6 +40,9 @@ struct CComposeOptions
     // The filter preview whose work copies are drawn in place of the layers they were made from; null for
     // none.
     const CDovidViewFilter* filter = nullptr;
+    // The Animation Mode frame test of the document as it stands for this whole redraw, made once for all
+    // its tiles; null: the draw makes its own.
+    const CAnimeFrameTest* frames = nullptr;
 };
 
 class CDovidViewDraw
@@ -88,6 +92,10 @@ public:
     bool Trans16(TLayerType t) const { return t == kLayer16Bpp; }
 
     CDovidView* View() const { return view; }
+
+    // The frame test the tiles of the redraw under way share (null outside one, or without Animation
+    // Mode); set by the view around its tile pass, which keeps the document unchanged.
+    const CAnimeFrameTest* redrawFrames = nullptr;
 
     // The texture filter of the transform preview; the view's draft and delayed redraws set it to 0.
     int interpolation = 0;
