@@ -9,6 +9,7 @@
 
 #include "app/export/dialog_export.h"
 #include "engine/document/engine.h"
+#include "engine/document/engine_animation.h"
 #include "engine/layer/layer.h"
 #include "formats/codec/apng.h"
 #include "tests/app/shell/action_check.h"
@@ -84,6 +85,60 @@ TEST_F(ActionCheck, ThePngExportHoldsTheDocumentsPixels)
         buffer.open(QIODevice::WriteOnly);
         ASSERT_TRUE(back.save(&buffer, "png", -1));
         EXPECT_LT(QFileInfo(path).size(), qt.size());
+    }
+}
+
+// File > Export in Animation Mode writes the frame the canvas shows: three frames side by side, the middle
+// one picked in the Layer dock, with and without the first frame kept as the background.
+TEST_F(ActionCheck, ThePngExportInAnimationModeHoldsTheShownFrame)
+{
+    constexpr int w = 90, h = 30, band = w / 3;
+    const uint32_t colours[] = {0xFFC02010u, 0xFF20A040u, 0xFF1040D0u};
+    const struct
+    {
+        const char* name;
+        bool background;
+        uint32_t want[3];
+    } cases[] = {{"frame.png", false, {0xFFFFFFFFu, colours[1], 0xFFFFFFFFu}},
+                 {"background.png", true, {colours[0], colours[1], 0xFFFFFFFFu}}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        reset();
+        ASSERT_NE(open(w, h), nullptr);
+        CDovidEngine* e = engine();
+        e->SetCheckerBG(false);
+        for (int f = 0; f < 3; ++f) {
+            if (f > 0) addLayer();
+            CDovidLayer* layer = e->ActiveLayer();
+            for (int y = 0; y < h; ++y)
+                for (int x = f * band; x < (f + 1) * band; ++x)
+                    layer->Img32().PixelSet(x, y, TBpp32::FromWord(colours[f]));
+        }
+        use(A::action_AnimeMode);
+        ASSERT_TRUE(e->Animation()->Enabled());
+        if (e->Animation()->FirstFrameAlways() != k.background) use(A::action_AnimeOnionBase);
+        ASSERT_EQ(e->Animation()->FirstFrameAlways(), k.background);
+        clickLayer(1);
+        ASSERT_EQ(e->Animation()->ActiveFrame(), 1);
+
+        AnswerWith<DialogExport>(*this, [&](DialogExport* d) {
+            d->comboFormat->setCurrentIndex(0);
+            if (d->checkLimit->isChecked()) d->checkLimit->click();
+            d->accept();
+        });
+        const QString path = folder() + QLatin1Char('/') + QLatin1String(k.name);
+        answers().chooseFile(path);
+        use(A::action_FileExport);
+        ASSERT_TRUE(QFile::exists(path));
+        const QImage back(path);
+        ASSERT_EQ(back.size(), QSize(w, h));
+        for (int f = 0; f < 3; ++f) {
+            int wrong = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = f * band; x < (f + 1) * band; ++x)
+                    wrong += back.pixel(x, y) != k.want[f];
+            EXPECT_EQ(wrong, 0) << "frame " << f << "'s band";
+        }
     }
 }
 
