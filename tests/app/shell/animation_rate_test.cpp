@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -47,6 +46,8 @@
 #include "tests/app/shell/action_check.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/formats/codec/codec_fixture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/process_memory.h"
 #include "vesk/core/progress.h"
 
 namespace {
@@ -523,18 +524,12 @@ TEST_F(ActionCheck, AVideoWriteRemovesWhatAKilledOneLeft)
     // The child's own temporary folders go with the run's folder.
     const QString tmp = folder() + QStringLiteral("/tmp");
     ASSERT_TRUE(QDir().mkpath(tmp));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kKillFolderVariable), folder());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TMPDIR"), tmp);
-    child.setProcessEnvironment(env);
-    child.setStandardOutputFile(QProcess::nullDevice());
-    child.setStandardErrorFile(QProcess::nullDevice());
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=VideoKillChild.DISABLED_Convert")});
-    ASSERT_TRUE(child.waitForStarted(10000));
+    CBackgroundChild child;
+    ASSERT_TRUE(child.Start(QCoreApplication::applicationFilePath(),
+                            {QStringLiteral("--gtest_also_run_disabled_tests"),
+                             QStringLiteral("--gtest_filter=VideoKillChild.DISABLED_Convert")},
+                            {std::string(kKillFolderVariable) + "=" + folder().toStdString(),
+                             "QT_QPA_PLATFORM=offscreen", "TMPDIR=" + tmp.toStdString()}));
     // Killed once its temporary has taken frames past the header.
     const auto temporary = [&out]() {
         const QFileInfoList found =
@@ -544,16 +539,15 @@ TEST_F(ActionCheck, AVideoWriteRemovesWhatAKilledOneLeft)
     QElapsedTimer waited;
     waited.start();
     qint64 headerSize = -1;
-    while (waited.elapsed() < 60000 && child.state() == QProcess::Running) {
+    while (waited.elapsed() < 60000 && child.Running()) {
         const QFileInfo temp = temporary();
         if (temp.exists() && headerSize < 0) headerSize = temp.size();
         if (temp.exists() && temp.size() > headerSize) break;
         QThread::msleep(20);
     }
-    ASSERT_EQ(child.state(), QProcess::Running) << "the child ended before the kill";
-    const qint64 killed = child.processId();
-    ::kill(pid_t(killed), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished(10000));
+    ASSERT_TRUE(child.Running()) << "the child ended before the kill";
+    const qint64 killed = child.Pid();
+    child.Kill();
     ASSERT_TRUE(temporary().exists()) << "the killed write left nothing to remove";
     EXPECT_FALSE(QFile::exists(out + QStringLiteral("/long.mp4")));
 
@@ -636,24 +630,19 @@ TEST_F(ActionCheck, AFrameThatCannotBeComposedLeavesTheOlderVideo)
     const std::vector<std::string> listed = Listing(dir);
     const QString tmp = folder() + QStringLiteral("/tmp");
     ASSERT_TRUE(QDir().mkpath(tmp));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kFailFolderVariable), dir);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TMPDIR"), tmp);
-    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(KV_FAILING_MALLOC));
-    env.insert(QStringLiteral("KV_FAILING_MALLOC_SIZE"), QString::number(kFailW * kFailH * 4));
     // A sanitizer's runtime wants to come first; the preloaded allocator hands every other size on to it.
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
-    child.setProcessEnvironment(env);
-    child.setStandardErrorFile(QProcess::nullDevice());
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=ActionCheck.DISABLED_ExportWhileAFrameCannotBeComposed")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString output = QString::fromUtf8(child.readAllStandardOutput());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    const TChildResult child = RunChild(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_also_run_disabled_tests"),
+         QStringLiteral("--gtest_filter=ActionCheck.DISABLED_ExportWhileAFrameCannotBeComposed")},
+        120000,
+        {std::string(kFailFolderVariable) + "=" + dir.toStdString(), "QT_QPA_PLATFORM=offscreen",
+         "TMPDIR=" + tmp.toStdString(), std::string("LD_PRELOAD=") + KV_FAILING_MALLOC,
+         "KV_FAILING_MALLOC_SIZE=" + std::to_string(kFailW * kFailH * 4),
+         "ASAN_OPTIONS=" + qEnvironmentVariable("ASAN_OPTIONS").toStdString() + ":verify_asan_link_order=0"});
+    ASSERT_TRUE(child.finished);
+    const QString output = QString::fromUtf8(child.out);
+    EXPECT_EQ(child.exitCode, 0) << output.toStdString();
     QStringList messages;
     for (const QString& line : output.split(QLatin1Char('\n')))
         if (line.startsWith(QStringLiteral("MESSAGE "))) messages << line.mid(8);
@@ -962,29 +951,6 @@ INSTANTIATE_TEST_SUITE_P(Files, ApngDamage, ::testing::ValuesIn(kDamage),
                              return std::string(info.param.name);
                          });
 
-// The peak resident memory of this process in KiB; reset sets the peak to what is resident now.
-int64_t PeakKiB(bool reset = false)
-{
-    if (reset) {
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-    }
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toLongLong();
-    return -1;
-}
-
-int64_t ResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLongLong();
-    return -1;
-}
-
 // A recording of more frames than a document has layers for loads as many as fit, says how many were left
 // out, and is not saved over by Save; its time and memory follow what it holds (frames of one changed
 // pixel on a canvas of 1280 x 400), not 1,024 flat canvases.
@@ -992,12 +958,13 @@ TEST_F(ActionCheck, AnAnimationOfMoreFramesThanLayersLoadsWhatFitsAndSaysSo)
 {
     const QString source = Recording(folder() + "/long.png", 1280, 400, 1030);
     const std::vector<uint8_t> bytes = FileBytes(source);
-    const int64_t before = PeakKiB(true);
-    const int64_t resident = ResidentKiB();
+    ResetPeakMemory();
+    const int64_t before = StatusKiB("VmHWM");
+    const int64_t resident = StatusKiB("VmRSS");
     const auto start = std::chrono::steady_clock::now();
     LoadThroughOpen(*this, source);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const int64_t peak = PeakKiB();
+    const int64_t peak = StatusKiB("VmHWM");
     ASSERT_NE(canvas(), nullptr);
     EXPECT_EQ(engine()->LayerCount(), 1024);
     EXPECT_EQ(Messages(*this),
@@ -1012,18 +979,9 @@ TEST_F(ActionCheck, AnAnimationOfMoreFramesThanLayersLoadsWhatFitsAndSaysSo)
     const int64_t grown = peak - std::max(before, resident);
     // The sanitizers slow the read and ThreadSanitizer's shadow is resident beside what it shadows; the old
     // road is caught by its message, its Save and its peak as well as by its time.
-#if defined(__SANITIZE_THREAD__)
-    const double slowdown = 30;
-    const int64_t shadow = 5;
-#elif defined(__SANITIZE_ADDRESS__)
-    const double slowdown = 6;
-    const int64_t shadow = 1;
-#else
-    const double slowdown = 1.6;
-    const int64_t shadow = 1;
-#endif
-    EXPECT_LT(seconds, 5.0 * slowdown);
-    EXPECT_LE(grown, shadow * (int64_t(2 * held / 1024) + 64 * 1024)) << "held " << held / 1024 << " KiB";
+    EXPECT_LT(seconds, 5.0 * SanitizerSlowdown(30, 6, 1.6));
+    EXPECT_LE(grown, kShadowFactor * (int64_t(2 * held / 1024) + 64 * 1024))
+        << "held " << held / 1024 << " KiB";
 
     answers().clearSeen();
     answers().reject();

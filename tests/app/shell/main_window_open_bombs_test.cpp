@@ -33,9 +33,14 @@
 #include "formats/codec/gif_encoder.h"
 #include "formats/codec/psd_save.h"
 #include "tests/app/support/ui_harness.h"
+#include "tests/support/process_memory.h"
 #include "vesk/core/string_convert.h"
 
 using namespace vesk;
+using vesk::test::kShadowFactor;
+using vesk::test::ResetPeakMemory;
+using vesk::test::SanitizerSlowdown;
+using vesk::test::StatusKiB;
 
 namespace {
 
@@ -175,22 +180,6 @@ QImage Stripes(int width, int height)
     return image;
 }
 
-uint64_t ProcStatusKb(const char* name)
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return 0;
-    char line[256];
-    unsigned long long kb = 0;
-    const size_t n = std::strlen(name);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, name, n) == 0 && line[n] == ':') {
-            std::sscanf(line + n + 1, "%llu", &kb);
-            break;
-        }
-    std::fclose(f);
-    return kb;
-}
-
 // The peak memory of one step, above what the process held when it began: the kernel's peak mark is set
 // back to the present size first (each test runs in its own process, so no other test's peak counts).
 class CPeakMemory
@@ -198,21 +187,18 @@ class CPeakMemory
 public:
     CPeakMemory()
     {
-        if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", f);
-            std::fclose(f);
-        }
-        start = ProcStatusKb("VmRSS");
+        ResetPeakMemory();
+        start = uint64_t(std::max<int64_t>(StatusKiB("VmRSS"), 0));
     }
     // What the process holds now above its start.
     uint64_t HeldMB() const
     {
-        const uint64_t now = ProcStatusKb("VmRSS");
+        const uint64_t now = uint64_t(std::max<int64_t>(StatusKiB("VmRSS"), 0));
         return now > start ? (now - start) / 1024 : 0;
     }
     uint64_t GrowthMB() const
     {
-        const uint64_t peak = ProcStatusKb("VmHWM");
+        const uint64_t peak = uint64_t(std::max<int64_t>(StatusKiB("VmHWM"), 0));
         return peak > start ? (peak - start) / 1024 : 0;
     }
 
@@ -264,16 +250,8 @@ protected:
 // was lost. Every document that arrives is a single layer of the picture's size.
 // The sanitizers slow every read and ThreadSanitizer's shadow memory is resident with what it shadows; a
 // loaded machine slows the plain build too. The old roads took gigabytes, which the bounds still catch.
-#if defined(__SANITIZE_THREAD__)
-constexpr double kSlowdown = 12;
-constexpr uint64_t kShadow = 5;
-#elif defined(__SANITIZE_ADDRESS__)
-constexpr double kSlowdown = 6;
-constexpr uint64_t kShadow = 1;
-#else
-constexpr double kSlowdown = 2;
-constexpr uint64_t kShadow = 1;
-#endif
+constexpr double kSlowdown = SanitizerSlowdown(12, 6, 2);
+constexpr uint64_t kShadow = uint64_t(kShadowFactor);
 
 TEST_F(OpenBombs, PicturesCostWhatTheyHoldAndCutOnesSayWhatWasLost)
 {

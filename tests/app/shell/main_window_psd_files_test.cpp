@@ -25,6 +25,7 @@
 #include "formats/codec/psd_save.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/formats/codec/psd_build.h"
+#include "tests/support/process_memory.h"
 #include "vesk/core/string_convert.h"
 
 using namespace vesk;
@@ -32,11 +33,7 @@ using namespace vesk_test;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kSlowdown = 4;
-#else
-constexpr int kSlowdown = 1;
-#endif
+constexpr int kSlowdown = int(vesk::test::SanitizerSlowdown(4, 4, 1));
 
 // The processor time of the calling thread in milliseconds.
 int64_t ThreadMs()
@@ -46,31 +43,11 @@ int64_t ThreadMs()
     return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-// A field of /proc/self/status in KiB.
-int64_t StatusKiB(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line))
-        if (line.compare(0, key.size(), key) == 0) return std::stoll(line.substr(key.size()));
-    return -1;
-}
-
 // What is resident once the heap has given back what is free.
 int64_t ResidentKiB()
 {
     malloc_trim(0);
-    return StatusKiB("VmRSS");
-}
-
-// Starts a new peak: the kernel sets the process's peak to what is resident now.
-bool ResetPeak()
-{
-    std::ofstream out("/proc/self/clear_refs");
-    out << "5";
-    out.flush();
-    return bool(out);
+    return vesk::test::StatusKiB("VmRSS");
 }
 
 const int kHuge = 24000;
@@ -248,13 +225,13 @@ TEST_P(CraftedPsd, OpensInTimeAndMemoryAndSaysWhatWasLost)
     modal.chooseFile(path);
     modal.pressButton(QMessageBox::Ok);
     const int64_t before = ResidentKiB();
-    ASSERT_TRUE(ResetPeak());
+    ASSERT_TRUE(vesk::test::ResetPeakMemory());
     // The open runs on this thread: its processor time, unlike the time on the clock, does not grow
     // with the load other programs put on the machine.
     const int64_t start = ThreadMs();
     ui->action_FileOpen->trigger();
     const int64_t ms = ThreadMs() - start;
-    const int64_t peak = StatusKiB("VmHWM") - before;
+    const int64_t peak = vesk::test::StatusKiB("VmHWM") - before;
     const int64_t held = ResidentKiB() - before;
     EXPECT_LT(ms, 800 * kSlowdown);
     EXPECT_LE(peak, 2 * held + 64 * 1024) << "held " << held << " KiB";
