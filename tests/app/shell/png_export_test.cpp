@@ -21,6 +21,21 @@ using namespace vesk;
 using namespace vesk::test;
 using A = TFormAction;
 
+// File > Export into the check's folder under name, the dialog's format at index (0 opaque PNG, 1
+// transparent PNG), with no size limit; the file's path.
+QString Export(CActionCheck& h, int format, const char* name)
+{
+    AnswerWith<DialogExport>(h, [format](DialogExport* d) {
+        d->comboFormat->setCurrentIndex(format);
+        if (d->checkLimit->isChecked()) d->checkLimit->click();
+        d->accept();
+    });
+    const QString path = h.folder() + QLatin1Char('/') + QLatin1String(name);
+    h.answers().chooseFile(path);
+    h.use(A::action_FileExport);
+    return path;
+}
+
 // File > Export as PNG, opaque and transparent, through the menu: the file holds exactly the document's
 // pixels, as the toolkit and our own reader read it, with the document's resolution.
 TEST_F(ActionCheck, ThePngExportHoldsTheDocumentsPixels)
@@ -51,14 +66,7 @@ TEST_F(ActionCheck, ThePngExportHoldsTheDocumentsPixels)
     } cases[] = {{0, "opaque.png", false}, {1, "clear.png", true}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        AnswerWith<DialogExport>(*this, [&](DialogExport* d) {
-            d->comboFormat->setCurrentIndex(k.index);
-            if (d->checkLimit->isChecked()) d->checkLimit->click();
-            d->accept();
-        });
-        const QString path = folder() + QLatin1Char('/') + QLatin1String(k.name);
-        answers().chooseFile(path);
-        use(A::action_FileExport);
+        const QString path = Export(*this, k.index, k.name);
         ASSERT_TRUE(QFile::exists(path));
 
         const QImage back(path);
@@ -121,14 +129,7 @@ TEST_F(ActionCheck, ThePngExportInAnimationModeHoldsTheShownFrame)
         clickLayer(1);
         ASSERT_EQ(e->Animation()->ActiveFrame(), 1);
 
-        AnswerWith<DialogExport>(*this, [&](DialogExport* d) {
-            d->comboFormat->setCurrentIndex(0);
-            if (d->checkLimit->isChecked()) d->checkLimit->click();
-            d->accept();
-        });
-        const QString path = folder() + QLatin1Char('/') + QLatin1String(k.name);
-        answers().chooseFile(path);
-        use(A::action_FileExport);
+        const QString path = Export(*this, 0, k.name);
         ASSERT_TRUE(QFile::exists(path));
         const QImage back(path);
         ASSERT_EQ(back.size(), QSize(w, h));
