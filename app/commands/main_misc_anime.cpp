@@ -178,6 +178,9 @@ bool MainMisc::FileExportAGIF(WidgetCanvas* canvas)
         else
             msf_gif_free(msf_gif_end(&state));
         if (failed) WarnWrite(canvas, path);
+    } else {
+        // The encoder's frame buffers could not be had: nothing was written, and the painter is told.
+        WarnWrite(canvas, path);
     }
     DialogAGIF::gInfiniteLoop = infinite;
     DialogAGIF::gTrans = transparent;

@@ -281,7 +281,11 @@ void MainMisc::Apng2Gif(const std::wstring& source, const std::wstring& target, 
     msf_gif_alpha_threshold = 0;
     msf_gif_repeat_count = 0;
     msf_gif_state state = {};
-    if (!msf_gif_begin(&state, w, h)) return;
+    if (!msf_gif_begin(&state, w, h)) {
+        // The encoder's frame buffers could not be had: nothing was written, and the painter is told.
+        WarnWrite(target);
+        return;
+    }
     BeforeQtProgressCancelable();
     double percent = 0;
     CApngDecoder decoder;

@@ -576,36 +576,59 @@ TEST_F(ActionCheck, AVideoWriteRemovesWhatAKilledOneLeft)
 }
 
 constexpr char kFailFolderVariable[] = "KV_COMPOSE_FAIL_TEST_FOLDER";
-// The bytes of one composed frame of the document below: no other allocation of the export has that size.
+constexpr char kFailKindVariable[] = "KV_COMPOSE_FAIL_KIND";
+// The bytes of one composed frame of the document below: no other allocation of the export has that size
+// but the GIF encoder's two frame buffers, taken before the first frame.
 constexpr int kFailW = 250, kFailH = 170;
 
 // The child's run; only the test below starts it, with the failing allocator preloaded (it is disabled in a
-// plain run): File > Export Animation (MP4) of a document of two frames over old.mp4 of the folder, while
-// the memory of a composed frame is refused. It prints what each message box said.
+// plain run), while the memory of a frame of the document below is refused: by its kind, File > Export
+// Animation (MP4: "mp4", GIF: "gif") of a document of two frames over old.mp4 or old.gif of the folder, or
+// the conversion of an animated PNG of that size to a GIF named old.gif ("convert"). It prints what each
+// message box said.
 TEST_F(ActionCheck, DISABLED_ExportWhileAFrameCannotBeComposed)
 {
     const QString dir = qEnvironmentVariable(kFailFolderVariable);
     ASSERT_FALSE(dir.isEmpty()) << "started without its folder";
+    const QString kind = qEnvironmentVariable(kFailKindVariable);
     const auto arm = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "kv_failing_malloc_arm"));
     ASSERT_NE(arm, nullptr) << "started without the failing allocator";
     ASSERT_NE(open(kFailW, kFailH), nullptr);
     addLayer();
     const size_t before = answers().seen().size();
-    // The file chosen, and Yes to replacing it (from a timer of its own: the answerer waits in this answer).
-    AnswerWith<QFileDialog>(*this, [&dir](QFileDialog* d) {
-        QTimer::singleShot(0, [] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            EXPECT_NE(box, nullptr) << "replacing the file was not asked";
-            if (box) box->button(QMessageBox::Yes)->click();
+    const QString old =
+        dir + (kind == QLatin1String("mp4") ? QStringLiteral("/old.mp4") : QStringLiteral("/old.gif"));
+    if (kind == QLatin1String("convert")) {
+        // File > Open of an animated PNG of that size (beside the folder), converted to a GIF named old.gif.
+        const QString source =
+            Animation(QFileInfo(dir).path() + QStringLiteral("/source.png"), 5, {1, 1}, kFailW, kFailH);
+        ConvertThroughOpen<DialogConvertGif>(*this, source, old, [arm](DialogConvertGif*) { arm(); });
+    } else {
+        // The file chosen, and Yes to replacing it (from a timer of its own: the answerer waits in this
+        // answer).
+        AnswerWith<QFileDialog>(*this, [&old](QFileDialog* d) {
+            QTimer::singleShot(0, [] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                EXPECT_NE(box, nullptr) << "replacing the file was not asked";
+                if (box) box->button(QMessageBox::Yes)->click();
+            });
+            d->selectFile(old);
+            static_cast<QDialog*>(d)->accept();
         });
-        d->selectFile(dir + QStringLiteral("/old.mp4"));
-        static_cast<QDialog*>(d)->accept();
-    });
-    AnswerWith<DialogMP4>(*this, [arm](DialogMP4* d) {
-        arm();
-        PressOk(d);
-    });
-    use(A::action_FileExportMP4);
+        if (kind == QLatin1String("gif")) {
+            AnswerWith<DialogAGIF>(*this, [arm](DialogAGIF* d) {
+                arm();
+                PressOk(d);
+            });
+            use(A::action_FileExportAGIF);
+        } else {
+            AnswerWith<DialogMP4>(*this, [arm](DialogMP4* d) {
+                arm();
+                PressOk(d);
+            });
+            use(A::action_FileExportMP4);
+        }
+    }
     for (size_t k = before; k < answers().seen().size(); ++k)
         if (answers().seen()[k].className == QLatin1String("QMessageBox"))
             std::printf("MESSAGE %s\n", QString(answers().seen()[k].text)
@@ -615,43 +638,54 @@ TEST_F(ActionCheck, DISABLED_ExportWhileAFrameCannotBeComposed)
     std::fflush(stdout);
 }
 
-// An export that cannot compose a frame (the machine is out of memory) writes no video: an older file of
-// the name keeps its bytes, and the painter is told that the file was not written.
+// An export or conversion that cannot get the memory of a frame (the machine is out of memory) writes no
+// video or GIF: an older file of the name keeps its bytes, and the painter is told that the file was not
+// written.
 TEST_F(ActionCheck, AFrameThatCannotBeComposedLeavesTheOlderVideo)
 {
-    const QString dir = folder() + QStringLiteral("/out");
-    ASSERT_TRUE(QDir().mkpath(dir));
-    const QString old = dir + QStringLiteral("/old.mp4");
-    {
-        QFile f(old);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("the painter's earlier video");
+    for (const char* kind : {"mp4", "gif", "convert"}) {
+        SCOPED_TRACE(kind);
+        const QString dir = folder() + QStringLiteral("/out_") + QLatin1String(kind);
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const QString old = dir + (QLatin1String(kind) == QLatin1String("mp4") ? QStringLiteral("/old.mp4")
+                                                                               : QStringLiteral("/old.gif"));
+        // The conversion writes a new name: the painter is told and no file is left.
+        const bool older = QLatin1String(kind) != QLatin1String("convert");
+        if (older) {
+            QFile f(old);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("the painter's earlier animation");
+        }
+        const std::vector<std::string> listed = Listing(dir);
+        const QString tmp = folder() + QStringLiteral("/tmp");
+        ASSERT_TRUE(QDir().mkpath(tmp));
+        // A sanitizer's runtime wants to come first; the preloaded allocator hands every other size on to it.
+        const TChildResult child = RunChild(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_also_run_disabled_tests"),
+             QStringLiteral("--gtest_filter=ActionCheck.DISABLED_ExportWhileAFrameCannotBeComposed")},
+            120000,
+            {std::string(kFailFolderVariable) + "=" + dir.toStdString(),
+             std::string(kFailKindVariable) + "=" + kind, "QT_QPA_PLATFORM=offscreen",
+             "TMPDIR=" + tmp.toStdString(), std::string("LD_PRELOAD=") + KV_FAILING_MALLOC,
+             "KV_FAILING_MALLOC_SIZE=" + std::to_string(kFailW * kFailH * 4),
+             "ASAN_OPTIONS=" + qEnvironmentVariable("ASAN_OPTIONS").toStdString() +
+                 ":verify_asan_link_order=0"});
+        ASSERT_TRUE(child.finished);
+        const QString output = QString::fromUtf8(child.out);
+        EXPECT_EQ(child.exitCode, 0) << output.toStdString();
+        QStringList messages;
+        for (const QString& line : output.split(QLatin1Char('\n')))
+            if (line.startsWith(QStringLiteral("MESSAGE "))) messages << line.mid(8);
+        EXPECT_EQ(messages, QStringList{QString(Trans_StrChild(3) + QStringLiteral("\n\n") + old)
+                                            .replace(QLatin1Char('\n'), QLatin1Char('|'))});
+        if (older) {
+            QFile f(old);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), QByteArray("the painter's earlier animation"));
+        }
+        EXPECT_EQ(Listing(dir), listed);
     }
-    const std::vector<std::string> listed = Listing(dir);
-    const QString tmp = folder() + QStringLiteral("/tmp");
-    ASSERT_TRUE(QDir().mkpath(tmp));
-    // A sanitizer's runtime wants to come first; the preloaded allocator hands every other size on to it.
-    const TChildResult child = RunChild(
-        QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_also_run_disabled_tests"),
-         QStringLiteral("--gtest_filter=ActionCheck.DISABLED_ExportWhileAFrameCannotBeComposed")},
-        120000,
-        {std::string(kFailFolderVariable) + "=" + dir.toStdString(), "QT_QPA_PLATFORM=offscreen",
-         "TMPDIR=" + tmp.toStdString(), std::string("LD_PRELOAD=") + KV_FAILING_MALLOC,
-         "KV_FAILING_MALLOC_SIZE=" + std::to_string(kFailW * kFailH * 4),
-         "ASAN_OPTIONS=" + qEnvironmentVariable("ASAN_OPTIONS").toStdString() + ":verify_asan_link_order=0"});
-    ASSERT_TRUE(child.finished);
-    const QString output = QString::fromUtf8(child.out);
-    EXPECT_EQ(child.exitCode, 0) << output.toStdString();
-    QStringList messages;
-    for (const QString& line : output.split(QLatin1Char('\n')))
-        if (line.startsWith(QStringLiteral("MESSAGE "))) messages << line.mid(8);
-    EXPECT_EQ(messages, QStringList{QString(Trans_StrChild(3) + QStringLiteral("\n\n") + old)
-                                        .replace(QLatin1Char('\n'), QLatin1Char('|'))});
-    QFile f(old);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("the painter's earlier video"));
-    EXPECT_EQ(Listing(dir), listed);
 }
 
 // The seconds typed into the conversion dialog are the limit: "3" stays 3 seconds and is not completed to
