@@ -463,7 +463,8 @@ void CDovidViewDraw::DrawLayers(CDovidEngine& e, CImage32& image, const NRECT& r
         const bool member = gate;
         const bool stencil = l.Masking() && l.MaskingTypeStencil();
         // A preview's copy may hold pixels beyond the layer's painted bounds (a blur spreads them).
-        if (gate && bitmap && !groupBase && i != activeIndex && !l.Overlay().Exists() && !stencil && !work) {
+        if (gate && visible && bitmap && !groupBase && i != activeIndex && !l.Overlay().Exists() &&
+            !stencil && !work) {
             NRECT content = l.ColoredRectLayer();
             content.Move(l.OfsX() + moveX, l.OfsY() + moveY);
             const NRECT hit = NRECT::And(&content, &rect);
