@@ -20,6 +20,8 @@ struct msf_gif_state;
 
 namespace vesk {
 class CImage32;
+template <class T, int K> class CImageTile;
+using CImageTile32 = CImageTile<CImage32, 128>;
 class Mp4Writer;
 struct TApngLoss;
 } // namespace vesk
@@ -186,6 +188,13 @@ public:
     // file, the picture's size and the bytes wanted and free.
     static void WarnOpenMemory(QWidget* parent, const QString& path, int width, int height, uint64_t needed,
                                uint64_t available);
+    // A picture file read as File > Open reads one (a band at a time, within the memory that is free, with
+    // the cancellable progress) and handed to use, which keeps or copies the tiles and answers whether it
+    // did. *lost says what a damaged file lost (empty for a whole one). False when the picture was not read
+    // or not taken; *said is set when the user was told why (the memory it needs) or cancelled.
+    static bool ReadPicture(QWidget* parent, const QString& path,
+                            const std::function<bool(const vesk::CImageTile32&)>& use, QString* lost,
+                            bool* said);
     // The resolution of an image of the given dots per metre: dpi rounded half away from zero.
     static int DpiFromDotsPerMeter(int dotsPerMeter);
     // Crash recovery: reopens the auto-save file an earlier run left (the document path its path file

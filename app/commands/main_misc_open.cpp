@@ -222,18 +222,15 @@ TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out)
     return ReadFlatQt(path, bytes, budget, again, out);
 }
 
-// Opens a flat image into a new canvas. Null with *handled set when the user was told why (memory) or
-// cancelled; null without it when the file cannot be read. *lost says what the file should have held and
-// did not (empty for a whole file).
-WidgetCanvas* OpenFlat(CMainServices* main, const QString& native, const QString& ext, bool* handled,
-                       QString* lost)
+// Reads a picture for a layer that will copy its tiles, the copy taken from the budget too, with the
+// cancellable progress (an open of a huge picture can take seconds: the bar shows after one, a Cancel after
+// five). False with *handled set when the user was told why (memory) or cancelled; false without it when
+// the file cannot be read.
+bool ReadForLayer(QWidget* parent, const QString& native, TFlatPicture& picture, bool* handled)
 {
-    // An open of a huge picture can take seconds: the bar shows after one, a Cancel after five.
     BeforeQtProgressCancelable();
     COpenBudget budget;
-    TFlatPicture picture;
     TFlatRead read = ReadFlat(native, budget, picture);
-    // The document's layer is a copy of the tiles read.
     if (read == TFlatRead::kRead) {
         uint64_t present = 0;
         for (int i = 0; i < picture.tiles.tileCount; ++i)
@@ -242,13 +239,21 @@ WidgetCanvas* OpenFlat(CMainServices* main, const QString& native, const QString
             read = TFlatRead::kMemory;
     }
     AfterQtProgress();
-    if (read != TFlatRead::kRead) {
-        if (read == TFlatRead::kMemory)
-            MainMisc::WarnOpenMemory(main->asWidget(), native, picture.width, picture.height, budget.Needed(),
-                                     budget.Available());
-        *handled = read != TFlatRead::kFailed;
-        return nullptr;
-    }
+    if (read == TFlatRead::kMemory)
+        MainMisc::WarnOpenMemory(parent, native, picture.width, picture.height, budget.Needed(),
+                                 budget.Available());
+    *handled = read != TFlatRead::kFailed && read != TFlatRead::kRead;
+    return read == TFlatRead::kRead;
+}
+
+// Opens a flat image into a new canvas. Null with *handled set when the user was told why (memory) or
+// cancelled; null without it when the file cannot be read. *lost says what the file should have held and
+// did not (empty for a whole file).
+WidgetCanvas* OpenFlat(CMainServices* main, const QString& native, const QString& ext, bool* handled,
+                       QString* lost)
+{
+    TFlatPicture picture;
+    if (!ReadForLayer(main->asWidget(), native, picture, handled)) return nullptr;
     BeginWaitCursor();
     auto* canvas = new WidgetCanvas(main->asWidget());
     canvas->Initialize(picture.tiles);
@@ -514,6 +519,16 @@ void MainMisc::OpenLocalFolder(const QString& folder)
 void MainMisc::WarnDamaged(QWidget* parent, const QString& path, const QString& lost)
 {
     Prompts().warn(parent, Trans_StrMain(781).arg(QDir::toNativeSeparators(path), lost));
+}
+
+bool MainMisc::ReadPicture(QWidget* parent, const QString& path,
+                           const std::function<bool(const CImageTile32&)>& use, QString* lost, bool* said)
+{
+    TFlatPicture picture;
+    *said = false;
+    if (!ReadForLayer(parent, path, picture, said)) return false;
+    *lost = picture.lost;
+    return use(picture.tiles);
 }
 
 void MainMisc::WarnOpenMemory(QWidget* parent, const QString& path, int width, int height, uint64_t needed,

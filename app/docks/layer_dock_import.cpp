@@ -11,6 +11,7 @@
 
 #include "app/canvas/widget_canvas.h"
 #include "app/colour/pattern_panel.h"
+#include "app/commands/main_misc.h"
 #include "app/docks/layer_dock.h"
 #include "app/docks/layer_dock_list.h"
 #include "app/glue/qt_image.h"
@@ -126,21 +127,30 @@ void WidgetLayerList::ImportAsLayer(const QString& path)
     CWaitCursorScope wait;
     CDovidEngine* e = c->Canvas()->Engine();
     if (QtSupportImageExt(suffix)) {
-        QImage image;
-        if (!ReadQImage(image, path)) {
-            Warn(this, Trans_StrMain(701));
-        } else {
-            if (image.depth() != 32) image = image.convertToFormat(QImage::Format_ARGB32);
-            CImage32 pixels;
-            if (!GetQtImage(image, pixels)) {
-                Warn(this, Trans_StrMain(701));
-            } else if (EventLayerAdd(c->Canvas()->Event(), &pixels, 0, 0, std::string())) {
+        // Read as File > Open reads a picture: what the file holds, not what it declares, costs memory, and
+        // a damaged file gives what could be read, said.
+        QString lost;
+        bool said = false;
+        bool refused = false;
+        const bool added = MainMisc::ReadPicture(
+            this, path,
+            [&](const CImageTile32& tiles) {
+                if (!EventLayerAdd(c->Canvas()->Event(), tiles, 0, 0, std::string())) {
+                    refused = true;
+                    return false;
+                }
                 if (CDovidLayer* layer = e->ActiveLayer())
                     layer->SetName(QFileInfo(path).fileName().toStdWString());
-            } else {
-                // A full layer table refuses the layer: the same words as a document import that cannot fit.
-                Warn(this, Trans_StrLayer(108));
-            }
+                return true;
+            },
+            &lost, &said);
+        if (refused) {
+            // A full layer table refuses the layer: the same words as a document import that cannot fit.
+            Warn(this, Trans_StrLayer(108));
+        } else if (!added && !said) {
+            Warn(this, Trans_StrMain(701));
+        } else if (added && !lost.isEmpty()) {
+            Warn(this, Trans_StrMain(784).arg(QDir::toNativeSeparators(path), lost));
         }
     } else if (suffix == QLatin1String("qvp") || suffix == QLatin1String("qvz")) {
         importDocument(path, suffix == QLatin1String("qvz"));

@@ -26,6 +26,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 namespace vesk {
 
@@ -184,6 +185,74 @@ bool Widen(const CImage32& from, CImage64& to)
     return true;
 }
 
+// The tiled colour image at (x, y) in the layer's tiles of their depth, grown to hold it as PutImage grows
+// them, tile by tile: a tile of one colour is laid as a fill, so that a picture that holds little costs
+// little; a 64-bit layer takes each pixel widened as Widen widens it. False when the size does not fit or
+// the tiles refuse it.
+template <class TTile>
+bool PutTiles(CDovidLayer* layer, TTile& tiles, const CImageTile32& image, int x, int y)
+{
+    using P = typename TTile::P;
+    const int64_t w = std::max<int64_t>(tiles.width, int64_t(x) + image.width);
+    const int64_t h = std::max<int64_t>(tiles.height, int64_t(y) + image.height);
+    if (w > INT_MAX || h > INT_MAX) return false;
+    if (w != tiles.width || h != tiles.height) {
+        layer->Resize(int(w), int(h));
+        if (tiles.width != w || tiles.height != h) return false;
+    }
+    constexpr int K = CImageTile32::kTile;
+    const auto widen = [](TBpp32 c) {
+        if constexpr (std::is_same_v<P, TBpp64>)
+            return c.a == 0 ? TBpp64{} : Bpp64(c);
+        else
+            return c;
+    };
+    CImage64 wide;
+    if constexpr (std::is_same_v<P, TBpp64>) {
+        if (!wide.Resize(K, K) || wide.Width() != K) return false;
+    }
+    CImageLockPixelGuard<const CImageTile32> lock(&image);
+    for (int r = 0; r < image.rows; ++r) {
+        for (int c = 0; c < image.cols; ++c) {
+            const int tw = std::min(K, image.width - c * K);
+            const int th = std::min(K, image.height - r * K);
+            TBpp32 u;
+            const CImage32* tile = image.GetTile(c, r, &u);
+            CBltInfo<P> info;
+            if (!tile) {
+                if (u.Word() == 0) continue;
+                info.color = widen(u);
+                if (!tiles.Fill(&info, x + c * K, y + r * K, tw, th)) return false;
+                continue;
+            }
+            bool put = false;
+            if constexpr (std::is_same_v<P, TBpp64>) {
+                for (int ty = 0; ty < th; ++ty) {
+                    const TBpp32* from = tile->PixelAddressNC(0, ty);
+                    TBpp64* to = wide.PixelAddressNC(0, ty);
+                    for (int tx = 0; tx < tw; ++tx)
+                        to[tx] = widen(from[tx]);
+                }
+                put = TTile::Blt(&info, &tiles, x + c * K, y + r * K, &wide, 0, 0, tw, th);
+            } else {
+                put = TTile::Blt(&info, &tiles, x + c * K, y + r * K, tile, 0, 0, tw, th);
+            }
+            if (!put) return false;
+        }
+    }
+    return true;
+}
+
+// The tiled image as one flat image, for the roads that take only a flat one. False when the memory was
+// refused.
+bool Flatten(const CImageTile32& from, CImage32& to)
+{
+    if (!to.Resize(from.width, from.height) || to.Width() != from.width || to.Height() != from.height)
+        return false;
+    CBltInfo<TBpp32> info;
+    return CImageTile32::Blt(&info, &to, 0, 0, &from, 0, 0, from.width, from.height);
+}
+
 } // namespace
 
 void EventLayerAdd(CDovidEvent* event, TLayerAddType kind, bool below)
@@ -264,11 +333,13 @@ void EventLayerAddFolderAbove(CDovidEvent* event, bool passThrough)
     EndWaitCursor(cursor);
 }
 
-bool EventLayerAdd(CDovidEvent* event, const CImage32* i32, const CImage8* i8, const CImage1* i1, int x,
-                   int y, const std::string& label)
+namespace {
+
+bool AddLayerOf(CDovidEvent* event, const CImage32* i32, const CImage8* i8, const CImage1* i1,
+                const CImageTile32* t32, int x, int y, const std::string& label)
 {
     CDovidEngine* e = event ? event->Core() : nullptr;
-    if (!e || (!i32 && !i8 && !i1)) return false;
+    if (!e || (!i32 && !i8 && !i1 && !t32)) return false;
     auto lock = event->LockDocument();
     CDovidLayer* active = e->ActiveLayer();
     if (!active) return false;
@@ -278,7 +349,10 @@ bool EventLayerAdd(CDovidEvent* event, const CImage32* i32, const CImage8* i8, c
     if (active->Type() == kLayerVector) {
         const int layerIndex = e->ActiveIndex();
         const int objectIndex = active->Vector().AddIndex();
-        CDovidVector* object = e->AddVector(active, objectIndex);
+        // An image object takes only a flat image.
+        CImage32 flat;
+        if (t32 && Flatten(*t32, flat)) i32 = &flat;
+        CDovidVector* object = t32 && i32 != &flat ? nullptr : e->AddVector(active, objectIndex);
         if (object) {
             bool ok = true;
             if (i32) ok = ok && object->SetImg32(*i32, VectorImage);
@@ -298,19 +372,22 @@ bool EventLayerAdd(CDovidEvent* event, const CImage32* i32, const CImage8* i8, c
         // A document of 16 bits per channel takes a colour image at its own depth, as its new layers are:
         // a pasted picture then filters as smoothly as the rest of the drawing.
         CImage64 wide;
-        const bool deep = i32 && e->LC16();
-        bool ready = !deep || Widen(*i32, wide);
-        CDovidLayer* layer = !ready ? nullptr
-                             : deep ? e->AddLayer64(true, false)
-                             : i32  ? e->AddLayer32(true, false)
-                             : i8   ? e->AddLayer8(true, false, 0)
-                                    : e->AddLayer1(true, false);
+        const bool colour = i32 || t32;
+        const bool deep = colour && e->LC16();
+        bool ready = !deep || t32 || Widen(*i32, wide);
+        CDovidLayer* layer = !ready   ? nullptr
+                             : deep   ? e->AddLayer64(true, false)
+                             : colour ? e->AddLayer32(true, false)
+                             : i8     ? e->AddLayer8(true, false, 0)
+                                      : e->AddLayer1(true, false);
         if (layer) {
             const int added = e->ActiveIndex();
-            bool put = deep  ? PutImage(layer, layer->Img64(), wide, x, y)
-                       : i32 ? PutImage(layer, layer->Img32(), *i32, x, y)
-                       : i8  ? PutImage(layer, layer->Img8(), *i8, x, y)
-                             : PutImage(layer, layer->Img1(), *i1, x, y);
+            bool put = t32 && deep ? PutTiles(layer, layer->Img64(), *t32, x, y)
+                       : t32       ? PutTiles(layer, layer->Img32(), *t32, x, y)
+                       : deep      ? PutImage(layer, layer->Img64(), wide, x, y)
+                       : i32       ? PutImage(layer, layer->Img32(), *i32, x, y)
+                       : i8        ? PutImage(layer, layer->Img8(), *i8, x, y)
+                                   : PutImage(layer, layer->Img1(), *i1, x, y);
             if (put) {
                 CDovidEngine::ApplyAddLayerProp(layer, clip);
                 put = event->Undo()->PushUndoLayerAdd(added, previous, label);
@@ -328,6 +405,19 @@ bool EventLayerAdd(CDovidEvent* event, const CImage32* i32, const CImage8* i8, c
     if (done || e->ActiveLayer()) e->SetActive();
     EndWaitCursor(cursor);
     return done;
+}
+
+} // namespace
+
+bool EventLayerAdd(CDovidEvent* event, const CImage32* i32, const CImage8* i8, const CImage1* i1, int x,
+                   int y, const std::string& label)
+{
+    return AddLayerOf(event, i32, i8, i1, nullptr, x, y, label);
+}
+
+bool EventLayerAdd(CDovidEvent* event, const CImageTile32& image, int x, int y, const std::string& label)
+{
+    return AddLayerOf(event, nullptr, nullptr, nullptr, &image, x, y, label);
 }
 
 bool EventLayerAdd(CDovidEvent* event, const CImage32* image, int x, int y, const std::string& label)

@@ -6,6 +6,7 @@
 
 #include "engine/input/event.h"
 #include "vesk/core/progress.h"
+#include "vesk/image/tile_image.h"
 
 #include <cstdint>
 #include <string>
@@ -50,6 +51,9 @@ void EventLayerAddFolderAbove(CDovidEvent* event, bool passThrough);
 bool EventLayerAdd(CDovidEvent* event, const CImage32* i32, const CImage8* i8, const CImage1* i1, int x,
                    int y, const std::string& label);
 bool EventLayerAdd(CDovidEvent* event, const CImage32* image, int x, int y, const std::string& label);
+// The same for a tiled colour image: its tiles of one colour stay fills in the layer, so a large picture
+// that holds little takes little memory on the way.
+bool EventLayerAdd(CDovidEvent* event, const CImageTile32& image, int x, int y, const std::string& label);
 bool EventLayerAdd(CDovidEvent* event, const CImage8* image, int x, int y, const std::string& label);
 bool EventLayerAdd(CDovidEvent* event, const CImage1* image, int x, int y, const std::string& label);
 // At the position of the last copy when it came from this document, else at (0, 0).

@@ -206,6 +206,14 @@ private:
     uint64_t start = 0;
 };
 
+// Noise, so that the compressed data is spread over the rows and a cut loses the rows after it.
+bool Noise(int x, int y)
+{
+    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return ((h >> 16) & 1) != 0;
+}
+
 class OpenBombs : public vesk::test::UiTest
 {
 protected:
@@ -259,13 +267,7 @@ TEST_F(OpenBombs, PicturesCostWhatTheyHoldAndCutOnesSayWhatWasLost)
     const QByteArray gif = Gif(stripes);
     const QByteArray jpeg = Jpeg(stripes);
     const QByteArray rle = RleBitmap(256, 256, RedRows(256, 256, true));
-    // Noise, so that the compressed data is spread over the rows and a cut loses the rows after it.
-    const auto noise = [](int x, int y) {
-        uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
-        h = (h ^ (h >> 13)) * 1274126177u;
-        return ((h >> 16) & 1) != 0;
-    };
-    const QByteArray stripedPng = GreyPng1(256, 256, noise);
+    const QByteArray stripedPng = GreyPng1(256, 256, Noise);
     const struct
     {
         const char* name;
@@ -340,12 +342,94 @@ TEST_F(OpenBombs, PicturesCostWhatTheyHoldAndCutOnesSayWhatWasLost)
     size_t differ = 0;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 256; ++x)
-            differ += kept.PixelGet(x, y).Word() != (noise(x, y) ? 0xFFFFFFFFu : 0xFF000000u);
+            differ += kept.PixelGet(x, y).Word() != (Noise(x, y) ? 0xFFFFFFFFu : 0xFF000000u);
     EXPECT_EQ(differ, 0u);
     EXPECT_EQ(kept.PixelGet(0, 255).Word(), 0u);
     // A cut picture opened as untitled: Save cannot write less over the file.
     EXPECT_EQ(QString::fromStdWString(opened[3]->Canvas()->Engine()->FileName()), QStringLiteral("Untitled"));
     EXPECT_NE(QString::fromStdWString(opened[2]->Canvas()->Engine()->FileName()), QStringLiteral("Untitled"));
+}
+
+// File > Open As a New Layer reads a picture as File > Open reads one: a bomb costs what it holds, not the
+// gigabytes it declares; a cut file adds what could be read and says what was lost; each layer is one step
+// of Edit > Undo.
+TEST_F(OpenBombs, ALayerOpenedFromAPictureCostsWhatItHoldsAndSaysWhatWasLost)
+{
+    const QByteArray stripedPng = GreyPng1(256, 256, Noise);
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        int width, height;
+        const char* lost; // the words the message must hold; null: no message
+        uint64_t peakMB;  // the bound of the peak
+        uint32_t corner;  // the picture's last pixel
+    } rows[] = {
+        {"black_1bit.png", GreyPng1(16384, 16384, nullptr), 16384, 16384, nullptr, 512, 0xFF000000u},
+        // The pixels a run-length bitmap leaves out take its palette's first colour.
+        {"ends_at_once.bmp", RleBitmap(16384, 16384, QByteArray("\0\1", 2)), 16384, 16384, nullptr, 512,
+         0xFFFFFFFFu},
+        {"cut_rows.png", stripedPng.left(stripedPng.size() * 3 / 5), 256, 256, "of its 256 rows", 64, 0u},
+    };
+    ASSERT_TRUE(Open(Write("small.png", GreyPng1(64, 64, nullptr)), 0).isEmpty());
+    QApplication::processEvents();
+    CDovidEngine* e = w.AC()->Canvas()->Engine();
+    QAction* openAsLayer = w.form()->action_FileOpenAsLayer;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = Write(row.name, row.bytes);
+        const int layers = e->LayerCount();
+        uint64_t growth = 0;
+        QStringList told;
+        {
+            CPeakMemory peak;
+            modal.clearSeen();
+            w.updateMenus();
+            ASSERT_TRUE(openAsLayer->isEnabled());
+            modal.chooseFile(path);
+            if (row.lost) modal.pressButton(QMessageBox::Ok);
+            openAsLayer->trigger();
+            modal.clearAnswers();
+            for (const vesk::test::TModalSeen& seen : modal.seen())
+                if (seen.className == QLatin1String("QMessageBox")) told << seen.text;
+            growth = peak.GrowthMB();
+            std::fprintf(stderr, "%s: peak +%llu MB, held +%llu MB\n", row.name, (unsigned long long)growth,
+                         (unsigned long long)peak.HeldMB());
+        }
+        ASSERT_EQ(e->LayerCount(), layers + 1);
+        const CDovidLayer* layer = e->ActiveLayer();
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(QString::fromStdWString(layer->Name()), QLatin1String(row.name));
+        EXPECT_GE(layer->Img32().width, row.width);
+        EXPECT_GE(layer->Img32().height, row.height);
+        EXPECT_LE(growth, row.peakMB * kShadow) << growth << " MB";
+        if (row.lost) {
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_TRUE(told[0].contains(QLatin1String(row.name))) << told[0].toStdString();
+            EXPECT_TRUE(told[0].contains(QLatin1String(row.lost))) << told[0].toStdString();
+            EXPECT_TRUE(told[0].contains(QLatin1String("added as a layer"))) << told[0].toStdString();
+            // What the cut PNG held arrives; the rows it lost stay transparent.
+            size_t differ = 0;
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 256; ++x)
+                    differ +=
+                        layer->Img32().PixelGet(x, y).Word() != (Noise(x, y) ? 0xFFFFFFFFu : 0xFF000000u);
+            EXPECT_EQ(differ, 0u);
+            EXPECT_EQ(layer->Img32().PixelGet(0, 255).Word(), 0u);
+        } else {
+            EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_EQ(layer->Img32().PixelGet(row.width - 1, row.height - 1).Word(), row.corner);
+        }
+        QApplication::processEvents();
+    }
+    // Each layer goes with one Undo.
+    for (int k = 3; k > 0; --k) {
+        w.updateMenus();
+        ASSERT_TRUE(w.form()->action_EditUndo->isEnabled());
+        w.form()->action_EditUndo->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(e->LayerCount(), k);
+    }
 }
 
 // An open that would need more memory than the process may take is refused, naming the picture's size

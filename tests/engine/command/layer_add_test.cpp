@@ -8,6 +8,7 @@
 #include "engine/command/layer_property.h"
 #include "engine/layer/layer_mask.h"
 #include "engine/layer/vector_list.h"
+#include "engine/layer/vector_object.h"
 #include "tests/engine/command/layer_command_fixture.h"
 #include "tests/engine/support/tile_fixture.h"
 #include "vesk/image/image1.h"
@@ -234,6 +235,66 @@ TEST(LayerAdd, OnAVectorLayerThePasteBecomesAnImageObject)
     EXPECT_EQ(f.Last(), "Paste");
     f.Undo();
     EXPECT_EQ(f.State(), before);
+}
+
+// A tiled picture (tiles of one colour, painted tiles, cut edge tiles) lands as its flat copy lands: in a
+// colour layer of either depth, at a tile corner or off the tile grid, and as an image object on a vector
+// layer.
+TEST(LayerAdd, ATiledPictureLandsAsItsFlatCopy)
+{
+    CImageTile32 tiles(300, 200);
+    CImage32 flat(300, 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            // A flat colour over the first tile column, transparent below the second tile row, noise else.
+            const uint32_t noise = (uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u) >> 8;
+            const uint32_t c = x < 128 ? 0x80406080u : y >= 128 ? 0u : 0xFF000000u | (noise & 0xFFFFFFu);
+            tiles.PixelSet(x, y, TBpp32::FromWord(c));
+            flat.PixelSet(x, y, TBpp32::FromWord(c));
+        }
+    tiles.Optimize();
+    TBpp32 u;
+    ASSERT_EQ(tiles.GetTile(0, 0, &u), nullptr) << "the first tile is not kept as its colour";
+    const struct
+    {
+        const char* name;
+        bool deep;
+        bool vector;
+        int x, y;
+    } cases[] = {{"colour at the corner", false, false, 0, 0},
+                 {"colour off the grid", false, false, 900, 50},
+                 {"16-bit colour", true, false, 37, 5},
+                 {"vector layer", false, true, 3, 4}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        LayerAddFixture a, b;
+        for (LayerAddFixture* f : {&a, &b}) {
+            if (k.deep) f->e.SetLC(kLayerChannel16);
+            if (k.vector) f->Activate(L"vector");
+        }
+        const std::string before = a.State();
+        ASSERT_TRUE(EventLayerAdd(a.event, tiles, k.x, k.y, "Paste"));
+        ASSERT_TRUE(EventLayerAdd(b.event, &flat, k.x, k.y, "Paste"));
+        EXPECT_EQ(a.State(), b.State());
+        EXPECT_EQ(a.Last(), "Paste");
+        if (k.vector) {
+            const CDovidVector* object = a.Layer(L"vector")->Vector().List().Get(0);
+            const CDovidVector* other = b.Layer(L"vector")->Vector().List().Get(0);
+            ASSERT_TRUE(object && other);
+            EXPECT_EQ(Diff(object->img32, other->img32), "");
+        } else {
+            const CDovidLayer* la = a.e.ActiveLayer();
+            const CDovidLayer* lb = b.e.ActiveLayer();
+            ASSERT_EQ(la->Type(), lb->Type());
+            EXPECT_EQ(la->Type(), k.deep ? kLayer64Bpp : kLayer32Bpp);
+            if (k.deep)
+                EXPECT_EQ(Diff(la->Img64(), lb->Img64()), "");
+            else
+                EXPECT_EQ(Diff(la->Img32(), lb->Img32()), "");
+        }
+        a.Undo();
+        EXPECT_EQ(a.State(), before);
+    }
 }
 
 TEST(LayerAdd, FitCanvasScalesDownLargeImagesAndCentres)
