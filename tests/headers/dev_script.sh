@@ -27,8 +27,9 @@ rc=$?
 check "an unknown command prints the usage and fails (status $rc)" $?
 
 # A copy of the script that needs one package no machine has, run as a user without sudo: the PATH holds
-# only the tools the script needs, no sudo, and an `id` that answers as an ordinary user's does, so the
-# road is the same whether the test runs as root (CI) or not.
+# only the tools the script needs, no sudo, and `id` is a shell function the script inherits that answers
+# as an ordinary user's does, so the road is the same whether the test runs as root (CI) or not, and no
+# file of the test needs a mode of its own.
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 sed 's/^PACKAGES=(/PACKAGES=(kv-no-such-package /' "$root/dev" >"$scratch/dev"
@@ -38,9 +39,12 @@ mkdir -p "$scratch/bin"
 for tool in bash sed grep dpkg-query dirname cat printf nproc; do
     p="$(command -v "$tool")" && ln -s "$p" "$scratch/bin/$tool"
 done
-printf '#!%s\n[ "${1:-}" = -u ] && echo 1000 && exit 0\nexec %s "$@"\n' "$(command -v bash)" "$(command -v id)" \
-    >"$scratch/bin/id"
-"$(command -v chmod)" +x "$scratch/bin/id"
+real_id="$(command -v id)"
+id() {
+    if [ "${1:-}" = -u ]; then echo 1000; else "$real_id" "$@"; fi
+}
+export -f id
+export real_id
 out="$(cd "$scratch" && timeout 20 env PATH="$scratch/bin" "$scratch/bin/bash" ./dev run 2>&1)"
 rc=$?
 [ $rc -eq 1 ] && grep -q 'apt-get install --no-install-recommends kv-no-such-package' <<<"$out" &&
