@@ -247,6 +247,30 @@ BENCHMARK(BM_DrawImagePeer4K)
     ->UseRealTime();
 
 // (b): the dab walks over the visible canvas so every fragment touches fresh pixels.
+// One 64 x 64 dab a round into the layer at a place that walks over area (canvas coordinates), then its
+// part redraw and the screen's paint of it.
+void Dabs(benchmark::State& state, CDovidView& v, QImage& target, CDovidLayer* layer, const NRECT& area)
+{
+    CUpdateViewState stroke;
+    stroke.overlay = false;
+    CBltInfo<TBpp32> dab(kBltNormal);
+    dab.color = TBpp32::FromWord(0xFF2050A0);
+    dab.opacity = 128;
+    int64_t k = 0;
+    for (auto _ : state) {
+        const int cx = area.x + int((k * 97) % (area.width - 64));
+        const int cy = area.y + int((k * 61) % (area.height - 64));
+        ++k;
+        const int lx = cx - layer->OfsX();
+        const int ly = cy - layer->OfsY();
+        layer->Img32().Fill(&dab, lx, ly, 64, 64);
+        layer->OnUpdate(lx, ly, 64, 64, false);
+        v.AddDirty(cx, cy, 64, 64);
+        v.UpdateViewPart(cx, cy, 64, 64, stroke);
+        Paint(v, target, false);
+    }
+}
+
 void BM_FragmentToScreen(benchmark::State& state)
 {
     ViewDoc& d = Doc();
@@ -258,26 +282,7 @@ void BM_FragmentToScreen(benchmark::State& state)
     v.UpdateView();
     QImage target(kClientW, kClientH, QImage::Format_ARGB32_Premultiplied);
     Paint(v, target, true);
-    CDovidLayer* top = d.e.LayerAt(d.e.LayerCount() - 1);
-    const NRECT shown = v.ShownCanvasRect();
-    CUpdateViewState stroke;
-    stroke.overlay = false;
-    CBltInfo<TBpp32> dab(kBltNormal);
-    dab.color = TBpp32::FromWord(0xFF2050A0);
-    dab.opacity = 128;
-    int64_t k = 0;
-    for (auto _ : state) {
-        const int cx = shown.x + int((k * 97) % (shown.width - 64));
-        const int cy = shown.y + int((k * 61) % (shown.height - 64));
-        ++k;
-        const int lx = cx - top->OfsX();
-        const int ly = cy - top->OfsY();
-        top->Img32().Fill(&dab, lx, ly, 64, 64);
-        top->OnUpdate(lx, ly, 64, 64, false);
-        v.AddDirty(cx, cy, 64, 64);
-        v.UpdateViewPart(cx, cy, 64, 64, stroke);
-        Paint(v, target, false);
-    }
+    Dabs(state, v, target, d.e.LayerAt(d.e.LayerCount() - 1), v.ShownCanvasRect());
     state.SetLabel("ours only: ms per fragment");
 }
 BENCHMARK(BM_FragmentToScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -437,23 +442,7 @@ void BM_AnimeDab(benchmark::State& state)
     v.UpdateView();
     QImage target(kAnimW, kAnimH, QImage::Format_ARGB32_Premultiplied);
     Paint(v, target, true);
-    CDovidLayer* layer = d.ActivePixels();
-    CUpdateViewState stroke;
-    stroke.overlay = false;
-    CBltInfo<TBpp32> dab(kBltNormal);
-    dab.color = TBpp32::FromWord(0xFF2050A0);
-    dab.opacity = 128;
-    int64_t k = 0;
-    for (auto _ : state) {
-        const int cx = int((k * 97) % (kAnimW - 64));
-        const int cy = int((k * 61) % (kAnimH - 64));
-        ++k;
-        layer->Img32().Fill(&dab, cx, cy, 64, 64);
-        layer->OnUpdate(cx, cy, 64, 64, false);
-        v.AddDirty(cx, cy, 64, 64);
-        v.UpdateViewPart(cx, cy, 64, 64, stroke);
-        Paint(v, target, false);
-    }
+    Dabs(state, v, target, d.ActivePixels(), NRECT(0, 0, kAnimW, kAnimH));
     state.SetLabel("ms per dab to the screen");
 }
 

@@ -61,6 +61,7 @@
 #include "engine/undo/undo_history.h"
 #include "engine/view/view.h"
 #include "platform/keystate/keystate.h"
+#include "tests/app/shell/layer_rows.h"
 
 namespace vesk::test {
 
@@ -535,17 +536,10 @@ void CActionCheck::clickLayer(int index, bool adding)
     ASSERT_TRUE(c && dock);
     ASSERT_TRUE(dock->isVisible()) << "the layer dock is not shown";
     WidgetLayerList* list = dock->list;
-    CDovidView* view = c->Canvas()->View();
-    std::vector<CDovidLayer*> layers;
-    std::vector<int> indices;
-    list->model.LayerList(view, layers, indices);
-    const auto at = std::find(indices.begin(), indices.end(), index);
-    ASSERT_NE(at, indices.end()) << "layer " << index << " has no row";
-    const int pos = int(at - indices.begin());
-    // The list shows the top layer first; a row's name lies right of its eye and thumbnail.
-    const int row = list->model.RowHeight();
-    const QPoint p(list->model.IndentOfs(view, pos) + 130,
-                   (int(indices.size()) - 1 - pos) * row - list->barV->value() + row / 2);
+    TLayerRow row;
+    ASSERT_TRUE(LayerRow(list, c->Canvas()->View(), index, row)) << "layer " << index << " has no row";
+    // A row's name lies right of its eye and thumbnail.
+    const QPoint p(row.indent + 130, row.top - list->barV->value() + row.height / 2);
     ASSERT_TRUE(list->rect().contains(p)) << "layer " << index << "'s row is scrolled out of the list";
     std::optional<kv::CFakeKeyState> command;
     if (adding) command.emplace(kv::ModifierBitControl);

@@ -331,12 +331,13 @@ TEST_F(ActionCheck, FitWithinNeverStretchesAShortAnimation)
     }
 }
 
-// The source frame each video frame shows, read back as the grey level the frame was filled with.
-std::vector<int> ShownFrames(const QString& video, int w, int h)
+// Each frame ffmpeg decodes of a video or GIF (with the options given before the output's), read back as
+// the grey level / 20 at its middle: the level the source frame was filled with.
+std::vector<int> GreyLevels(const QString& file, int w, int h, const std::string& options)
 {
-    const QString raw = video + QStringLiteral(".gray");
-    EXPECT_TRUE(RunTool("ffmpeg -v error -y -i '" + video.toStdString() + "' -f rawvideo -pix_fmt gray '" +
-                        raw.toStdString() + "'"));
+    const QString raw = file + QStringLiteral(".gray");
+    EXPECT_TRUE(RunTool("ffmpeg -v error -y -i '" + file.toStdString() + "' " + options +
+                        "-f rawvideo -pix_fmt gray '" + raw.toStdString() + "'"));
     const std::vector<uint8_t> bytes = vesk_codec_test::ReadBytes(raw.toStdString());
     QFile::remove(raw);
     std::vector<int> shown;
@@ -344,6 +345,12 @@ std::vector<int> ShownFrames(const QString& video, int w, int h)
     for (size_t at = 0; at + frame <= bytes.size(); at += frame)
         shown.push_back(int(std::lround(bytes[at + frame / 2 + size_t(w) / 2] / 20.0)));
     return shown;
+}
+
+// The source frame each video frame shows.
+std::vector<int> ShownFrames(const QString& video, int w, int h)
+{
+    return GreyLevels(video, w, h, "");
 }
 
 // Video frame k shows the frame that is on screen at k / 15 s of the animation; a frame shorter than a
@@ -858,16 +865,7 @@ std::vector<int> LayerFrames(CDovidEngine* e)
 // Every frame of a GIF once, as the grey level / 20 it shows.
 std::vector<int> GifFrames(const QString& gif, int w, int h)
 {
-    const QString raw = gif + QStringLiteral(".gray");
-    EXPECT_TRUE(RunTool("ffmpeg -v error -y -i '" + gif.toStdString() +
-                        "' -fps_mode passthrough -f rawvideo -pix_fmt gray '" + raw.toStdString() + "'"));
-    const std::vector<uint8_t> bytes = FileBytes(raw);
-    QFile::remove(raw);
-    std::vector<int> shown;
-    const size_t frame = size_t(w) * size_t(h);
-    for (size_t at = 0; at + frame <= bytes.size(); at += frame)
-        shown.push_back(int(std::lround(bytes[at + frame / 2 + size_t(w) / 2] / 20.0)));
-    return shown;
+    return GreyLevels(gif, w, h, "-fps_mode passthrough ");
 }
 
 struct TDamageRow

@@ -17,6 +17,7 @@
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine_animation.h"
 #include "engine/view/view.h"
+#include "tests/app/shell/layer_rows.h"
 #include "tests/app/shell/painting_support.h"
 #include "tests/engine/support/tile_fixture.h"
 
@@ -167,17 +168,10 @@ protected:
     QPoint Row(int index, int x, int dy = 0, bool top = false)
     {
         WidgetLayerList* list = Man()->Layer()->list;
-        CDovidView* view = canvas->Canvas()->View();
-        std::vector<CDovidLayer*> layers;
-        std::vector<int> indices;
-        list->model.LayerList(view, layers, indices);
-        const auto at = std::find(indices.begin(), indices.end(), index);
-        EXPECT_NE(at, indices.end());
-        const int pos = int(at - indices.begin());
-        const int row = list->model.RowHeight();
-        const int y = (int(indices.size()) - 1 - pos) * row;
-        if (top) list->barV->setValue(y);
-        const QPoint p(list->model.IndentOfs(view, pos) + x, y - list->barV->value() + row / 2 + dy);
+        vesk::test::TLayerRow row;
+        EXPECT_TRUE(vesk::test::LayerRow(list, canvas->Canvas()->View(), index, row));
+        if (top) list->barV->setValue(row.top);
+        const QPoint p(row.indent + x, row.top - list->barV->value() + row.height / 2 + dy);
         EXPECT_TRUE(p.y() >= 0 && p.y() < list->height()) << "row " << index << " is not on show";
         return p;
     }

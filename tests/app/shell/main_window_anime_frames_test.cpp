@@ -37,6 +37,7 @@
 #include "engine/layer/vector_object.h"
 #include "formats/codec/apng.h"
 #include "tests/app/shell/action_check.h"
+#include "tests/app/shell/layer_rows.h"
 #include "tests/app/shell/painting_support.h"
 #include "tests/engine/support/tile_fixture.h"
 #include "tests/formats/codec/codec_fixture.h"
@@ -493,17 +494,10 @@ protected:
     void ClickEye(int index)
     {
         WidgetLayerList* list = Man()->Layer()->list;
-        CDovidView* view = canvas->Canvas()->View();
-        std::vector<CDovidLayer*> layers;
-        std::vector<int> indices;
-        list->model.LayerList(view, layers, indices);
-        const auto at = std::find(indices.begin(), indices.end(), index);
-        ASSERT_NE(at, indices.end());
-        const int pos = int(at - indices.begin());
-        const int row = list->model.RowHeight();
-        const int top = (int(indices.size()) - 1 - pos) * row;
-        list->barV->setValue(std::max(0, top - row));
-        const QPoint eye(list->model.IndentOfs(view, pos) + 10, top - list->barV->value() + row / 2);
+        vesk::test::TLayerRow row;
+        ASSERT_TRUE(vesk::test::LayerRow(list, canvas->Canvas()->View(), index, row));
+        list->barV->setValue(std::max(0, row.top - row.height));
+        const QPoint eye(row.indent + 10, row.top - list->barV->value() + row.height / 2);
         ASSERT_LT(eye.y(), list->height());
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent event(type, QPointF(eye), QPointF(list->mapToGlobal(eye)), Qt::LeftButton,

@@ -28,16 +28,7 @@ public:
 
 protected:
     SnapPlacing() { Open(); }
-    ~SnapPlacing() override
-    {
-        // The ruler is the manager's, shared with the next test's window.
-        CDovidAlign* ruler = AM()->Align();
-        ruler->SetBrush(CDovidAlign::BrushNoneValue);
-        ruler->setting = false;
-        ruler->curve.clear();
-        ruler->curveSaved.clear();
-        ruler->quadState = 0;
-    }
+    ~SnapPlacing() override { vesk::test::ResetSharedRuler(AM()->Align()); }
 
     CDovidAlign* Ruler() const { return AM()->Align(); }
 

@@ -21,6 +21,7 @@
 #include "engine/input/event_mouse.h"
 #include "engine/layer/layer.h"
 #include "engine/stroke/ruler.h"
+#include "tests/app/shell/painting_support.h"
 #include "tests/app/support/ui_harness.h"
 
 using namespace vesk;
@@ -36,12 +37,7 @@ protected:
         // The engine's control outlives the window: a brush left drawing shapes would turn the next
         // suite's strokes into shapes.
         AM()->Control()->brushShape = shapeBefore;
-        CDovidAlign* ruler = AM()->Align();
-        ruler->SetBrush(CDovidAlign::BrushNoneValue);
-        ruler->setting = false;
-        ruler->curve.clear();
-        ruler->curveSaved.clear();
-        ruler->quadState = 0;
+        vesk::test::ResetSharedRuler(AM()->Align());
         CDovidControl::SetSymmBrush(CDovidBrushSymmetry());
         CDovidControl::SetSymmShape(CDovidBrushSymmetry());
     }

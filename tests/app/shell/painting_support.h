@@ -24,6 +24,7 @@
 #include "engine/document/tool_state.h"
 #include "engine/input/event.h"
 #include "engine/layer/layer.h"
+#include "engine/stroke/ruler.h"
 #include "engine/undo/undo_history.h"
 #include "engine/view/view.h"
 #include "tests/app/shell/auto_save_support.h"
@@ -39,6 +40,17 @@ inline QPoint SwatchAt(QWidget* widget, const CDovidPaletteView& model, int i)
         for (int x = 1; x < widget->width(); x += 2)
             if (model.OnIndex(x, y) == i) return QPoint(x, y);
     return QPoint(-1, -1);
+}
+
+// The snap ruler is the manager's and outlives a test's window: back to no snap, nothing being placed and
+// no curve, so that the next test draws freely.
+inline void ResetSharedRuler(CDovidAlign* ruler)
+{
+    ruler->SetBrush(CDovidAlign::BrushNoneValue);
+    ruler->setting = false;
+    ruler->curve.clear();
+    ruler->curveSaved.clear();
+    ruler->quadState = 0;
 }
 
 class PaintingWindow : public UiTest
