@@ -38,6 +38,7 @@
 #include "formats/codec/bitmap_file.h"
 #include "formats/codec/image_damage.h"
 #include "formats/codec/png_read.h"
+#include "formats/codec/psd_util.h"
 #include "formats/native/qvp_file.h"
 #include "vesk/core/file.h"
 #include "vesk/core/wait_cursor.h"
@@ -64,27 +65,6 @@ bool FilterPreviewRunning()
 void Activate(QMdiSubWindow* sub)
 {
     if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
-}
-
-// The canvas a PSD header declares and the bytes of one of its composed pixels; false when the file is
-// too short or no PSD.
-bool PsdCanvas(const QString& path, int* width, int* height, uint64_t* pixelBytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray head = file.read(26);
-    if (head.size() < 26 || !head.startsWith("8BPS")) return false;
-    const auto* p = reinterpret_cast<const uint8_t*>(head.constData());
-    const auto be32 = [p](int at) {
-        return uint32_t(p[at]) << 24 | uint32_t(p[at + 1]) << 16 | uint32_t(p[at + 2]) << 8 | p[at + 3];
-    };
-    const uint32_t h = be32(14), w = be32(18);
-    const int depth = p[22] << 8 | p[23];
-    if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return false;
-    *width = int(w);
-    *height = int(h);
-    *pixelBytes = depth == 16 ? 8 : 4;
-    return true;
 }
 
 // What a picture's read came to.
@@ -195,8 +175,6 @@ TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out)
         out.height = bands.Height();
         if (read == TBitmapBands::kStopped) return StopOf(bands);
         if (read == TBitmapBands::kWhole || read == TBitmapBands::kCut) {
-            out.width = bands.Width();
-            out.height = bands.Height();
             out.dotsPerMeter = info.dotsPerMeterX;
             if (read == TBitmapBands::kCut) out.lost = Trans_StrMain(782).arg(info.rowsLost).arg(out.height);
             return TFlatRead::kRead;
@@ -209,8 +187,6 @@ TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out)
         out.height = info.height;
         if (read == TPngBands::kStopped) return StopOf(bands);
         if (read == TPngBands::kWhole || read == TPngBands::kCut) {
-            out.width = info.width;
-            out.height = info.height;
             out.dotsPerMeter = info.dotsPerMeterX;
             if (read == TPngBands::kCut)
                 out.lost = Trans_StrMain(782).arg(info.height - info.rowsRead).arg(info.height);
@@ -448,9 +424,9 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
         if (lossy) asUntitled = true;
     } else if (ext == QLatin1String("psd")) {
         // The reader builds the flat picture of the canvas the header declares.
-        int width = 0, height = 0;
-        uint64_t pixelBytes = 0;
-        if (PsdCanvas(native, &width, &height, &pixelBytes)) {
+        int width = 0, height = 0, depth = 0;
+        if (CPSDUtil::PSDCanvas(wide, width, height, depth)) {
+            const uint64_t pixelBytes = depth == 16 ? 8 : 4;
             COpenBudget budget;
             if (!budget.Take(uint64_t(width) * uint64_t(height) * pixelBytes)) {
                 WarnOpenMemory(main->asWidget(), native, width, height, budget.Needed(), budget.Available());

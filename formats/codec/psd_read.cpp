@@ -428,6 +428,21 @@ bool CPSDUtil::CheckPSDGray(const nstring& path)
     return ((h[24] << 8) | h[25]) == 1;
 }
 
+bool CPSDUtil::PSDCanvas(const nstring& path, int& width, int& height, int& depth)
+{
+    uint8_t h[26];
+    if (!ReadHeader26(path, h) || !Check8BPS(h)) return false;
+    const auto be32 = [&h](int at) {
+        return uint32_t(h[at]) << 24 | uint32_t(h[at + 1]) << 16 | uint32_t(h[at + 2]) << 8 | h[at + 3];
+    };
+    const uint32_t rows = be32(14), columns = be32(18);
+    if (columns == 0 || rows == 0 || columns > 0x7FFFFFFF || rows > 0x7FFFFFFF) return false;
+    width = int(columns);
+    height = int(rows);
+    depth = (h[22] << 8) | h[23];
+    return true;
+}
+
 std::wstring CPSDMisc::ShiftJISToWide(const char* bytes, size_t n)
 {
     std::wstring out;

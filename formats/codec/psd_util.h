@@ -144,6 +144,9 @@ public:
     static bool CheckPSDHeader(const nstring& path, int& bits);
     // The signature is "8BPS" and the mode greyscale (any channel count).
     static bool CheckPSDGray(const nstring& path);
+    // The canvas the header declares and the bits per channel; false for no PSD, a short file or a side of
+    // 0 or beyond 2^31 - 1.
+    static bool PSDCanvas(const nstring& path, int& width, int& height, int& depth);
 };
 
 template <class F> int64_t CPSDUtil::WriteRows(CFileSeek& file, int w, int h, bool compress, F&& fetch)
