@@ -63,7 +63,10 @@ pid_t PeerOfThisUser(int fd)
     return ours && peer.pid > 0 ? peer.pid : 0;
 }
 
-bool PeerIsThisUser(int fd) { return PeerOfThisUser(fd) != 0; }
+bool PeerIsThisUser(int fd)
+{
+    return PeerOfThisUser(fd) != 0;
+}
 
 bool SendAll(int fd, const std::string& bytes)
 {
