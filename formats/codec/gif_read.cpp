@@ -217,6 +217,8 @@ TPictureRead NReadGifBands(const uint8_t* data, uint64_t size, CImageBands& out,
     // Rows of the picture in the order they arrive; false when the data end or break.
     int rowsRead = 0;
     bool broken = !decodable || (!fillable && desc.Interlace);
+    // The library's own work beside the pixels: it empties its table of 4,096 codes on each clear code.
+    if (!broken) info->work += yield.clears * 4096;
     if (desc.Interlace && !broken) {
         static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
         for (int pass = 0; pass < 4 && !broken; ++pass)

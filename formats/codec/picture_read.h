@@ -27,8 +27,8 @@ struct TPictureInfo
     int rowsRead = 0;
     int scansRead = 0;     // JPEG: the scans decoded
     int dotsPerMeterX = 0; // from the file's density, 0 when it gives none
-    // The work done, in 8 x 8 blocks a scan decoded (JPEG) or pixels decoded (GIF, WebP): what a test or
-    // a benchmark counts instead of time.
+    // The work done, in 8 x 8 blocks a scan decoded (JPEG), pixels decoded and table entries emptied by
+    // clear codes (GIF) or pixels decoded (WebP): what a test or a benchmark counts instead of time.
     uint64_t work = 0;
 };
 

@@ -151,16 +151,17 @@ TEST(PictureRead, ADeclaredSizeTheDataCannotFillIsSaidAndCostsWhatItHolds)
         {"jpeg_2000_scans", ManyScans(Jpeg(4096, 4096, 1, true, flat), 2000), TPictureRead::kScans, 4096,
          4096, 4096, 64, kJpegWorkPasses * 4096 * 4096 / 64},
         // LZW that ends after 100 of 3,072 pixels: one whole row of 64.
+        // (The GIF's work counts each clear code's 4,096 table entries beside its pixels.)
         {"gif_lzw_ends_early", GifOf(64, 48, 0, 0, 64, 48, LiteralPixels(100, 1, false)), TPictureRead::kCut,
-         64, 48, 1, 1, 64 * 48},
+         64, 48, 1, 1, 64 + 50 * 4096},
         // 225 KB of clear codes and never a pixel.
         {"gif_only_clear_codes", GifOf(64, 48, 0, 0, 64, 48, clears), TPictureRead::kCut, 64, 48, 0, 1, 0},
         // A 12000² screen and a picture of one pixel on it: whole, and all but one tile empty.
         {"gif_12000_screen", GifOf(12000, 12000, 0, 0, 1, 1, LiteralPixels(1, 1)), TPictureRead::kWhole,
-         12000, 12000, 12000, 16, 1},
+         12000, 12000, 12000, 16, 1 + 4096},
         // The same picture declared 12000² in 40 bytes of data: its data could never fill it.
         {"gif_12000_picture", GifOf(12000, 12000, 0, 0, 12000, 12000, LiteralPixels(100, 1)),
-         TPictureRead::kCut, 12000, 12000, 0, 16, 100},
+         TPictureRead::kCut, 12000, 12000, 0, 16, 50 * 4096},
         {"gif_interlaced_12000", GifOf(12000, 12000, 0, 0, 12000, 12000, LiteralPixels(100, 1), true),
          TPictureRead::kCut, 12000, 12000, 0, 16, 0},
         // A 16383² canvas with two 1 x 1 frames.
