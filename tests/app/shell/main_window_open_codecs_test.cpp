@@ -77,14 +77,16 @@ std::vector<TBomb> Bombs()
     return {
         {"declares_30000.jpg", JpegDeclaring(Jpeg(64, 64, 1, false, Ramp), 30000, 30000), 30000, 30000,
          "ends early", 160},
-        {"scan_of_40_blocks.jpg", JpegScanCut(Jpeg(640, 480, 3, false, Ramp), 300), 640, 480, "ends early", 64},
-        {"2000_scans.jpg", ManyScans(Jpeg(4096, 4096, 1, true, [](int, int) { return uint8_t(90); }), 2000), 4096,
-         4096, "first 64 scans", 160},
-        {"lzw_ends_early.gif", GifOf(64, 48, 0, 0, 64, 48, LiteralPixels(100, 1, false)), 64, 48, "ends early", 64},
+        {"scan_of_40_blocks.jpg", JpegScanCut(Jpeg(640, 480, 3, false, Ramp), 300), 640, 480, "ends early",
+         64},
+        {"2000_scans.jpg", ManyScans(Jpeg(4096, 4096, 1, true, [](int, int) { return uint8_t(90); }), 2000),
+         4096, 4096, "first 64 scans", 160},
+        {"lzw_ends_early.gif", GifOf(64, 48, 0, 0, 64, 48, LiteralPixels(100, 1, false)), 64, 48,
+         "ends early", 64},
         {"clear_codes.gif", GifOf(64, 48, 0, 0, 64, 48, clears), 64, 48, "ends early", 64},
         {"screen_12000.gif", GifOf(12000, 12000, 0, 0, 1, 1, LiteralPixels(1, 1)), 12000, 12000, nullptr, 96},
-        {"canvas_16383.webp", WebpAnimation(16383, 16383, {{dot, 0, 0, 1, 1}, {dot, 2, 2, 1, 1}}), 16383, 16383,
-         nullptr, 128},
+        {"canvas_16383.webp", WebpAnimation(16383, 16383, {{dot, 0, 0, 1, 1}, {dot, 2, 2, 1, 1}}), 16383,
+         16383, nullptr, 128},
     };
 }
 
@@ -195,17 +197,18 @@ TEST_F(OpenCodecs, OpenAsANewLayerBoundsAndSaysTheSame)
         ASSERT_EQ(e->LayerCount(), layers + 1);
         EXPECT_LE(growth, bomb.peakMB * kShadow) << growth << " MB";
         ExpectTold(told, bomb);
-        if (bomb.told) EXPECT_TRUE(told[0].contains(QLatin1String("added as a layer"))) << told[0].toStdString();
+        if (bomb.told)
+            EXPECT_TRUE(told[0].contains(QLatin1String("added as a layer"))) << told[0].toStdString();
         QApplication::processEvents();
     }
 }
 
-// A JPEG of many scans is read with the progress shown: its Cancel ends the open with no document and no
-// message.
+// A JPEG of many scans shows the progress while its scans are read, not only once its rows come: a picture
+// of one band of rows reaches its Cancel only so. Cancel ends the open with no document and no message.
 TEST_F(OpenCodecs, CancellingAManyScanJpegLeavesNoDocument)
 {
     const QString path =
-        Write("scans.jpg", ManyScans(Jpeg(4096, 4096, 1, true, [](int x, int) { return uint8_t(x); }), 2000));
+        Write("scans.jpg", ManyScans(Jpeg(8192, 120, 1, true, [](int x, int) { return uint8_t(x); }), 1000));
     const size_t open = w.Children().size();
     bool dialogShown = false;
     {
