@@ -275,8 +275,17 @@ TPictureRead NReadGifBands(const uint8_t* data, uint64_t size, CImageBands& out,
             ++rowsRead;
             info->work += uint64_t(frameW);
         }
-    info->rowsRead = rowsRead;
-    return broken || rowsRead < frameH ? TPictureRead::kCut : TPictureRead::kWhole;
+    const bool cut = broken || rowsRead < frameH;
+    // Rows of the screen, from its top, that hold what the file meant: all of them for a whole file, down
+    // to the picture's first missing row for a cut one.
+    int reached = rowsRead;
+    if (desc.Interlace) {
+        reached = 0;
+        while (reached < frameH && !arrived.empty() && arrived[size_t(reached)])
+            ++reached;
+    }
+    info->rowsRead = cut ? std::clamp(top + reached, 0, height) : height;
+    return cut ? TPictureRead::kCut : TPictureRead::kWhole;
 }
 
 } // namespace vesk

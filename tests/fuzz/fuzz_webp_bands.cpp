@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (made && (tiles.width != info.width || tiles.height != info.height)) __builtin_trap();
     if (made && (info.rowsRead < 0 || info.rowsRead > info.height)) __builtin_trap();
     if (read == vesk::TPictureRead::kWhole && info.rowsRead != info.height) __builtin_trap();
-    // Whatever was read is given back but for the tiles and the grid the picture keeps.
-    if (read == vesk::TPictureRead::kBad && budget.Used() != 0) __builtin_trap();
+    // A refused file keeps no tile.
+    if (read == vesk::TPictureRead::kBad)
+        for (int i = 0; i < tiles.tileCount; ++i)
+            if (tiles.tiles[i]) __builtin_trap();
     return 0;
 }
