@@ -117,8 +117,15 @@ void Decode(TJpegRun& run, const uint8_t* data, uint64_t size, CImageBands& out,
                         RoundUp(comp.height_in_blocks, comp.v_samp_factor) * sizeof(JBLOCK);
     }
     const bool multi = jpeg_has_multiple_scans(&c);
-    // The scans of such a file arrive in full before a row can be made: their coefficients are held whole.
     run.result = TPictureRead::kStopped;
+    // Every block of a component's first scan of DC values takes at least a bit: a progressive file of
+    // fewer bytes than that declares a size its data cannot fill, and would have the library decode the
+    // whole of it from nothing.
+    if (multi && size * 8 < blocks) {
+        if (out.Begin(width, height)) run.result = TPictureRead::kCut;
+        return;
+    }
+    // The scans of such a file arrive in full before a row can be made: their coefficients are held whole.
     if (multi) {
         if (!out.Take(coefficients)) return;
         run.taken = coefficients;

@@ -144,6 +144,9 @@ TEST(PictureRead, ADeclaredSizeTheDataCannotFillIsSaidAndCostsWhatItHolds)
         // A 30000² frame header over 64 blocks of data and an end marker.
         {"jpeg_declares_30000", JpegDeclaring(small, 30000, 30000), TPictureRead::kCut, 30000, 30000, 16, 64,
          uint64_t(30000) * 30000 / 64 / 1000},
+        // The same for a progressive file: its data could not fill a 30000² picture's first scan.
+        {"jpeg_progressive_declares_30000", JpegDeclaring(Jpeg(64, 64, 1, true, Ramp), 30000, 30000),
+         TPictureRead::kCut, 30000, 30000, 0, 64, 0},
         // 640 x 480 whose scan ends after a few of its blocks, with a proper end marker.
         {"jpeg_scan_of_40_blocks", JpegScanCut(vga, 300), TPictureRead::kCut, 640, 480, 16, 8,
          640 * 480 / 64},
