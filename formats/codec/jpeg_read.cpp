@@ -42,6 +42,7 @@ void OnMessage(j_common_ptr c, int level)
     case JWRN_HIT_MARKER:     // a scan's data ended at a marker before its blocks did
     case JWRN_JPEG_EOF:       // the bytes ended
     case JWRN_HUFF_BAD_CODE:  // entropy data that decodes to nothing
+    case JWRN_ARITH_BAD_CODE: // the same in arithmetic-coded data
     case JWRN_MUST_RESYNC:    // a lost restart interval
     case JWRN_NOT_SEQUENTIAL: // restart markers out of order: rows lost between them
         error->damaged = true;

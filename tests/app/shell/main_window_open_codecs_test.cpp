@@ -169,7 +169,7 @@ TEST_F(OpenCodecs, FileOpenBoundsWhatTheFilesDeclareAndSaysWhatWasLost)
         EXPECT_EQ(QString::fromStdWString(e->FileName()) == QLatin1String("Untitled"), bomb.told != nullptr);
         QApplication::processEvents();
     }
-    // The GIF's one pixel and the animation's first frame arrive where the files put them.
+    // The animation's first frame arrives where the file puts it, and nothing of its second.
     const CDovidEngine* webp = w.AC()->Canvas()->Engine();
     EXPECT_EQ(webp->LayerAt(0)->Img32().PixelGet(0, 0).Word(), 0xFF00FF00u);
     EXPECT_EQ(webp->LayerAt(0)->Img32().PixelGet(2, 2).Word(), 0u);
