@@ -36,7 +36,7 @@
 #include "formats/autosave/path_file.h"
 #include "formats/codec/apng.h"
 #include "formats/codec/bitmap_file.h"
-#include "formats/codec/image_damage.h"
+#include "formats/codec/picture_read.h"
 #include "formats/codec/png_read.h"
 #include "formats/codec/psd_util.h"
 #include "formats/native/qvp_file.h"
@@ -91,13 +91,12 @@ uint64_t DecodedBytesPerPixel(QImage::Format format)
     return depth > 0 ? uint64_t(std::max(1, depth / 8)) : 4;
 }
 
-// Through the toolkit's reader (JPEG, GIF, interlaced PNG and the bitmap forms of our own reader does
-// not take), its allocation cap raised, for this read only, to what the largest canvas needs. A picture
-// with a side beyond the largest canvas is refused before it is decoded, and so is one whose decoded
-// image would not fit in the memory that is free; the decoded image then goes into the tiles a band at a
-// time, never converted whole.
-TFlatRead ReadFlatQt(const QString& path, const QByteArray& bytes, COpenBudget& budget, CImageBands& bands,
-                     TFlatPicture& out)
+// Through the toolkit's reader (interlaced PNG, the bitmap forms our own reader does not take and the
+// formats the toolkit's plug-ins add), its allocation cap raised, for this read only, to what the largest
+// canvas needs. A picture with a side beyond the largest canvas is refused before it is decoded, and so is
+// one whose decoded image would not fit in the memory that is free; the decoded image then goes into the
+// tiles a band at a time, never converted whole.
+TFlatRead ReadFlatQt(const QString& path, COpenBudget& budget, CImageBands& bands, TFlatPicture& out)
 {
     const int previous = QImageReader::allocationLimit();
     QImageReader::setAllocationLimit(NQImageReaderAllocationLimitMB());
@@ -123,9 +122,6 @@ TFlatRead ReadFlatQt(const QString& path, const QByteArray& bytes, COpenBudget& 
     out.width = picture.width();
     out.height = picture.height();
     out.dotsPerMeter = picture.dotsPerMeterX();
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-    if (NJpegEndsEarly(data, uint64_t(bytes.size())) || NGifFirstFrameCut(data, uint64_t(bytes.size())))
-        out.lost = Trans_StrMain(783);
     if (!bands.Begin(picture.width(), picture.height())) return StopOf(bands);
     for (int b = 0; b < bands.Bands(); ++b) {
         const int top = b * CImageBands::kBand;
@@ -145,9 +141,17 @@ TFlatRead ReadFlatQt(const QString& path, const QByteArray& bytes, COpenBudget& 
     return TFlatRead::kRead;
 }
 
-// Reads a picture into tiles: bitmaps of the forms our reader takes and PNG files row by row, anything
-// else through the toolkit. A bitmap cut short in its uncompressed rows is refused, as the toolkit would
-// leave the missing rows as stray memory.
+// What the format libraries' readers tell the user of a picture that held less than it declared.
+QString PictureLost(TPictureRead read, const TPictureInfo& info)
+{
+    if (read == TPictureRead::kScans) return Trans_StrMain(830).arg(info.scansRead);
+    if (read == TPictureRead::kCut) return Trans_StrMain(783);
+    return QString();
+}
+
+// Reads a picture into tiles: bitmaps of the forms our reader takes and PNG files row by row, JPEG, GIF
+// and WebP through their libraries band by band, anything else through the toolkit. A bitmap cut short in its
+// uncompressed rows is refused, as the toolkit would leave the missing rows as stray memory.
 TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out)
 {
     const std::wstring wide = path.toStdWString();
@@ -193,9 +197,26 @@ TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out)
             return TFlatRead::kRead;
         }
         out.tiles.Free();
+    } else if (const TPictureKind kind = NPictureKind(data, size); kind != TPictureKind::kOther) {
+        // These never go to the toolkit: its readers decode a declared size whole and every scan in one
+        // call, with no budget and no progress.
+        TPictureInfo info;
+        const TPictureRead read = kind == TPictureKind::kJpeg  ? NReadJpegBands(data, size, bands, &info)
+                                  : kind == TPictureKind::kGif ? NReadGifBands(data, size, bands, &info)
+                                                               : NReadWebpBands(data, size, bands, &info);
+        out.width = info.width;
+        out.height = info.height;
+        if (read == TPictureRead::kStopped) return StopOf(bands);
+        if (read == TPictureRead::kBad) {
+            out.tiles.Free();
+            return TFlatRead::kFailed;
+        }
+        out.dotsPerMeter = info.dotsPerMeterX;
+        out.lost = PictureLost(read, info);
+        return TFlatRead::kRead;
     }
     CImageBands again(out.tiles, budget, &QtProgress);
-    return ReadFlatQt(path, bytes, budget, again, out);
+    return ReadFlatQt(path, budget, again, out);
 }
 
 // Reads a picture for a layer that will copy its tiles, the copy taken from the budget too, with the
