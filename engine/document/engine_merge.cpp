@@ -360,10 +360,11 @@ void CDovidEngine::MergeSelected()
     // the result lands inside that folder; elsewhere (a selection mixing a folder's children with layers
     // outside it, or reaching into a nested folder) the result takes a folder of the place where it landed,
     // read from its neighbours by ID, so that every folder still stands directly above all it holds: the
-    // one the insert gave it, or else the innermost, that a selected layer was in, or the top level. Only
-    // where the place allows neither does it take the folder its neighbours force. The table's own
-    // relation check would not do: it reads parent indexes cached before the insert moved them.
-    const int insertedParentID = merged->ParentID();
+    // innermost of them that a selected layer was in, or the top level. Whether a folder is open decides
+    // only where the insert put the layer, never which of these it takes, so a merge lands alike with the
+    // folder open or closed. Only where the place allows neither does it take the folder its neighbours
+    // force. The table's own relation check would not do: it reads parent indexes cached before the insert
+    // moved them.
     const std::vector<int> fits = ParentsThatFit(layers, FindLayerIndexByID(newID));
     const auto fit = [&](int id) { return std::find(fits.begin(), fits.end(), id) != fits.end(); };
     const auto held = [&](int id) {
@@ -371,14 +372,11 @@ void CDovidEngine::MergeSelected()
     };
     if (!fits.empty() && !fit(parentID)) {
         parentID = fits.back();
-        if (fit(insertedParentID) && held(insertedParentID))
-            parentID = insertedParentID;
-        else
-            for (int id : fits)
-                if (held(id)) {
-                    parentID = id;
-                    break;
-                }
+        for (int id : fits)
+            if (held(id)) {
+                parentID = id;
+                break;
+            }
     }
     merged->SetParentID(parentID);
     if (clipResult) merged->SetClipping(true);
