@@ -71,11 +71,11 @@ protected:
         DovidPXVAutoSave* state = nullptr;
         QString qvz, side;
     };
-    static void NewSavingCanvas(MainWindow& w, TSaving& out)
+    static void NewSavingCanvas(MainWindow& w, TSaving& out, TLayerType kind = kLayer32Bpp)
     {
         w.resize(900, 700);
         w.show();
-        out.canvas = w.newCanvas(256, 256, 350, kLayer32Bpp);
+        out.canvas = w.newCanvas(256, 256, 350, kind);
         ASSERT_NE(out.canvas, nullptr);
         out.state = out.canvas->Canvas()->Data()->AutoSave();
         ASSERT_TRUE(out.state->Attached());
@@ -213,8 +213,9 @@ TEST_F(MainWindowAutoSave, StrokeAfterUndoOnTheSameTileIsWhatRecoveryGivesBack)
     EXPECT_EQ(vesk::test::CanvasPixelHash(c), painted);
 }
 
-// Six painted documents, the third tab active, and a crash: the next start brings the tabs back in the order
-// they stood, each with its own picture, and the third one active.
+// Six painted documents, every other one of 16 bits a channel, the third tab active, and a crash: the next
+// start brings the tabs back in the order they stood, each with its own picture and depth, and the third one
+// active.
 TEST_F(MainWindowAutoSave, RecoveredTabsComeBackInTheirOrderWithTheActiveOneActive)
 {
     constexpr int kDocuments = 6, kActive = 2;
@@ -230,7 +231,7 @@ TEST_F(MainWindowAutoSave, RecoveredTabsComeBackInTheirOrderWithTheActiveOneActi
         for (int i = 0; i < kDocuments; ++i) {
             SCOPED_TRACE(i);
             TSaving& s = saving[size_t(i)];
-            ASSERT_NO_FATAL_FAILURE(NewSavingCanvas(w, s));
+            ASSERT_NO_FATAL_FAILURE(NewSavingCanvas(w, s, i % 2 ? kLayer64Bpp : kLayer32Bpp));
             WidgetCanvas* c = s.canvas;
             const int64_t first = GetLastCommitedPageId(s.state->AutoSavePath());
             // Each its own stroke, so that each picture tells its document.
@@ -276,6 +277,8 @@ TEST_F(MainWindowAutoSave, RecoveredTabsComeBackInTheirOrderWithTheActiveOneActi
         ASSERT_NE(w.AC(), nullptr);
         EXPECT_EQ(activeId(w), ids[size_t(i)]) << "the tab holds another document";
         EXPECT_EQ(vesk::test::CanvasPixelHash(w.AC()), pictures[size_t(i)]);
+        EXPECT_EQ(w.AC()->Canvas()->Engine()->LC16(), i % 2 == 1)
+            << "the document came back in another depth";
     }
 }
 
