@@ -190,7 +190,7 @@ void WidgetCanvas::onMouseMove(double x, double y, const CStylusParam& pen, int 
     const uint64_t elapsed = NTick() - t0;
     NCanvasSetFpsMs(mCanvas->MouseDown() ? int(elapsed) : 0);
     NCanvasUpdateStatusTitle();
-    // A drag on a handle turns the box: the bar reads its angle as it goes.
+    // A drag about a transform's box turns it: the bar reads the angle as it goes.
     if (CVormelHost* host = AQ()->Host()) host->RefreshTransformPanel(false);
 
     CDovidEvent* ev = mCanvas->Event();

@@ -610,8 +610,8 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
         return false;
     }
 
-    // A file that does not say its depth was written by a 16-bit document exactly when it holds 16-bit
-    // layers: a new layer of the reopened document must match them.
+    // A file that does not say its depth was written before the depth was kept; a 16-bit document then held
+    // 16-bit layers, and a new layer of the reopened document must match them.
     if (!keepSettings && !desc.hasChannel16) {
         bool deep = false;
         for (int i = 0; i < engine->LayerCount() && !deep; ++i)
