@@ -360,11 +360,17 @@ void CDovidEngine::MergeSelected()
     // the result lands inside that folder; elsewhere (a selection mixing a folder's children with layers
     // outside it, or reaching into a nested folder) the result takes a folder of the place where it landed,
     // read from its neighbours by ID, so that every folder still stands directly above all it holds: the
-    // innermost of them that a selected layer was in, or the top level. Whether a folder is open decides
-    // only where the insert put the layer, never which of these it takes, so a merge lands alike with the
-    // folder open or closed. Only where the place allows neither does it take the folder its neighbours
-    // force. The table's own relation check would not do: it reads parent indexes cached before the insert
-    // moved them.
+    // one the insert gave it, or else the innermost, that a selected layer was in, or the top level. Only
+    // where the place allows neither does it take the folder its neighbours force. The table's own
+    // relation check would not do: it reads parent indexes cached before the insert moved them.
+    int insertedParentID = merged->ParentID();
+    // Beneath the bottom layer the insert takes the result into that layer when it is an open folder and
+    // leaves it beside a closed one, at the same place; the open folder's answer counts either way, so that
+    // whether a folder is open never decides where a merge lands.
+    if (belowID == -1)
+        if (const CDovidLayer* above = layers.LayerAt(FindLayerIndexByID(newID) + 1);
+            above && above->IsFolder())
+            insertedParentID = above->ID();
     const std::vector<int> fits = ParentsThatFit(layers, FindLayerIndexByID(newID));
     const auto fit = [&](int id) { return std::find(fits.begin(), fits.end(), id) != fits.end(); };
     const auto held = [&](int id) {
@@ -372,11 +378,14 @@ void CDovidEngine::MergeSelected()
     };
     if (!fits.empty() && !fit(parentID)) {
         parentID = fits.back();
-        for (int id : fits)
-            if (held(id)) {
-                parentID = id;
-                break;
-            }
+        if (fit(insertedParentID) && held(insertedParentID))
+            parentID = insertedParentID;
+        else
+            for (int id : fits)
+                if (held(id)) {
+                    parentID = id;
+                    break;
+                }
     }
     merged->SetParentID(parentID);
     if (clipResult) merged->SetClipping(true);

@@ -336,9 +336,9 @@ TEST_F(LayerDockMergeSelected, AnEmptyFolderBesideTheSelectionNeverTakesTheResul
     }
 }
 
-// A layer of folder A and a layer of folder B above it: the result lands in A, the innermost folder a merged
-// layer was in where it lands, whether A was closed after the rows were picked or stays open, and with or
-// without a layer beneath A.
+// A layer of folder A and a layer of folder B above it: where A is the bottom of the document the result
+// lands in A, beneath a base layer at the top level, and alike whether A was closed after the rows were
+// picked or stays open.
 TEST_F(LayerDockMergeSelected, OpenOrClosedTheLowerFolderTakesTheResult)
 {
     ASSERT_NE(dock, nullptr);
@@ -354,9 +354,11 @@ TEST_F(LayerDockMergeSelected, OpenOrClosedTheLowerFolderTakesTheResult)
     };
     for (const std::span<const TRow> tree :
          {std::span<const TRow>(atTheBottom), std::span<const TRow>(overABase)}) {
-        SCOPED_TRACE(tree.size() == 4 ? "A at the bottom" : "A over a base layer");
-        Merge({{"A open", {L"Layer3", L"Layer1"}, L"FolderA"},
-               {"A closed", {L"Layer3", L"Layer1"}, L"FolderA", L"FolderA"}},
+        const bool bottom = tree.size() == 4;
+        SCOPED_TRACE(bottom ? "A at the bottom" : "A over a base layer");
+        const wchar_t* parent = bottom ? L"FolderA" : nullptr;
+        Merge({{"A open", {L"Layer3", L"Layer1"}, parent},
+               {"A closed", {L"Layer3", L"Layer1"}, parent, L"FolderA"}},
               tree);
     }
 }
