@@ -610,6 +610,14 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
         return false;
     }
 
+    // A file that does not say its depth was written before the depth was kept; a 16-bit document then held
+    // 16-bit layers, and a new layer of the reopened document must match them.
+    if (!keepSettings && !desc.hasChannel16) {
+        bool deep = false;
+        for (int i = 0; i < engine->LayerCount() && !deep; ++i)
+            deep = engine->LayerAt(i)->LC16();
+        engine->SetLC(deep ? kLayerChannel16 : kLayerChannel8);
+    }
     if (engine->LayerCount() == 0) engine->AddLayer32(false, false);
     if (info->addLayers && open.LastAddedID() != -1) active = engine->FindLayerIndexByID(open.LastAddedID());
     engine->SanitizeLayerID();

@@ -260,6 +260,7 @@ int main(int argc, char** argv)
         d.width = 640;
         d.height = 480;
         d.dpi = 350;
+        d.channel16 = true;
         d.hasComicGuide = true;
         d.profiles = {{"rgb", "icc_rgb"}};
         vesk::CSnapData curve;
