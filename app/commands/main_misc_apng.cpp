@@ -366,8 +366,8 @@ void MainMisc::Apng2Gif(const std::wstring& source, const std::wstring& target, 
 
 namespace {
 
-// What a layer holds beside its tiles (its record and the grids of its images), counted so that a
-// thousand small frames are not taken as free.
+// What a layer holds beside its tiles (its record, the grids of its images, its view levels) before the
+// first layer tells: counted so that a thousand small frames are not taken as free.
 constexpr uint64_t kLayerBytes = uint64_t(64) << 10;
 
 // The number of frames an animated PNG holds: its frame control chunks, or the count it declares when
@@ -413,6 +413,19 @@ public:
     bool More() const { return more; }
     const TApngLoss& Loss() const { return decoder.Loss(); }
     COpenBudget& Budget() { return budget; }
+    // What a layer made for a frame holds beside the frame's tiles: each frame after it is counted at that
+    // much (never less than the first guess), and this one is topped up to it. False when the budget
+    // refuses the top-up; the read then stops.
+    bool CountLayer(uint64_t beside)
+    {
+        if (beside <= layerBytes) return true;
+        if (!budget.Take(beside - layerBytes)) {
+            refused = true;
+            return false;
+        }
+        layerBytes = beside;
+        return true;
+    }
     // The composed canvas goes with the read; what the layers took stays counted.
     void Release() { decoder.Release(); }
 
@@ -422,7 +435,7 @@ private:
         const int w = canvas.Width(), h = canvas.Height();
         const uint64_t bandBytes = uint64_t(w) * CImageBands::kBand * sizeof(TBpp32);
         CImageBands bands(tiles, budget, nullptr);
-        if (!budget.Take(kLayerBytes) || !bands.Begin(w, h)) {
+        if (!budget.Take(layerBytes) || !bands.Begin(w, h)) {
             refused = true;
             return false;
         }
@@ -452,6 +465,7 @@ private:
     COpenBudget budget;
     CApngDecoder decoder;
     CImageTile32 tiles;
+    uint64_t layerBytes = kLayerBytes;
     int64_t step = 0;
     int64_t steps = 1;
     bool more = false;
@@ -473,6 +487,22 @@ bool TakeFrameTiles(CImageTile32& layer, CImageTile32& frame)
     return true;
 }
 
+// The bytes of the tiles the frame holds.
+uint64_t TileBytes(const CImageTile32& frame)
+{
+    uint64_t present = 0;
+    for (int i = 0; frame.tiles && i < frame.tileCount; ++i)
+        present += frame.tiles[i] != nullptr;
+    return present * uint64_t(CImageTile32::kTile) * CImageTile32::kTile * sizeof(TBpp32);
+}
+
+// What the layer holds beside tiles of the given bytes.
+uint64_t Beside(const CDovidLayer* layer, uint64_t tiles)
+{
+    const uint64_t size = layer ? layer->Size() : 0;
+    return size > tiles ? size - tiles : 0;
+}
+
 // One 32-bit layer per frame, bottom first, each in a folder of its own in folders, until the reader has
 // no more or the layer table is full. The first frame was read already.
 void PlaceFrameLayers(CDovidEngine* e, CApngFrameReader& reader, CImageTile32* first, bool folders)
@@ -480,9 +510,11 @@ void PlaceFrameLayers(CDovidEngine* e, CApngFrameReader& reader, CImageTile32* f
     e->Initialize(first->width, first->height, kLayer32Bpp);
     CDovidLayer* image = e->ActiveLayer();
     if (image) {
+        const uint64_t tiles = TileBytes(*first);
         TakeFrameTiles(image->Img32(), *first);
         image->UpdateHistogram();
         image->OnUpdate();
+        if (!reader.CountLayer(Beside(image, tiles))) return;
     }
     // A frame takes its layer and, in folders, its folder.
     const int perFrame = folders ? 2 : 1;
@@ -498,9 +530,11 @@ void PlaceFrameLayers(CDovidEngine* e, CApngFrameReader& reader, CImageTile32* f
         if (!image) break;
         image->SetType(kLayer32Bpp);
         image->Resize(frame->width, frame->height);
+        const uint64_t tiles = TileBytes(*frame);
         if (!TakeFrameTiles(image->Img32(), *frame)) break;
         image->UpdateHistogram();
         image->OnUpdate();
+        if (!reader.CountLayer(Beside(image, tiles))) break;
     }
     if (folders) e->LayerTable().UpdateLayerParentIndex();
 }
