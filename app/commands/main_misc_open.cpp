@@ -6,7 +6,6 @@
 #include <QImageReader>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QRadioButton>
 #include <QUrl>
 
 #include <algorithm>
@@ -15,8 +14,8 @@
 #include <cstring>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/commands/apng_open.h"
 #include "app/commands/main_misc.h"
-#include "app/export/apng_dialogs.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -272,84 +271,6 @@ WidgetCanvas* OpenFlat(CMainServices* main, const QString& native, const QString
     return canvas;
 }
 
-// The number of frames an animated PNG holds: its frame control chunks, or the count it declares when
-// that is larger.
-int64_t FramesInFile(const std::wstring& path, const TApngLoss& loss)
-{
-    int64_t controls = 0;
-    CApngDecoder::ForEachDelay(path, [&controls](int, int) { ++controls; });
-    return std::max<int64_t>(controls, loss.declared);
-}
-
-// The animated-PNG choice: convert (null, converted), load as layers, or cancel. *handled is set when
-// nothing more is to be said about the file; *lossy when the document holds less than the file.
-WidgetCanvas* OpenAnimated(CMainServices* main, const QString& native, bool* handled, bool* lossy)
-{
-    const std::wstring path = native.toStdWString();
-    DialogOpenApng dialog(main->asWidget());
-    if (dialog.exec() != QDialog::Accepted) {
-        *handled = true;
-        return nullptr;
-    }
-    if (dialog.radioMp4->isChecked() || dialog.radioGif->isChecked()) {
-        const bool mp4 = dialog.radioMp4->isChecked();
-        *handled = true;
-        if (mp4)
-            MainMisc::Apng2MP4(path);
-        else
-            MainMisc::Apng2Gif(path);
-        return nullptr;
-    }
-    // Each frame goes into its layer as soon as it is decoded: only the canvas being composed is held
-    // flat, and the layer table, not the decoder, bounds the frames.
-    CApngDecoder decoder;
-    decoder.SetStreaming(true);
-    CImage32 frame;
-    bool more = decoder.Open(path);
-    const auto next = [&]() {
-        while (more) {
-            bool produced = false;
-            more = decoder.Decode(&frame, &produced, nullptr, nullptr, nullptr);
-            if (produced) return true;
-        }
-        return false;
-    };
-    BeginWaitCursor();
-    const bool any = next();
-    EndWaitCursor(0);
-    if (!any) {
-        *handled = true;
-        MainMisc::Prompts().warn(main->asWidget(), MainMisc::ApngLossText(path, decoder.Loss(), true));
-        return nullptr;
-    }
-    const bool folders = MainMisc::Prompts().ask(main->asWidget(), Trans_StrMain(96),
-                                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    auto* canvas = new WidgetCanvas(main->asWidget());
-    BeginWaitCursor();
-    bool first = true;
-    canvas->Canvas()->Engine()->InitializeFrames(
-        [&]() -> const CImage32* {
-            if (first) {
-                first = false;
-                return &frame;
-            }
-            return next() ? &frame : nullptr;
-        },
-        folders);
-    // A reader still running was stopped by the layer table: the frames after it are left out.
-    const int64_t leftOut = more ? FramesInFile(path, decoder.Loss()) - decoder.Loss().read : 0;
-    EndWaitCursor(0);
-    canvas->AfterInitialize();
-    main->AfterInitChildNonQvz(canvas, path);
-    QString text = MainMisc::ApngLossText(
-        path, decoder.Loss(), false, int(std::min<int64_t>(leftOut, INT_MAX)), CDovidLayerTable::kMaxLayers);
-    if (!text.isEmpty())
-        MainMisc::Prompts().warn(main->asWidget(), text + QStringLiteral("\n\n") + Trans_StrMain(750));
-    // Even a whole animation is no longer one: Save would write a single flat picture over its frames.
-    *lossy = true;
-    return canvas;
-}
-
 } // namespace
 
 int MainMisc::DpiFromDotsPerMeter(int dotsPerMeter)
@@ -440,7 +361,7 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
         }
     } else if ((ext == QLatin1String("png") || ext == QLatin1String("apng")) && CApngDecoder::IsAPNG(wide)) {
         bool handled = false, lossy = false;
-        canvas = OpenAnimated(main, native, &handled, &lossy);
+        canvas = NOpenApngCanvas(main, native, &handled, &lossy);
         if (handled) return nullptr;
         if (lossy) asUntitled = true;
     } else if (ext == QLatin1String("psd")) {
