@@ -70,6 +70,19 @@ template <class TTile, class TImage> void PlaceRows(TTile& dst, const TImage& sr
     }
 }
 
+// The bytes a tile image keeps for its pixels: its tiles that are not one colour.
+template <class TTile> uint64_t HeldBytes(const TTile& img)
+{
+    uint64_t bytes = 0;
+    for (int ty = 0; ty < img.rows; ++ty)
+        for (int tx = 0; tx < img.cols; ++tx) {
+            typename TTile::P uniform;
+            if (const auto* tile = img.GetTile(tx, ty, &uniform))
+                bytes += uint64_t(tile->Width()) * uint64_t(tile->Height()) * sizeof(uniform);
+        }
+    return bytes;
+}
+
 } // namespace
 
 COpenPSD::COpenPSD() = default;
@@ -101,6 +114,7 @@ bool COpenPSD::Open(const nstring& path, CDovidEngine* engine, TProgressCallback
     sectionEnd = 0;
     totalChannels = 0;
     width = height = 256;
+    if (!budgetSet) budget = COpenBudget();
 
     if (!ReadHeader()) {
         engine->Initialize(width, height, kLayer32Bpp);
@@ -125,14 +139,15 @@ bool COpenPSD::Open(const nstring& path, CDovidEngine* engine, TProgressCallback
     ApplyDivider(engine);
     // The target counts the paper's record.
     if (TakePaper(engine) && target >= 0) target = std::max(0, target - 1);
-    if (pixelsLostFrom >= 0)
+    // A document short of memory is dropped by its caller: nothing of it was lost to damage.
+    if (pixelsLostFrom >= 0 && !memoryShort)
         for (size_t i = size_t(pixelsLostFrom); i < records.size(); ++i)
             if (records[i].divider == 0 && HoldsPixels(records[i]))
                 if (const CDovidLayer* l = engine->FindLayerByID(records[i].layerId))
                     emptiedLayers.push_back(l->Name());
     const int count = engine->LayerCount();
     engine->SetActive(count == 0 ? 0 : target >= 0 ? std::min(target, count - 1) : count - 1);
-    complete = !damaged && merged && file.Pos() == fileSize;
+    complete = !damaged && !memoryShort && merged && file.Pos() == fileSize;
     file.Close();
     if (cmykTransform) cmsDeleteTransform(cmsHTRANSFORM(cmykTransform));
     cmykTransform = nullptr;
@@ -379,45 +394,37 @@ void COpenPSD::ReadLayerAndMask_InfoSec(CDovidEngine* engine, TProgressCallback 
             pixels = false;
             break;
         }
-        CDovidLayer* layer =
-            UseLayer64() ? engine->AddLayer64(false, false) : engine->AddLayer32(false, false);
-        if (!layer) {
-            // The document's layer limit: the layers so far stay, without pixels.
-            pixels = false;
-            damaged = true;
-            break;
-        }
         records.emplace_back();
         TRecord& r = records.back();
         hasRecords = true;
-        r.layerId = layer->ID();
         log.emplace_back();
         log.push_back("==============");
         Add("Layer: ", i);
         log.push_back("==============");
-        if (!ReadLayerChannelInfo(r, end)) {
+        // A record cut short still becomes the layer it started, with what was read of it.
+        auto cut = [&] {
+            MakeLayer(engine, r);
             pixels = false;
             damaged = true;
+        };
+        if (!ReadLayerChannelInfo(r, end)) {
+            cut();
             break;
         }
         uint8_t etc[12];
         if (!file.Read(etc, 12) || !CPSDUtil::Check8BIM(etc)) {
             // Without the signature nothing after it can be placed.
-            pixels = false;
-            damaged = true;
+            cut();
             break;
         }
-        TBlendMode m = kBlendNormal;
-        CPSDMisc::KeyToLayerMode(reinterpret_cast<const char*>(etc + 4), m);
-        layer->SetMode(m);
+        CPSDMisc::KeyToLayerMode(reinterpret_cast<const char*>(etc + 4), r.mode);
         r.opacity = etc[8];
         r.clipping = etc[9] != 0;
-        layer->SetProtectAlpha(etc[10] & 1);
-        layer->SetVisible(!(etc[10] & 2));
+        r.protect = etc[10] & 1;
+        r.visible = !(etc[10] & 2);
         uint32_t extra = 0;
         if (!CPSDUtil::Read32(file, extra)) {
-            pixels = false;
-            damaged = true;
+            cut();
             break;
         }
         const int64_t extraEnd = file.Pos() + std::min<int64_t>(extra, Remain(end));
@@ -427,21 +434,39 @@ void COpenPSD::ReadLayerAndMask_InfoSec(CDovidEngine* engine, TProgressCallback 
             if (CPSDUtil::Read32(file, blend) && blend <= Remain(extraEnd) &&
                 (blend == 0 || file.Seek(blend))) {
                 Add("layerBlendSize: ", blend);
-                ReadLayerName(layer, extraEnd);
-                ReadLayerAdditional(layer, r, extraEnd);
+                ReadLayerName(r, extraEnd);
+                ReadLayerAdditional(r, extraEnd);
             }
         }
         CPSDUtil::SeekTo(file, extraEnd);
         totalChannels += int(r.channels.size());
+        MakeLayer(engine, r);
     }
     if (!pixels) {
         // The channel data follows the last record; without every record it cannot be found.
         pixelsLostFrom = 0;
-    } else if (!ReadLayerChannelImageData(engine, progress, end)) {
+    } else if (!ReadLayerChannelImageData(engine, progress, end) && !memoryShort) {
         log.push_back("ChannelImageData: failed");
         damaged = true;
     }
     CPSDUtil::SeekTo(file, end);
+}
+
+void COpenPSD::MakeLayer(CDovidEngine* engine, TRecord& r)
+{
+    // A divider only bounds a folder: it takes no place among the document's layers, so a file of as
+    // many layers as a document holds opens whole however many folders it has.
+    if (r.divider == 3) return;
+    CDovidLayer* layer = UseLayer64() ? engine->AddLayer64(false, false) : engine->AddLayer32(false, false);
+    if (!layer) {
+        ++layersLeftOut;
+        return;
+    }
+    r.layerId = layer->ID();
+    layer->SetMode(r.mode);
+    layer->SetProtectAlpha(r.protect);
+    layer->SetVisible(r.visible);
+    if (r.named) layer->SetName(r.name);
 }
 
 bool COpenPSD::ReadLayerChannelInfo(TRecord& r, int64_t end)
@@ -499,7 +524,7 @@ bool COpenPSD::ReadLayerMaskInfo(TRecord& r, int64_t end)
     return CPSDUtil::SeekTo(file, start + size);
 }
 
-void COpenPSD::ReadLayerName(CDovidLayer* layer, int64_t end)
+void COpenPSD::ReadLayerName(TRecord& r, int64_t end)
 {
     log.push_back("[ReadLayerName]");
     uint8_t n = 0;
@@ -508,7 +533,8 @@ void COpenPSD::ReadLayerName(CDovidLayer* layer, int64_t end)
     const int64_t len = std::min<int64_t>(n, Remain(end));
     char name[256];
     if (len > 0 && !file.Read(name, len)) return;
-    layer->SetName(CPSDMisc::ShiftJISToWide(name, size_t(len)));
+    r.name = CPSDMisc::ShiftJISToWide(name, size_t(len));
+    r.named = true;
     const int64_t pad = (4 - (1 + n) % 4) % 4;
     if (pad && pad <= Remain(end)) {
         Add("Seek: ", pad);
@@ -516,7 +542,7 @@ void COpenPSD::ReadLayerName(CDovidLayer* layer, int64_t end)
     }
 }
 
-void COpenPSD::ReadLayerAdditional(CDovidLayer* layer, TRecord& r, int64_t end)
+void COpenPSD::ReadLayerAdditional(TRecord& r, int64_t end)
 {
     log.push_back("[ReadLayerAdditional]");
     std::vector<uint8_t> data;
@@ -533,8 +559,10 @@ void COpenPSD::ReadLayerAdditional(CDovidLayer* layer, TRecord& r, int64_t end)
             if (Remain(blockEnd) >= 4 && CPSDUtil::Read32(file, units)) {
                 const int64_t n = std::min<int64_t>(int64_t(units) * 2, Remain(blockEnd));
                 data.assign(size_t(n), 0);
-                if (n == 0 || file.Read(data.data(), n))
-                    CPSDMisc::SetLayerNameByUnicode(*layer, data.data(), data.size());
+                if (n == 0 || file.Read(data.data(), n)) {
+                    r.name = CPSDMisc::UnicodeToWide(data.data(), data.size());
+                    r.named = true;
+                }
             }
         } else if (std::memcmp(head, kPSDKeyEmptyMask, 8) == 0) {
             uint8_t flags = 0;
@@ -549,9 +577,7 @@ void COpenPSD::ReadLayerAdditional(CDovidLayer* layer, TRecord& r, int64_t end)
                 const uint32_t type = (uint32_t(data[0]) << 24) | (uint32_t(data[1]) << 16) |
                                       (uint32_t(data[2]) << 8) | data[3];
                 if (type >= 1 && type <= 3) r.divider = int(type);
-                TBlendMode m = layer->Mode();
-                if (n >= 12 && CPSDMisc::KeyToLayerMode(reinterpret_cast<const char*>(data.data() + 8), m))
-                    layer->SetMode(m);
+                if (n >= 12) CPSDMisc::KeyToLayerMode(reinterpret_cast<const char*>(data.data() + 8), r.mode);
             }
         }
         CPSDUtil::SeekTo(file, blockEnd);
@@ -576,10 +602,20 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
     std::vector<uint8_t> data;
     int done = 0;
     int recordIndex = -1;
+    uint64_t recordWork = 0;
     for (TRecord& r : records) {
         ++recordIndex;
         // Reading gives up at this record unless it reaches the next.
         pixelsLostFrom = recordIndex;
+        if (r.layerId < 0) {
+            // A divider or a record left out: its channels are passed over by their lengths.
+            int64_t total = 0;
+            for (const TChannel& ch : r.channels)
+                total += ch.length;
+            if (total > Remain(end) || (total && !file.Seek(total))) return false;
+            done += int(r.channels.size());
+            continue;
+        }
         const int64_t rw = int64_t(r.right) - r.left, rh = int64_t(r.bottom) - r.top;
         if (!RectAllowed(r.top, r.left, r.bottom, r.right)) return false;
         const bool empty = rw == 0 || rh == 0;
@@ -593,23 +629,49 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
         // rectangle: nothing of its size is made.
         const bool drawn = !empty && planes;
         if (!ChannelDataFits(r, end)) return false;
+        // The work images of the record's rectangle, the largest plane and the largest channel's bytes,
+        // counted before any of them is made.
+        const int64_t mw = int64_t(r.maskRight) - r.maskLeft, mh = int64_t(r.maskBottom) - r.maskTop;
+        uint64_t workBytes = 0;
+        {
+            const uint64_t area = drawn ? uint64_t(rw) * uint64_t(rh) : 0;
+            uint64_t planeArea = area, longest = 0;
+            for (const TChannel& ch : r.channels) {
+                if (ch.id == -2 && mw > 0 && mh > 0)
+                    planeArea = std::max(planeArea, uint64_t(mw) * uint64_t(mh));
+                longest = std::max(longest, uint64_t(ch.length));
+            }
+            workBytes = area * (deep ? 8 : 4) + (cmyk ? area : 0) + planeArea * uint64_t(bytes) + longest;
+        }
+        budget.Give(recordWork);
+        recordWork = 0;
+        if (!budget.Take(workBytes)) {
+            memoryShort = true;
+            return false;
+        }
+        recordWork = workBytes;
+        // An allocation the budget allowed can still fail: that is memory too, not damage.
+        auto shortOf = [&] {
+            memoryShort = true;
+            return false;
+        };
         if (drawn) {
             if (deep) {
                 if (!work64.Resize(int(rw), int(rh)) || work64.Width() != rw || work64.Height() != rh)
-                    return false;
+                    return shortOf();
                 work64.Fill(TBpp64());
             } else {
-                if (!work.Resize(int(rw), int(rh)) || work.Width() != rw || work.Height() != rh) return false;
+                if (!work.Resize(int(rw), int(rh)) || work.Width() != rw || work.Height() != rh)
+                    return shortOf();
                 work.Fill(TBpp32());
             }
             if (cmyk) {
-                if (!alpha.Resize(int(rw), int(rh)) || alpha.Width() != rw) return false;
+                if (!alpha.Resize(int(rw), int(rh)) || alpha.Width() != rw) return shortOf();
                 alpha.Fill(255);
             }
         }
         CImageLockPixelGuard<CImage32> workLock(&work);
         CImageLockPixelGuard<CImage64> work64Lock(&work64);
-        const int64_t mw = int64_t(r.maskRight) - r.maskLeft, mh = int64_t(r.maskBottom) - r.maskTop;
         int channelIndex = -1;
         for (const TChannel& ch : r.channels) {
             ++channelIndex;
@@ -648,7 +710,7 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
             try {
                 data.resize(size_t(length));
             } catch (const std::bad_alloc&) {
-                return false;
+                return shortOf();
             }
             if (length && !file.Read(data.data(), length)) return false;
             std::vector<uint16_t> table;
@@ -664,14 +726,14 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
             bool ok = false;
             if (wide) {
                 if (!plane16.Resize(int(pw), int(ph)) || plane16.Width() != pw || plane16.Height() != ph)
-                    return false;
+                    return shortOf();
                 CImageLockPixelGuard<CImage16> lock(&plane16);
                 ok = compression == 0   ? CPSDUtil::UnPackRaw(packed, packedSize, plane16)
                      : compression == 1 ? CPSDUtil::UnPackRLE(packed, packedSize, plane16, pw * ph, table, 0)
                                         : CPSDUtil::UnPackZip(packed, packedSize, plane16, compression);
             } else {
                 if (!plane8.Resize(int(pw), int(ph)) || plane8.Width() != pw || plane8.Height() != ph)
-                    return false;
+                    return shortOf();
                 CImageLockPixelGuard<CImage8> lock(&plane8);
                 ok = compression == 0   ? CPSDUtil::UnPackRaw(packed, packedSize, plane8)
                      : compression == 1 ? CPSDUtil::UnPackRLE(packed, packedSize, plane8, pw * ph, table, 0)
@@ -751,6 +813,7 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
             }
             PlaceRows(img, work64, px, py);
             img.Optimize();
+            if (!budget.Take(HeldBytes(img))) return shortOf();
             layer->AdjustSize(width, height);
             layer->OnUpdate();
             layer->SetNeedHistUpdate(true);
@@ -782,6 +845,7 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
         }
         PlaceRows(img, work, px, py);
         img.Optimize();
+        if (!budget.Take(HeldBytes(img))) return shortOf();
         layer->AdjustSize(width, height);
         layer->OnUpdate();
         layer->SetNeedHistUpdate(true);
@@ -1042,22 +1106,14 @@ void COpenPSD::ApplyDivider(CDovidEngine* engine)
         const TRecord& r = records[size_t(i)];
         const int a = own[size_t(i)];
         if (a > 0 && a - 1 < int(nearest.size()) && nearest[size_t(a - 1)] >= 0)
-            if (CDovidLayer* l = layerOf(r)) l->SetParentID(records[size_t(nearest[size_t(a - 1)])].layerId);
+            if (CDovidLayer* l = layerOf(r))
+                if (const int parent = records[size_t(nearest[size_t(a - 1)])].layerId; parent >= 0)
+                    l->SetParentID(parent);
         if (isFolder(r.divider) && a >= 0) {
             if (a >= int(nearest.size())) nearest.resize(size_t(a) + 1, -1);
             nearest[size_t(a)] = i;
         }
     }
-    // The bounding dividers go, highest first; the caller makes a layer active once afterwards, which
-    // refreshes the tree's caches a single time.
-    std::vector<const CDovidLayer*> dividers;
-    for (const TRecord& r : records)
-        if (r.divider == 3)
-            if (const CDovidLayer* l = layerOf(r)) dividers.push_back(l);
-    if (dividers.empty()) return;
-    std::sort(dividers.begin(), dividers.end());
-    for (int i = table.Count() - 1; i >= 0; --i)
-        if (std::binary_search(dividers.begin(), dividers.end(), table.LayerAt(i))) table.DeleteLayerAt(i);
 }
 
 } // namespace vesk

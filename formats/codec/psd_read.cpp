@@ -476,6 +476,11 @@ std::wstring CPSDMisc::ShiftJISToWide(const char* bytes, size_t n)
 
 void CPSDMisc::SetLayerNameByUnicode(CDovidLayer& layer, const uint8_t* bytes, size_t n)
 {
+    layer.SetName(UnicodeToWide(bytes, n));
+}
+
+std::wstring CPSDMisc::UnicodeToWide(const uint8_t* bytes, size_t n)
+{
     std::wstring name;
     for (size_t i = 0; i + 1 < n; i += 2) {
         uint32_t u = (uint32_t(bytes[i]) << 8) | bytes[i + 1];
@@ -493,7 +498,7 @@ void CPSDMisc::SetLayerNameByUnicode(CDovidLayer& layer, const uint8_t* bytes, s
         if (u == 0) break; // a terminating zero some writers add
         name.push_back(wchar_t(u));
     }
-    layer.SetName(name);
+    return name;
 }
 
 void CPSDMisc::CMYK2RGB(TBpp32& p)

@@ -1247,3 +1247,65 @@ TEST(PSDLayered, GivingUpOnPixelsIsNotComplete)
           "[ReadGlobalLayerMask]", "globalMaskSize: 0"})
         EXPECT_TRUE(has(line)) << line;
 }
+
+// The record's work images and then the pixels its layer keeps are taken from the open's memory budget
+// before they are made: a budget short of either stops the open as short of memory, naming what it
+// wanted in all and what was free, and never as a damaged file. Zeros keep nothing beyond their work.
+TEST(PSDLayered, RecordsAreCountedAgainstTheMemoryBudget)
+{
+    TTempDir dir("psd_budget");
+    const int side = 256;
+    std::vector<uint8_t> noise(size_t(side) * side);
+    uint32_t seed = 12345;
+    for (uint8_t& v : noise)
+        v = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+    // Four channels of one raw plane each; the layer keeps four 128-pixel tiles of 32 bits.
+    const uint64_t plane = uint64_t(side) * side;
+    const uint64_t work = plane * 4 + plane + (plane + 2);
+    const uint64_t held = 4 * 128 * 128 * 4;
+    struct
+    {
+        const char* name;
+        bool zeros;
+        uint64_t available;
+        bool shortOf;
+        uint64_t needed; // what the refusal names
+    } cases[] = {
+        {"work refused", false, work - 1, true, work},
+        {"pixels kept refused", false, work + held - 1, true, work + held},
+        {"fits", false, work + held, false, 0},
+        {"zeros keep nothing", true, work, false, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TBuildFile f;
+        f.width = f.height = side;
+        f.merged = std::vector<uint8_t>(size_t(plane) * 3, 0);
+        TBuildLayer l;
+        l.bottom = l.right = side;
+        l.name = "noise";
+        for (int id : {-1, 0, 1, 2})
+            l.channels.push_back({id, EncodeChannel(k.zeros ? std::vector<uint8_t>(noise.size(), 0) : noise,
+                                                    side, side, 1, k.zeros ? 2 : 0)});
+        f.layers = {l};
+        WriteFile(dir / "b.psd", f.Bytes());
+        TPsdDoc doc(1, 1);
+        COpenPSD reader;
+        reader.SetAvailableMemory(k.available);
+        ASSERT_TRUE(reader.Open(N(dir / "b.psd"), &doc.e, nullptr));
+        EXPECT_EQ(reader.MemoryShort(), k.shortOf);
+        EXPECT_EQ(reader.Complete(), !k.shortOf);
+        EXPECT_EQ(reader.MemoryAvailable(), k.available);
+        EXPECT_TRUE(reader.EmptiedLayers().empty()) << "nothing is called lost to damage";
+        const std::vector<std::string>& log = reader.Log();
+        EXPECT_EQ(std::find(log.begin(), log.end(), "ChannelImageData: failed"), log.end());
+        if (k.shortOf) {
+            EXPECT_EQ(reader.MemoryNeeded(), k.needed);
+        } else {
+            ASSERT_EQ(doc.e.LayerCount(), 1);
+            const CDovidLayer* opened = doc.e.LayerAt(0);
+            EXPECT_EQ(opened->Img32().SomeTileColored(), !k.zeros);
+            EXPECT_EQ(At(opened, 200, 100).a, k.zeros ? 0 : noise[100 * side + 200]);
+        }
+    }
+}
