@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <type_traits>
 #include <unordered_map>
 
 #include "engine/base/dovid.h"
@@ -594,6 +596,9 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
     const int bytes = wide ? 2 : 1;
     // 64-bit layers take the whole samples (only RGB files have depth 16).
     const bool deep = UseLayer64();
+    // A record is assembled a band of rows at a time: its work images hold one band of its rectangle, so
+    // a huge record costs what its layer keeps, not a flat image of its size.
+    constexpr int kBand = 128;
     CImage32 work;
     CImage64 work64;
     CImage8 alpha;
@@ -603,6 +608,7 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
     int done = 0;
     int recordIndex = -1;
     uint64_t recordWork = 0;
+    const int64_t dataEnd = std::min(end, fileSize);
     for (TRecord& r : records) {
         ++recordIndex;
         // Reading gives up at this record unless it reaches the next.
@@ -629,19 +635,24 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
         // rectangle: nothing of its size is made.
         const bool drawn = !empty && planes;
         if (!ChannelDataFits(r, end)) return false;
-        // The work images of the record's rectangle, the largest plane and the largest channel's bytes,
-        // counted before any of them is made.
         const int64_t mw = int64_t(r.maskRight) - r.maskLeft, mh = int64_t(r.maskBottom) - r.maskTop;
+        const bool hasMask = mw > 0 && mh > 0;
+        const int64_t bandRows = std::min<int64_t>(rh, kBand);
+        // The band images, a reader's input and row table per colour plane, and the whole mask plane with
+        // its bytes, counted before any of them is made.
         uint64_t workBytes = 0;
         {
-            const uint64_t area = drawn ? uint64_t(rw) * uint64_t(rh) : 0;
-            uint64_t planeArea = area, longest = 0;
+            const uint64_t band = drawn ? uint64_t(rw) * uint64_t(bandRows) : 0;
+            uint64_t readers = 0, maskBytes = 0;
             for (const TChannel& ch : r.channels) {
-                if (ch.id == -2 && mw > 0 && mh > 0)
-                    planeArea = std::max(planeArea, uint64_t(mw) * uint64_t(mh));
-                longest = std::max(longest, uint64_t(ch.length));
+                if (drawn && ch.id >= -1 && ch.id <= 3)
+                    readers += 2 * uint64_t(CPSDChannelRows::kChunk) + 2 * uint64_t(rh);
+                if (ch.id == -2 && hasMask)
+                    maskBytes = std::max(maskBytes,
+                                         uint64_t(mw) * uint64_t(mh) * uint64_t(bytes) + uint64_t(ch.length));
             }
-            workBytes = area * (deep ? 8 : 4) + (cmyk ? area : 0) + planeArea * uint64_t(bytes) + longest;
+            workBytes =
+                band * (deep ? 8 : 4) + (cmyk ? band : 0) + band * uint64_t(bytes) + readers + maskBytes;
         }
         budget.Give(recordWork);
         recordWork = 0;
@@ -655,23 +666,17 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
             memoryShort = true;
             return false;
         };
-        if (drawn) {
-            if (deep) {
-                if (!work64.Resize(int(rw), int(rh)) || work64.Width() != rw || work64.Height() != rh)
-                    return shortOf();
-                work64.Fill(TBpp64());
-            } else {
-                if (!work.Resize(int(rw), int(rh)) || work.Width() != rw || work.Height() != rh)
-                    return shortOf();
-                work.Fill(TBpp32());
-            }
-            if (cmyk) {
-                if (!alpha.Resize(int(rw), int(rh)) || alpha.Width() != rw) return shortOf();
-                alpha.Fill(255);
-            }
-        }
-        CImageLockPixelGuard<CImage32> workLock(&work);
-        CImageLockPixelGuard<CImage64> work64Lock(&work64);
+
+        // Each channel's compression, and the mask plane whole; the colour planes are read afterwards,
+        // band by band, from where their data lies.
+        struct TColour
+        {
+            int id;
+            int compression;
+            int64_t data, length;
+        };
+        std::vector<TColour> colours;
+        int64_t at = file.Pos();
         int channelIndex = -1;
         for (const TChannel& ch : r.channels) {
             ++channelIndex;
@@ -681,8 +686,11 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
             }
             if (!CallbackStep(progress, done++, totalChannels)) return false;
             uint16_t compression = 0;
-            if (ch.length < 2 || ch.length > Remain(end) || !CPSDUtil::Read16(file, compression))
+            if (ch.length < 2 || ch.length > dataEnd - at || !CPSDUtil::SeekTo(file, at) ||
+                !CPSDUtil::Read16(file, compression))
                 return false;
+            const int64_t start = at + 2;
+            at += ch.length;
             log.emplace_back();
             log.push_back("===============");
             Add("Channel: ", done - 1);
@@ -700,13 +708,14 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
             const bool isMask = ch.id == -2;
             const int64_t pw = isMask ? mw : rw, ph = isMask ? mh : rh;
             // Planes nothing is made of are passed over by their length.
-            const bool used = isMask ? (mw > 0 && mh > 0) : (!empty && ch.id >= -1 && ch.id <= 3);
-            if (!used) {
-                if (length && !file.Seek(length)) return false;
-                continue;
-            }
+            const bool used = isMask ? hasMask : (!empty && ch.id >= -1 && ch.id <= 3);
+            if (!used) continue;
             if (isMask && !RectAllowed(r.maskTop, r.maskLeft, r.maskBottom, r.maskRight)) return false;
             if (!SizeAllowed(pw, ph) || !DataCanFill(compression, length, pw, ph, bytes)) return false;
+            if (!isMask) {
+                colours.push_back({ch.id, compression, start, length});
+                continue;
+            }
             try {
                 data.resize(size_t(length));
             } catch (const std::bad_alloc&) {
@@ -742,114 +751,147 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
             if (!ok) return false;
             CImageLockPixelGuard<CImage8> lock8(&plane8);
             CImageLockPixelGuard<CImage16> lock16(&plane16);
-            if (isMask) {
-                CDovidLayer* layer = engine->FindLayerByID(r.layerId);
-                if (!layer) continue;
-                CDovidLayerMask* mask = layer->CreateMask();
-                if (!mask) continue;
-                CImageTile16& img = mask->img;
-                img.Fill(r.maskColor == 0 ? uint16_t(65535) : uint16_t(0));
-                CImageTileCacheGuard<CImageTile16> cache(&img);
-                TBpp16* line = img.CacheLine(0);
-                const int x0 = std::max(0, r.maskLeft), x1 = std::min<int>(img.width, int(r.maskLeft + mw));
-                for (int y = 0; y < ph && line && x1 > x0; ++y) {
-                    const int dy = r.maskTop + y;
-                    if (dy < 0 || dy >= img.height) continue;
-                    if (!img.CachePush(line, x0, dy, x1 - x0)) continue;
-                    for (int x = x0; x < x1; ++x) {
-                        const int sx = x - r.maskLeft;
-                        const uint16_t s =
-                            wide ? RowOf(plane16, y)[sx] : uint16_t(RowOf(plane8, y)[sx] * 257);
-                        line[x] = uint16_t(65535 - s);
-                    }
-                    img.CachePop(reinterpret_cast<unsigned char*>(line), x0, dy, x1 - x0);
+            CDovidLayer* layer = engine->FindLayerByID(r.layerId);
+            if (!layer) continue;
+            CDovidLayerMask* mask = layer->CreateMask();
+            if (!mask) continue;
+            CImageTile16& img = mask->img;
+            img.Fill(r.maskColor == 0 ? uint16_t(65535) : uint16_t(0));
+            CImageTileCacheGuard<CImageTile16> cache(&img);
+            TBpp16* line = img.CacheLine(0);
+            const int x0 = std::max(0, r.maskLeft), x1 = std::min<int>(img.width, int(r.maskLeft + mw));
+            for (int y = 0; y < ph && line && x1 > x0; ++y) {
+                const int dy = r.maskTop + y;
+                if (dy < 0 || dy >= img.height) continue;
+                if (!img.CachePush(line, x0, dy, x1 - x0)) continue;
+                for (int x = x0; x < x1; ++x) {
+                    const int sx = x - r.maskLeft;
+                    const uint16_t s = wide ? RowOf(plane16, y)[sx] : uint16_t(RowOf(plane8, y)[sx] * 257);
+                    line[x] = uint16_t(65535 - s);
                 }
-                img.Optimize();
-                mask->ResizeMipmap();
-                mask->OnUpdate();
-                layer->Prop().MaskLink = !(r.maskFlags & 1);
-                mask->Enabled = !(r.maskFlags & 2);
-                r.maskMade = true;
-                continue;
+                img.CachePop(reinterpret_cast<unsigned char*>(line), x0, dy, x1 - x0);
             }
-            if (deep) {
-                if (colour == 1)
-                    CPSDUtil::GetChannel1T(work64, plane16);
-                else if (colour == 2)
-                    CPSDUtil::GetChannel2T(work64, plane16, ch.id);
-                else
-                    CPSDUtil::GetChannel4T(work64, plane16, ch.id);
-            } else if (colour == 1) {
-                wide ? CPSDUtil::GetChannel1T(work, plane16) : CPSDUtil::GetChannel1T(work, plane8);
-            } else if (colour == 2) {
-                wide ? CPSDUtil::GetChannel2T(work, plane16, ch.id)
-                     : CPSDUtil::GetChannel2T(work, plane8, ch.id);
-            } else if (cmyk) {
-                if (colour == 5 || colour == 4) CPSDUtil::GetChannel5T(work, alpha, plane8, ch.id);
-            } else {
-                wide ? CPSDUtil::GetChannel4T(work, plane16, ch.id)
-                     : CPSDUtil::GetChannel4T(work, plane8, ch.id);
-            }
+            img.Optimize();
+            mask->ResizeMipmap();
+            mask->OnUpdate();
+            layer->Prop().MaskLink = !(r.maskFlags & 1);
+            mask->Enabled = !(r.maskFlags & 2);
+            r.maskMade = true;
         }
+        // The mask plane is not needed past its record.
+        if (plane8.Width() * int64_t(plane8.Height()) > rw * bandRows) plane8.Resize(1, 1);
+        if (plane16.Width() * int64_t(plane16.Height()) > rw * bandRows) plane16.Resize(1, 1);
+        data = std::vector<uint8_t>();
         if (!r.maskMade && (r.maskBlock || r.emptyMask)) PlainMask(engine, r);
         CDovidLayer* layer = engine->FindLayerByID(r.layerId);
-        if (!layer) continue;
-        layer->SetAlpha(r.opacity);
-        layer->SetClipping(r.clipping);
-        if (!drawn) continue;
-        const int px = r.left < 0 ? 0 : r.left, py = r.top < 0 ? 0 : r.top;
-        if (deep) {
-            if (colour == 3) {
-                for (int y = 0; y < int(rh); ++y) {
-                    TBpp64* row = work64.PixelAddressNC(0, y);
-                    for (int x = 0; x < int(rw); ++x)
-                        row[x].a = 65535;
-                }
-            }
-            layer->SetOffset(r.left < 0 ? r.left : 0, r.top < 0 ? r.top : 0);
-            CImageTile64& img = layer->Img64();
-            if (img.width < px + rw || img.height < py + rh) {
-                if (!SizeAllowed(px + rw, py + rh) || !img.Resize(int(px + rw), int(py + rh))) return false;
-            }
-            PlaceRows(img, work64, px, py);
-            img.Optimize();
-            if (!budget.Take(HeldBytes(img))) return shortOf();
-            layer->AdjustSize(width, height);
-            layer->OnUpdate();
-            layer->SetNeedHistUpdate(true);
+        if (!layer || !drawn) {
+            if (!CPSDUtil::SeekTo(file, at)) return false;
+            if (layer) layer->SetAlpha(r.opacity), layer->SetClipping(r.clipping);
             continue;
         }
-        if (cmyk) {
-            CImageLockPixelGuard<CImage8> lock(&alpha);
-            if (colour >= 4) CPSDMisc::CMYK2RGB_ICC(work, alpha, cmykTransform);
-        } else if (mode == 2 && colour <= 2) {
-            // Indexed records hold palette indices in their one colour channel.
-            for (int y = 0; y < int(rh); ++y) {
-                TBpp32* row = work.PixelAddressNC(0, y);
-                for (int x = 0; x < int(rw); ++x) {
-                    const uint8_t i = row[x].r;
-                    row[x] = TBpp32(palette[512 + i], palette[256 + i], palette[i], row[x].a);
-                }
-            }
-        } else if (colour == 3) {
-            for (int y = 0; y < int(rh); ++y) {
-                TBpp32* row = work.PixelAddressNC(0, y);
-                for (int x = 0; x < int(rw); ++x)
-                    row[x].a = 255;
-            }
+        layer->SetAlpha(r.opacity);
+        layer->SetClipping(r.clipping);
+        std::vector<std::unique_ptr<CPSDChannelRows>> readers;
+        for (const TColour& c : colours) {
+            readers.push_back(std::make_unique<CPSDChannelRows>());
+            if (!readers.back()->Begin(file, c.data, c.length, c.compression, int(rw), int(rh), bytes))
+                return false;
         }
+        const int px = r.left < 0 ? 0 : r.left, py = r.top < 0 ? 0 : r.top;
         layer->SetOffset(r.left < 0 ? r.left : 0, r.top < 0 ? r.top : 0);
-        CImageTile32& img = layer->Img32();
-        if (img.width < px + rw || img.height < py + rh) {
-            if (!SizeAllowed(px + rw, py + rh) || !img.Resize(int(px + rw), int(py + rh))) return false;
+        // 1 placed, 0 a plane could not be decoded (or the open was cancelled), -1 short of memory.
+        auto place = [&](auto& img, auto& band) -> int {
+            using TBand = std::remove_reference_t<decltype(band)>;
+            constexpr bool kDeep = std::is_same_v<TBand, CImage64>;
+            if (img.width < px + rw || img.height < py + rh) {
+                if (!SizeAllowed(px + rw, py + rh) || !img.Resize(int(px + rw), int(py + rh))) return -1;
+            }
+            for (int64_t y0 = 0; y0 < rh; y0 += kBand) {
+                const int bh = int(std::min<int64_t>(kBand, rh - y0));
+                auto sized = [&](auto& image) {
+                    return (image.Width() == rw && image.Height() == bh) ||
+                           (image.Resize(int(rw), bh) && image.Width() == rw && image.Height() == bh);
+                };
+                if (!sized(band) || (cmyk && !sized(alpha)) || (wide ? !sized(plane16) : !sized(plane8)))
+                    return -1;
+                CImageLockPixelGuard<TBand> bandLock(&band);
+                CImageLockPixelGuard<CImage8> alphaLock(&alpha);
+                band.Fill(typename std::remove_reference_t<decltype(*band.PixelAddressNC(0, 0))>());
+                if (cmyk) alpha.Fill(255);
+                for (size_t k = 0; k < colours.size(); ++k) {
+                    const int id = colours[k].id;
+                    if (wide ? !readers[k]->Next(file, plane16) : !readers[k]->Next(file, plane8)) return 0;
+                    CImageLockPixelGuard<CImage8> lock8(&plane8);
+                    CImageLockPixelGuard<CImage16> lock16(&plane16);
+                    if constexpr (kDeep) {
+                        if (colour == 1)
+                            CPSDUtil::GetChannel1T(band, plane16);
+                        else if (colour == 2)
+                            CPSDUtil::GetChannel2T(band, plane16, id);
+                        else
+                            CPSDUtil::GetChannel4T(band, plane16, id);
+                    } else if (colour == 1) {
+                        wide ? CPSDUtil::GetChannel1T(band, plane16) : CPSDUtil::GetChannel1T(band, plane8);
+                    } else if (colour == 2) {
+                        wide ? CPSDUtil::GetChannel2T(band, plane16, id)
+                             : CPSDUtil::GetChannel2T(band, plane8, id);
+                    } else if (cmyk) {
+                        if (colour == 5 || colour == 4) CPSDUtil::GetChannel5T(band, alpha, plane8, id);
+                    } else {
+                        wide ? CPSDUtil::GetChannel4T(band, plane16, id)
+                             : CPSDUtil::GetChannel4T(band, plane8, id);
+                    }
+                }
+                if constexpr (kDeep) {
+                    if (colour == 3)
+                        for (int y = 0; y < bh; ++y) {
+                            TBpp64* row = band.PixelAddressNC(0, y);
+                            for (int x = 0; x < int(rw); ++x)
+                                row[x].a = 65535;
+                        }
+                } else if (cmyk) {
+                    if (colour >= 4) CPSDMisc::CMYK2RGB_ICC(band, alpha, cmykTransform);
+                } else if (mode == 2 && colour <= 2) {
+                    // Indexed records hold palette indices in their one colour channel.
+                    for (int y = 0; y < bh; ++y) {
+                        TBpp32* row = band.PixelAddressNC(0, y);
+                        for (int x = 0; x < int(rw); ++x) {
+                            const uint8_t i = row[x].r;
+                            row[x] = TBpp32(palette[512 + i], palette[256 + i], palette[i], row[x].a);
+                        }
+                    }
+                } else if (colour == 3) {
+                    for (int y = 0; y < bh; ++y) {
+                        TBpp32* row = band.PixelAddressNC(0, y);
+                        for (int x = 0; x < int(rw); ++x)
+                            row[x].a = 255;
+                    }
+                }
+                PlaceRows(img, band, px, py + int(y0));
+                if (!CallbackStep(progress, done, totalChannels)) return 0;
+            }
+            for (const auto& reader : readers)
+                if (!reader->Finish(file)) return 0;
+            img.Optimize();
+            return 1;
+        };
+        const int placed = deep ? place(layer->Img64(), work64) : place(layer->Img32(), work);
+        if (placed != 1) {
+            // Nothing half-read stays in the layer: it is one of the layers said to be empty.
+            if (deep)
+                layer->Img64().Resize(layer->Img64().width, layer->Img64().height);
+            else
+                layer->Img32().Resize(layer->Img32().width, layer->Img32().height);
+            return placed < 0 ? shortOf() : false;
         }
-        PlaceRows(img, work, px, py);
-        img.Optimize();
-        if (!budget.Take(HeldBytes(img))) return shortOf();
+        const uint64_t held = deep ? HeldBytes(layer->Img64()) : HeldBytes(layer->Img32());
+        if (!budget.Take(held)) return shortOf();
         layer->AdjustSize(width, height);
         layer->OnUpdate();
         layer->SetNeedHistUpdate(true);
+        if (!CPSDUtil::SeekTo(file, at)) return false;
     }
+    budget.Give(recordWork);
     pixelsLostFrom = -1;
     return true;
 }

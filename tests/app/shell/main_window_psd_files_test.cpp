@@ -150,6 +150,24 @@ const TCrafted kCrafted[] = {
      0,
      false,
      {}},
+    // A sound record of deflated zeros: a few kilobytes that fill a large rectangle with nothing. It is read
+    // a band at a time and keeps no tiles, so it costs what it holds.
+    {"LargeRecordOfDeflatedZeros",
+     [] {
+         const int side = 6000;
+         const std::vector<uint8_t> zeros =
+             EncodeChannel(std::vector<uint8_t>(size_t(side) * side, 0), side, side, 1, 2);
+         std::vector<TBuildChannel> c;
+         for (int id : {-1, 0, 1, 2})
+             c.push_back({id, zeros});
+         TBuildFile f = Canvas();
+         f.layers = {Painted(), Record(side, "zeros", c)};
+         return Built(f);
+     },
+     2,
+     0,
+     true,
+     {}},
     // Channels of a few bytes, which could never fill the huge rectangle.
     {"HugeRecordWithShortChannels",
      [] {
