@@ -599,12 +599,16 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
     // A record is assembled a band of rows at a time: its work images hold one band of its rectangle, so
     // a huge record costs what its layer keeps, not a flat image of its size.
     constexpr int kBand = 128;
+    // An image of w x h, resized only when it is not already.
+    auto fit = [](auto& image, int64_t w, int64_t h) {
+        return (image.Width() == w && image.Height() == h) ||
+               (image.Resize(int(w), int(h)) && image.Width() == w && image.Height() == h);
+    };
     CImage32 work;
     CImage64 work64;
     CImage8 alpha;
     CImage8 plane8;
     CImage16 plane16;
-    std::vector<uint8_t> data;
     int done = 0;
     int recordIndex = -1;
     uint64_t recordWork = 0;
@@ -638,8 +642,8 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
         const int64_t mw = int64_t(r.maskRight) - r.maskLeft, mh = int64_t(r.maskBottom) - r.maskTop;
         const bool hasMask = mw > 0 && mh > 0;
         const int64_t bandRows = std::min<int64_t>(rh, kBand);
-        // The band images, a reader's input and row table per colour plane, and the whole mask plane with
-        // its bytes, counted before any of them is made.
+        // The band images and a reader's input and row table per plane, counted before any of them is
+        // made.
         uint64_t workBytes = 0;
         {
             const uint64_t band = drawn ? uint64_t(rw) * uint64_t(bandRows) : 0;
@@ -716,60 +720,43 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
                 colours.push_back({ch.id, compression, start, length});
                 continue;
             }
-            try {
-                data.resize(size_t(length));
-            } catch (const std::bad_alloc&) {
-                return shortOf();
-            }
-            if (length && !file.Read(data.data(), length)) return false;
-            std::vector<uint16_t> table;
-            const uint8_t* packed = data.data();
-            size_t packedSize = data.size();
-            if (compression == 1) {
-                table.resize(size_t(ph));
-                for (int64_t i = 0; i < ph; ++i)
-                    table[size_t(i)] = uint16_t((data[size_t(i) * 2] << 8) | data[size_t(i) * 2 + 1]);
-                packed += ph * 2;
-                packedSize -= size_t(ph) * 2;
-            }
-            bool ok = false;
-            if (wide) {
-                if (!plane16.Resize(int(pw), int(ph)) || plane16.Width() != pw || plane16.Height() != ph)
-                    return shortOf();
-                CImageLockPixelGuard<CImage16> lock(&plane16);
-                ok = compression == 0   ? CPSDUtil::UnPackRaw(packed, packedSize, plane16)
-                     : compression == 1 ? CPSDUtil::UnPackRLE(packed, packedSize, plane16, pw * ph, table, 0)
-                                        : CPSDUtil::UnPackZip(packed, packedSize, plane16, compression);
-            } else {
-                if (!plane8.Resize(int(pw), int(ph)) || plane8.Width() != pw || plane8.Height() != ph)
-                    return shortOf();
-                CImageLockPixelGuard<CImage8> lock(&plane8);
-                ok = compression == 0   ? CPSDUtil::UnPackRaw(packed, packedSize, plane8)
-                     : compression == 1 ? CPSDUtil::UnPackRLE(packed, packedSize, plane8, pw * ph, table, 0)
-                                        : CPSDUtil::UnPackZip(packed, packedSize, plane8, compression);
-            }
-            if (!ok) return false;
-            CImageLockPixelGuard<CImage8> lock8(&plane8);
-            CImageLockPixelGuard<CImage16> lock16(&plane16);
             CDovidLayer* layer = engine->FindLayerByID(r.layerId);
-            if (!layer) continue;
-            CDovidLayerMask* mask = layer->CreateMask();
+            CDovidLayerMask* mask = layer ? layer->CreateMask() : nullptr;
             if (!mask) continue;
+            CPSDChannelRows rows;
+            if (!rows.Begin(file, start, length, compression, int(pw), int(ph), bytes)) return false;
             CImageTile16& img = mask->img;
             img.Fill(r.maskColor == 0 ? uint16_t(65535) : uint16_t(0));
-            CImageTileCacheGuard<CImageTile16> cache(&img);
-            TBpp16* line = img.CacheLine(0);
             const int x0 = std::max(0, r.maskLeft), x1 = std::min<int>(img.width, int(r.maskLeft + mw));
-            for (int y = 0; y < ph && line && x1 > x0; ++y) {
-                const int dy = r.maskTop + y;
-                if (dy < 0 || dy >= img.height) continue;
-                if (!img.CachePush(line, x0, dy, x1 - x0)) continue;
-                for (int x = x0; x < x1; ++x) {
-                    const int sx = x - r.maskLeft;
-                    const uint16_t s = wide ? RowOf(plane16, y)[sx] : uint16_t(RowOf(plane8, y)[sx] * 257);
-                    line[x] = uint16_t(65535 - s);
+            bool ok = true;
+            {
+                CImageTileCacheGuard<CImageTile16> cache(&img);
+                TBpp16* line = img.CacheLine(0);
+                for (int64_t y0 = 0; ok && y0 < ph; y0 += kBand) {
+                    const int bh = int(std::min<int64_t>(kBand, ph - y0));
+                    if (wide ? !fit(plane16, pw, bh) : !fit(plane8, pw, bh)) return shortOf();
+                    ok = wide ? rows.Next(file, plane16) : rows.Next(file, plane8);
+                    CImageLockPixelGuard<CImage8> lock8(&plane8);
+                    CImageLockPixelGuard<CImage16> lock16(&plane16);
+                    for (int y = 0; ok && y < bh && line && x1 > x0; ++y) {
+                        const int64_t dy = r.maskTop + y0 + y;
+                        if (dy < 0 || dy >= img.height) continue;
+                        if (!img.CachePush(line, x0, int(dy), x1 - x0)) continue;
+                        for (int x = x0; x < x1; ++x) {
+                            const int sx = x - r.maskLeft;
+                            const uint16_t v =
+                                wide ? RowOf(plane16, y)[sx] : uint16_t(RowOf(plane8, y)[sx] * 257);
+                            line[x] = uint16_t(65535 - v);
+                        }
+                        img.CachePop(reinterpret_cast<unsigned char*>(line), x0, int(dy), x1 - x0);
+                    }
                 }
-                img.CachePop(reinterpret_cast<unsigned char*>(line), x0, dy, x1 - x0);
+                ok = ok && rows.Finish(file);
+            }
+            if (!ok) {
+                // Nothing half-read stays: the layer is one of those said to be empty.
+                layer->RemoveMask();
+                return false;
             }
             img.Optimize();
             mask->ResizeMipmap();
@@ -779,9 +766,6 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
             r.maskMade = true;
         }
         // The mask plane is not needed past its record.
-        if (plane8.Width() * int64_t(plane8.Height()) > rw * bandRows) plane8.Resize(1, 1);
-        if (plane16.Width() * int64_t(plane16.Height()) > rw * bandRows) plane16.Resize(1, 1);
-        data = std::vector<uint8_t>();
         if (!r.maskMade && (r.maskBlock || r.emptyMask)) PlainMask(engine, r);
         CDovidLayer* layer = engine->FindLayerByID(r.layerId);
         if (!layer || !drawn) {
@@ -808,11 +792,8 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
             }
             for (int64_t y0 = 0; y0 < rh; y0 += kBand) {
                 const int bh = int(std::min<int64_t>(kBand, rh - y0));
-                auto sized = [&](auto& image) {
-                    return (image.Width() == rw && image.Height() == bh) ||
-                           (image.Resize(int(rw), bh) && image.Width() == rw && image.Height() == bh);
-                };
-                if (!sized(band) || (cmyk && !sized(alpha)) || (wide ? !sized(plane16) : !sized(plane8)))
+                if (!fit(band, rw, bh) || (cmyk && !fit(alpha, rw, bh)) ||
+                    (wide ? !fit(plane16, rw, bh) : !fit(plane8, rw, bh)))
                     return -1;
                 CImageLockPixelGuard<TBand> bandLock(&band);
                 CImageLockPixelGuard<CImage8> alphaLock(&alpha);

@@ -168,6 +168,23 @@ const TCrafted kCrafted[] = {
      0,
      true,
      {}},
+    // The same for a mask: a 12000 x 12000 mask of deflated zeros (hiding nothing) on a layer of no pixels.
+    {"LargeMaskOfDeflatedZeros",
+     [] {
+         const int side = 12000;
+         TBuildLayer l =
+             Record(0, "masked",
+                    {{-2, EncodeChannel(std::vector<uint8_t>(size_t(side) * side, 0), side, side, 1, 2)}});
+         l.mask = true;
+         l.maskBottom = l.maskRight = side;
+         TBuildFile f = Canvas();
+         f.layers = {Painted(), l};
+         return Built(f);
+     },
+     2,
+     0,
+     true,
+     {}},
     // Channels of a few bytes, which could never fill the huge rectangle.
     {"HugeRecordWithShortChannels",
      [] {

@@ -1305,9 +1305,10 @@ TEST(PSDLayered, RecordsAreReadInBandsCountedAgainstTheMemoryBudget)
     EXPECT_EQ(peak[false] - peak[true], uint64_t(w / 128) * (h / 128) * 128 * 128 * 4) << "the noise's tiles";
 }
 
-// A record of several bands, in every coding at 8 and 16 bits, whole and damaged: the band reader gives the
-// pixels the whole-plane decoders give, and fails where they fail (a row table that lies, a row packed short
-// of its width, a zlib stream cut short or one that runs past the plane), leaving that layer empty and named.
+// A record and its mask of several bands, in every coding at 8 and 16 bits, whole and damaged: the band
+// reader gives the pixels the whole-plane decoders give, and fails where they fail (a row table that lies, a
+// row packed short of its width, a zlib stream cut short or one that runs past the plane), leaving that layer
+// empty and named.
 TEST(PSDLayered, BandsGiveWhatTheWholePlaneDecodersGive)
 {
     TTempDir dir("psd_bands");
@@ -1379,8 +1380,11 @@ TEST(PSDLayered, BandsGiveWhatTheWholePlaneDecodersGive)
                 TBuildLayer l;
                 l.bottom = h, l.right = w;
                 l.name = "r";
-                for (int id : {0, 1, 2})
+                // The same plane as colour and as the layer's mask.
+                for (int id : {0, 1, 2, -2})
                     l.channels.push_back({id, ch});
+                l.mask = true;
+                l.maskBottom = h, l.maskRight = w;
                 f.layers = {l};
                 WriteFile(dir / "bands.psd", f.Bytes());
                 TOpened o(dir / "bands.psd");
@@ -1390,9 +1394,11 @@ TEST(PSDLayered, BandsGiveWhatTheWholePlaneDecodersGive)
                 if (!whole) {
                     EXPECT_EQ(o.reader.EmptiedLayers(), std::vector<std::wstring>{L"r"});
                     EXPECT_FALSE(opened->Img32().SomeTileColored());
+                    EXPECT_FALSE(opened->HasMask()) << "no mask half read";
                     continue;
                 }
                 EXPECT_TRUE(o.reader.EmptiedLayers().empty());
+                ASSERT_TRUE(opened->HasMask());
                 CImageLockPixelGuard<CImage8> lock8(&p8);
                 CImageLockPixelGuard<CImage16> lock16(&p16);
                 int wrong = 0;
@@ -1400,6 +1406,8 @@ TEST(PSDLayered, BandsGiveWhatTheWholePlaneDecodersGive)
                     for (int x = 0; x < w; ++x) {
                         const uint8_t v = bytes == 1 ? RowOf(p8, y)[x] : uint8_t(RowOf(p16, y)[x] >> 8);
                         wrong += At(opened, x, y) != TBpp32(v, v, v, 255);
+                        const uint16_t m = bytes == 1 ? uint16_t(RowOf(p8, y)[x] * 257) : RowOf(p16, y)[x];
+                        wrong += opened->Mask()->img.PixelGet(x, y) != 65535 - m;
                     }
                 EXPECT_EQ(wrong, 0);
             }
