@@ -630,9 +630,8 @@ bool CPSDChannelRows::Begin(CFileSeek& file, int64_t data, int64_t length, int c
     return true;
 }
 
-bool CPSDChannelRows::Need(CFileSeek& file, size_t n)
+bool CPSDChannelRows::Refill(CFileSeek& file, size_t n)
 {
-    if (in.size() - at >= n) return true;
     in.erase(in.begin(), in.begin() + std::ptrdiff_t(at));
     at = 0;
     const int64_t want = std::min<int64_t>(end - next, std::max<int64_t>(kChunk, int64_t(n - in.size())));
@@ -659,24 +658,35 @@ bool CPSDChannelRows::Rows(CFileSeek& file, uint8_t* out, int rows)
         return true;
     }
     if (compression == 1) {
+        // The input window is topped up to a whole packet (at most 129 bytes) before each one, so the
+        // packets are read as from a plane held whole; only the data's end can cut one short.
+        constexpr size_t kPacket = 129;
+        const uint8_t* p = in.data() + at;
+        const uint8_t* e = in.data() + in.size();
         for (int i = 0; i < rows; ++i, ++row) {
             uint8_t* line = out + rowBytes * i;
             const int64_t s = counts[size_t(row)];
             int64_t col = 0, used = 0;
             while (used < s) {
-                if (!Need(file, 1)) return false;
-                const int8_t h = int8_t(in[at++]);
+                if (size_t(e - p) < kPacket) {
+                    at = size_t(p - in.data());
+                    Need(file, kPacket);
+                    p = in.data() + at;
+                    e = in.data() + in.size();
+                }
+                if (p >= e) return false;
+                const int8_t h = int8_t(*p++);
                 if (h >= 0) {
                     const int64_t len = int64_t(h) + 1;
-                    if (col + len > rowBytes || !Need(file, size_t(len))) return false;
-                    std::memcpy(line + col, in.data() + at, size_t(len));
-                    at += size_t(len);
+                    if (col + len > rowBytes || e - p < len) return false;
+                    std::memcpy(line + col, p, size_t(len));
+                    p += len;
                     col += len;
                     used += len + 1;
                 } else if (h != -128) {
                     const int64_t len = 1 - int64_t(h);
-                    if (col + len > rowBytes || !Need(file, 1)) return false;
-                    std::memset(line + col, in[at++], size_t(len));
+                    if (col + len > rowBytes || p >= e) return false;
+                    std::memset(line + col, *p++, size_t(len));
                     col += len;
                     used += 2;
                 } else {
@@ -686,6 +696,7 @@ bool CPSDChannelRows::Rows(CFileSeek& file, uint8_t* out, int rows)
             if (col != rowBytes) return false;
             clean = used == s;
         }
+        at = size_t(p - in.data());
         return true;
     }
     auto* z = static_cast<z_stream*>(zip);

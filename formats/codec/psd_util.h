@@ -177,7 +177,9 @@ public:
 private:
     bool Rows(CFileSeek& file, uint8_t* out, int rows);
     // At least n unread input bytes in the buffer, refilled from the file; false where the data ends first.
-    bool Need(CFileSeek& file, size_t n);
+    // Asked once a packet: the refill stays out of line.
+    bool Need(CFileSeek& file, size_t n) { return in.size() - at >= n || Refill(file, n); }
+    bool Refill(CFileSeek& file, size_t n);
 
     int compression = 0, width = 0, height = 0, bytes = 1;
     int64_t rowBytes = 0;
