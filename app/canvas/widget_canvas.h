@@ -167,8 +167,10 @@ public:
     void Initialize(vesk::CImage1* image);
     // A PSD file through the layered reader. A damaged file still gives a document (what could be read);
     // its warnings say what went wrong. True only when the whole file was read: a document that is not
-    // what the file holds must not be saved over it. The read shows the cancellable progress; a cancelled
-    // read sets *canceled (when given), says nothing and leaves the canvas for its maker to delete.
+    // what the file holds must not be saved over it (a file of more layers than a document holds opens
+    // what fits and says how many were left out). The read shows the cancellable progress; a cancelled
+    // read sets *canceled (when given), says nothing and leaves the canvas for its maker to delete; a file
+    // that needs more memory than is free sets it too, after saying so with the sizes.
     bool InitializePSD(const std::wstring& path, bool* canceled = nullptr);
     // whole (may be null) is cleared when the file held more layers than the document could take.
     bool InitializeQVP(const std::wstring& path, bool* whole = nullptr);

@@ -196,6 +196,15 @@ bool WidgetCanvas::InitializePSD(const std::wstring& path, bool* canceled)
     if (stopped) return false;
     NAddDebugMerge(reader.Log());
     const QString file = QString::fromStdWString(path);
+    if (ok && reader.MemoryShort()) {
+        // What was read is not the file, and the file is not damaged: the open is refused with both sizes.
+        QMessageBox::warning(
+            this, QString(),
+            Trans_StrMain(810).arg(file, QString::number((reader.MemoryNeeded() + (1u << 20) - 1) >> 20),
+                                   QString::number((reader.MemoryAvailable() + (1u << 20) - 1) >> 20)));
+        if (canceled) *canceled = true;
+        return false;
+    }
     if (!ok) {
         const int code = reader.ErrorCode();
         QMessageBox::warning(this, QString(),
@@ -204,7 +213,9 @@ bool WidgetCanvas::InitializePSD(const std::wstring& path, bool* canceled)
         QMessageBox::warning(this, QString(), PsdDamageText(reader) + QStringLiteral("\n\n") + file);
     }
     AfterInitialize();
-    return ok && reader.Complete();
+    bool whole = true;
+    WarnLeftOut(this, path, *mCanvas->Engine(), reader.LayersLeftOut(), &whole);
+    return ok && reader.Complete() && whole;
 }
 
 bool WidgetCanvas::InitializeQVP(const std::wstring& path, bool* whole)
