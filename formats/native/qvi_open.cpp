@@ -11,12 +11,14 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
 #include <tinyxml.h>
 
 #include "engine/base/dovid.h"
+#include "engine/base/open_memory.h"
 #include "engine/base/perf_counter.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_cms.h"
@@ -24,6 +26,7 @@
 #include "engine/document/layer_table.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_visit.h"
+#include "formats/native/open_meter.h"
 #include "formats/native/qvi_comic_guide.h"
 #include "formats/native/qvi_description_engine.h"
 #include "formats/native/qvi_element_hooks.h"
@@ -63,6 +66,21 @@ bool SizeWithinCanvasLimit(int64_t w, int64_t h)
 bool OffsetWithinCanvasLimit(int64_t x, int64_t y)
 {
     return std::abs(x) <= CDovid::kMaxResolution && std::abs(y) <= CDovid::kMaxResolution;
+}
+
+// Bytes of one 128 x 128 tile of that many bits per pixel.
+uint64_t TileBytes(int depth)
+{
+    return uint64_t(128) * 128 * uint64_t(depth) / 8;
+}
+
+// The tiles a tile block declares (its first word), as many as it can hold; 0 for anything else.
+uint64_t DeclaredTiles(const uint8_t* data, int64_t length)
+{
+    if (data == nullptr || length < 8) return 0;
+    const uint32_t count =
+        uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
+    return std::min<uint64_t>(count, uint64_t(length - 8) / 16);
 }
 
 // The companion's container, usable only when it opened with the expected length.
@@ -260,8 +278,8 @@ class COpen
 {
 public:
     COpen(CDovidEngine& engine, TCompanion& companion, CFontList* fonts, CQVIOpenInfo& info,
-          TProgressCallback callback)
-        : engine(engine), companion(companion), fonts(fonts), info(info), callback(callback)
+          TProgressCallback callback, CBudgetMeter& meter)
+        : engine(engine), companion(companion), fonts(fonts), info(info), callback(callback), meter(meter)
     {
     }
 
@@ -286,6 +304,7 @@ private:
     CFontList* fonts;
     CQVIOpenInfo& info;
     TProgressCallback callback;
+    CBudgetMeter& meter;
     int baseID = 1;
     CDovidLayer* lastAdded = nullptr;
     // The ids of each layer this open made, as the file gave them, and whether they fit.
@@ -309,7 +328,10 @@ void COpen::Layers(TiXmlElement* layers)
         CallbackStep(callback, i, count);
         const uint64_t start = NTick();
         const std::wstring name = utf8_to_unicode(Attribute(e, "name"));
-        if (Layer(*e, i)) info.loadTimes.emplace_back(int64_t(NTick() - start), name);
+        meter.Restart();
+        const bool made = Layer(*e, i);
+        meter.Charge();
+        if (made) info.loadTimes.emplace_back(int64_t(NTick() - start), name);
     }
 }
 
@@ -425,8 +447,13 @@ void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d,
         info.missingLayers.push_back(d.prop.Name);
         return;
     }
-    if (info.updateLayers) layer.Resize(d.width, d.height);
     const bool tiles = d.binType == CDovidFileQVI::kBinTiles;
+    // The painted tiles the entry declares are counted before a single one is made; a row layout fills the
+    // whole image.
+    const int depth = EntryDepth(d.prop.Type);
+    meter.Take(tiles ? DeclaredTiles(payload.get(), length) * TileBytes(depth)
+                     : uint64_t(d.width) * uint64_t(d.height) * uint64_t(depth) / 8);
+    if (info.updateLayers) layer.Resize(d.width, d.height);
     CDovidFileQVI::TTilePlaced placed;
     if (fed && tiles) *fed = FeedOwnPyramid(layer, d.prop.Type, &placed);
     std::string error;
@@ -580,10 +607,15 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
             "the description names the pixel entry \"" + repeated.substr(0, 64) + "\" more than once";
         return false;
     }
-    COpen open(*engine, companion, fonts, *info, callback);
+    std::optional<COpenBudget> ownBudget;
+    if (!info->budget) ownBudget.emplace();
+    COpenBudget& budget = info->budget ? *info->budget : *ownBudget;
+    CBudgetMeter meter(budget);
+    COpen open(*engine, companion, fonts, *info, callback, meter);
     open.SetBaseID(engine->NextLayerID());
     int32_t active = 0;
     try {
+        meter.Restart();
         if (keepSettings) {
             info->createTimeMissing = 1;
         } else {
@@ -596,6 +628,7 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
                 if (QVIElementHooks().openComicGuide)
                     QVIElementHooks().openComicGuide(engine->comicGuide, guide, &info->warnings);
         }
+        meter.Charge();
         for (std::string& w : desc.warnings)
             info->warnings.push_back(std::move(w));
         if (TiXmlElement* layers = root->FirstChildElement("Layers")) {
@@ -604,7 +637,8 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
             open.FinishIDs();
         }
     } catch (const std::exception& e) {
-        // Memory ran out (or a part refused) half-way: no half-built document is left behind.
+        // Memory ran out (or a part refused, or the budget) half-way: no half-built document is left behind.
+        info->memoryRefused = budget.Refused();
         info->error = std::string("the document could not be built: ") + e.what();
         if (!keepSettings) engine->Initialize(std::max(desc.width, 1), std::max(desc.height, 1), kLayer32Bpp);
         return false;
