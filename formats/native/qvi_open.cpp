@@ -68,21 +68,6 @@ bool OffsetWithinCanvasLimit(int64_t x, int64_t y)
     return std::abs(x) <= CDovid::kMaxResolution && std::abs(y) <= CDovid::kMaxResolution;
 }
 
-// Bytes of one 128 x 128 tile of that many bits per pixel.
-uint64_t TileBytes(int depth)
-{
-    return uint64_t(128) * 128 * uint64_t(depth) / 8;
-}
-
-// The tiles a tile block declares (its first word), as many as it can hold; 0 for anything else.
-uint64_t DeclaredTiles(const uint8_t* data, int64_t length)
-{
-    if (data == nullptr || length < 8) return 0;
-    const uint32_t count =
-        uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
-    return std::min<uint64_t>(count, uint64_t(length - 8) / 16);
-}
-
 // The companion's container, usable only when it opened with the expected length.
 struct TCompanion
 {
@@ -328,7 +313,6 @@ void COpen::Layers(TiXmlElement* layers)
         CallbackStep(callback, i, count);
         const uint64_t start = NTick();
         const std::wstring name = utf8_to_unicode(Attribute(e, "name"));
-        meter.Restart();
         const bool made = Layer(*e, i);
         meter.Charge();
         if (made) info.loadTimes.emplace_back(int64_t(NTick() - start), name);
@@ -451,7 +435,7 @@ void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d,
     // The painted tiles the entry declares are counted before a single one is made; a row layout fills the
     // whole image.
     const int depth = EntryDepth(d.prop.Type);
-    meter.Take(tiles ? DeclaredTiles(payload.get(), length) * TileBytes(depth)
+    meter.Take(tiles ? NDeclaredTiles(payload.get(), length) * NTileBytes(depth)
                      : uint64_t(d.width) * uint64_t(d.height) * uint64_t(depth) / 8);
     if (info.updateLayers) layer.Resize(d.width, d.height);
     CDovidFileQVI::TTilePlaced placed;
@@ -611,11 +595,11 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
     if (!info->budget) ownBudget.emplace();
     COpenBudget& budget = info->budget ? *info->budget : *ownBudget;
     CBudgetMeter meter(budget);
+    const TOpenMeterScope meterScope(meter);
     COpen open(*engine, companion, fonts, *info, callback, meter);
     open.SetBaseID(engine->NextLayerID());
     int32_t active = 0;
     try {
-        meter.Restart();
         if (keepSettings) {
             info->createTimeMissing = 1;
         } else {

@@ -284,48 +284,63 @@ TEST(QvpFile, SaveAndOpenReadTheContainerInTimeLinearInTheLayers)
 
 // Every layer is counted against the open's budget as it is built, by what it really takes: a file of many
 // large empty layers that asks for more than is free is refused whole, naming what it needed, while the
-// same file opens within a budget that holds it; painted tiles are counted as the file declares them.
+// same file opens within a budget that holds it; painted tiles of layers and masks are counted as the file
+// declares them.
 TEST(QvpFile, AnOpenPastItsBudgetIsRefusedAndLeavesNothing)
 {
     TempDir dir;
-    const nstring empty = dir / "empty.qvp", painted = dir / "painted.qvp";
-    for (const nstring& path : {empty, painted}) {
-        Doc doc;
-        doc.e.Initialize(6000, 6000);
-        for (int i = 0; i < 24; ++i) {
-            CDovidLayer* l = doc.e.AddLayer32(false, false);
-            if (path == painted)
-                FillRect(l->Img32(), NRECT(0, 0, 6000, 640), TBpp32::FromWord(0xFF102030u + i));
-        }
-        CQVISaveInfo info;
-        ASSERT_TRUE(CDovidFileQVP::Save(&doc.e, path, &info));
-    }
-    auto open = [](const nstring& path, COpenBudget& budget, CDovidEngine& e) {
-        CQVIOpenInfo info;
-        info.budget = &budget;
-        const bool ok = CDovidFileQVP::Open(&e, path, nullptr, &info, nullptr);
-        EXPECT_EQ(info.memoryRefused, !ok);
-        return ok;
+    constexpr int kLayers = 16;
+    // Painted: the top 640 rows, 5 x 47 tiles, of each layer or of each layer's mask.
+    constexpr uint64_t kPaintedTiles = uint64_t(kLayers) * 5 * 47;
+    const struct
+    {
+        const char* name;
+        bool paintLayer, paintMask;
+        uint64_t paintedBytes;
+    } files[] = {
+        {"empty.qvp", false, false, 0},
+        {"painted.qvp", true, false, kPaintedTiles * 128 * 128 * 4},
+        {"masked.qvp", false, true, kPaintedTiles * 128 * 128 * 2},
     };
-    COpenBudget roomy(uint64_t(1) << 50);
-    Doc whole;
-    ASSERT_TRUE(open(empty, roomy, whole.e));
-    EXPECT_EQ(whole.e.LayerCount(), 24);
-    const uint64_t emptyCost = roomy.Used();
-    EXPECT_GT(emptyCost, 0u);
+    uint64_t emptyCost = 0;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const nstring path = dir / f.name;
+        {
+            Doc doc;
+            doc.e.Initialize(6000, 6000);
+            for (int i = 0; i < kLayers; ++i) {
+                CDovidLayer* l = doc.e.AddLayer32(false, false);
+                if (f.paintLayer)
+                    FillRect(l->Img32(), NRECT(0, 0, 6000, 640), TBpp32::FromWord(0xFF102030u + i));
+                if (f.paintMask) FillRect(l->CreateMask()->img, NRECT(0, 0, 6000, 640), TBpp16(1000 + i));
+            }
+            CQVISaveInfo info;
+            ASSERT_TRUE(CDovidFileQVP::Save(&doc.e, path, &info));
+        }
+        auto open = [&path](COpenBudget& budget, CDovidEngine& e) {
+            CQVIOpenInfo info;
+            info.budget = &budget;
+            const bool ok = CDovidFileQVP::Open(&e, path, nullptr, &info, nullptr);
+            EXPECT_EQ(info.memoryRefused, !ok);
+            return ok;
+        };
+        COpenBudget roomy(uint64_t(1) << 50);
+        Doc whole;
+        ASSERT_TRUE(open(roomy, whole.e));
+        EXPECT_EQ(whole.e.LayerCount(), kLayers);
+        if (f.paintedBytes == 0) {
+            emptyCost = roomy.Used();
+            EXPECT_GT(emptyCost, 0u);
+        } else {
+            EXPECT_GE(roomy.Used(), f.paintedBytes);
+            EXPECT_GT(roomy.Used(), emptyCost);
+        }
 
-    // The painted file holds 24 x 5 x 47 tiles of 64 KiB: at least those are counted.
-    COpenBudget roomy2(uint64_t(1) << 50);
-    Doc paintedDoc;
-    ASSERT_TRUE(open(painted, roomy2, paintedDoc.e));
-    EXPECT_GE(roomy2.Used(), uint64_t(24) * 5 * 47 * 65536);
-    EXPECT_GT(roomy2.Used(), emptyCost);
-
-    for (const nstring& path : {empty, painted}) {
-        COpenBudget tight((path == empty ? emptyCost : roomy2.Used()) / 2);
+        COpenBudget tight(roomy.Used() / 2);
         Doc refused;
         refused.e.Initialize(16, 16, kLayer8Bpp);
-        EXPECT_FALSE(open(path, tight, refused.e));
+        EXPECT_FALSE(open(tight, refused.e));
         EXPECT_TRUE(tight.Refused());
         EXPECT_GT(tight.Needed(), tight.Available());
         // Nothing of the file stays in the document: one empty layer of its canvas.
