@@ -20,6 +20,12 @@ inline uint64_t NHeapInUse()
     return uint64_t(m.uordblks) + uint64_t(m.hblkhd);
 }
 
+// Bytes of one 128 x 128 tile of that many bits per pixel.
+inline uint64_t NTileBytes(int depth)
+{
+    return uint64_t(128) * 128 * uint64_t(depth) / 8;
+}
+
 // The open ran past its budget; the open that catches it leaves nothing of the file behind.
 struct TOverBudget : std::exception
 {
@@ -32,11 +38,14 @@ public:
     // Counting starts now.
     explicit CBudgetMeter(COpenBudget& budget) : budget(budget), high(NHeapInUse()) {}
 
-    // Bytes about to be allocated for the file, taken before they are: painted tiles, which the image
-    // memory keeps in runs of its own beside the heap; throws TOverBudget.
-    void Take(uint64_t bytes)
+    // Tiles of that depth about to be decoded, taken before they are made. Tiles of 8, 32 and 64 bits live in
+    // the image memory's runs beside the heap; the others come from the heap, where Charge would see them
+    // again: their bytes are kept back from the next growth. Throws TOverBudget.
+    void TakeTiles(uint64_t tiles, int depth)
     {
+        const uint64_t bytes = tiles * NTileBytes(depth);
         if (!budget.Take(bytes)) throw TOverBudget();
+        if (depth != 8 && depth != 32 && depth != 64) aheadInHeap += bytes;
     }
     // Takes what the heap grew past its highest mark since counting started (the tile grids, row caches and
     // the rest), so that what the open frees on the way is not counted again; throws TOverBudget.
@@ -44,14 +53,18 @@ public:
     {
         const uint64_t now = NHeapInUse();
         if (now <= high) return;
-        const uint64_t grown = now - high;
+        uint64_t grown = now - high;
         high = now;
+        const uint64_t known = std::min(grown, aheadInHeap);
+        aheadInHeap -= known;
+        grown -= known;
         if (!budget.Take(grown)) throw TOverBudget();
     }
 
 private:
     COpenBudget& budget;
     uint64_t high = 0;
+    uint64_t aheadInHeap = 0;
 };
 
 // The meter of the open running on this thread, so that the element readers it calls (masks) count what
@@ -74,10 +87,10 @@ struct TOpenMeterScope
     TOpenMeterScope& operator=(const TOpenMeterScope&) = delete;
 };
 
-// Bytes of one 128 x 128 tile of that many bits per pixel.
-inline uint64_t NTileBytes(int depth)
+// The tiles of an image of that size (a row layout fills them all).
+inline uint64_t NTilesOf(int64_t width, int64_t height)
 {
-    return uint64_t(128) * 128 * uint64_t(depth) / 8;
+    return width > 0 && height > 0 ? uint64_t((width + 127) / 128) * uint64_t((height + 127) / 128) : 0;
 }
 
 // The tiles a tile block of the native documents declares (its first word), no more than its length can

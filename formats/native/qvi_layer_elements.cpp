@@ -350,9 +350,9 @@ bool OpenQVILayerMask(CDovidLayer* layer, TiXmlElement* layerElement, CPackerDec
     if (entry.found) {
         // Within an open, the tiles the entry declares are counted against its budget before any is made.
         if (CBudgetMeter* meter = NOpenMeterOfThread())
-            meter->Take(binType == CDovidFileQVI::kBinTiles
-                            ? NDeclaredTiles(entry.data, entry.length) * NTileBytes(16)
-                            : uint64_t(w) * uint64_t(h) * 2);
+            meter->TakeTiles(binType == CDovidFileQVI::kBinTiles ? NDeclaredTiles(entry.data, entry.length)
+                                                                 : NTilesOf(w, h),
+                             16);
         std::string error;
         bool decoded = true;
         {

@@ -434,9 +434,8 @@ void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d,
     const bool tiles = d.binType == CDovidFileQVI::kBinTiles;
     // The painted tiles the entry declares are counted before a single one is made; a row layout fills the
     // whole image.
-    const int depth = EntryDepth(d.prop.Type);
-    meter.Take(tiles ? NDeclaredTiles(payload.get(), length) * NTileBytes(depth)
-                     : uint64_t(d.width) * uint64_t(d.height) * uint64_t(depth) / 8);
+    meter.TakeTiles(tiles ? NDeclaredTiles(payload.get(), length) : NTilesOf(d.width, d.height),
+                    EntryDepth(d.prop.Type));
     if (info.updateLayers) layer.Resize(d.width, d.height);
     CDovidFileQVI::TTilePlaced placed;
     if (fed && tiles) *fed = FeedOwnPyramid(layer, d.prop.Type, &placed);
