@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -275,8 +274,6 @@ TEST(QvpFile, SaveAndOpenReadTheContainerInTimeLinearInTheLayers)
         return reads;
     };
     const TReads few = measure(40), many = measure(400);
-    std::printf("headers read: save %lld, %lld; open %lld, %lld\n", (long long)few.save, (long long)many.save,
-                (long long)few.open, (long long)many.open);
     // Ten times the layers: about ten times the work, far from the hundred times of a square.
     EXPECT_LE(many.save, 15 * few.save);
     EXPECT_LE(many.open, 15 * few.open);
