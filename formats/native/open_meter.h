@@ -9,15 +9,31 @@
 
 #include <malloc.h>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KV_OPEN_METER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KV_OPEN_METER_SANITIZER 1
+#endif
+#endif
+#if KV_OPEN_METER_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#endif
+
 #include "engine/base/open_memory.h"
 
 namespace vesk {
 
-// Bytes of the process heap in use.
+// Bytes of the process heap in use: the C library's count, or the sanitizer's where one stands in for
+// the C library's allocator.
 inline uint64_t NHeapInUse()
 {
+#if KV_OPEN_METER_SANITIZER
+    return uint64_t(__sanitizer_get_current_allocated_bytes());
+#else
     const struct mallinfo2 m = ::mallinfo2();
     return uint64_t(m.uordblks) + uint64_t(m.hblkhd);
+#endif
 }
 
 // Bytes of one 128 x 128 tile of that many bits per pixel.
