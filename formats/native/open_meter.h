@@ -17,7 +17,9 @@
 #endif
 #endif
 #if KV_OPEN_METER_SANITIZER
-#include <sanitizer/allocator_interface.h>
+#include <cstddef>
+// Part of every sanitizer's runtime; g++ ships no header that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "engine/base/open_memory.h"
