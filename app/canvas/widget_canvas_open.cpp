@@ -218,12 +218,13 @@ bool WidgetCanvas::InitializePSD(const std::wstring& path, bool* canceled)
     return ok && reader.Complete() && whole;
 }
 
-bool WidgetCanvas::InitializeQVP(const std::wstring& path, bool* whole)
+bool WidgetCanvas::InitializeQVP(const std::wstring& path, bool* whole, COpenBudget* budget)
 {
     if (!mCanvas) return false;
     TBusy busy;
     const uint64_t t0 = NTick();
     CQVIOpenInfo info;
+    info.budget = budget;
     const bool ok = CDovidFileQVP::Open(mCanvas->Engine(), N(path), nullptr, &info, &QtProgress);
     NCanvasAddBench(QString());
     NCanvasAddBench(QStringLiteral("OpenQVP: %1 [ms]").arg(NTick() - t0));
@@ -249,7 +250,7 @@ bool WidgetCanvas::InitializeQVP(const std::wstring& path, bool* whole)
     return true;
 }
 
-bool WidgetCanvas::InitializeQVI(const std::wstring& path, bool* whole)
+bool WidgetCanvas::InitializeQVI(const std::wstring& path, bool* whole, COpenBudget* budget)
 {
     if (!mCanvas) return false;
     TBusy busy;
@@ -258,6 +259,7 @@ bool WidgetCanvas::InitializeQVI(const std::wstring& path, bool* whole)
     const nstring bin = ChangeFileExt(xml, utf8_to_nstring(".qvibin"));
     const int64_t size = GetFileSize(bin);
     CQVIOpenInfo info;
+    info.budget = budget;
     const bool ok = CDovidFileQVI::Open(mCanvas->Engine(), xml, bin, 0, size, nullptr, &info, &QtProgress);
     NCanvasAddBench(QString());
     NCanvasAddBench(QStringLiteral("OpenQVI: %1 [ms]").arg(NTick() - t0));
@@ -275,7 +277,7 @@ bool WidgetCanvas::InitializeQVI(const std::wstring& path, bool* whole)
     return true;
 }
 
-bool WidgetCanvas::InitializeQVZAndAttach(const std::wstring& path)
+bool WidgetCanvas::InitializeQVZAndAttach(const std::wstring& path, bool* whole, COpenBudget* budget)
 {
     if (!mCanvas) return false;
     TBusy busy;
@@ -283,12 +285,14 @@ bool WidgetCanvas::InitializeQVZAndAttach(const std::wstring& path)
     CleanAutoSavePath(qvz, side);
     const uint64_t t0 = NTick();
     PXVOpenInfo info;
+    info.budget = budget;
     const bool ok = mCanvas->SetupAutoSaveFromPXV(side, qvz, N(path), nullptr, &info);
     NCanvasAddBench(QStringLiteral("SetupFromPXVAndAttach: %1 [ms]").arg(NTick() - t0));
     busy.End();
     if (!ok) return false;
     AfterInitialize();
     WarnMissing(this, info.missingLayers);
+    WarnLeftOut(this, path, *mCanvas->Engine(), info.layersLeftOut, whole);
     return true;
 }
 

@@ -334,11 +334,21 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
     QString lost;
     if (ext == QLatin1String("qvz")) {
         canvas = new WidgetCanvas(main->asWidget());
-        if (canvas->InitializeQVZAndAttach(wide)) {
+        bool whole = true;
+        COpenBudget budget;
+        if (canvas->InitializeQVZAndAttach(wide, &whole, &budget)) {
             main->AfterInitChild0(canvas, wide);
+            // Its auto-save would otherwise stand for the file with fewer layers than the file holds.
+            if (!whole) asUntitled = true;
         } else {
+            const CDovidEngine* e = canvas->Canvas()->Engine();
+            const int width = e->Width(), height = e->Height();
             delete canvas;
             canvas = nullptr;
+            if (budget.Refused()) {
+                WarnOpenMemory(main->asWidget(), native, width, height, budget.Needed(), budget.Available());
+                return nullptr;
+            }
         }
     } else if (ext == QLatin1String("qvp") || ext == QLatin1String("qvi")) {
         if (ext == QLatin1String("qvp") && !CDovidFileQVP::IsValid(wide)) {
@@ -348,16 +358,23 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
         canvas = new WidgetCanvas(main->asWidget());
         BeginWaitCursor();
         bool whole = true;
-        const bool ok = ext == QLatin1String("qvp") ? canvas->InitializeQVP(wide, &whole)
-                                                    : canvas->InitializeQVI(wide, &whole);
+        COpenBudget budget;
+        const bool ok = ext == QLatin1String("qvp") ? canvas->InitializeQVP(wide, &whole, &budget)
+                                                    : canvas->InitializeQVI(wide, &whole, &budget);
         EndWaitCursor(0);
         if (ok) {
             main->AfterInitChildNonQvz(canvas, wide);
             // Saved over its file, a document that holds fewer layers than the file would lose the rest.
             if (!whole) asUntitled = true;
         } else {
+            const CDovidEngine* e = canvas->Canvas()->Engine();
+            const int width = e->Width(), height = e->Height();
             delete canvas;
             canvas = nullptr;
+            if (budget.Refused()) {
+                WarnOpenMemory(main->asWidget(), native, width, height, budget.Needed(), budget.Available());
+                return nullptr;
+            }
         }
     } else if ((ext == QLatin1String("png") || ext == QLatin1String("apng")) && CApngDecoder::IsAPNG(wide)) {
         bool handled = false, lossy = false;
