@@ -16,14 +16,6 @@ namespace {
 
 using test::StatusKiB;
 
-uint64_t Held(const CDovidEngine& doc)
-{
-    uint64_t held = 0;
-    for (int i = 0; i < doc.LayerCount(); ++i)
-        held += doc.LayerAt(i)->Size();
-    return held;
-}
-
 // A full document of empty Full HD layers: no tile in any added layer, and the process grows by the layers'
 // tables and thumbnails, about 120 KiB each.
 TEST(DocumentMemory, AThousandEmptyLayersHoldAlmostNothing)
@@ -31,11 +23,17 @@ TEST(DocumentMemory, AThousandEmptyLayersHoldAlmostNothing)
     CDovidEngineParam param;
     CDovidEngine doc(param);
     doc.Initialize(1920, 1080, kLayer32Bpp);
-    const uint64_t first = Held(doc);
     const int64_t before = StatusKiB("VmRSS");
     while (doc.LayerCount() < CDovidLayerTable::kMaxLayers)
         ASSERT_NE(doc.AddLayer32(false, false), nullptr);
-    EXPECT_EQ(Held(doc), first);
+    size_t tiles = 0;
+    for (int i = 0; i < doc.LayerCount(); ++i) {
+        CDovidLayer* layer = doc.LayerAt(i);
+        tiles += GetAllocatedTileRects(layer->Img32()).size();
+        for (const CImageTile32* level : layer->Mipmap32().levels)
+            tiles += GetAllocatedTileRects(*level).size();
+    }
+    EXPECT_EQ(tiles, 0u);
     const int64_t grown = StatusKiB("VmRSS") - before;
     // Each layer also sized the row caches of its images and levels: about 470 KiB a layer were resident.
     // The sanitizers' shadow and red zones are resident beside each of those small blocks.

@@ -12,6 +12,7 @@
 #include "engine/view/view.h"
 #include "engine/view/view_compose.h"
 #include "formats/native/qvi_open_info.h"
+#include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
 #include "tests/engine/support/paint.h"
 #include "tests/engine/support/tile_fixture.h"
