@@ -14,7 +14,6 @@
 #include "formats/native/qvi_open_info.h"
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
-#include "tests/engine/support/paint.h"
 #include "tests/engine/support/tile_fixture.h"
 #include "tests/vesk/core/temp_dir.h"
 #include "vesk/core/string_convert.h"
@@ -77,8 +76,9 @@ template <class P> P Patch()
 }
 const NRECT kPatch(270, 140, 20, 15);
 
-// Two documents showing the same layer: one written by a fill (its edge tiles stay that colour), and one
-// whose every tile holds pixels, nothing beyond the canvas, as such layers were kept before.
+// Two documents showing the same layer, every tile written pixel by pixel with nothing beyond the canvas:
+// one collapsed, as a layer is after a change (its edge tiles become that colour's fills), and one kept
+// as such layers were kept before.
 struct Pair
 {
     Doc fill, held;
@@ -92,18 +92,17 @@ struct Pair
         a = AddOfKind(fill.e, kind);
         b = AddOfKind(held.e, kind);
         if (!a || !b) return;
-        NVisitLayerImage(*a, [](auto& image) {
-            using P = typename std::remove_reference_t<decltype(image)>::P;
-            test::Paint(image, 0, 0, kW, kH, Ground<P>());
-            test::Paint(image, kPatch.x, kPatch.y, kPatch.width, kPatch.height, Patch<P>());
-            image.Optimize();
-        });
-        NVisitLayerImage(*b, [](auto& image) {
+        const auto paint = [](auto& image) {
             using P = typename std::remove_reference_t<decltype(image)>::P;
             for (int y = 0; y < kH; ++y)
                 for (int x = 0; x < kW; ++x)
                     test::Put(image, x, y, kPatch.Inside(x, y) ? Patch<P>() : Ground<P>());
+        };
+        NVisitLayerImage(*a, [&](auto& image) {
+            paint(image);
+            image.Optimize();
         });
+        NVisitLayerImage(*b, paint);
         a->OnUpdate();
         b->OnUpdate();
     }
@@ -133,7 +132,7 @@ TEST_P(LayerEdgeFill, ShowsAndSavesAsTheHeldTilesDid)
     Pair p(GetParam());
     ASSERT_NE(p.a, nullptr);
     ASSERT_NE(p.b, nullptr);
-    // The fill's layer holds the patch's tile and nothing else; its pyramid, the tiles the patch reaches.
+    // The collapsed layer holds the patch's tile and nothing else.
     NVisitLayerImage(*p.a, [](auto& image) { EXPECT_EQ(Tiles(image), 1u); });
     NVisitLayerImage(*p.b, [](auto& image) { EXPECT_EQ(Tiles(image), 6u); });
     EXPECT_LT(p.a->Size(), p.b->Size());
@@ -159,7 +158,7 @@ TEST_P(LayerEdgeFill, ShowsAndSavesAsTheHeldTilesDid)
             }
     }
 
-    // A save and an open give both documents back with the same pixels, and the fill's still small.
+    // A save and an open give both documents back with the same pixels, and the collapsed one still small.
     vesk_test::TTempDir dir("kv_edge_fill");
     Doc back[2];
     Doc* sources[2] = {&p.fill, &p.held};
