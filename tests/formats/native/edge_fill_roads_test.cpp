@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "engine/document/engine.h"
@@ -11,6 +12,7 @@
 #include "engine/layer/layer_visit.h"
 #include "engine/view/view.h"
 #include "engine/view/view_compose.h"
+#include "engine/view/view_info.h"
 #include "formats/native/qvi_open_info.h"
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
@@ -18,6 +20,10 @@
 #include "tests/vesk/core/temp_dir.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/image/tile_image_ops.h"
+
+// After the engine's headers, whose names Qt's keywords would take.
+#include <QImage>
+#include <QPainter>
 
 namespace vesk {
 namespace {
@@ -157,6 +163,25 @@ TEST_P(LayerEdgeFill, ShowsAndSavesAsTheHeldTilesDid)
                 EXPECT_EQ(Differs(ta, tb), "") << "view tile at " << x << ", " << y;
             }
     }
+
+    // The window's picture, turned and zoomed so that its samples fall between the canvas's pixels at the
+    // edges.
+    QImage shown[2];
+    Doc* docs[2] = {&p.fill, &p.held};
+    for (int k = 0; k < 2; ++k) {
+        CDovidView& v = docs[k]->view;
+        v.Resize(420, 300);
+        v.Info()->SetZoom(0.7);
+        v.Info()->SetRot(30.0 * std::numbers::pi / 180.0);
+        v.Info()->SetView(0.0, 0.0);
+        v.AddDirty();
+        v.UpdateView();
+        shown[k] = QImage(420, 300, QImage::Format_ARGB32_Premultiplied);
+        shown[k].fill(0);
+        QPainter painter(&shown[k]);
+        v.View()->Display(&painter, false);
+    }
+    EXPECT_TRUE(shown[0] == shown[1]) << "the turned view differs";
 
     // A save and an open give both documents back with the same pixels, and the collapsed one still small.
     vesk_test::TTempDir dir("kv_edge_fill");
