@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <new>
+#include <system_error>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/qt_image.h"
@@ -348,21 +350,32 @@ void WidgetPattern::Begin(const QString& path)
     bool said = false;
     QString lost;
     bool read = false;
-    if (IsDocument(suffix)) {
-        read = OpenDocumentPicture(Main(), path, suffix, picture, &said);
-    } else if (QtSupportImageExt(suffix)) {
-        // Read as File > Open reads a picture, its tiles copied as they are (a flat stretch costs nothing).
-        read = NReadPicture(
-            Main(), path, [&picture](const CImageTile32& tiles) { return picture.Copy(tiles); }, &lost,
-            &said);
-    } else {
-        CImage32 flat;
-        read = CDovid::OpenImage(&flat, path.toStdWString(), nullptr, nullptr) && picture.Set(flat);
-    }
     bool set = false;
-    if (read) {
-        auto lock = LockDrawing(c->Canvas()->Engine());
-        set = FilterOf(c)->Pattern().image.Copy(picture);
+    // Memory refused part way (an address-space limit refuses it long before the machine is full) ends
+    // this pattern with the refusal said; the canvas keeps what it had.
+    try {
+        if (IsDocument(suffix)) {
+            read = OpenDocumentPicture(Main(), path, suffix, picture, &said);
+        } else if (QtSupportImageExt(suffix)) {
+            // Read as File > Open reads a picture, its tiles copied as they are (a flat stretch costs
+            // nothing).
+            read = NReadPicture(
+                Main(), path, [&picture](const CImageTile32& tiles) { return picture.Copy(tiles); }, &lost,
+                &said);
+        } else {
+            CImage32 flat;
+            read = CDovid::OpenImage(&flat, path.toStdWString(), nullptr, nullptr) && picture.Set(flat);
+        }
+        if (read) {
+            auto lock = LockDrawing(c->Canvas()->Engine());
+            set = FilterOf(c)->Pattern().image.Copy(picture);
+        }
+    } catch (const std::bad_alloc&) {
+        said = true;
+        NSayOutOfMemory(Main(), path);
+    } catch (const std::system_error&) {
+        said = true;
+        NSayOutOfMemory(Main(), path);
     }
     if (!set) {
         if (!said)

@@ -522,7 +522,20 @@ bool MainMisc::ReadPicture(QWidget* parent, const QString& path,
     *said = false;
     if (!ReadForLayer(parent, path, picture, said)) return false;
     *lost = picture.lost;
-    return use(picture.tiles);
+    // What the road makes of the tiles (a layer and its pyramid, a shrunk copy) can be refused memory as
+    // well: the road has put back what it began, and the painter is told as of a read refused.
+    try {
+        return use(picture.tiles);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error&) {
+    }
+    picture.tiles.Free();
+    lost->clear();
+    *said = true;
+    const uint64_t pixels =
+        uint64_t(std::max(0, picture.width)) * uint64_t(std::max(0, picture.height)) * sizeof(TBpp32);
+    WarnOpenMemory(parent, path, picture.width, picture.height, pixels, COpenBudget().Available());
+    return false;
 }
 
 void MainMisc::WarnOpenMemory(QWidget* parent, const QString& path, int width, int height, uint64_t needed,

@@ -135,9 +135,24 @@ void WidgetLayerList::ImportAsLayer(const QString& path)
         const bool added = MainMisc::ReadPicture(
             this, path,
             [&](const CImageTile32& tiles) {
-                if (!EventLayerAdd(c->Canvas()->Event(), tiles, 0, 0, std::string())) {
-                    refused = true;
-                    return false;
+                CDovidUndo* undo = c->Canvas()->Event()->Undo();
+                const int layers = e->LayerCount();
+                const int steps = undo->Count();
+                try {
+                    if (!EventLayerAdd(c->Canvas()->Event(), tiles, 0, 0, std::string())) {
+                        refused = true;
+                        return false;
+                    }
+                } catch (...) {
+                    // Memory refused part way: no half-made layer stays, and the reader says why.
+                    if (undo->Count() > steps) {
+                        c->Canvas()->OnUndo();
+                        undo->DropUndone();
+                    } else if (e->LayerCount() > layers) {
+                        e->DeleteLayerAt(e->ActiveIndex());
+                    }
+                    c->onUpdateDirty();
+                    throw;
                 }
                 if (CDovidLayer* layer = e->ActiveLayer())
                     layer->SetName(QFileInfo(path).fileName().toStdWString());

@@ -48,3 +48,11 @@ bool NOpenMemoryFits(QWidget* parent, const QString& path, int width, int height
                          QMessageBox::Ok);
     return false;
 }
+
+void NSayOutOfMemory(QWidget* parent, const QString& path)
+{
+    const uint64_t available = vesk::COpenBudget().Available();
+    const QString free = QString::number((available >> 20) + ((available & ((uint64_t(1) << 20) - 1)) != 0));
+    QMessageBox::warning(parent, QString(), Trans_StrMain(857).arg(QDir::toNativeSeparators(path), free),
+                         QMessageBox::Ok);
+}

@@ -31,3 +31,6 @@ QString NOpenMemoryText(const QString& path, int width, int height, uint64_t nee
 // Whether bytes more fit in what the process may take now (the open budget's view); when they do not, the
 // refusal is said over parent for the file and size.
 bool NOpenMemoryFits(QWidget* parent, const QString& path, int width, int height, uint64_t bytes);
+// What is said when memory ran out part way through a road's work on the file (an allocation refused, a
+// thread that could not start): the file, and the memory the process may take now.
+void NSayOutOfMemory(QWidget* parent, const QString& path);

@@ -18,6 +18,8 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <new>
+#include <system_error>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/qt_image.h"
@@ -176,6 +178,21 @@ void WidgetReferenceMain::showPlaceholder()
 }
 
 bool WidgetReferenceMain::openPicture(QString& path, bool copy, bool& copied)
+{
+    // Memory refused part way (an address-space limit refuses it long before the machine is full) ends
+    // this import with the refusal said; the window shows its placeholder, never half a picture.
+    try {
+        return openPictureOrThrow(path, copy, copied);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error&) {
+    }
+    copied = false;
+    showPlaceholder();
+    NSayOutOfMemory(this, path);
+    return false;
+}
+
+bool WidgetReferenceMain::openPictureOrThrow(QString& path, bool copy, bool& copied)
 {
     copied = false;
     VormelCanvas* canvas = m_model->Canvas();

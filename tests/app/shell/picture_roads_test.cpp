@@ -383,8 +383,9 @@ constexpr char kLimitFolderVariable[] = "KV_PICTURE_ROADS_LIMIT_FOLDER";
 // The room the child's address space is given above what it uses once the window stands.
 constexpr uint64_t kRoomMB = 768;
 
-// The child's run: only the test below starts it. With the address space capped kRoomMB above what the
-// window uses, it gives each bomb to its road and prints what each message box said, then that it lives.
+// The child's run: only the test below starts it. It gives each bomb to its road with the address space
+// capped kRoomMB above what the process maps as the bomb comes, and prints what each message box said, then
+// that it lives.
 TEST_F(PictureRoads, DISABLED_BombsUnderAnAddressSpaceLimit)
 {
     const QString dir = qEnvironmentVariable(kLimitFolderVariable);
@@ -392,10 +393,8 @@ TEST_F(PictureRoads, DISABLED_BombsUnderAnAddressSpaceLimit)
     WriteFiles();
     OpenDocument();
     QApplication::processEvents();
-    rlimit capped{};
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &capped), 0);
-    capped.rlim_cur = rlim_t(vesk::test::AddressSpace() + (kRoomMB << 20));
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+    rlimit unlimited{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &unlimited), 0);
     // A PSD header declaring 300000² (360 GB flat) through File > Open, and the roads' bombs.
     QByteArray header("8BPS\0\1\0\0\0\0\0\0\0\4", 14);
     for (uint32_t v : {300000u, 300000u})
@@ -418,6 +417,10 @@ TEST_F(PictureRoads, DISABLED_BombsUnderAnAddressSpaceLimit)
     for (const auto& row : rows) {
         const QString path = data.root() + QStringLiteral("/") + QLatin1String(row.file);
         modal.clearSeen();
+        // Each bomb meets the same room, whatever the rows before it left mapped.
+        rlimit capped = unlimited;
+        capped.rlim_cur = rlim_t(vesk::test::AddressSpace() + (kRoomMB << 20));
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
         if (row.road < 0) {
             w.updateMenus();
             modal.chooseFile(path);
@@ -425,6 +428,7 @@ TEST_F(PictureRoads, DISABLED_BombsUnderAnAddressSpaceLimit)
         } else {
             Take(TRoad(row.road), path);
         }
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &unlimited), 0);
         modal.clearAnswers();
         for (const vesk::test::TModalSeen& seen : modal.seen())
             if (seen.className == QLatin1String("QMessageBox"))
