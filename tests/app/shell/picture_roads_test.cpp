@@ -368,9 +368,10 @@ TEST_F(PictureRoads, BombsAndDamagedFilesAreBoundedAndSaidOnEveryRoad)
         EXPECT_EQ(arrived, QLatin1String(row.arrives ? row.arrives : ""));
         EXPECT_LE(growth, row.peakMB * shadow) << growth << " MB";
         if (row.told) {
-            ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
-            EXPECT_TRUE(told[0].contains(path)) << told[0].toStdString();
-            EXPECT_TRUE(told[0].contains(QLatin1String(row.told))) << told[0].toStdString();
+            EXPECT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+            const QString first = told.value(0);
+            EXPECT_TRUE(first.contains(path)) << first.toStdString();
+            EXPECT_TRUE(first.contains(QLatin1String(row.told))) << first.toStdString();
         } else {
             EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
         }
