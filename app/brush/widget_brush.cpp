@@ -453,9 +453,9 @@ void WidgetBrush::DropFiles(const QStringList& paths)
     for (const QString& path : paths) {
         const QString suffix = QFileInfo(path).suffix().toLower();
         if (suffix == QLatin1String("png") || suffix == QLatin1String("qvp")) {
-            QString base;
-            const QString file = CopyBrush(path, base);
-            if (file.isEmpty()) continue;
+            // Taken as Add Bitmap Brush takes a file: a picture that cannot be read is said, not added.
+            QString base, file;
+            if (!WidgetBrushList::AcceptGalleryFile(path, base, file)) continue;
             vesk::CBrushInfo b;
             InitBitmapBrush(&b, file, base);
             list->AddBrush(b, true);

@@ -1,4 +1,5 @@
 // Brush set files, images and the canvas as brushes, and the files a unified brush loads.
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -21,6 +22,7 @@
 #include "app/strings/main_texts.h"
 #include "app/widgets/main_services.h"
 #include "app/widgets/panel_registry.h"
+#include "app/widgets/picture_reader.h"
 #include "app/widgets/platform_workarounds.h"
 #include "engine/base/data_folder.h"
 #include "engine/base/perf_counter.h"
@@ -36,6 +38,7 @@
 #include "vesk/core/path.h"
 #include "vesk/core/wait_cursor.h"
 #include "vesk/core/xml_zlib.h"
+#include "vesk/image/tile_image.h"
 
 namespace {
 
@@ -167,13 +170,50 @@ bool WidgetBrushList::ImportBrushGallery(QWidget* parent, QString& name, QString
     return AcceptGalleryFile(path, name, file);
 }
 
+namespace {
+
+// The largest side of a brush picture or document.
+constexpr int kMaxTipSide = 2048;
+
+} // namespace
+
 bool WidgetBrushList::AcceptGalleryFile(const QString& path, QString& name, QString& file)
 {
     if (QFileInfo(path).suffix().toLower() == QLatin1String("qvp")) {
         vesk::CQVIDocumentInfo info;
         if (vesk::CDovidFileQVP::OpenDocumentInfo(path.toStdWString(), &info) &&
-            (info.width > 2048 || info.height > 2048))
+            (info.width > kMaxTipSide || info.height > kMaxTipSide))
             return false;
+    } else {
+        // A tip picture is read once here as File > Open reads one, so that a picture it cannot read (or
+        // that needs more memory than is free) is said and never becomes a brush that draws nothing.
+        QString lost;
+        bool said = false;
+        int width = 0, height = 0;
+        QWidget* parent = QApplication::activeWindow();
+        const auto size = [&](const vesk::CImageTile32& tiles) {
+            width = tiles.width;
+            height = tiles.height;
+            return true;
+        };
+        if (!NReadPicture(parent, path, size, &lost, &said)) {
+            if (!said)
+                QMessageBox::warning(parent, QString(),
+                                     Trans_StrMain(850).arg(QDir::toNativeSeparators(path)));
+            return false;
+        }
+        if (!lost.isEmpty()) {
+            QMessageBox::warning(parent, QString(),
+                                 Trans_StrMain(853).arg(QDir::toNativeSeparators(path), lost));
+            return false;
+        }
+        // The tip loader reads a picture whole for every brush that uses it: the same bound as a document.
+        if (width > kMaxTipSide || height > kMaxTipSide) {
+            QMessageBox::warning(
+                parent, QString(),
+                Trans_StrMain(856).arg(QDir::toNativeSeparators(path)).arg(width).arg(height));
+            return false;
+        }
     }
     file = WidgetBrush::CopyBrush(path, name);
     return !file.isEmpty();

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,14 +12,18 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <new>
+#include <system_error>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_filter.h"
 #include "app/strings/kv_texts.h"
+#include "app/strings/main_texts.h"
 #include "app/strings/panel_texts.h"
 #include "app/widgets/main_services.h"
+#include "app/widgets/picture_reader.h"
 #include "app/widgets/small_widgets.h"
 #include "app/widgets/ui_icons.h"
 #include "engine/base/dovid.h"
@@ -36,6 +41,7 @@
 #include "formats/pagedoc/doc_open.h"
 #include "vesk/core/numbers.h"
 #include "vesk/core/wait_cursor.h"
+#include "vesk/image/tile_image.h"
 
 using namespace vesk;
 
@@ -74,9 +80,17 @@ QPushButton* Button(const QString& text)
 
 // The whole document of a page-store or native file composited over its background, read in an engine of
 // its own; false when the file is neither or does not open.
-bool OpenDocumentPicture(const QString& path, const QString& suffix, CImage32& picture)
+bool IsDocument(const QString& suffix)
 {
-    if (suffix != QLatin1String("qvz") && suffix != QLatin1String("qvp")) return false;
+    return suffix == QLatin1String("qvz") || suffix == QLatin1String("qvp");
+}
+
+// A document's composite at its canvas size into the pattern's tiles, a slice at a time: what the
+// composite could cost at most is counted against the memory that is free before it is made, and a refusal
+// is said (*said set).
+bool OpenDocumentPicture(QWidget* parent, const QString& path, const QString& suffix, CImageTile32& picture,
+                         bool* said)
+{
     const CWaitCursorScope wait;
     CDovidEngineParam param;
     CDovidEngine engine(param);
@@ -87,12 +101,19 @@ bool OpenDocumentPicture(const QString& path, const QString& suffix, CImage32& p
         opened = OpenPXVWithoutAttach(&engine, file, nullptr, &info);
     } else {
         CQVIOpenInfo info;
-        opened = CDovidFileQVP::Open(&engine, file, nullptr, &info, nullptr);
+        opened = CDovidFileQVP::IsValid(file) && CDovidFileQVP::Open(&engine, file, nullptr, &info, nullptr);
     }
-    if (!opened || !picture.Resize(engine.Width(), engine.Height())) return false;
+    if (!opened) return false;
+    const uint64_t bytes = uint64_t(engine.Width()) * uint64_t(engine.Height()) * sizeof(TBpp32);
+    if (!NOpenMemoryFits(parent, path, engine.Width(), engine.Height(), bytes)) {
+        *said = true;
+        return false;
+    }
+    if (!picture.Resize(engine.Width(), engine.Height())) return false;
     CRasterizeOption option;
     option.SetBGColor(engine);
-    return engine.Raster()->Rasterize(&picture, option, nullptr);
+    engine.Raster()->Rasterize(&picture, option);
+    return true;
 }
 
 } // namespace
@@ -325,18 +346,44 @@ void WidgetPattern::Begin(const QString& path)
     WidgetCanvas* c = ActiveCanvas();
     if (!c) return;
     const QString suffix = QFileInfo(path).suffix().toLower();
-    CImage32 picture;
-    const bool read = CDovid::OpenImage(&picture, path.toStdWString(), nullptr, nullptr) ||
-                      OpenDocumentPicture(path, suffix, picture);
+    CImageTile32 picture;
+    bool said = false;
+    QString lost;
+    bool read = false;
     bool set = false;
-    if (read) {
-        auto lock = LockDrawing(c->Canvas()->Engine());
-        set = FilterOf(c)->Pattern().image.Set(picture);
+    // Memory refused part way (an address-space limit refuses it long before the machine is full) ends
+    // this pattern with the refusal said; the canvas keeps what it had.
+    try {
+        if (IsDocument(suffix)) {
+            read = OpenDocumentPicture(Main(), path, suffix, picture, &said);
+        } else if (QtSupportImageExt(suffix)) {
+            // Read as File > Open reads a picture, its tiles copied as they are (a flat stretch costs
+            // nothing).
+            read = NReadPicture(
+                Main(), path, [&picture](const CImageTile32& tiles) { return picture.Copy(tiles); }, &lost,
+                &said);
+        } else {
+            CImage32 flat;
+            read = CDovid::OpenImage(&flat, path.toStdWString(), nullptr, nullptr) && picture.Set(flat);
+        }
+        if (read) {
+            auto lock = LockDrawing(c->Canvas()->Engine());
+            set = FilterOf(c)->Pattern().image.Copy(picture);
+        }
+    } catch (const std::bad_alloc&) {
+        said = true;
+        NSayOutOfMemory(Main(), path);
+    } catch (const std::system_error&) {
+        said = true;
+        NSayOutOfMemory(Main(), path);
     }
     if (!set) {
-        QMessageBox::warning(Main(), QString(), QStringLiteral("Open Failed\n\n") + path);
+        if (!said)
+            QMessageBox::warning(Main(), QString(), Trans_StrMain(850).arg(QDir::toNativeSeparators(path)));
         return;
     }
+    if (!lost.isEmpty())
+        QMessageBox::warning(Main(), QString(), Trans_StrMain(852).arg(QDir::toNativeSeparators(path), lost));
     Started(c);
 }
 

@@ -12,6 +12,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <system_error>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/apng_open.h"
@@ -22,6 +24,7 @@
 #include "app/strings/main_texts.h"
 #include "app/strings/translation.h"
 #include "app/widgets/main_services.h"
+#include "app/widgets/picture_reader.h"
 #include "app/widgets/progress.h"
 #include "engine/base/dovid.h"
 #include "engine/base/image_bands.h"
@@ -226,18 +229,33 @@ bool ReadForLayer(QWidget* parent, const QString& native, TFlatPicture& picture,
 {
     BeforeQtProgressCancelable();
     COpenBudget budget;
-    TFlatRead read = ReadFlat(native, budget, picture);
-    if (read == TFlatRead::kRead) {
-        uint64_t present = 0;
-        for (int i = 0; i < picture.tiles.tileCount; ++i)
-            present += picture.tiles.tiles[i] != nullptr;
-        if (!budget.Take(present * uint64_t(CImageTile32::kTile) * CImageTile32::kTile * sizeof(TBpp32)))
-            read = TFlatRead::kMemory;
+    TFlatRead read = TFlatRead::kFailed;
+    // Memory or a worker thread refused part way through (an address-space limit refuses both long before
+    // the machine is full) ends this read, never the program; what was read so far is dropped.
+    try {
+        read = ReadFlat(native, budget, picture);
+        if (read == TFlatRead::kRead) {
+            uint64_t present = 0;
+            for (int i = 0; i < picture.tiles.tileCount; ++i)
+                present += picture.tiles.tiles[i] != nullptr;
+            if (!budget.Take(present * uint64_t(CImageTile32::kTile) * CImageTile32::kTile * sizeof(TBpp32)))
+                read = TFlatRead::kMemory;
+        }
+    } catch (const std::bad_alloc&) {
+        read = TFlatRead::kMemory;
+    } catch (const std::system_error&) {
+        read = TFlatRead::kMemory;
     }
+    if (read != TFlatRead::kRead) picture.tiles.Free();
     AfterQtProgress();
-    if (read == TFlatRead::kMemory)
-        MainMisc::WarnOpenMemory(parent, native, picture.width, picture.height, budget.Needed(),
-                                 budget.Available());
+    if (read == TFlatRead::kMemory) {
+        // A refusal before the pixels were read counts only what had been asked so far (the file's bytes);
+        // the painter is told what the picture itself needs.
+        const uint64_t pixels =
+            uint64_t(std::max(0, picture.width)) * uint64_t(std::max(0, picture.height)) * sizeof(TBpp32);
+        MainMisc::WarnOpenMemory(parent, native, picture.width, picture.height,
+                                 std::max(budget.Needed(), pixels), budget.Available());
+    }
     *handled = read != TFlatRead::kFailed && read != TFlatRead::kRead;
     return read == TFlatRead::kRead;
 }
@@ -463,18 +481,26 @@ bool MainMisc::ReadPicture(QWidget* parent, const QString& path,
     *said = false;
     if (!ReadForLayer(parent, path, picture, said)) return false;
     *lost = picture.lost;
-    return use(picture.tiles);
+    // What the road makes of the tiles (a layer and its pyramid, a shrunk copy) can be refused memory as
+    // well: the road has put back what it began, and the painter is told as of a read refused.
+    try {
+        return use(picture.tiles);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error&) {
+    }
+    picture.tiles.Free();
+    lost->clear();
+    *said = true;
+    const uint64_t pixels =
+        uint64_t(std::max(0, picture.width)) * uint64_t(std::max(0, picture.height)) * sizeof(TBpp32);
+    WarnOpenMemory(parent, path, picture.width, picture.height, pixels, COpenBudget().Available());
+    return false;
 }
 
 void MainMisc::WarnOpenMemory(QWidget* parent, const QString& path, int width, int height, uint64_t needed,
                               uint64_t available)
 {
-    const auto megabytes = [](uint64_t bytes) { return QString::number((bytes + (1u << 20) - 1) >> 20); };
-    Prompts().warn(parent, Trans_StrMain(780)
-                               .arg(QDir::toNativeSeparators(path))
-                               .arg(width)
-                               .arg(height)
-                               .arg(megabytes(needed), megabytes(available)));
+    Prompts().warn(parent, NOpenMemoryText(path, width, height, needed, available));
 }
 
 void MainMisc::WarnNotOpened(const QString& what)

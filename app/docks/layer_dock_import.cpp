@@ -112,7 +112,7 @@ void WidgetLayerList::ImportAsLayer(const QString& path)
     // other process writes to it.
     if (!info.isFile() &&
         (QtSupportImageExt(suffix) || suffix == QLatin1String("qvp") || suffix == QLatin1String("qvz"))) {
-        Warn(this, QtSupportImageExt(suffix) ? Trans_StrMain(701)
+        Warn(this, QtSupportImageExt(suffix) ? Trans_StrMain(850).arg(QDir::toNativeSeparators(path))
                                              : Trans_StrChild(11) + QStringLiteral("\n\n") + info.fileName());
         return;
     }
@@ -135,9 +135,24 @@ void WidgetLayerList::ImportAsLayer(const QString& path)
         const bool added = MainMisc::ReadPicture(
             this, path,
             [&](const CImageTile32& tiles) {
-                if (!EventLayerAdd(c->Canvas()->Event(), tiles, 0, 0, std::string())) {
-                    refused = true;
-                    return false;
+                CDovidUndo* undo = c->Canvas()->Event()->Undo();
+                const int layers = e->LayerCount();
+                const int steps = undo->Count();
+                try {
+                    if (!EventLayerAdd(c->Canvas()->Event(), tiles, 0, 0, std::string())) {
+                        refused = true;
+                        return false;
+                    }
+                } catch (...) {
+                    // Memory refused part way: no half-made layer stays, and the reader says why.
+                    if (undo->Count() > steps) {
+                        c->Canvas()->OnUndo();
+                        undo->DropUndone();
+                    } else if (e->LayerCount() > layers) {
+                        e->DeleteLayerAt(e->ActiveIndex());
+                    }
+                    c->onUpdateDirty();
+                    throw;
                 }
                 if (CDovidLayer* layer = e->ActiveLayer())
                     layer->SetName(QFileInfo(path).fileName().toStdWString());
@@ -148,12 +163,16 @@ void WidgetLayerList::ImportAsLayer(const QString& path)
             // A full layer table refuses the layer: the same words as a document import that cannot fit.
             Warn(this, Trans_StrLayer(108));
         } else if (!added && !said) {
-            Warn(this, Trans_StrMain(701));
+            Warn(this, Trans_StrMain(850).arg(QDir::toNativeSeparators(path)));
         } else if (added && !lost.isEmpty()) {
             Warn(this, Trans_StrMain(784).arg(QDir::toNativeSeparators(path), lost));
         }
     } else if (suffix == QLatin1String("qvp") || suffix == QLatin1String("qvz")) {
         importDocument(path, suffix == QLatin1String("qvz"));
+    } else {
+        // A layered PSD or a TIFF is opened as a document of its own: dropped here, it must not vanish
+        // without a word.
+        Warn(this, Trans_StrMain(851).arg(QDir::toNativeSeparators(path)));
     }
     if (CMainServices* m = MainServices())
         m->dovidUpdate(DOVID_UPDATE_NAVI_R | DOVID_UPDATE_CHILD_R | DOVID_UPDATE_LAYER_R);

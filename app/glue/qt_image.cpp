@@ -336,11 +336,14 @@ bool ReadQImage(QImage& out, const QString& path)
         out = QImage();
         return false;
     }
+    // The cap is raised for this read only: every other reader of the process (brush tips, textures) keeps
+    // the toolkit's own.
     const int limit = NQImageReaderAllocationLimitMB();
     const int current = QImageReader::allocationLimit();
     if (current <= 0 || current < limit) QImageReader::setAllocationLimit(limit);
     QImageReader reader(path);
     out = reader.read();
+    QImageReader::setAllocationLimit(current);
     return !out.isNull();
 }
 

@@ -58,9 +58,9 @@ bool GetQtImage(const QImage& image, CImage1& target);
 
 // A resource path or a file, loaded as a pixmap, into a colour image with straight alpha.
 bool GetQtResource(const QString& name, CImage32& target);
-// Reads any image format the toolkit knows (found from the content). The reader's allocation cap is kept
-// at a size that covers the largest canvas at 64 bits a pixel, never lifted altogether. A bitmap whose rows
-// end early is refused (BitmapPixelsCutShort).
+// Reads any image format the toolkit knows (found from the content). For this read the reader's allocation
+// cap is a size that covers the largest canvas at 64 bits a pixel, never lifted altogether, and the cap the
+// process had is put back after it. A bitmap whose rows end early is refused (BitmapPixelsCutShort).
 bool ReadQImage(QImage& out, const QString& path);
 
 // The PSD writer's thumbnail encoder: the image as JPEG bytes in a block from the C allocator (malloc),

@@ -308,7 +308,8 @@ public:
     void openSettingsColorPalette(const QString& path, int n);
     // Group n (0 ... 15) replaced by the colours of an ACO file, or written as one; false for another n and
     // for a file that could not be read (the group stays) or written.
-    bool importSettingsACO(const QString& path, int n);
+    // True when group n now holds the file's colours; *unread counts the records that held no colour.
+    bool importSettingsACO(const QString& path, int n, int* unread = nullptr);
     bool exportSettingsACO(const QString& path, int n);
     // The brush-size palette's sizes from "BrushSize.ini" (none stored: the built-in sizes), and back.
     void openSettingsBrushSize();

@@ -24,6 +24,7 @@
 #include "app/shell/main_window.h"
 #include "app/strings/main_texts.h"
 #include "app/widgets/main_services.h"
+#include "app/widgets/picture_reader.h"
 #include "vesk/core/wait_cursor.h"
 
 namespace {
@@ -51,6 +52,8 @@ QString ChooseSettingsBackup(QWidget* parent)
 void MainWindow::installSettingsCommands()
 {
     MainMisc::SetSettingsImportDialog(&ChooseSettingsBackup);
+    // The docks, panels and brush lists read outside pictures through File > Open's reader.
+    NSetPictureReader(&MainMisc::ReadPicture);
 }
 
 QString MainWindow::settingsBackupFolder()

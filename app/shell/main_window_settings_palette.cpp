@@ -56,12 +56,17 @@ bool MainWindow::saveSettingsColorPalette(const QString& path, int n)
     return reportSettingsWrite(NWritePaletteFile(path, m_palette->list->palettes[size_t(n)]), path);
 }
 
-bool MainWindow::importSettingsACO(const QString& path, int n)
+bool MainWindow::importSettingsACO(const QString& path, int n, int* unread)
 {
+    if (unread) *unread = 0;
     if (!m_palette || n < 0 || n >= WidgetPaletteList::kGroups) return false;
-    // Read aside: a file that cannot be read leaves the palette as it was.
+    // Read aside: a file that cannot be read leaves the palette as it was, and so does one whose every
+    // colour was left out: the painter's group is never emptied by colours that could not be read.
     std::vector<vesk::CDovidPalette> read;
-    if (!vesk::OpenACO(path.toStdWString(), read)) return false;
+    int skipped = 0;
+    if (!vesk::OpenACO(path.toStdWString(), read, &skipped)) return false;
+    if (unread) *unread = skipped;
+    if (read.empty() && skipped > 0) return false;
     m_palette->list->palettes[size_t(n)] = std::move(read);
     return true;
 }

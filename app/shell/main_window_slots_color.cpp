@@ -3,6 +3,7 @@
 // read and write the palette dock's current group as palette and ACO files.
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSettings>
@@ -237,10 +238,18 @@ void MainWindow::onColorImportACO()
     const QString path =
         workaroundGetOpenFileName(this, Trans_StrMain(183), GetQtDesktopPath(), Trans_StrMain(185));
     if (path.isEmpty()) return;
-    if (importSettingsACO(path, m_palette->list->GroupIndex()))
+    int unread = 0;
+    const QString native = QDir::toNativeSeparators(path);
+    if (importSettingsACO(path, m_palette->list->GroupIndex(), &unread)) {
         m_palette->syncPalette();
-    else
+        if (unread > 0)
+            QMessageBox::warning(this, QString(), Trans_StrMain(855).arg(unread).arg(native),
+                                 QMessageBox::Ok);
+    } else if (unread > 0) {
+        QMessageBox::warning(this, QString(), Trans_StrMain(854).arg(native).arg(unread), QMessageBox::Ok);
+    } else {
         QMessageBox::warning(this, QString(), QStringLiteral("Not supported ACO format"), QMessageBox::Ok);
+    }
 }
 
 void MainWindow::onColorExportACO()

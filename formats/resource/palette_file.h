@@ -1,6 +1,6 @@
 // Palettes across the program's boundary: an XML palette file and the colour swatch files (ACO) of other
-// painting programs. Only the first, version-1 section of a swatch file is read and written: RGB and grey
-// records, no names.
+// painting programs. Only the first, version-1 section of a swatch file is read and written (no names):
+// RGB records are written, and every colour record that holds a colour value is read.
 #pragma once
 
 #include <vector>
@@ -19,8 +19,10 @@ bool OpenPalette(const nstring& path, std::vector<CDovidPalette>& palette);
 // False when the file did not land, and for palettes of more than 65535 colours, which the format cannot
 // count.
 bool SaveACO(const nstring& path, const std::vector<CDovidPalette>& palette);
-// Appends the file's RGB and grey colours, named "NONAME". False, appending nothing, for a missing file, a
-// first section of another version, or one that ends before its declared records.
-bool OpenACO(const nstring& path, std::vector<CDovidPalette>& palette);
+// Appends the file's colours, named "NONAME": RGB, HSB and grey as they are, CMYK by its inks and Lab through
+// the colour manager, into sRGB. *unread (when given) counts the records that hold no colour value (the
+// colour-book references), which are left out. False, appending nothing, for a missing file, a first
+// section of another version, or one that ends before its declared records.
+bool OpenACO(const nstring& path, std::vector<CDovidPalette>& palette, int* unread = nullptr);
 
 } // namespace vesk

@@ -18,6 +18,8 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <new>
+#include <system_error>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/qt_image.h"
@@ -25,10 +27,13 @@
 #include "app/glue/vormel_clipboard.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
+#include "app/panels/reference/reference_shrink.h"
 #include "app/panels/reference/reference_window.h"
 #include "app/panels/reference_view.h"
+#include "app/strings/main_texts.h"
 #include "app/widgets/debug_sinks.h"
 #include "app/widgets/main_services.h"
+#include "app/widgets/picture_reader.h"
 #include "app/widgets/platform_workarounds.h"
 #include "app/widgets/pointer_round.h"
 #include "engine/base/dovid.h"
@@ -44,6 +49,7 @@
 #include "vesk/core/wait_cursor.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/image/image_view.h"
+#include "vesk/image/tile_image.h"
 #include "vesk/transform/resample.h"
 
 using namespace vesk;
@@ -173,48 +179,76 @@ void WidgetReferenceMain::showPlaceholder()
 
 bool WidgetReferenceMain::openPicture(QString& path, bool copy, bool& copied)
 {
+    // Memory refused part way (an address-space limit refuses it long before the machine is full) ends
+    // this import with the refusal said; the window shows its placeholder, never half a picture.
+    try {
+        return openPictureOrThrow(path, copy, copied);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error&) {
+    }
+    copied = false;
+    showPlaceholder();
+    NSayOutOfMemory(this, path);
+    return false;
+}
+
+bool WidgetReferenceMain::openPictureOrThrow(QString& path, bool copy, bool& copied)
+{
     copied = false;
     VormelCanvas* canvas = m_model->Canvas();
     CDovidEngine* engine = canvas->Engine();
     if (!engine) return false;
     const QString suffix = QFileInfo(path).suffix().toLower();
+    const QString native = QDir::toNativeSeparators(path);
     if (QtSupportImageExt(suffix)) {
-        CWaitCursorScope wait;
-        QImage q;
-        if (!ReadQImage(q, path)) return false;
-        if (q.depth() != 32) q = q.convertToFormat(QImage::Format_ARGB32);
+        // Read as File > Open reads a picture (within the memory that is free, said when it is not), and
+        // shrunk from its tiles, never made flat at the size the file declares.
         CImage32 picture;
-        if (q.isNull() || !GetQtImage(q, picture)) return false;
-        if (shrinkImage(picture)) q = ToQImage(picture);
+        QString lost;
+        bool said = false;
+        const bool read = NReadPicture(
+            this, path,
+            [&picture](const CImageTile32& tiles) { return NShrinkTiles(tiles, kShrinkLimit, picture); },
+            &lost, &said);
+        if (!read) {
+            if (!said) warn(Trans_StrMain(850).arg(native));
+            return false;
+        }
+        CWaitCursorScope wait;
         engine->Initialize(&picture);
         engine->SetCheckerBG(false);
         NAddDebug(QStringLiteral("Ref Import Qt"));
         if (copy) {
             const QString target = importRefPath();
-            if (!target.isEmpty() && q.save(target, "PNG")) {
+            if (!target.isEmpty() && ToQImage(picture).save(target, "PNG")) {
                 path = target;
                 copied = true;
             } else if (!target.isEmpty()) {
                 QFile::remove(target);
             }
         }
+        if (!lost.isEmpty()) warn(Trans_StrMain(852).arg(native, lost));
         return true;
     }
-    if (suffix != QLatin1String("qvp")) return false;
+    if (suffix != QLatin1String("qvp")) {
+        warn(Trans_StrMain(850).arg(native));
+        return false;
+    }
     {
         CWaitCursorScope wait;
-        if (!canvas->OpenFile(ToN(path))) return false;
+        if (!canvas->OpenFile(ToN(path))) {
+            warn(Trans_StrMain(850).arg(native));
+            return false;
+        }
         engine->SetCheckerBG(false);
     }
     NAddDebug(QStringLiteral("Ref Import QVP"));
     if (!copy) return true;
     CWaitCursorScope wait;
+    // The copy is composited a slice at a time into its shown size: a document declaring a canvas of
+    // thousands of pixels a side is never made flat at that size.
     CImage32 flat;
-    if (!flat.Resize(engine->Width(), engine->Height())) return true;
-    CRasterizeOption option;
-    option.SetBGColor(*engine);
-    if (!engine->Raster()->Rasterize(&flat, option, nullptr)) return true;
-    shrinkImage(flat);
+    if (!NShrinkDocument(*engine, kShrinkLimit, flat)) return true;
     engine->Initialize(&flat);
     engine->SetCheckerBG(false);
     const QString target = importRefPath();
@@ -226,6 +260,11 @@ bool WidgetReferenceMain::openPicture(QString& path, bool copy, bool& copied)
         QFile::remove(target);
     }
     return true;
+}
+
+void WidgetReferenceMain::warn(const QString& text)
+{
+    QMessageBox::warning(this, QString(), text, QMessageBox::Ok);
 }
 
 void WidgetReferenceMain::importImage(QString path, bool add, bool copy, bool storeView, int index)
@@ -262,10 +301,8 @@ void WidgetReferenceMain::importImage(QString path, bool add, bool copy, bool st
             }
         }
     }
-    if (!opened) {
-        QMessageBox::warning(this, QString(), QStringLiteral("Open failed"), QMessageBox::Ok);
-        onRemove();
-    }
+    // The reader has said why (the file and what is wrong with it, or the memory it needs).
+    if (!opened) onRemove();
     saveSettings();
 }
 

@@ -112,6 +112,8 @@ private:
     // The reference document shown as a picture of the size filled with one colour.
     void showPlaceholder();
     bool openPicture(QString& path, bool copy, bool& copied);
+    bool openPictureOrThrow(QString& path, bool copy, bool& copied);
+    void warn(const QString& text);
     void updateMirror();
     void refreshPanel();
     void devicePoint(const QPointF& p, int& x, int& y) const;

@@ -14,9 +14,11 @@
 #include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_list.h"
 #include "app/brush_editor/dialog_brush_edit.h"
+#include "app/commands/main_misc.h"
 #include "app/glue/glue_startup.h"
 #include "app/glue/vormel_manager.h"
 #include "app/widgets/panel_registry.h"
+#include "app/widgets/picture_reader.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/tool_state.h"
 #include "tests/app/support/ui_harness.h"
@@ -30,6 +32,8 @@ protected:
     {
         static const bool installed = [] {
             NInstallApplication();
+            // Tip pictures are read through File > Open's reader, as the main window installs it.
+            NSetPictureReader(&MainMisc::ReadPicture);
             return true;
         }();
         (void)installed;

@@ -284,7 +284,9 @@ TEST(QtImageGet, BitsFromMonoNinePixelsWide)
     EXPECT_FALSE(GetQtImage(Filled(2, 2, QImage::Format_Indexed8), bits));
 }
 
-TEST(QtImageFiles, ReadImageKeepsACapThatCoversTheLargestCanvas)
+// The cap that covers the largest canvas holds for ReadQImage's own read: every other reader of the process
+// (brush tips, textures) finds the cap it had, so one picture read cannot lift it for all.
+TEST(QtImageFiles, ReadImageRaisesTheCapForItsOwnReadOnly)
 {
     vesk::test::GlueApp();
     QTemporaryDir dir;
@@ -296,13 +298,16 @@ TEST(QtImageFiles, ReadImageKeepsACapThatCoversTheLargestCanvas)
     const QString renamed = dir.filePath("a.jpg");
     ASSERT_TRUE(QFile::copy(path, renamed));
 
-    QImageReader::setAllocationLimit(0);
+    EXPECT_GE(int64_t(NQImageReaderAllocationLimitMB()) << 20, int64_t(32760) * 32760 * 8);
     QImage out;
-    ASSERT_TRUE(ReadQImage(out, renamed));
-    EXPECT_EQ(out.size(), QSize(5, 3));
-    EXPECT_EQ(out.pixel(4, 2), 0xFF102030u);
-    EXPECT_GT(QImageReader::allocationLimit(), 0);
-    EXPECT_GE(int64_t(QImageReader::allocationLimit()) << 20, int64_t(32760) * 32760 * 8);
+    for (const int before : {256, 0}) {
+        QImageReader::setAllocationLimit(before);
+        ASSERT_TRUE(ReadQImage(out, renamed));
+        EXPECT_EQ(out.size(), QSize(5, 3));
+        EXPECT_EQ(out.pixel(4, 2), 0xFF102030u);
+        EXPECT_EQ(QImageReader::allocationLimit(), before);
+    }
+    QImageReader::setAllocationLimit(256);
 
     EXPECT_FALSE(ReadQImage(out, dir.filePath("missing.png")));
     WriteFile(dir.filePath("junk.png"), QByteArray("\x89PNG\r\n\x1a\n-broken", 16));

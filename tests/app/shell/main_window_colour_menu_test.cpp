@@ -234,6 +234,38 @@ TEST_F(ColourMenu, AcoFilesRoundTripAndABadOneIsRefused)
     EXPECT_EQ(modal.seen().back().text, QStringLiteral("Not supported ACO format"));
     EXPECT_EQ(list->Group().size(), 2u);
 
+    // Colours of any space are read into the group; records that hold no colour value (colour-book
+    // references) are said, and a file of nothing else leaves the group as it was.
+    const auto swatches = [&](const QString& name, const std::vector<std::vector<int>>& records) {
+        QByteArray bytes;
+        const auto be16 = [&bytes](int v) { bytes.append(char(v >> 8)).append(char(v & 0xFF)); };
+        be16(1);
+        be16(int(records.size()));
+        for (const std::vector<int>& r : records)
+            for (int v : r)
+                be16(v);
+        const QString path = data.root() + QStringLiteral("/") + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    };
+    const std::vector<int> cyan = {2, 0, 65535, 65535, 65535}, book = {3, 1, 2, 3, 0};
+    for (const auto& [path, colours, told] :
+         {std::tuple{swatches("books.aco", {book, book}), size_t(2), "holds no colour this program can read"},
+          std::tuple{swatches("mixed.aco", {cyan, book}), size_t(1), "Colours left out of"}}) {
+        SCOPED_TRACE(path.toStdString());
+        modal.clearSeen();
+        modal.chooseFile(path);
+        ASSERT_TRUE(Choose(ui->action_ColorImportACO));
+        ASSERT_EQ(list->Group().size(), colours);
+        if (colours == 1) EXPECT_EQ(list->Group()[0].color.Word(), 0xFF00FFFFu);
+        ASSERT_FALSE(modal.seen().empty());
+        EXPECT_TRUE(modal.seen().back().text.contains(path)) << modal.seen().back().text.toStdString();
+        EXPECT_TRUE(modal.seen().back().text.contains(QLatin1String(told)))
+            << modal.seen().back().text.toStdString();
+    }
+
     // Clear All Palettes asks, then empties the group.
     modal.pressButton(QMessageBox::Ok);
     ASSERT_TRUE(Choose(ui->action_ColorClearPalette));

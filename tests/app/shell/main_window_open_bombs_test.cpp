@@ -33,6 +33,7 @@
 #include "formats/codec/gif_encoder.h"
 #include "formats/codec/psd_save.h"
 #include "tests/app/support/ui_harness.h"
+#include "tests/support/address_space.h"
 #include "tests/support/process_memory.h"
 #include "vesk/core/string_convert.h"
 
@@ -433,8 +434,7 @@ TEST_F(OpenBombs, ALayerOpenedFromAPictureCostsWhatItHoldsAndSaysWhatWasLost)
 }
 
 // An open that would need more memory than the process may take is refused, naming the picture's size
-// and the memory, with no document left; the limit here is the address space the process is given
-// (ulimit -v), a little above what it holds.
+// and the memory it needs and has free, with no document left.
 TEST_F(OpenBombs, AnOpenBeyondTheFreeMemoryIsRefusedNamingTheSize)
 {
     // A PSD header that declares a canvas of 300000 x 300000 (360 GB of flat picture, more than any machine
@@ -457,11 +457,15 @@ TEST_F(OpenBombs, AnOpenBeyondTheFreeMemoryIsRefusedNamingTheSize)
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].contains(QStringLiteral("huge_canvas.psd"))) << told[0].toStdString();
     EXPECT_TRUE(told[0].contains(QStringLiteral("300000 × 300000"))) << told[0].toStdString();
-    // The memory named free is what the machine has, read before the reader starts.
-    const QRegularExpressionMatch free =
-        QRegularExpression(QStringLiteral("(\\d+) MB are free")).match(told[0]);
-    ASSERT_TRUE(free.hasMatch()) << told[0].toStdString();
-    EXPECT_LT(free.captured(1).toLongLong(), 360000LL * 1024) << told[0].toStdString();
+    // Each figure where the painter reads it: the flat picture's 360,000,000,000 bytes as megabytes rounded
+    // up, then the memory free, which no machine has more of than its memory and swap.
+    const QRegularExpressionMatch sizes =
+        QRegularExpression(QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
+            .match(told[0]);
+    ASSERT_TRUE(sizes.hasMatch()) << told[0].toStdString();
+    EXPECT_EQ(sizes.captured(1).toLongLong(), 343323) << told[0].toStdString();
+    EXPECT_LE(sizes.captured(2).toLongLong(), qint64(vesk::test::MachineMemory() >> 20))
+        << told[0].toStdString();
 }
 
 // A long open shows the progress and its Cancel button, for a picture and for a layered PSD; Cancel leaves

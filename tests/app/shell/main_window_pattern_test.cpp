@@ -237,7 +237,8 @@ TEST_F(MainWindowPattern, PicturesFromFilesAndTheirFailures)
     modal.pressButton(QMessageBox::Ok);
     panel->Begin(broken);
     ASSERT_EQ(modal.seen().size(), 1u);
-    EXPECT_EQ(modal.seen()[0].text, QStringLiteral("Open Failed\n\n") + broken);
+    EXPECT_TRUE(modal.seen()[0].text.startsWith(broken + QStringLiteral(" could not be read")))
+        << modal.seen()[0].text.toStdString();
     EXPECT_FALSE(panel->Previewing());
 
     // Any command that ends what floats ends the placement.

@@ -55,19 +55,36 @@ TEST(PaletteFile, AcoRoundTripsEveryByte)
 TEST(PaletteFile, AcoRecordsOfEverySpaceAndDamagedFiles)
 {
     TempDir dir;
-    // Grey 0, 10000, 5000; RGB; then CMYK, HSB and Lab records, skipped, and one more RGB record after them.
-    Store(dir / "s.aco", Be16({1, 8}) + Be16({8, 0, 0, 0, 0}) + Be16({8, 10000, 0, 0, 0}) +
-                             Be16({8, 5000, 0, 0, 0}) + Be16({0, 65535, 32768, 255, 0}) +
-                             Be16({2, 1, 2, 3, 4}) + Be16({1, 1, 2, 3, 0}) + Be16({7, 1, 2, 3, 0}) +
-                             Be16({0, 0x1200, 0x3400, 0x5600, 0}));
+    // Grey 0, 10000, 5000; RGB; full cyan in CMYK (65535 is no ink) and black by its key; red in wide CMYK;
+    // HSB red and green; Lab white, black, red and blue (D50); a colour-book reference; one more RGB after
+    // them.
+    Store(dir / "s.aco",
+          Be16({1, 17}) + Be16({8, 0, 0, 0, 0}) + Be16({8, 10000, 0, 0, 0}) + Be16({8, 5000, 0, 0, 0}) +
+              Be16({0, 65535, 32768, 255, 0}) + Be16({2, 0, 65535, 65535, 65535}) +
+              Be16({2, 65535, 65535, 65535, 0}) + Be16({9, 0, 10000, 10000, 0}) +
+              Be16({1, 0, 65535, 65535, 0}) + Be16({1, 21845, 65535, 65535, 0}) + Be16({7, 10000, 0, 0, 0}) +
+              Be16({7, 0, 0, 0, 0}) + Be16({7, 5429, 8080, 6989, 0}) +
+              Be16({7, 2957, 6830, 65536 - 11203, 0}) + Be16({3, 1, 2, 3, 0}) +
+              Be16({0, 0x1200, 0x3400, 0x5600, 0}) + Be16({0, 0, 0, 0, 0}) + Be16({0, 0, 0, 0, 0}));
     std::vector<CDovidPalette> r;
-    ASSERT_TRUE(OpenACO(dir / "s.aco", r));
-    ASSERT_EQ(r.size(), 5u);
-    EXPECT_EQ(r[0].color, TBpp32(255, 255, 255, 255));
-    EXPECT_EQ(r[1].color, TBpp32(0, 0, 0, 255));
-    EXPECT_EQ(r[2].color, TBpp32(127, 127, 127, 255));
-    EXPECT_EQ(r[3].color, TBpp32(0, 128, 255, 255));
-    EXPECT_EQ(r[4].color, TBpp32(0x56, 0x34, 0x12, 255));
+    int unread = -1;
+    ASSERT_TRUE(OpenACO(dir / "s.aco", r, &unread));
+    EXPECT_EQ(unread, 1);
+    ASSERT_EQ(r.size(), 16u);
+    const TBpp32 exact[] = {TBpp32(255, 255, 255, 255), TBpp32(0, 0, 0, 255),     TBpp32(127, 127, 127, 255),
+                            TBpp32(0, 128, 255, 255),   TBpp32(255, 255, 0, 255), TBpp32(0, 0, 0, 255),
+                            TBpp32(0, 0, 255, 255),     TBpp32(0, 0, 255, 255),   TBpp32(0, 255, 0, 255),
+                            TBpp32(255, 255, 255, 255), TBpp32(0, 0, 0, 255)};
+    for (size_t i = 0; i < std::size(exact); ++i)
+        EXPECT_EQ(r[i].color, exact[i]) << "record " << i;
+    // Lab red and blue (a negative b) come through the colour manager: sRGB's within a few steps.
+    EXPECT_GE(r[11].color.r, 245);
+    EXPECT_LE(r[11].color.g, 12);
+    EXPECT_LE(r[11].color.b, 12);
+    EXPECT_LE(r[12].color.r, 12);
+    EXPECT_LE(r[12].color.g, 12);
+    EXPECT_GE(r[12].color.b, 245);
+    EXPECT_EQ(r[13].color, TBpp32(0x56, 0x34, 0x12, 255));
 
     Store(dir / "empty.aco", Be16({1, 0}));
     r.clear();

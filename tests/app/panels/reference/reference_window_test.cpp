@@ -18,12 +18,14 @@
 #include <cmath>
 #include <memory>
 
+#include "app/commands/main_misc.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/panels/reference/reference_main.h"
 #include "app/panels/reference/reference_window.h"
 #include "app/panels/reference_view.h"
+#include "app/widgets/picture_reader.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
 #include "engine/view/view.h"
@@ -40,6 +42,8 @@ protected:
     ReferenceWindow()
     {
         vesk::test::InstallOnce();
+        // Pictures are read through File > Open's reader, as the main window installs it.
+        NSetPictureReader(&MainMisc::ReadPicture);
         Clean();
         WidgetReferenceMain::setTickSource(&TestClock::Read);
         TestClock::Set(100000);
@@ -205,7 +209,8 @@ TEST_F(ReferenceWindow, RemovingDeletesOnlyTheWindowsOwnCopies)
     bad.close();
     v->importImageAndInit(bad.fileName());
     ASSERT_EQ(modal.seen().size(), 1u);
-    EXPECT_EQ(modal.seen()[0].text, QString("Open failed"));
+    EXPECT_TRUE(modal.seen()[0].text.startsWith(bad.fileName() + " could not be read as a picture"))
+        << modal.seen()[0].text.toStdString();
     EXPECT_TRUE(v->model().entries.empty());
     EXPECT_TRUE(QFile::exists(bad.fileName()));
     EXPECT_TRUE(QDir(folder).entryList({"*.png"}).isEmpty());

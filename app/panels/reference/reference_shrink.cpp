@@ -1,0 +1,137 @@
+#include "app/panels/reference/reference_shrink.h"
+
+#include <algorithm>
+
+#include "engine/document/engine.h"
+#include "engine/document/engine_raster.h"
+#include "vesk/geometry/rect.h"
+#include "vesk/image/image.h"
+#include "vesk/image/tile_image.h"
+
+using namespace vesk;
+
+namespace {
+
+constexpr int kSums = 5;
+
+} // namespace
+
+bool CRowShrink::Begin(int w, int h, int tw, int th)
+{
+    if (w < 1 || h < 1 || tw < 1 || th < 1 || tw > w || th > h) return false;
+    if (!target.Resize(tw, th) || target.Width() != tw || target.Height() != th) return false;
+    width = w;
+    height = h;
+    y = 0;
+    targetRow = 0;
+    column.resize(size_t(w));
+    for (int x = 0; x < w; ++x)
+        column[size_t(x)] = int(int64_t(x) * tw / w);
+    sum.assign(size_t(tw) * kSums, 0);
+    return true;
+}
+
+void CRowShrink::Row(const TBpp32* row)
+{
+    if (y >= height) return;
+    for (int x = 0; x < width; ++x) {
+        const TBpp32 p = row[x];
+        uint64_t* s = &sum[size_t(column[size_t(x)]) * kSums];
+        s[0] += p.a;
+        s[1] += uint64_t(p.b) * p.a;
+        s[2] += uint64_t(p.g) * p.a;
+        s[3] += uint64_t(p.r) * p.a;
+        ++s[4];
+    }
+    ++y;
+    // The last source row of this target row: the next one maps to the row below, or there is none.
+    const int next = y < height ? int(int64_t(y) * target.Height() / height) : target.Height();
+    if (next != targetRow) Emit();
+}
+
+void CRowShrink::Emit()
+{
+    CImageLockPixelGuard<CImage32> lock(&target);
+    TBpp32* out = target.PixelAddressNC(0, targetRow);
+    for (int x = 0; x < target.Width(); ++x) {
+        uint64_t* s = &sum[size_t(x) * kSums];
+        TBpp32 p;
+        if (s[4] > 0 && s[0] > 0) {
+            p.a = uint8_t((s[0] + s[4] / 2) / s[4]);
+            p.b = uint8_t((s[1] + s[0] / 2) / s[0]);
+            p.g = uint8_t((s[2] + s[0] / 2) / s[0]);
+            p.r = uint8_t((s[3] + s[0] / 2) / s[0]);
+        }
+        out[x] = p;
+        std::fill(s, s + kSums, 0);
+    }
+    ++targetRow;
+}
+
+namespace {
+
+// The size shown for a source of w x h under the limit.
+void Fitted(int w, int h, int limit, int* tw, int* th)
+{
+    if (w <= limit && h <= limit) {
+        *tw = w;
+        *th = h;
+        return;
+    }
+    const NRECT fit = FitRect(limit, limit, w, h);
+    *tw = std::clamp(fit.width, 1, w);
+    *th = std::clamp(fit.height, 1, h);
+}
+
+} // namespace
+
+bool NShrinkTiles(const CImageTile32& picture, int limit, CImage32& out)
+{
+    const int w = picture.width, h = picture.height;
+    if (w < 1 || h < 1) return false;
+    int tw = 0, th = 0;
+    Fitted(w, h, limit, &tw, &th);
+    if (tw == w && th == h) return picture.CopyTo(out);
+    CRowShrink shrink;
+    if (!shrink.Begin(w, h, tw, th)) return false;
+    std::vector<TBpp32> row(size_t(picture.cols) * CImageTile32::kTile);
+    picture.LockPixel();
+    for (int yy = 0; yy < h; ++yy) {
+        const int r = yy / CImageTile32::kTile;
+        for (int c = 0; c < picture.cols; ++c) {
+            TBpp32 colour;
+            const CImage32* tile = picture.GetTile(c, r, &colour);
+            TBpp32* run = row.data() + size_t(c) * CImageTile32::kTile;
+            if (tile)
+                std::copy_n(tile->PixelAddressNC(0, yy % CImageTile32::kTile), CImageTile32::kTile, run);
+            else
+                std::fill_n(run, CImageTile32::kTile, colour);
+        }
+        shrink.Row(row.data());
+    }
+    picture.UnlockPixel();
+    return out.Copy(shrink.Result());
+}
+
+bool NShrinkDocument(const CDovidEngine& engine, int limit, CImage32& out)
+{
+    constexpr int kSlice = 128;
+    const int w = engine.Width(), h = engine.Height();
+    if (w < 1 || h < 1) return false;
+    int tw = 0, th = 0;
+    Fitted(w, h, limit, &tw, &th);
+    CRowShrink shrink;
+    if (!shrink.Begin(w, h, tw, th)) return false;
+    CImage32 slice;
+    if (!slice.Resize(w, kSlice) || slice.Width() != w) return false;
+    CRasterizeOption option;
+    option.SetBGColor(engine);
+    for (int i = 0; i * kSlice < h; ++i) {
+        slice.Fill(TBpp32());
+        engine.Raster()->RasterizeSlice(&slice, nullptr, option, i, 0);
+        CImageLockPixelGuard<CImage32> lock(&slice);
+        for (int k = 0; k < kSlice && i * kSlice + k < h; ++k)
+            shrink.Row(slice.PixelAddressNC(0, k));
+    }
+    return out.Copy(shrink.Result());
+}

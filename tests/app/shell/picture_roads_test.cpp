@@ -1,0 +1,486 @@
+// Pictures and documents that declare far more than they hold, and damaged ones, through the roads other
+// than File > Open by which a file comes in: the Reference dock's Add, a drop on the Layer dock (as a layer
+// and as a pattern) and Add Brush (Material Brush): what each costs, what the painter is told and what
+// arrives. Then the same bombs under an address-space limit, in a child process: a message each, the limit's
+// room named as the memory free, and a program that lives on.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QImage>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <zlib.h>
+
+#include "app/brush/widget_brush.h"
+#include "app/brush/widget_brush_list.h"
+#include "app/canvas/widget_canvas.h"
+#include "app/colour/pattern_panel.h"
+#include "app/docks/layer_dock.h"
+#include "app/docks/layer_dock_list.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/panels/reference/reference_main.h"
+#include "app/panels/reference/reference_window.h"
+#include "app/panels/reference_view.h"
+#include "app/shell/main_window.h"
+#include "app/shell/main_window_form.h"
+#include "app/widgets/panel_registry.h"
+#include "engine/document/engine.h"
+#include "engine/view/view.h"
+#include "engine/view/view_filter.h"
+#include "formats/codec/psd_save.h"
+#include "formats/native/qvi_options.h"
+#include "formats/native/qvp_file.h"
+#include "tests/app/support/ui_harness.h"
+#include "tests/support/address_space.h"
+#include "tests/support/child_process.h"
+#include "tests/support/process_memory.h"
+#include "vesk/core/string_convert.h"
+
+using namespace vesk;
+using vesk::test::kShadowFactor;
+using vesk::test::ResetPeakMemory;
+using vesk::test::StatusKiB;
+
+namespace {
+
+void PutChunk(QByteArray& png, const char* type, const QByteArray& data)
+{
+    const uint32_t n = uint32_t(data.size());
+    for (int i = 3; i >= 0; --i)
+        png.append(char(n >> (8 * i)));
+    const QByteArray body = QByteArray(type, 4) + data;
+    png.append(body);
+    const uint32_t crc =
+        uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
+    for (int i = 3; i >= 0; --i)
+        png.append(char(crc >> (8 * i)));
+}
+
+// A one-bit grey PNG, white where set(x, y) and black elsewhere, deflated a row at a time: a 16384² one of
+// one colour is a few kilobytes.
+QByteArray GreyPng1(int width, int height, const std::function<bool(int, int)>& set)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray ihdr;
+    for (uint32_t v : {uint32_t(width), uint32_t(height)})
+        for (int i = 3; i >= 0; --i)
+            ihdr.append(char(v >> (8 * i)));
+    ihdr.append(QByteArray("\x01\x00\x00\x00\x00", 5));
+    PutChunk(png, "IHDR", ihdr);
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::vector<uint8_t> row(size_t((width + 7) / 8 + 1));
+    std::vector<uint8_t> out(1 << 16);
+    QByteArray idat;
+    for (int y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        if (!last) {
+            std::fill(row.begin(), row.end(), 0);
+            if (set)
+                for (int x = 0; x < width; ++x)
+                    if (set(x, y)) row[size_t(1 + x / 8)] |= uint8_t(0x80 >> (x % 8));
+        }
+        z.next_in = last ? nullptr : row.data();
+        z.avail_in = last ? 0 : uInt(row.size());
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            idat.append(reinterpret_cast<const char*>(out.data()), qsizetype(out.size() - z.avail_out));
+        } while (z.avail_out == 0 || (last && z.avail_in != 0));
+    }
+    deflateEnd(&z);
+    PutChunk(png, "IDAT", idat);
+    PutChunk(png, "IEND", QByteArray());
+    return png;
+}
+
+void Put32(QByteArray& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.append(char(v >> (8 * i)));
+}
+
+// An 8-bit run-length bitmap of w x h whose data ends at once (one end-of-bitmap escape): 1 KB.
+QByteArray EmptyRleBitmap(int width, int height)
+{
+    QByteArray b("BM");
+    const uint32_t offset = 14 + 40 + 256 * 4;
+    Put32(b, offset + 2);
+    Put32(b, 0);
+    Put32(b, offset);
+    Put32(b, 40);
+    Put32(b, uint32_t(width));
+    Put32(b, uint32_t(height));
+    b.append(char(1)).append(char(0)).append(char(8)).append(char(0));
+    Put32(b, 1); // RLE8
+    Put32(b, 2);
+    Put32(b, 2835);
+    Put32(b, 2835);
+    Put32(b, 256);
+    Put32(b, 0);
+    for (int i = 0; i < 256; ++i)
+        Put32(b, i == 0 ? 0x00FFFFFF : 0);
+    return b + QByteArray("\0\1", 2);
+}
+
+bool Noise(int x, int y)
+{
+    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return ((h >> 16) & 1) != 0;
+}
+
+// The peak memory of one step above what the process held when it began.
+class CPeakMemory
+{
+public:
+    CPeakMemory()
+    {
+        ResetPeakMemory();
+        start = uint64_t(std::max<int64_t>(StatusKiB("VmRSS"), 0));
+    }
+    uint64_t GrowthMB() const
+    {
+        const uint64_t peak = uint64_t(std::max<int64_t>(StatusKiB("VmHWM"), 0));
+        return peak > start ? (peak - start) / 1024 : 0;
+    }
+
+private:
+    uint64_t start = 0;
+};
+
+enum class TRoad { kReference, kLayerDrop, kPatternDrop, kBrush };
+
+const char* RoadName(TRoad road)
+{
+    switch (road) {
+    case TRoad::kReference:
+        return "Reference dock";
+    case TRoad::kLayerDrop:
+        return "Layer dock drop as a layer";
+    case TRoad::kPatternDrop:
+        return "Layer dock drop as a pattern";
+    case TRoad::kBrush:
+        return "Add Brush (Material Brush)";
+    }
+    return "";
+}
+
+// The main window with a document open, and the files of the roads' table written into the test's folder.
+class PictureRoads : public vesk::test::UiTest
+{
+protected:
+    PictureRoads()
+    {
+        w.resize(900, 700);
+        w.show();
+    }
+
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = data.root() + QStringLiteral("/") + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(bytes), bytes.size());
+        return path;
+    }
+
+    // The bombs and damaged files every road is given, by name.
+    void WriteFiles()
+    {
+        Write(QStringLiteral("black16k.png"), GreyPng1(16384, 16384, nullptr));
+        Write(QStringLiteral("rle16k.bmp"), EmptyRleBitmap(16384, 16384));
+        const QByteArray noise = GreyPng1(256, 256, Noise);
+        Write(QStringLiteral("cut.png"), noise.left(noise.size() * 3 / 5));
+        Write(QStringLiteral("junk.png"), QByteArray("no picture at all, only words"));
+        Write(QStringLiteral("small.png"), GreyPng1(64, 64, Noise));
+        {
+            // A document of our own whose canvas would be a gigabyte flat, a few kilobytes in its file.
+            CDovidEngineParam param;
+            CDovidEngine doc(param);
+            doc.InitializeARGB(16000, 16000);
+            CQVISaveInfo info;
+            ASSERT_TRUE(CDovidFileQVP::Save(
+                &doc, (data.root() + QStringLiteral("/doc16k.qvp")).toStdWString(), &info));
+        }
+        {
+            CDovidEngineParam param;
+            CDovidEngine doc(param);
+            doc.InitializeARGB(32, 32);
+            CSavePSD writer;
+            ASSERT_TRUE(writer.Save((data.root() + QStringLiteral("/layers.psd")).toStdWString(), &doc,
+                                    nullptr, TPSDJpegEncoder(), nullptr));
+        }
+    }
+
+    // File > Open of a small picture, so that the layer and pattern roads have a document.
+    void OpenDocument()
+    {
+        modal.clearSeen();
+        w.updateMenus();
+        modal.chooseFile(data.root() + QStringLiteral("/small.png"));
+        w.form()->action_FileOpen->trigger();
+        modal.clearAnswers();
+        ASSERT_NE(w.AC(), nullptr);
+    }
+
+    WidgetReferenceMain* Reference() { return w.referencePanel()->referenceMain; }
+    WidgetBrushList* Brushes() { return Man()->Brush()->List(); }
+
+    // A file dropped on the layer list and the drop dialog answered as the painter would.
+    void DropOnLayerList(const QString& path, bool asPattern)
+    {
+        modal.answer([asPattern](QWidget* widget) {
+            auto* d = qobject_cast<DialogLayerDrop*>(widget);
+            ASSERT_NE(d, nullptr);
+            (asPattern ? d->radioPattern : d->radioAdd)->setChecked(true);
+            d->accept();
+        });
+        auto* list = w.findChild<WidgetLayerList*>();
+        ASSERT_NE(list, nullptr);
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(path)});
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        static_cast<QObject*>(list)->event(&drop);
+    }
+
+    // Gives the file to the road; what arrived, as "W x H" of what the road keeps, or empty for nothing.
+    QString Take(TRoad road, const QString& path)
+    {
+        QString arrived;
+        switch (road) {
+        case TRoad::kReference: {
+            const size_t before = Reference()->model().entries.size();
+            modal.chooseFile(path);
+            Reference()->onAddFile();
+            if (Reference()->model().entries.size() > before) {
+                const CDovidEngine* e = Reference()->model().Canvas()->Engine();
+                arrived = QStringLiteral("%1 x %2").arg(e->Width()).arg(e->Height());
+                Reference()->onRemove();
+            }
+            break;
+        }
+        case TRoad::kLayerDrop: {
+            CDovidEngine* e = w.AC()->Canvas()->Engine();
+            const int before = e->LayerCount();
+            DropOnLayerList(path, false);
+            if (e->LayerCount() > before)
+                arrived = QStringLiteral("%1 x %2")
+                              .arg(e->ActiveLayer()->Img32().width)
+                              .arg(e->ActiveLayer()->Img32().height);
+            break;
+        }
+        case TRoad::kPatternDrop: {
+            WidgetPattern* pattern = WidgetPattern::Instance();
+            pattern->hide();
+            DropOnLayerList(path, true);
+            if (pattern->isVisible()) {
+                const CImageTile32& image = w.AC()->Canvas()->View()->Filter()->Pattern().image;
+                arrived = QStringLiteral("%1 x %2").arg(image.width).arg(image.height);
+                pattern->Cancel();
+            }
+            break;
+        }
+        case TRoad::kBrush: {
+            WidgetBrushList* list = Brushes();
+            const size_t before = list->Items(list->Slot()).size();
+            modal.chooseFile(path);
+            w.updateMenus();
+            w.form()->action_BrushAddMaterial->trigger();
+            if (list->Items(list->Slot()).size() > before) arrived = QStringLiteral("a brush");
+            break;
+        }
+        }
+        return arrived;
+    }
+
+    MainWindow w;
+};
+
+// Each road reads what the file holds, not what it declares: a few-kilobyte file declaring a 16384² or
+// 16000² canvas costs a fraction of its flat picture (the old roads made it flat, a gigabyte and more); a cut
+// file arrives with what could be read and one message naming it and what was lost; a file that is no
+// picture, and one a road cannot take, is said with its name, and nothing arrives.
+TEST_F(PictureRoads, BombsAndDamagedFilesAreBoundedAndSaidOnEveryRoad)
+{
+    WriteFiles();
+    OpenDocument();
+    const uint64_t shadow = uint64_t(kShadowFactor);
+    const struct
+    {
+        TRoad road;
+        const char* file;
+        const char* told;    // words the one message holds; null: no message
+        const char* arrives; // what the road keeps; null: nothing
+        uint64_t peakMB;
+    } rows[] = {
+        {TRoad::kReference, "black16k.png", nullptr, "2048 x 2048", 200},
+        {TRoad::kReference, "rle16k.bmp", nullptr, "2048 x 2048", 200},
+        {TRoad::kReference, "doc16k.qvp", nullptr, "2048 x 2048", 200},
+        {TRoad::kReference, "cut.png", "of its 256 rows are missing", "256 x 256", 64},
+        {TRoad::kReference, "junk.png", "could not be read as a picture", nullptr, 64},
+        {TRoad::kLayerDrop, "junk.png", "could not be read as a picture", nullptr, 64},
+        {TRoad::kLayerDrop, "layers.psd", "cannot be added as a layer", nullptr, 64},
+        // The pattern keeps the picture and builds its pyramid for the preview.
+        {TRoad::kPatternDrop, "black16k.png", nullptr, "16384 x 16384", 512},
+        {TRoad::kPatternDrop, "doc16k.qvp", nullptr, "16000 x 16000", 200},
+        {TRoad::kPatternDrop, "cut.png", "of its 256 rows are missing", "256 x 256", 64},
+        {TRoad::kPatternDrop, "junk.png", "could not be read as a picture", nullptr, 64},
+        {TRoad::kBrush, "small.png", nullptr, "a brush", 64},
+        {TRoad::kBrush, "black16k.png", "2048", nullptr, 200},
+        {TRoad::kBrush, "cut.png", "of its 256 rows are missing", nullptr, 64},
+        {TRoad::kBrush, "junk.png", "could not be read as a picture", nullptr, 64},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(RoadName(row.road)) + ": " + row.file);
+        const QString path = data.root() + QStringLiteral("/") + QLatin1String(row.file);
+        QApplication::processEvents();
+        // A message box is closed as it comes and noted.
+        modal.clearSeen();
+        QString arrived;
+        uint64_t growth = 0;
+        {
+            CPeakMemory peak;
+            arrived = Take(row.road, path);
+            growth = peak.GrowthMB();
+        }
+        std::fprintf(stderr, "%s, %s: peak +%llu MB\n", RoadName(row.road), row.file,
+                     (unsigned long long)growth);
+        modal.clearAnswers();
+        QStringList told;
+        for (const vesk::test::TModalSeen& seen : modal.seen())
+            if (seen.className == QLatin1String("QMessageBox")) told << seen.text;
+        EXPECT_EQ(arrived, QLatin1String(row.arrives ? row.arrives : ""));
+        EXPECT_LE(growth, row.peakMB * shadow) << growth << " MB";
+        if (row.told) {
+            EXPECT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+            const QString first = told.value(0);
+            EXPECT_TRUE(first.contains(path)) << first.toStdString();
+            EXPECT_TRUE(first.contains(QLatin1String(row.told))) << first.toStdString();
+        } else {
+            EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
+        }
+    }
+}
+
+#if KV_ADDRESS_SPACE_CAPPABLE
+
+constexpr char kLimitFolderVariable[] = "KV_PICTURE_ROADS_LIMIT_FOLDER";
+// The room the child's address space is given above what it uses once the window stands.
+constexpr uint64_t kRoomMB = 768;
+
+// The child's run: only the test below starts it. It gives each bomb to its road with the address space
+// capped kRoomMB above what the process maps as the bomb comes, and prints what each message box said, then
+// that it lives.
+TEST_F(PictureRoads, DISABLED_BombsUnderAnAddressSpaceLimit)
+{
+    const QString dir = qEnvironmentVariable(kLimitFolderVariable);
+    ASSERT_FALSE(dir.isEmpty()) << "started without its folder";
+    WriteFiles();
+    OpenDocument();
+    QApplication::processEvents();
+    rlimit unlimited{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &unlimited), 0);
+    // A PSD header declaring 300000² (360 GB flat) through File > Open, and the roads' bombs.
+    QByteArray header("8BPS\0\1\0\0\0\0\0\0\0\4", 14);
+    for (uint32_t v : {300000u, 300000u})
+        for (int i = 3; i >= 0; --i)
+            header.append(char(v >> (8 * i)));
+    header.append(QByteArray("\0\x08\0\x03", 4));
+    const QString psd = Write(QStringLiteral("huge_canvas.psd"), header);
+    const struct
+    {
+        int road; // -1: File > Open
+        const char* file;
+    } rows[] = {
+        {-1, "huge_canvas.psd"},
+        {int(TRoad::kPatternDrop), "doc16k.qvp"},
+        {int(TRoad::kReference), "black16k.png"},
+        {int(TRoad::kReference), "doc16k.qvp"},
+        {int(TRoad::kLayerDrop), "rle16k.bmp"},
+        {int(TRoad::kPatternDrop), "black16k.png"},
+    };
+    for (const auto& row : rows) {
+        const QString path = data.root() + QStringLiteral("/") + QLatin1String(row.file);
+        modal.clearSeen();
+        // Each bomb meets the same room, whatever the rows before it left mapped.
+        rlimit capped = unlimited;
+        capped.rlim_cur = rlim_t(vesk::test::AddressSpace() + (kRoomMB << 20));
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+        if (row.road < 0) {
+            w.updateMenus();
+            modal.chooseFile(path);
+            w.form()->action_FileOpen->trigger();
+        } else {
+            Take(TRoad(row.road), path);
+        }
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &unlimited), 0);
+        modal.clearAnswers();
+        for (const vesk::test::TModalSeen& seen : modal.seen())
+            if (seen.className == QLatin1String("QMessageBox"))
+                std::printf(
+                    "MESSAGE %s\n",
+                    QString(seen.text).replace(QLatin1Char('\n'), QLatin1Char('|')).toUtf8().constData());
+        QApplication::processEvents();
+    }
+    std::printf("ALIVE\n");
+    std::fflush(stdout);
+}
+
+// Under an address-space limit (ulimit -v) the memory a refusal names as free is the limit's room, not the
+// machine's; a bomb that needs more is refused with its size, and no allocation or thread that the limit
+// refuses ends the program.
+TEST_F(PictureRoads, AnAddressSpaceLimitIsHonouredAndEndsNoRead)
+{
+    const QString tmp = data.root() + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    const vesk::test::TChildResult child = vesk::test::RunChild(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_also_run_disabled_tests"),
+         QStringLiteral("--gtest_filter=PictureRoads.DISABLED_BombsUnderAnAddressSpaceLimit")},
+        240000,
+        {std::string(kLimitFolderVariable) + "=" + data.root().toStdString(), "QT_QPA_PLATFORM=offscreen",
+         "TMPDIR=" + tmp.toStdString()});
+    ASSERT_TRUE(child.finished);
+    const QString output = QString::fromUtf8(child.out);
+    EXPECT_EQ(child.exitCode, 0) << output.toStdString() << child.err.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("\nALIVE\n"))) << output.toStdString();
+    QStringList messages;
+    for (const QString& line : output.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("MESSAGE "))) messages << line.mid(8);
+    // The two that cannot fit are refused naming their size; every refusal's free memory is within the room.
+    const QRegularExpression refusal(
+        QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"));
+    int refused = 0;
+    for (const QString& m : messages) {
+        const QRegularExpressionMatch match = refusal.match(m);
+        if (!match.hasMatch()) continue;
+        ++refused;
+        EXPECT_LE(match.captured(2).toLongLong(), qint64(kRoomMB)) << m.toStdString();
+        EXPECT_GT(match.captured(1).toLongLong(), match.captured(2).toLongLong()) << m.toStdString();
+    }
+    EXPECT_GE(refused, 2) << messages.join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(messages.filter(QStringLiteral("huge_canvas.psd")).size() == 1)
+        << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages.filter(QStringLiteral("doc16k.qvp")).size() >= 1)
+        << messages.join('\n').toStdString();
+}
+
+#endif
+
+} // namespace
