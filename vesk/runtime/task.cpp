@@ -77,7 +77,11 @@ int CThreadPool::DispatchLocked()
                 threads_.emplace_back([this] { WorkerLoop(); });
             } catch (...) {
                 --starting_;
-                throw;
+                // Out of threads or of address space for a stack: the workers there are take the queue
+                // after their present task, so the work is only slower. With none at all nothing would
+                // ever run it, and the caller must hear of it.
+                if (threads_.empty()) throw;
+                break;
             }
         } else {
             break;

@@ -50,6 +50,8 @@ public:
     CThreadPool(const CThreadPool&) = delete;
     CThreadPool& operator=(const CThreadPool&) = delete;
 
+    // A worker that cannot be made (no thread or stack to be had) leaves the task to the workers the pool
+    // has; only a pool without any throws the std::system_error.
     void Start(std::unique_ptr<Task> task);
     // At least 1. Lowering it lets running tasks finish; no more than the new maximum start afterwards.
     void SetMaxThreadCount(int n);
