@@ -26,6 +26,14 @@ public:
     // wanted in all.
     bool Take(uint64_t bytes);
     void Give(uint64_t bytes) { used = bytes < used ? used - bytes : 0; }
+    // The allocator refused what the budget still allowed (another thread took the room, or an
+    // allocation the open could not count ahead): the open needed more than was free, by an amount nobody
+    // knows, and is refused as one the budget refused.
+    void Exhausted()
+    {
+        refused = true;
+        if (needed <= available) needed = available + 1;
+    }
 
     uint64_t Used() const { return used; }
     uint64_t Needed() const { return needed; }

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define KV_OPEN_METER_SANITIZER 1
@@ -38,6 +41,26 @@ inline uint64_t NHeapInUse()
 #endif
 }
 
+// Bytes of address space the process has mapped, as the kernel counts them against RLIMIT_AS; 0 when
+// they cannot be read.
+inline uint64_t NAddressSpaceInUse()
+{
+    unsigned long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "re")) {
+        if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    return uint64_t(pages) * uint64_t(::sysconf(_SC_PAGESIZE));
+}
+
+// Whether an address-space limit (ulimit -v) is in force: then what counts is the space mapped, which
+// grows by more than the heap (a thread's stack and malloc arena, the tile runs).
+inline bool NAddressSpaceCapped()
+{
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+}
+
 // Bytes of one 128 x 128 tile of that many bits per pixel.
 inline uint64_t NTileBytes(int depth)
 {
@@ -54,7 +77,11 @@ class CBudgetMeter
 {
 public:
     // Counting starts now.
-    explicit CBudgetMeter(COpenBudget& budget) : budget(budget), high(NHeapInUse()) {}
+    explicit CBudgetMeter(COpenBudget& budget)
+        : budget(budget), high(NHeapInUse()), capped(NAddressSpaceCapped()),
+          highSpace(capped ? NAddressSpaceInUse() : 0)
+    {
+    }
 
     // Tiles of that depth about to be decoded, taken before they are made. Tiles of 8, 32 and 64 bits live in
     // the image memory's runs beside the heap; the others come from the heap, where Charge would see them
@@ -64,25 +91,36 @@ public:
         const uint64_t bytes = tiles * NTileBytes(depth);
         if (!budget.Take(bytes)) throw TOverBudget();
         if (depth != 8 && depth != 32 && depth != 64) aheadInHeap += bytes;
+        aheadInSpace += bytes;
     }
     // Takes what the heap grew past its highest mark since counting started (the tile grids, row caches and
     // the rest), so that what the open frees on the way is not counted again; throws TOverBudget.
+    // Under an address-space limit the mapped space is counted too, and the larger growth taken.
     void Charge()
     {
-        const uint64_t now = NHeapInUse();
-        if (now <= high) return;
-        uint64_t grown = now - high;
-        high = now;
-        const uint64_t known = std::min(grown, aheadInHeap);
-        aheadInHeap -= known;
-        grown -= known;
-        if (!budget.Take(grown)) throw TOverBudget();
+        uint64_t grown = Growth(NHeapInUse(), high, aheadInHeap);
+        if (capped) grown = std::max(grown, Growth(NAddressSpaceInUse(), highSpace, aheadInSpace));
+        if (grown > 0 && !budget.Take(grown)) throw TOverBudget();
     }
 
 private:
+    // What a count grew past its highest mark, less what was taken ahead for it; moves the mark.
+    static uint64_t Growth(uint64_t now, uint64_t& mark, uint64_t& ahead)
+    {
+        if (now <= mark) return 0;
+        uint64_t grown = now - mark;
+        mark = now;
+        const uint64_t known = std::min(grown, ahead);
+        ahead -= known;
+        return grown - known;
+    }
+
     COpenBudget& budget;
     uint64_t high = 0;
     uint64_t aheadInHeap = 0;
+    bool capped = false;
+    uint64_t highSpace = 0;
+    uint64_t aheadInSpace = 0;
 };
 
 // The meter of the open running on this thread, so that the element readers it calls (masks) count what

@@ -11,6 +11,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -621,6 +622,7 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
         }
     } catch (const std::exception& e) {
         // Memory ran out (or a part refused, or the budget) half-way: no half-built document is left behind.
+        if (dynamic_cast<const std::bad_alloc*>(&e)) budget.Exhausted();
         info->memoryRefused = budget.Refused();
         info->error = std::string("the document could not be built: ") + e.what();
         if (!keepSettings) engine->Initialize(std::max(desc.width, 1), std::max(desc.height, 1), kLayer32Bpp);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <type_traits>
 #include <unordered_map>
@@ -952,6 +953,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
         } catch (const std::exception& e) {
             error = AsFException(e);
             failed = true;
+            if (dynamic_cast<const std::bad_alloc*>(&e)) budget->Exhausted();
             if (info.openInfo && budget->Refused()) info.openInfo->memoryRefused = true;
         }
     }
