@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <fstream>
 #include <functional>
@@ -102,7 +103,10 @@ std::vector<uint8_t> NestedFolders(int depth)
         below->SetParentID(f->ID());
         below = f;
     }
-    const std::string path = ::testing::TempDir() + "/nested.psd";
+    // A folder of this run's own: a shared temporary folder may hold another user's file of that name.
+    QTemporaryDir folder;
+    EXPECT_TRUE(folder.isValid());
+    const std::string path = folder.filePath(QStringLiteral("nested.psd")).toStdString();
     CSavePSD w;
     EXPECT_TRUE(w.Save(utf8_to_nstring(path), &e, nullptr, TPSDJpegEncoder(), nullptr));
     std::ifstream in(path, std::ios::binary);
