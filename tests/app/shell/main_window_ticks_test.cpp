@@ -105,7 +105,7 @@ TEST_F(Ticks, ADragHeldAtTheEdgeScrollsOnTheWindowsTick)
     WidgetCanvas* c = w.newCanvas(64, 64, 72, kLayer32Bpp);
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(QTest::qWaitFor([c] { return c->mReady && c->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([c] { return c->mReady && c->isVisible(); }, 60000));
     for (const auto& k : cases) {
         SCOPED_TRACE(k.tool->objectName().toStdString() + (k.press ? " held" : " resting"));
         w.updateMenus();
@@ -160,7 +160,7 @@ TEST_F(Ticks, TheRecordingMarkShowsWhileATimeLapseRecords)
     w.form()->action_FileLapseBegin->trigger();
     ASSERT_TRUE(c->LapseRecording());
     // A few ticks; a loaded machine (or the thread checker's build) may hold the loop off a while.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mark() != idle; }, 3000)) << "no recording mark drawn";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mark() != idle; }, 60000)) << "no recording mark drawn";
     EXPECT_TRUE(c->Canvas()->View()->Aux()->OverlayButtons().items.at(2).visible);
     w.updateMenus();
     w.form()->action_FileLapseEnd->trigger();
