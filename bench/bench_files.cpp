@@ -6,8 +6,14 @@
 // them. The single-file document saves and opens on 1 and 8 workers of the task runner, the zstd peer
 // compresses and decodes on as many threads; file sizes are given beside the rates. The document is built in
 // bench_files/qvz_doc.h; KV_BENCH_FILES_SCALE=n divides its sides by n.
+//
+// BM_QvpLayersSave / BM_QvpLayersOpen: a 512 x 512 document of 100, 300 and 1,000 layers, each painted in
+// one tile, with or without a mask, saved and opened on the indexed container lookups (road 0) and on the
+// walk from the container's start for each lookup (road 1, the reference); the log-log slope of time
+// against layers is read from the three sizes of one road.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +37,7 @@
 #include "formats/native/qvi_open_info.h"
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
+#include "vesk/core/packer.h"
 #include "vesk/core/string_convert.h"
 
 #if KV_HAVE_LIBPNG
@@ -129,6 +136,90 @@ void BM_QvpOpen(benchmark::State& state)
             state.SkipWithError("open failed");
     }
     Finish(state);
+}
+
+template <class TTile> void PaintTile(TTile& image, int c, int r, int w, typename TTile::P v)
+{
+    if (auto* t = image.AllocTile(c, r))
+        for (int y = 0; y < w; ++y)
+            for (int x = 0; x < w; ++x)
+                t->PixelSet(x, y, v);
+}
+
+// Layers of 32 bits, one painted 128 x 128 tile each (placed round the canvas), masks painted likewise.
+struct TManyLayers
+{
+    CDovidEngineParam param;
+    CDovidEngine engine{param};
+
+    TManyLayers(int layers, bool masks)
+    {
+        engine.Initialize(512, 512);
+        for (int i = 0; i < layers; ++i) {
+            CDovidLayer* l = engine.AddLayer32(false, false);
+            const int c = i % 4, r = i / 4 % 4;
+            PaintTile(l->Img32(), c, r, 128, TBpp32::FromWord(0xFF000000u | uint32_t(i * 2654435761u)));
+            if (masks)
+                if (CDovidLayerMask* m = l->CreateMask()) PaintTile(m->img, c, r, 64, TBpp16(i * 61));
+        }
+    }
+};
+
+// Sets the container's lookup road for one benchmark and puts the indexed one back after it.
+struct CLookupRoad
+{
+    explicit CLookupRoad(int64_t road) { CPackerDecode::walkEachLookup = road != 0; }
+    ~CLookupRoad() { CPackerDecode::walkEachLookup = false; }
+};
+
+void LayersArgs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"layers", "masks", "road"});
+    for (int road : {0, 1})
+        for (int masks : {0, 1})
+            for (int layers : {100, 300, 1000})
+                b->Args({layers, masks, road});
+}
+
+void BM_QvpLayersSave(benchmark::State& state)
+{
+    const std::string dir = vesk_bench::NScratchFolder("kv_bench_layers_");
+    const nstring path = utf8_to_nstring(dir + "/doc.qvp");
+    TManyLayers doc(int(state.range(0)), state.range(1) != 0);
+    const CLookupRoad road(state.range(2));
+    const int64_t before = CPackerDecode::HeadersRead();
+    for (auto _ : state) {
+        CQVISaveInfo info;
+        if (!CDovidFileQVP::Save(&doc.engine, path, &info)) state.SkipWithError("save failed");
+    }
+    state.counters["headers read"] =
+        double(CPackerDecode::HeadersRead() - before) / double(std::max<int64_t>(state.iterations(), 1));
+    std::system(("rm -rf " + dir).c_str());
+}
+
+void BM_QvpLayersOpen(benchmark::State& state)
+{
+    const std::string dir = vesk_bench::NScratchFolder("kv_bench_layers_");
+    const nstring path = utf8_to_nstring(dir + "/doc.qvp");
+    const int layers = int(state.range(0));
+    {
+        TManyLayers doc(layers, state.range(1) != 0);
+        CQVISaveInfo info;
+        if (!CDovidFileQVP::Save(&doc.engine, path, &info)) state.SkipWithError("save failed");
+    }
+    const CLookupRoad road(state.range(2));
+    const int64_t before = CPackerDecode::HeadersRead();
+    for (auto _ : state) {
+        CDovidEngineParam param;
+        CDovidEngine e(param);
+        CQVIOpenInfo info;
+        if (!CDovidFileQVP::Open(&e, path, nullptr, &info, nullptr) || !info.missingLayers.empty() ||
+            e.LayerCount() != layers)
+            state.SkipWithError("open failed");
+    }
+    state.counters["headers read"] =
+        double(CPackerDecode::HeadersRead() - before) / double(std::max<int64_t>(state.iterations(), 1));
+    std::system(("rm -rf " + dir).c_str());
 }
 
 // One file: per tile a u32 frame size and the frame, in layer, row, column order. The tiles are
@@ -330,6 +421,8 @@ BENCHMARK(BM_QvpOpen)
     ->Iterations(1)
     ->Repetitions(3)
     ->UseRealTime();
+BENCHMARK(BM_QvpLayersSave)->Apply(LayersArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QvpLayersOpen)->Apply(LayersArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZstdSave)
     ->ArgNames({"level", "threads"})
     ->Args({1, 1})

@@ -40,6 +40,7 @@ class QWheelEvent;
 
 namespace vesk {
 class CDovidEngine;
+class COpenBudget;
 class CImage1;
 class CImage8;
 class VormelCanvasThread;
@@ -167,14 +168,20 @@ public:
     void Initialize(vesk::CImage1* image);
     // A PSD file through the layered reader. A damaged file still gives a document (what could be read);
     // its warnings say what went wrong. True only when the whole file was read: a document that is not
-    // what the file holds must not be saved over it. The read shows the cancellable progress; a cancelled
-    // read sets *canceled (when given), says nothing and leaves the canvas for its maker to delete.
+    // what the file holds must not be saved over it (a file of more layers than a document holds opens
+    // what fits and says how many were left out). The read shows the cancellable progress; a cancelled
+    // read sets *canceled (when given), says nothing and leaves the canvas for its maker to delete; a file
+    // that needs more memory than is free sets it too, after saying so with the sizes.
     bool InitializePSD(const std::wstring& path, bool* canceled = nullptr);
-    // whole (may be null) is cleared when the file held more layers than the document could take.
-    bool InitializeQVP(const std::wstring& path, bool* whole = nullptr);
-    bool InitializeQVI(const std::wstring& path, bool* whole = nullptr);
+    // whole (may be null) is cleared when the file held more layers than the document could take. The open
+    // counts what it builds against budget (when given; else against what is free): a refused open is
+    // false, says nothing and leaves budget->Refused() set for its caller to name the sizes.
+    bool InitializeQVP(const std::wstring& path, bool* whole = nullptr, vesk::COpenBudget* budget = nullptr);
+    bool InitializeQVI(const std::wstring& path, bool* whole = nullptr, vesk::COpenBudget* budget = nullptr);
     // The QVZ file is never written: a private copy named after the document id becomes its auto-save file.
-    bool InitializeQVZAndAttach(const std::wstring& path);
+    // whole and budget as for InitializeQVP.
+    bool InitializeQVZAndAttach(const std::wstring& path, bool* whole = nullptr,
+                                vesk::COpenBudget* budget = nullptr);
     bool ResumeQVZAndAttach(const std::wstring& documentPath, const std::wstring& qvzPath,
                             const std::wstring& pathFile);
     // A first full save of the engine into the document's auto-save file; failures are not reported.

@@ -11,6 +11,7 @@
 #include "app/canvas/widget_canvas_host.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_canvas_thread.h"
+#include "app/glue/vormel_host.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/widgets/main_services.h"
@@ -189,6 +190,8 @@ void WidgetCanvas::onMouseMove(double x, double y, const CStylusParam& pen, int 
     const uint64_t elapsed = NTick() - t0;
     NCanvasSetFpsMs(mCanvas->MouseDown() ? int(elapsed) : 0);
     NCanvasUpdateStatusTitle();
+    // A drag about a transform's box turns it: the bar reads the angle as it goes.
+    if (CVormelHost* host = AQ()->Host()) host->RefreshTransformPanel(false);
 
     CDovidEvent* ev = mCanvas->Event();
     bool apply = (flags & DOVID_UPDATE_BRUSHCONTROL) != 0;
@@ -216,6 +219,7 @@ void WidgetCanvas::onMouseUp(double x, double y, const CStylusParam& pen, int in
     NCanvasUpdateStatusTitle();
     NCanvasDovidUpdate(flags);
     cursorCheck();
+    if (CVormelHost* host = AQ()->Host()) host->RefreshTransformPanel(true);
 
     const CDovidTool* tool = mCanvas->Event()->Tool();
     const bool noColour = tool && (tool->IsSelect() || tool->IsMove() || tool->IsBrushLiquify());

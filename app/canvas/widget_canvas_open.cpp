@@ -196,6 +196,15 @@ bool WidgetCanvas::InitializePSD(const std::wstring& path, bool* canceled)
     if (stopped) return false;
     NAddDebugMerge(reader.Log());
     const QString file = QString::fromStdWString(path);
+    if (ok && reader.MemoryShort()) {
+        // What was read is not the file, and the file is not damaged: the open is refused with both sizes.
+        QMessageBox::warning(
+            this, QString(),
+            Trans_StrMain(810).arg(file, QString::number((reader.MemoryNeeded() + (1u << 20) - 1) >> 20),
+                                   QString::number((reader.MemoryAvailable() + (1u << 20) - 1) >> 20)));
+        if (canceled) *canceled = true;
+        return false;
+    }
     if (!ok) {
         const int code = reader.ErrorCode();
         QMessageBox::warning(this, QString(),
@@ -204,15 +213,18 @@ bool WidgetCanvas::InitializePSD(const std::wstring& path, bool* canceled)
         QMessageBox::warning(this, QString(), PsdDamageText(reader) + QStringLiteral("\n\n") + file);
     }
     AfterInitialize();
-    return ok && reader.Complete();
+    bool whole = true;
+    WarnLeftOut(this, path, *mCanvas->Engine(), reader.LayersLeftOut(), &whole);
+    return ok && reader.Complete() && whole;
 }
 
-bool WidgetCanvas::InitializeQVP(const std::wstring& path, bool* whole)
+bool WidgetCanvas::InitializeQVP(const std::wstring& path, bool* whole, COpenBudget* budget)
 {
     if (!mCanvas) return false;
     TBusy busy;
     const uint64_t t0 = NTick();
     CQVIOpenInfo info;
+    info.budget = budget;
     const bool ok = CDovidFileQVP::Open(mCanvas->Engine(), N(path), nullptr, &info, &QtProgress);
     NCanvasAddBench(QString());
     NCanvasAddBench(QStringLiteral("OpenQVP: %1 [ms]").arg(NTick() - t0));
@@ -238,7 +250,7 @@ bool WidgetCanvas::InitializeQVP(const std::wstring& path, bool* whole)
     return true;
 }
 
-bool WidgetCanvas::InitializeQVI(const std::wstring& path, bool* whole)
+bool WidgetCanvas::InitializeQVI(const std::wstring& path, bool* whole, COpenBudget* budget)
 {
     if (!mCanvas) return false;
     TBusy busy;
@@ -247,6 +259,7 @@ bool WidgetCanvas::InitializeQVI(const std::wstring& path, bool* whole)
     const nstring bin = ChangeFileExt(xml, utf8_to_nstring(".qvibin"));
     const int64_t size = GetFileSize(bin);
     CQVIOpenInfo info;
+    info.budget = budget;
     const bool ok = CDovidFileQVI::Open(mCanvas->Engine(), xml, bin, 0, size, nullptr, &info, &QtProgress);
     NCanvasAddBench(QString());
     NCanvasAddBench(QStringLiteral("OpenQVI: %1 [ms]").arg(NTick() - t0));
@@ -264,7 +277,7 @@ bool WidgetCanvas::InitializeQVI(const std::wstring& path, bool* whole)
     return true;
 }
 
-bool WidgetCanvas::InitializeQVZAndAttach(const std::wstring& path)
+bool WidgetCanvas::InitializeQVZAndAttach(const std::wstring& path, bool* whole, COpenBudget* budget)
 {
     if (!mCanvas) return false;
     TBusy busy;
@@ -272,12 +285,14 @@ bool WidgetCanvas::InitializeQVZAndAttach(const std::wstring& path)
     CleanAutoSavePath(qvz, side);
     const uint64_t t0 = NTick();
     PXVOpenInfo info;
+    info.budget = budget;
     const bool ok = mCanvas->SetupAutoSaveFromPXV(side, qvz, N(path), nullptr, &info);
     NCanvasAddBench(QStringLiteral("SetupFromPXVAndAttach: %1 [ms]").arg(NTick() - t0));
     busy.End();
     if (!ok) return false;
     AfterInitialize();
     WarnMissing(this, info.missingLayers);
+    WarnLeftOut(this, path, *mCanvas->Engine(), info.layersLeftOut, whole);
     return true;
 }
 

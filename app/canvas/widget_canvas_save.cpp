@@ -68,6 +68,16 @@ bool SingleOpaqueLayer(CDovidEngine* e)
     return false;
 }
 
+// A 16-bit document, or a layer of 16 bits a channel in any document (one switched to 8 bits without
+// converting keeps them).
+bool HoldsSixteenBits(const CDovidEngine& e)
+{
+    if (e.LC16()) return true;
+    for (int i = 0; i < e.LayerCount(); ++i)
+        if (const CDovidLayer* layer = e.LayerAt(i); layer && layer->LC16()) return true;
+    return false;
+}
+
 QString SaveFolder()
 {
     CMainServices* m = MainServices();
@@ -299,6 +309,11 @@ bool WidgetCanvas::fileSaveTo(const QString& path, bool, bool adopt, bool rememb
         const bool text = !flat && e->IncludeTextLayer();
         // The file has no place for masking layers: the painter hears of it before anything is written.
         const bool masks = PSDLeavesOutMaskingLayers(e);
+        // Nor for 16-bit channels: the writer keeps the high byte of each, so the painter is asked first.
+        if (HoldsSixteenBits(*e) &&
+            QMessageBox::warning(this, QString(), Trans_StrMain(790),
+                                 QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+            return false;
         if (flat) {
             // Only a flat PSD can leave out its alpha channel; the dialog opens with that box checked.
             bool rgbOnly = true;

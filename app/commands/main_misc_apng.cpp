@@ -1,24 +1,37 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QRadioButton>
 #include <QStringList>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <optional>
 
+#include "app/canvas/widget_canvas.h"
+#include "app/commands/apng_open.h"
 #include "app/commands/apng_timeline.h"
 #include "app/commands/main_misc.h"
 #include "app/export/apng_dialogs.h"
+#include "app/glue/vormel_qt.h"
 #include "app/strings/document_texts.h"
 #include "app/strings/kv_texts.h"
 #include "app/strings/main_texts.h"
 #include "app/widgets/main_services.h"
 #include "app/widgets/progress.h"
+#include "engine/base/image_bands.h"
+#include "engine/base/open_memory.h"
+#include "engine/document/engine.h"
+#include "engine/document/layer_table.h"
+#include "engine/layer/layer.h"
 #include "formats/codec/apng.h"
 #include "formats/codec/gif_encoder.h"
 #include "platform/mp4/mp4_writer.h"
 #include "vesk/core/progress.h"
+#include "vesk/core/wait_cursor.h"
 #include "vesk/image/image32.h"
 
 using namespace vesk;
@@ -69,10 +82,18 @@ QString MainMisc::ApngLossText(const std::wstring& path, const TApngLoss& loss, 
     if (leftOut > 0)
         lines << Trans_StrMain(748).arg(QString::number(read), of, QString::number(limitLayers),
                                         QString::number(leftOut));
-    if (lines.isEmpty() && !nothing) return QString();
     const QString file = QString::fromStdWString(path);
-    return Trans_StrMain(nothing ? 741 : 740).arg(file) + QStringLiteral("\n\n") +
-           lines.join(QLatin1Char('\n'));
+    if (nothing && loss.tooLarge)
+        return Trans_StrMain(871).arg(file, QString::number(loss.width), QString::number(loss.height),
+                                      QString::number(CApngDecoder::kMaxFrameBytes >> 20));
+    if (lines.isEmpty() && !nothing) return QString();
+    // Frames left out for want of layers are no damage: the file is whole.
+    const bool lost = missing > 0 || loss.damagedCount > 0;
+    return Trans_StrMain(nothing ? 741
+                         : lost  ? 740
+                                 : 872)
+               .arg(file) +
+           QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
 }
 
 namespace {
@@ -172,6 +193,30 @@ bool ReportFrames(int64_t written, int64_t total)
     return CallbackStep(&QtProgress, int(std::min(written, total) / scale), int(total / scale));
 }
 
+// Whether a conversion of a source of w x h may start: its canvas must be one the reader composes, and
+// the canvas, the two pictures the placer holds and the writer's own frames (frames of them, each of the
+// source's size) must fit in the memory that is free. Otherwise the painter is told why and nothing is
+// written.
+bool ConversionFits(const std::wstring& source, int w, int h, int frames)
+{
+    if (!CApngDecoder::CanvasFits(w, h)) {
+        TApngLoss loss;
+        loss.width = uint32_t(std::max(0, w));
+        loss.height = uint32_t(std::max(0, h));
+        loss.tooLarge = true;
+        MainMisc::Prompts().warn(Main(), MainMisc::ApngLossText(source, loss, true));
+        return false;
+    }
+    COpenBudget budget;
+    const uint64_t picture = uint64_t(w) * uint64_t(h) * sizeof(TBpp32);
+    if (!budget.Take(picture * uint64_t(3 + frames))) {
+        MainMisc::WarnOpenMemory(Main(), QString::fromStdWString(source), w, h, budget.Needed(),
+                                 budget.Available());
+        return false;
+    }
+    return true;
+}
+
 void WarnWrite(const std::wstring& target)
 {
     MainMisc::Prompts().warn(Main(),
@@ -218,6 +263,8 @@ void MainMisc::Apng2MP4(const std::wstring& source, const std::wstring& target, 
 {
     int w = 0, h = 0, n = 0, plays = 0;
     if (!CApngDecoder::IsAPNG(source, &w, &h, &n, &plays)) return;
+    // The video writer converts each frame into its own buffers as it takes it.
+    if (!ConversionFits(source, w, h, 1)) return;
     CApngTimeline timeline = SourceTimeline(source);
     timeline.Begin(seconds, kVideoFps);
     Mp4Writer writer;
@@ -272,6 +319,8 @@ void MainMisc::Apng2Gif(const std::wstring& source, const std::wstring& target, 
 {
     int w = 0, h = 0, n = 0, plays = 0;
     if (!CApngDecoder::IsAPNG(source, &w, &h, &n, &plays)) return;
+    // The encoder's previous and current frame, and the frame's pixels as it is handed them.
+    if (!ConversionFits(source, w, h, 3)) return;
     // Each frame ends on the centisecond at or after its end in the (compressed) source time, so delays do
     // not add up rounding and an even source stays even; frames that would get less than a player honours
     // are merged into the next.
@@ -313,4 +362,262 @@ void MainMisc::Apng2Gif(const std::wstring& source, const std::wstring& target, 
         WarnWrite(target);
     else
         WarnLoss(source, decoder, placed);
+}
+
+namespace {
+
+// What a layer holds beside its tiles (its record, the grids of its images, its view levels) before the
+// first layer tells: counted so that a thousand small frames are not taken as free.
+constexpr uint64_t kLayerBytes = uint64_t(64) << 10;
+
+// The number of frames an animated PNG holds: its frame control chunks, or the count it declares when
+// that is larger.
+int64_t FramesInFile(const std::wstring& path, const TApngLoss& loss)
+{
+    int64_t controls = 0;
+    CApngDecoder::ForEachDelay(path, [&controls](int, int) { ++controls; });
+    return std::max<int64_t>(controls, loss.declared);
+}
+
+// Reads the frames of an animated PNG one at a time into tile images, within the open's memory budget and
+// reporting to the cancellable progress: only the canvas being composed is held flat, and a frame's tiles
+// of one colour take no memory.
+class CApngFrameReader
+{
+public:
+    explicit CApngFrameReader(const std::wstring& path) : path(path)
+    {
+        int w = 0, h = 0, n = 0, plays = 0;
+        CApngDecoder::IsAPNG(path, &w, &h, &n, &plays);
+        const int64_t bands = (std::max(1, h) + CImageBands::kBand - 1) / CImageBands::kBand;
+        steps = std::max<int64_t>(1, FramesInFile(path, TApngLoss())) * bands;
+        decoder.SetStreaming(true);
+        decoder.SetBudget(&budget);
+        decoder.SetFrameSink([this](const CImage32& canvas) { return Take(canvas); });
+        more = decoder.Open(path);
+    }
+
+    // The next frame's tiles, null after the last or when the read stopped.
+    CImageTile32* Next()
+    {
+        taken = false;
+        while (more && !taken && !Stopped())
+            more = decoder.Decode(nullptr, nullptr, nullptr, nullptr, nullptr);
+        return taken && !Stopped() ? &tiles : nullptr;
+    }
+
+    bool Stopped() const { return canceled || Refused(); }
+    bool Canceled() const { return canceled; }
+    bool Refused() const { return refused || decoder.Refused(); }
+    // Whether the file may hold frames that were not asked for.
+    bool More() const { return more; }
+    const TApngLoss& Loss() const { return decoder.Loss(); }
+    COpenBudget& Budget() { return budget; }
+    // What a layer made for a frame holds beside the frame's tiles: each frame after it is counted at that
+    // much (never less than the first guess), and this one is topped up to it. False when the budget
+    // refuses the top-up; the read then stops.
+    bool CountLayer(uint64_t beside)
+    {
+        if (beside <= layerBytes) return true;
+        if (!budget.Take(beside - layerBytes)) {
+            refused = true;
+            return false;
+        }
+        layerBytes = beside;
+        return true;
+    }
+    // The composed canvas goes with the read; what the layers took stays counted.
+    void Release() { decoder.Release(); }
+
+private:
+    bool Take(const CImage32& canvas)
+    {
+        const int w = canvas.Width(), h = canvas.Height();
+        const uint64_t bandBytes = uint64_t(w) * CImageBands::kBand * sizeof(TBpp32);
+        CImageBands bands(tiles, budget, nullptr);
+        if (!budget.Take(layerBytes) || !bands.Begin(w, h)) {
+            refused = true;
+            return false;
+        }
+        CImageLockPixelGuard<const CImage32> lock(&canvas);
+        for (int b = 0; b < bands.Bands(); ++b) {
+            const int top = b * CImageBands::kBand;
+            const int rows = std::min(CImageBands::kBand, h - top);
+            for (int k = 0; k < rows; ++k)
+                std::memcpy(bands.BandRow(k), canvas.PixelAddressNC(0, top + k), size_t(w) * sizeof(TBpp32));
+            if (!bands.Commit(b)) {
+                refused = true;
+                return false;
+            }
+            ++step;
+            if (!ReportFrames(step, std::max(step, steps))) {
+                canceled = true;
+                return false;
+            }
+        }
+        // The band buffer goes with this frame; its tiles and their grid stay with the layer.
+        budget.Give(bandBytes);
+        taken = true;
+        return true;
+    }
+
+    std::wstring path;
+    COpenBudget budget;
+    CApngDecoder decoder;
+    CImageTile32 tiles;
+    uint64_t layerBytes = kLayerBytes;
+    int64_t step = 0;
+    int64_t steps = 1;
+    bool more = false;
+    bool taken = false;
+    bool canceled = false;
+    bool refused = false;
+};
+
+// Hands the frame's tiles to the layer's image slot for slot, so that a frame is never held twice; false
+// when the layer's image could not take the frame's size (it then stays as it was).
+bool TakeFrameTiles(CImageTile32& layer, CImageTile32& frame)
+{
+    if (!layer.Resize(frame.width, frame.height)) return false;
+    if (layer.tileCount != frame.tileCount || !layer.tiles || !frame.tiles) return layer.tileCount == 0;
+    for (int i = 0; i < layer.tileCount; ++i) {
+        std::swap(layer.tiles[i], frame.tiles[i]);
+        std::swap(layer.tileColors[i], frame.tileColors[i]);
+    }
+    return true;
+}
+
+// The bytes of the tiles the frame holds.
+uint64_t TileBytes(const CImageTile32& frame)
+{
+    uint64_t present = 0;
+    for (int i = 0; frame.tiles && i < frame.tileCount; ++i)
+        present += frame.tiles[i] != nullptr;
+    return present * uint64_t(CImageTile32::kTile) * CImageTile32::kTile * sizeof(TBpp32);
+}
+
+// What the layer holds beside tiles of the given bytes.
+uint64_t Beside(const CDovidLayer* layer, uint64_t tiles)
+{
+    const uint64_t size = layer ? layer->Size() : 0;
+    return size > tiles ? size - tiles : 0;
+}
+
+// One 32-bit layer per frame, bottom first, each in a folder of its own in folders, until the reader has
+// no more or the layer table is full. The first frame was read already.
+void PlaceFrameLayers(CDovidEngine* e, CApngFrameReader& reader, CImageTile32* first, bool folders)
+{
+    e->Initialize(first->width, first->height, kLayer32Bpp);
+    CDovidLayer* image = e->ActiveLayer();
+    if (image) {
+        const uint64_t tiles = TileBytes(*first);
+        TakeFrameTiles(image->Img32(), *first);
+        image->UpdateHistogram();
+        image->OnUpdate();
+        if (!reader.CountLayer(Beside(image, tiles))) return;
+    }
+    // A frame takes its layer and, in folders, its folder.
+    const int perFrame = folders ? 2 : 1;
+    for (;;) {
+        if (folders && image) {
+            if (const CDovidLayer* folder = e->AddLayerFolder(false, false)) image->SetParentID(folder->ID());
+        }
+        if (e->LayerCount() + perFrame > CDovidLayerTable::kMaxLayers) break;
+        CImageTile32* frame = reader.Next();
+        if (!frame) break;
+        image =
+            e->AddLayerImage(e->LayerCount(), static_cast<const CImageTile32*>(nullptr), nullptr, nullptr);
+        if (!image) break;
+        image->SetType(kLayer32Bpp);
+        image->Resize(frame->width, frame->height);
+        const uint64_t tiles = TileBytes(*frame);
+        if (!TakeFrameTiles(image->Img32(), *frame)) break;
+        image->UpdateHistogram();
+        image->OnUpdate();
+        if (!reader.CountLayer(Beside(image, tiles))) break;
+    }
+    if (folders) e->LayerTable().UpdateLayerParentIndex();
+}
+
+} // namespace
+
+WidgetCanvas* NOpenApngCanvas(CMainServices* main, const QString& native, bool* handled, bool* lossy)
+{
+    const std::wstring path = native.toStdWString();
+    DialogOpenApng dialog(main->asWidget());
+    if (dialog.exec() != QDialog::Accepted) {
+        *handled = true;
+        return nullptr;
+    }
+    if (dialog.radioMp4->isChecked() || dialog.radioGif->isChecked()) {
+        const bool mp4 = dialog.radioMp4->isChecked();
+        *handled = true;
+        if (mp4)
+            MainMisc::Apng2MP4(path);
+        else
+            MainMisc::Apng2Gif(path);
+        return nullptr;
+    }
+    *handled = true;
+    int w = 0, h = 0, n = 0, plays = 0;
+    CApngDecoder::IsAPNG(path, &w, &h, &n, &plays);
+    WidgetCanvas* canvas = nullptr;
+    bool spanOpen = false;
+    const auto endSpan = [&spanOpen]() {
+        if (spanOpen) AfterQtProgress();
+        spanOpen = false;
+    };
+    // Nothing half-made is shown: a stopped read takes its canvas with it.
+    const auto drop = [&]() {
+        endSpan();
+        delete canvas;
+        canvas = nullptr;
+    };
+    try {
+        CApngFrameReader reader(path);
+        const auto stopped = [&]() -> WidgetCanvas* {
+            drop();
+            if (reader.Refused())
+                MainMisc::WarnOpenMemory(main->asWidget(), native, w, h, reader.Budget().Needed(),
+                                         reader.Budget().Available());
+            return nullptr;
+        };
+        BeforeQtProgressCancelable();
+        spanOpen = true;
+        CImageTile32* first = reader.Next();
+        endSpan();
+        if (reader.Stopped()) return stopped();
+        if (!first) {
+            MainMisc::Prompts().warn(main->asWidget(), MainMisc::ApngLossText(path, reader.Loss(), true));
+            return nullptr;
+        }
+        const bool folders = MainMisc::Prompts().ask(main->asWidget(), Trans_StrMain(96),
+                                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        BeforeQtProgressCancelable();
+        spanOpen = true;
+        canvas = new WidgetCanvas(main->asWidget());
+        PlaceFrameLayers(canvas->Canvas()->Engine(), reader, first, folders);
+        reader.Release();
+        if (reader.Stopped()) return stopped();
+        // A reader still running was stopped by the layer table: the frames after it are left out.
+        const int64_t leftOut = reader.More() ? FramesInFile(path, reader.Loss()) - reader.Loss().read : 0;
+        endSpan();
+        canvas->AfterInitialize();
+        main->AfterInitChildNonQvz(canvas, path);
+        const QString text =
+            MainMisc::ApngLossText(path, reader.Loss(), false, int(std::clamp<int64_t>(leftOut, 0, INT_MAX)),
+                                   CDovidLayerTable::kMaxLayers);
+        if (!text.isEmpty())
+            MainMisc::Prompts().warn(main->asWidget(), text + QStringLiteral("\n\n") + Trans_StrMain(750));
+    } catch (const std::bad_alloc&) {
+        // Memory that the budget did not foresee ran out (an address-space limit, another program): this
+        // read ends, and the program and its other documents go on.
+        drop();
+        MainMisc::Prompts().warn(main->asWidget(), Trans_StrMain(870).arg(native));
+        return nullptr;
+    }
+    *handled = false;
+    // Even a whole animation is no longer one: Save would write a single flat picture over its frames.
+    *lossy = true;
+    return canvas;
 }

@@ -6,7 +6,6 @@
 #include <QImageReader>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QRadioButton>
 #include <QUrl>
 
 #include <algorithm>
@@ -15,8 +14,8 @@
 #include <cstring>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/commands/apng_open.h"
 #include "app/commands/main_misc.h"
-#include "app/export/apng_dialogs.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -36,7 +35,7 @@
 #include "formats/autosave/path_file.h"
 #include "formats/codec/apng.h"
 #include "formats/codec/bitmap_file.h"
-#include "formats/codec/image_damage.h"
+#include "formats/codec/picture_read.h"
 #include "formats/codec/png_read.h"
 #include "formats/codec/psd_util.h"
 #include "formats/native/qvp_file.h"
@@ -91,13 +90,12 @@ uint64_t DecodedBytesPerPixel(QImage::Format format)
     return depth > 0 ? uint64_t(std::max(1, depth / 8)) : 4;
 }
 
-// Through the toolkit's reader (JPEG, GIF, interlaced PNG and the bitmap forms of our own reader does
-// not take), its allocation cap raised, for this read only, to what the largest canvas needs. A picture
-// with a side beyond the largest canvas is refused before it is decoded, and so is one whose decoded
-// image would not fit in the memory that is free; the decoded image then goes into the tiles a band at a
-// time, never converted whole.
-TFlatRead ReadFlatQt(const QString& path, const QByteArray& bytes, COpenBudget& budget, CImageBands& bands,
-                     TFlatPicture& out)
+// Through the toolkit's reader (interlaced PNG, the bitmap forms our own reader does not take and the
+// formats the toolkit's plug-ins add), its allocation cap raised, for this read only, to what the largest
+// canvas needs. A picture with a side beyond the largest canvas is refused before it is decoded, and so is
+// one whose decoded image would not fit in the memory that is free; the decoded image then goes into the
+// tiles a band at a time, never converted whole.
+TFlatRead ReadFlatQt(const QString& path, COpenBudget& budget, CImageBands& bands, TFlatPicture& out)
 {
     const int previous = QImageReader::allocationLimit();
     QImageReader::setAllocationLimit(NQImageReaderAllocationLimitMB());
@@ -123,9 +121,6 @@ TFlatRead ReadFlatQt(const QString& path, const QByteArray& bytes, COpenBudget& 
     out.width = picture.width();
     out.height = picture.height();
     out.dotsPerMeter = picture.dotsPerMeterX();
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-    if (NJpegEndsEarly(data, uint64_t(bytes.size())) || NGifFirstFrameCut(data, uint64_t(bytes.size())))
-        out.lost = Trans_StrMain(783);
     if (!bands.Begin(picture.width(), picture.height())) return StopOf(bands);
     for (int b = 0; b < bands.Bands(); ++b) {
         const int top = b * CImageBands::kBand;
@@ -145,9 +140,17 @@ TFlatRead ReadFlatQt(const QString& path, const QByteArray& bytes, COpenBudget& 
     return TFlatRead::kRead;
 }
 
-// Reads a picture into tiles: bitmaps of the forms our reader takes and PNG files row by row, anything
-// else through the toolkit. A bitmap cut short in its uncompressed rows is refused, as the toolkit would
-// leave the missing rows as stray memory.
+// What the format libraries' readers tell the user of a picture that held less than it declared.
+QString PictureLost(TPictureRead read, const TPictureInfo& info)
+{
+    if (read == TPictureRead::kScans) return Trans_StrMain(830).arg(info.scansRead);
+    if (read == TPictureRead::kCut) return Trans_StrMain(783);
+    return QString();
+}
+
+// Reads a picture into tiles: bitmaps of the forms our reader takes and PNG files row by row, JPEG, GIF
+// and WebP through their libraries band by band, anything else through the toolkit. A bitmap cut short in its
+// uncompressed rows is refused, as the toolkit would leave the missing rows as stray memory.
 TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out)
 {
     const std::wstring wide = path.toStdWString();
@@ -193,9 +196,26 @@ TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out)
             return TFlatRead::kRead;
         }
         out.tiles.Free();
+    } else if (const TPictureKind kind = NPictureKind(data, size); kind != TPictureKind::kOther) {
+        // These never go to the toolkit: its readers decode a declared size whole and every scan in one
+        // call, with no budget and no progress.
+        TPictureInfo info;
+        const TPictureRead read = kind == TPictureKind::kJpeg  ? NReadJpegBands(data, size, bands, &info)
+                                  : kind == TPictureKind::kGif ? NReadGifBands(data, size, bands, &info)
+                                                               : NReadWebpBands(data, size, bands, &info);
+        out.width = info.width;
+        out.height = info.height;
+        if (read == TPictureRead::kStopped) return StopOf(bands);
+        if (read == TPictureRead::kBad) {
+            out.tiles.Free();
+            return TFlatRead::kFailed;
+        }
+        out.dotsPerMeter = info.dotsPerMeterX;
+        out.lost = PictureLost(read, info);
+        return TFlatRead::kRead;
     }
     CImageBands again(out.tiles, budget, &QtProgress);
-    return ReadFlatQt(path, bytes, budget, again, out);
+    return ReadFlatQt(path, budget, again, out);
 }
 
 // Reads a picture for a layer that will copy its tiles, the copy taken from the budget too, with the
@@ -248,84 +268,6 @@ WidgetCanvas* OpenFlat(CMainServices* main, const QString& native, const QString
     }
     EndWaitCursor(0);
     *lost = picture.lost;
-    return canvas;
-}
-
-// The number of frames an animated PNG holds: its frame control chunks, or the count it declares when
-// that is larger.
-int64_t FramesInFile(const std::wstring& path, const TApngLoss& loss)
-{
-    int64_t controls = 0;
-    CApngDecoder::ForEachDelay(path, [&controls](int, int) { ++controls; });
-    return std::max<int64_t>(controls, loss.declared);
-}
-
-// The animated-PNG choice: convert (null, converted), load as layers, or cancel. *handled is set when
-// nothing more is to be said about the file; *lossy when the document holds less than the file.
-WidgetCanvas* OpenAnimated(CMainServices* main, const QString& native, bool* handled, bool* lossy)
-{
-    const std::wstring path = native.toStdWString();
-    DialogOpenApng dialog(main->asWidget());
-    if (dialog.exec() != QDialog::Accepted) {
-        *handled = true;
-        return nullptr;
-    }
-    if (dialog.radioMp4->isChecked() || dialog.radioGif->isChecked()) {
-        const bool mp4 = dialog.radioMp4->isChecked();
-        *handled = true;
-        if (mp4)
-            MainMisc::Apng2MP4(path);
-        else
-            MainMisc::Apng2Gif(path);
-        return nullptr;
-    }
-    // Each frame goes into its layer as soon as it is decoded: only the canvas being composed is held
-    // flat, and the layer table, not the decoder, bounds the frames.
-    CApngDecoder decoder;
-    decoder.SetStreaming(true);
-    CImage32 frame;
-    bool more = decoder.Open(path);
-    const auto next = [&]() {
-        while (more) {
-            bool produced = false;
-            more = decoder.Decode(&frame, &produced, nullptr, nullptr, nullptr);
-            if (produced) return true;
-        }
-        return false;
-    };
-    BeginWaitCursor();
-    const bool any = next();
-    EndWaitCursor(0);
-    if (!any) {
-        *handled = true;
-        MainMisc::Prompts().warn(main->asWidget(), MainMisc::ApngLossText(path, decoder.Loss(), true));
-        return nullptr;
-    }
-    const bool folders = MainMisc::Prompts().ask(main->asWidget(), Trans_StrMain(96),
-                                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    auto* canvas = new WidgetCanvas(main->asWidget());
-    BeginWaitCursor();
-    bool first = true;
-    canvas->Canvas()->Engine()->InitializeFrames(
-        [&]() -> const CImage32* {
-            if (first) {
-                first = false;
-                return &frame;
-            }
-            return next() ? &frame : nullptr;
-        },
-        folders);
-    // A reader still running was stopped by the layer table: the frames after it are left out.
-    const int64_t leftOut = more ? FramesInFile(path, decoder.Loss()) - decoder.Loss().read : 0;
-    EndWaitCursor(0);
-    canvas->AfterInitialize();
-    main->AfterInitChildNonQvz(canvas, path);
-    QString text = MainMisc::ApngLossText(
-        path, decoder.Loss(), false, int(std::min<int64_t>(leftOut, INT_MAX)), CDovidLayerTable::kMaxLayers);
-    if (!text.isEmpty())
-        MainMisc::Prompts().warn(main->asWidget(), text + QStringLiteral("\n\n") + Trans_StrMain(750));
-    // Even a whole animation is no longer one: Save would write a single flat picture over its frames.
-    *lossy = true;
     return canvas;
 }
 
@@ -392,11 +334,21 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
     QString lost;
     if (ext == QLatin1String("qvz")) {
         canvas = new WidgetCanvas(main->asWidget());
-        if (canvas->InitializeQVZAndAttach(wide)) {
+        bool whole = true;
+        COpenBudget budget;
+        if (canvas->InitializeQVZAndAttach(wide, &whole, &budget)) {
             main->AfterInitChild0(canvas, wide);
+            // Its auto-save would otherwise stand for the file with fewer layers than the file holds.
+            if (!whole) asUntitled = true;
         } else {
+            const CDovidEngine* e = canvas->Canvas()->Engine();
+            const int width = e->Width(), height = e->Height();
             delete canvas;
             canvas = nullptr;
+            if (budget.Refused()) {
+                WarnOpenMemory(main->asWidget(), native, width, height, budget.Needed(), budget.Available());
+                return nullptr;
+            }
         }
     } else if (ext == QLatin1String("qvp") || ext == QLatin1String("qvi")) {
         if (ext == QLatin1String("qvp") && !CDovidFileQVP::IsValid(wide)) {
@@ -406,20 +358,27 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
         canvas = new WidgetCanvas(main->asWidget());
         BeginWaitCursor();
         bool whole = true;
-        const bool ok = ext == QLatin1String("qvp") ? canvas->InitializeQVP(wide, &whole)
-                                                    : canvas->InitializeQVI(wide, &whole);
+        COpenBudget budget;
+        const bool ok = ext == QLatin1String("qvp") ? canvas->InitializeQVP(wide, &whole, &budget)
+                                                    : canvas->InitializeQVI(wide, &whole, &budget);
         EndWaitCursor(0);
         if (ok) {
             main->AfterInitChildNonQvz(canvas, wide);
             // Saved over its file, a document that holds fewer layers than the file would lose the rest.
             if (!whole) asUntitled = true;
         } else {
+            const CDovidEngine* e = canvas->Canvas()->Engine();
+            const int width = e->Width(), height = e->Height();
             delete canvas;
             canvas = nullptr;
+            if (budget.Refused()) {
+                WarnOpenMemory(main->asWidget(), native, width, height, budget.Needed(), budget.Available());
+                return nullptr;
+            }
         }
     } else if ((ext == QLatin1String("png") || ext == QLatin1String("apng")) && CApngDecoder::IsAPNG(wide)) {
         bool handled = false, lossy = false;
-        canvas = OpenAnimated(main, native, &handled, &lossy);
+        canvas = NOpenApngCanvas(main, native, &handled, &lossy);
         if (handled) return nullptr;
         if (lossy) asUntitled = true;
     } else if (ext == QLatin1String("psd")) {

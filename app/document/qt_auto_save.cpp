@@ -3,12 +3,18 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/canvas/widget_canvas_host.h"
 #include "app/glue/canvas_readers.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
@@ -34,6 +40,7 @@ namespace {
 const QString kQvzSuffix = QStringLiteral("_auto_save.qvz");
 const QString kPathSuffix = QStringLiteral("_auto_save_path.txt");
 const QString kMarker = QStringLiteral("resume_trial.dat");
+const QString kActiveRecord = QStringLiteral("active_document.txt");
 
 QtAutoSave::TCanvasResumer gResumer = nullptr;
 
@@ -194,8 +201,15 @@ TAutoSaveResume NResumeAutoSaves(const QDir& folder, const TAutoSaveResumer& res
     }
     if (!take.held) return result;
     const std::string folderPath = QDir::cleanPath(folder.absolutePath()).toStdString();
+    // Ids rise with every document a run makes, so in their order the documents come back in the order
+    // their tabs stood; the folder's listing order is the file system's own.
+    std::vector<TPruneKey> order;
+    for (const QString& name : pathFiles)
+        order.push_back(PruneKey(name));
+    std::sort(order.begin(), order.end(), PruneBefore);
     QStringList discarded;
-    for (const QString& name : pathFiles) {
+    for (const TPruneKey& key : order) {
+        const QString& name = key.name;
         const QString pathFile = QDir::toNativeSeparators(folder.absoluteFilePath(name));
         const QString stem = name.left(name.size() - kPathSuffix.size());
         const QString qvzPath = QDir::toNativeSeparators(folder.absoluteFilePath(stem + kQvzSuffix));
@@ -225,6 +239,20 @@ TAutoSaveResume NResumeAutoSaves(const QDir& folder, const TAutoSaveResumer& res
     return result;
 }
 
+bool NWriteActiveDocumentId(const QDir& folder, uint32_t id)
+{
+    return DovidPXVPathFile::SavePathTo(ToN(folder.absoluteFilePath(kActiveRecord)),
+                                        ToN(QString::number(id)));
+}
+
+uint32_t NReadActiveDocumentId(const QDir& folder)
+{
+    const QString path = folder.absoluteFilePath(kActiveRecord);
+    if (!QFileInfo(path).isFile()) return 0;
+    uint32_t id = 0;
+    return NAutoSaveIdFromName(FromN(DovidPXVPathFile::LoadPathFrom(ToN(path))).trimmed(), id) ? id : 0;
+}
+
 void QtAutoSave::setCanvasResumer(TCanvasResumer resumer)
 {
     gResumer = resumer;
@@ -235,6 +263,7 @@ void QtAutoSave::autoSave()
     CMainServices* main = MainServices();
     WidgetCanvas* canvas = main ? main->AC() : nullptr;
     if (!canvas || !canvas->Canvas()) return;
+    noteActive(canvas);
     VormelCanvas* vc = canvas->Canvas();
     TAutoSavePause pause;
     pause.buttonHeld = vc->MouseDown();
@@ -286,18 +315,29 @@ void QtAutoSave::autoSave(WidgetCanvas* canvas)
     if (run.worked && !status.isEmpty()) AQ()->updateStatusTitle(status);
 }
 
+void QtAutoSave::noteActive(WidgetCanvas* canvas)
+{
+    const uint32_t id = uint32_t(canvas->DocumentId());
+    if (id == 0 || id == mActiveNoted) return;
+    const nstring folder = NCanvasAutoSaveFolder();
+    if (folder.empty() || !QFileInfo(FromN(folder)).isDir()) return;
+    if (NWriteActiveDocumentId(QDir(FromN(folder)), id)) mActiveNoted = id;
+}
+
 void QtAutoSave::resumeAutoSaveCanvas(const QDir& autoSaveFolder)
 {
+    std::vector<std::pair<uint32_t, QPointer<WidgetCanvas>>> reopened;
     const TAutoSaveResume result = NResumeAutoSaves(
         autoSaveFolder,
-        [](const std::wstring& documentPath, const std::wstring& qvzPath, const std::wstring& pathFile,
-           uint32_t id, kv::CLiveIdClaim& claim) {
+        [&reopened](const std::wstring& documentPath, const std::wstring& qvzPath,
+                    const std::wstring& pathFile, uint32_t id, kv::CLiveIdClaim& claim) {
             if (!gResumer || !gResumer(documentPath, qvzPath, pathFile)) return false;
             WidgetCanvas* canvas = MainServices() ? MainServices()->AC() : nullptr;
             if (!canvas || !canvas->Canvas()) return false;
             canvas->AdoptDocumentId(id, std::move(claim));
             canvas->Canvas()->Engine()->SetFileName(documentPath);
             canvas->updateCanvasCaption();
+            reopened.emplace_back(id, canvas);
             return true;
         },
         [](const QString& qvzPath) {
@@ -312,6 +352,16 @@ void QtAutoSave::resumeAutoSaveCanvas(const QDir& autoSaveFolder)
             }
             return false;
         });
+    // Each reopened document became the active one in turn; the one that was active before the crash is
+    // again.
+    const uint32_t active = NReadActiveDocumentId(autoSaveFolder);
+    for (const auto& [id, canvas] : reopened)
+        if (id == active && canvas)
+            for (QWidget* w = canvas; w; w = w->parentWidget())
+                if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+                    if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
+                    break;
+                }
     if (result.previousFailed) Inform(QMessageBox::Information, Trans_StrMain(260));
     if (result.reopened > 0) Inform(QMessageBox::Information, Trans_StrMain(134));
 }

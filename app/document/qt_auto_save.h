@@ -78,6 +78,11 @@ struct TAutoSaveResume
 TAutoSaveResume NResumeAutoSaves(const QDir& folder, const TAutoSaveResumer& resume,
                                  const std::function<bool(const QString& qvzPath)>& inUse = {});
 
+// The id of the document whose tab was active, kept in the auto-save folder so that recovery makes it the
+// active one again; 0 when none is kept or the record is not an id.
+bool NWriteActiveDocumentId(const QDir& folder, uint32_t id);
+uint32_t NReadActiveDocumentId(const QDir& folder);
+
 class QtAutoSave
 {
 public:
@@ -113,5 +118,9 @@ public:
     static void setCanvasResumer(TCanvasResumer resumer);
 
 private:
+    // Keeps the active document's id for recovery when it differs from the one kept last.
+    void noteActive(WidgetCanvas* canvas);
+
     bool mStreamStats = false;
+    uint32_t mActiveNoted = 0;
 };

@@ -5,9 +5,12 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QValidator>
 
 #include <algorithm>
+#include <climits>
 
 #include "app/dialogs/dialog_support.h"
 #include "app/glue/qt_image.h"
@@ -54,6 +57,9 @@ void CApngShortRows::Build(QDialog* dialog, QVBoxLayout* box, QString (*str)(int
     comboSec->addItems({QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("15"), QStringLiteral("30"),
                         QStringLiteral("60")});
     comboSec->setCurrentText(QStringLiteral("10"));
+    // The conversions drop whole frames to a whole number of seconds: a decimal point is refused as it is
+    // typed, so the box never shows a limit that is not the one kept.
+    comboSec->lineEdit()->setValidator(new QIntValidator(0, INT_MAX, comboSec));
     NUnitRow(box, comboSec, new QLabel(str(2), dialog));
 }
 

@@ -20,7 +20,7 @@ class CApngShortRows
 {
 public:
     void Build(QDialog* dialog, QVBoxLayout* box, QString (*str)(int));
-    // The seconds box's text as a whole number; 0 (no shortening) when it is none.
+    // The seconds box's text as a whole number; 0 (no shortening) when it is none. The box takes digits only.
     int seconds() const;
 
     QLabel* labelSource = nullptr;

@@ -74,6 +74,9 @@ public:
     virtual int ShownPanelInterpolation() const { return -1; }
     // Hides both panels; false when neither was shown.
     virtual bool HideTransformPanels() { return false; }
+    // Brings the shown rotate-zoom and free transform panel's captions (and with controls, its controls) up
+    // to the transform as a drag on the canvas leaves it; nothing while the panel is hidden.
+    virtual void RefreshTransformPanel(bool controls) { (void)controls; }
 };
 
 } // namespace vesk

@@ -5,6 +5,7 @@
 #include <QFileOpenEvent>
 #include <QGuiApplication>
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -29,7 +30,12 @@ bool NHandOverToRunningProgram(kv::CSingleInstance& instance, const QStringList&
         files.push_back(QFile::encodeName(path).toStdString());
     const std::string folder = key.isEmpty() ? std::string() : kv::NPrivateRuntimeFolder();
     const kv::CSingleInstance::TRole role = instance.Start(folder, key.toStdString(), files);
-    if (role == kv::CSingleInstance::TRole::HandedOver) return true;
+    if (role == kv::CSingleInstance::TRole::HandedOver) {
+        // Said where the start was asked for: from a terminal (a fresh build started beside the installed
+        // copy, say) a start that ends at once would otherwise look like one that did nothing.
+        std::fprintf(stderr, "Handed over to the running Kestvormel, pid %d.\n", instance.PrimaryPid());
+        return true;
+    }
     // Without a display of its own there is nobody to hand to; any other reason is worth a line.
     if (role == kv::CSingleInstance::TRole::Alone && !key.isEmpty())
         qWarning("Running on its own, beside any other instance: %s", instance.Reason().c_str());

@@ -121,3 +121,10 @@ bool CShellHost::HideTransformPanels()
     central->transformMesh->hide();
     return true;
 }
+
+void CShellHost::RefreshTransformPanel(bool controls)
+{
+    if (!central || central->transform->isHidden()) return;
+    central->transform->updateCaption();
+    if (controls) central->transform->updateControl();
+}

@@ -39,6 +39,7 @@ public:
     void MeshDivisions(int& first, int& second) override;
     int ShownPanelInterpolation() const override;
     bool HideTransformPanels() override;
+    void RefreshTransformPanel(bool controls) override;
 
     // "env/showCanvasUsingMemory" of the main settings.
     bool showCanvasMemory = false;

@@ -97,4 +97,25 @@ bool CImageBands::Commit(int b)
     return true;
 }
 
+bool CImageBands::Take(uint64_t bytes)
+{
+    if (stop != TBandsStop::kNone) return false;
+    if (budget.Take(bytes)) return true;
+    stop = TBandsStop::kMemory;
+    return false;
+}
+
+void CImageBands::Give(uint64_t bytes)
+{
+    budget.Give(bytes);
+}
+
+bool CImageBands::Report(double percent)
+{
+    if (stop != TBandsStop::kNone) return false;
+    if (CallbackPercent(progress, percent)) return true;
+    stop = TBandsStop::kCanceled;
+    return false;
+}
+
 } // namespace vesk

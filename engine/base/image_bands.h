@@ -51,6 +51,14 @@ public:
     // before); Stop() tells which.
     bool Commit(int b);
 
+    // What a reader holds beside the bands (a decoder's coefficients, a frame's pixels), taken from the
+    // open's budget first; false, with Stop() kMemory, when it refuses. Give returns it when freed.
+    bool Take(uint64_t bytes);
+    void Give(uint64_t bytes);
+    // A report of work done before or between the bands (a decoder that reads every scan of a file before
+    // its first row); false, with Stop() kCanceled, when the callback asks to stop.
+    bool Report(double percent);
+
     TBandsStop Stop() const { return stop; }
     int Committed() const { return committed; }
 

@@ -363,7 +363,14 @@ void CDovidEngine::MergeSelected()
     // one the insert gave it, or else the innermost, that a selected layer was in, or the top level. Only
     // where the place allows neither does it take the folder its neighbours force. The table's own
     // relation check would not do: it reads parent indexes cached before the insert moved them.
-    const int insertedParentID = merged->ParentID();
+    int insertedParentID = merged->ParentID();
+    // Beneath the bottom layer the insert takes the result into that layer when it is an open folder and
+    // leaves it beside a closed one, at the same place; the open folder's answer counts either way, so that
+    // whether a folder is open never decides where a merge lands.
+    if (belowID == -1)
+        if (const CDovidLayer* above = layers.LayerAt(FindLayerIndexByID(newID) + 1);
+            above && above->IsFolder())
+            insertedParentID = above->ID();
     const std::vector<int> fits = ParentsThatFit(layers, FindLayerIndexByID(newID));
     const auto fit = [&](int id) { return std::find(fits.begin(), fits.end(), id) != fits.end(); };
     const auto held = [&](int id) {

@@ -34,13 +34,17 @@ template <class TImage> uint64_t Allocated(const TImage& image)
     return AllocatedTiles(image) * FullTileBytes<TImage>();
 }
 
-// Allocated tiles, one 8-byte table entry per grid tile, the row cache (256 bytes per tile column per bit
-// of depth) and 8 bytes of header.
+// Allocated tiles, one 8-byte table entry per grid tile, the row cache once made (256 bytes per tile column
+// per bit of depth) and 8 bytes of header.
 template <class TImage> uint64_t Actual(const TImage& image)
 {
     const uint64_t cols = uint64_t(std::max(image.cols, 0));
     const uint64_t rows = uint64_t(std::max(image.rows, 0));
-    return Allocated(image) + cols * rows * 8 + cols * 256 * uint64_t(TImage::kDepth) + 8;
+    // Plain caches are made by their first row on any thread, and say so through the atomic line pointer.
+    const bool made = NIsImageHandleEnabled() ? image.cacheHandle != nullptr
+                                              : image.cacheBuffer.load(std::memory_order_acquire) != nullptr;
+    const uint64_t cache = made ? cols * 256 * uint64_t(TImage::kDepth) : 0;
+    return Allocated(image) + cols * rows * 8 + cache + 8;
 }
 
 template <class TPyramid> uint64_t PyramidAllocated(const TPyramid& pyramid)

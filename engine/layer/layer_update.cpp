@@ -32,8 +32,10 @@ enum TRefresh {
 constexpr int kWorkerOptimizeTiles = 64;
 
 // The pyramid's Optimize over the source rectangle r: the same tiles, each collapsed or cleaned by the
-// same step, with rows of level tiles shared among the workers. A tile's step touches its own slot only,
-// so the levels come out as the serial walk leaves them.
+// same step, with rows of level tiles shared among the workers. A level tile of one value inside its level
+// collapses too, the zeros a rebuild wrote beyond the level then reading as that value: no reader of a
+// level looks beyond its size, and a layer of one colour keeps no level tile for its edges. A tile's step
+// touches its own slot only, so the levels come out as the serial walk leaves them.
 template <class TPyramid> void OptimizeOnWorkers(TPyramid& pyramid, const NRECT& r)
 {
     using TLevel = std::remove_pointer_t<std::remove_cvref_t<decltype(pyramid.levels[0])>>;

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "engine/base/dovid.h"
+#include "engine/base/open_memory.h"
 #include "formats/codec/png_chunk_internal.h"
 #include "formats/native/safe_save.h"
 #include "vesk/blend/blt_info.h"
@@ -466,10 +467,42 @@ bool CApngDecoder::DecodeFrame(int w, int h, const CApng::TPngHeader& header, st
     return ok;
 }
 
-CApngDecoder::~CApngDecoder() = default;
+CApngDecoder::~CApngDecoder()
+{
+    Release();
+}
+
+void CApngDecoder::Release()
+{
+    canvas.Resize(1, 1);
+    frameImage.Resize(1, 1);
+    std::vector<uint8_t>().swap(data);
+    Give(taken);
+    dataTaken = 0;
+}
+
+bool CApngDecoder::Take(uint64_t bytes)
+{
+    if (!budget) return true;
+    if (!budget->Take(bytes)) {
+        refused = true;
+        return false;
+    }
+    taken += bytes;
+    return true;
+}
+
+void CApngDecoder::Give(uint64_t bytes)
+{
+    bytes = std::min(bytes, taken);
+    if (budget) budget->Give(bytes);
+    taken -= bytes;
+}
 
 bool CApngDecoder::Open(const nstring& path)
 {
+    Release();
+    refused = sinkStopped = false;
     fileSize = GetFileSize(path);
     file.Close();
     header = {};
@@ -480,7 +513,7 @@ bool CApngDecoder::Open(const nstring& path)
     previous = CApng::kChunkOther;
     n = 0;
     hiddenDefault = true;
-    damaged = broken = capped = headerSeen = defaultInAnimation = false;
+    damaged = broken = capped = headerSeen = defaultInAnimation = controlPending = false;
     loss = {};
     deferred = nullptr;
     fresh = false;
@@ -522,6 +555,9 @@ void CApngDecoder::Produce(CImage32* image, bool* produced, int* delayNum, int* 
     producedBytes += uint64_t(canvas.Width()) * uint64_t(canvas.Height()) * 4;
     if (deferred) {
         // The frame already lies in the caller's array.
+    } else if (frameSink) {
+        Settle();
+        if (!frameSink(canvas)) sinkStopped = true;
     } else if (sink) {
         Settle();
         CImage32* slot = sink->count < kMaxFrames ? sink->Add() : nullptr;
@@ -562,6 +598,10 @@ bool CApngDecoder::Decode(CImage32* image, bool* produced, int* frame, int* dela
         return Stop();
     }
     if (Ends(type) && !Complete(false, image, produced, delayNum, delayDen)) return Stop();
+    if (sinkStopped) {
+        file.Close();
+        return false;
+    }
     if (type == CApng::kChunkIEND) {
         file.Close();
         return false;
@@ -582,11 +622,16 @@ bool CApngDecoder::Decode(CImage32* image, bool* produced, int* frame, int* dela
             header.compression = fixed[10];
             header.filter = fixed[11];
             header.interlace = fixed[12];
-            const uint32_t side = uint32_t(CDovid::kMaxResolution);
-            if (header.width < 1 || header.height < 1 || header.width > side || header.height > side ||
-                uint64_t(header.width) * header.height * 4 > kMaxFrameBytes)
+            loss.width = header.width;
+            loss.height = header.height;
+            if (header.width < 1 || header.height < 1) return Stop();
+            if (!CanvasFits(header.width, header.height)) {
+                loss.tooLarge = true;
                 return Stop();
-            if (!canvas.Resize(int(header.width), int(header.height))) return Stop();
+            }
+            if (!Take(uint64_t(header.width) * header.height * 4) ||
+                !canvas.Resize(int(header.width), int(header.height)))
+                return Stop();
             // Cleared when first used: a default image overwrites it whole.
             deferred = nullptr;
             fresh = true;
@@ -625,6 +670,8 @@ bool CApngDecoder::Decode(CImage32* image, bool* produced, int* frame, int* dela
             }
             const uint32_t piece = length - skip;
             if (piece) {
+                if (!Take(piece)) return Stop();
+                dataTaken += piece;
                 const size_t at = data.size();
                 data.resize(at + piece);
                 if (!file.Read(data.data() + at, piece)) return Stop();
@@ -638,6 +685,16 @@ bool CApngDecoder::Decode(CImage32* image, bool* produced, int* frame, int* dela
             loss.declared = animFrames;
             break;
         case CApng::kChunkfcTL: {
+            // A frame control followed by another holds no data: that frame draws nothing and shows the
+            // picture before it for its time, as a frame whose data does not inflate does.
+            if (controlPending && n > 0 && !producedNow) {
+                previous = CApng::kChunkfdAT;
+                if (!Complete(false, image, produced, delayNum, delayDen)) return Stop();
+                if (sinkStopped) {
+                    file.Close();
+                    return false;
+                }
+            }
             if (length < 26 || !readFixed(26)) return Stop();
             control.sequence = Be32(fixed);
             control.width = Be32(fixed + 4);
@@ -656,6 +713,7 @@ bool CApngDecoder::Decode(CImage32* image, bool* produced, int* frame, int* dela
             if (n == 1 && control.sequence == 0) hiddenDefault = false;
             // A control before the default image makes it the animation's first frame.
             if (n == 0) defaultInAnimation = true;
+            controlPending = true;
             break;
         }
         default:
@@ -691,26 +749,49 @@ bool CApngDecoder::Complete(bool atEnd, CImage32* image, bool* produced, int* de
         capped = true;
         return false;
     }
+    // The copy that a frame disposed to the previous picture keeps goes when this call ends.
+    uint64_t keptBytes = 0;
+    struct TGiveBack
+    {
+        CApngDecoder* decoder;
+        const uint64_t& bytes;
+        ~TGiveBack() { decoder->Give(bytes); }
+    } keptBack{this, keptBytes};
     const bool fromControl = previous == CApng::kChunkfdAT || defaultInAnimation;
     const bool animated = previous == CApng::kChunkfdAT;
     previous = CApng::kChunkOther;
     if (animated) {
         Settle();
         CImage32 kept;
-        if (control.dispose == 2) kept.Copy(canvas);
-        damaged =
-            !DecodeFrame(int(control.width), int(control.height), header, data, palette, key, &frameImage);
+        if (control.dispose == 2) {
+            if (!Take(canvasBytes)) return false;
+            keptBytes = canvasBytes;
+            kept.Copy(canvas);
+        }
+        const int fw = int(control.width), fh = int(control.height);
+        if (header.interlace != 1) {
+            // A frame whose data does not inflate draws nothing: the picture before it holds for its time.
+            damaged = !DrawRows(int(control.x), int(control.y), fw, fh);
+        } else {
+            // Interlaced rows come pass by pass: the frame is put together in a picture of its own first.
+            const uint64_t frameBytes = uint64_t(fw) * uint64_t(fh) * 4;
+            if (!Take(frameBytes)) return false;
+            damaged = !DecodeFrame(fw, fh, header, data, palette, key, &frameImage);
+            if (!damaged) {
+                if (control.blend == 0) {
+                    canvas.Blt(int(control.x), int(control.y), &frameImage);
+                } else {
+                    CBltInfo<TBpp32> over(kBltNormalDA);
+                    canvas.Blt(&over, int(control.x), int(control.y), &frameImage);
+                }
+            }
+            frameImage.Resize(1, 1);
+            Give(frameBytes);
+        }
+        Give(dataTaken);
+        dataTaken = 0;
         // Data that ends with the file is a frame cut short: missing, not shown.
         if (damaged && atEnd) return true;
-        // A frame whose data does not inflate draws nothing: the picture before it holds for its time.
-        if (!damaged) {
-            if (control.blend == 0) {
-                canvas.Blt(int(control.x), int(control.y), &frameImage);
-            } else {
-                CBltInfo<TBpp32> over(kBltNormalDA);
-                canvas.Blt(&over, int(control.x), int(control.y), &frameImage);
-            }
-        }
         Produce(image, produced, delayNum, delayDen);
         if (n == 1 && !hiddenDefault) {
             hiddenDefault = true;
@@ -721,6 +802,8 @@ bool CApngDecoder::Complete(bool atEnd, CImage32* image, bool* produced, int* de
     } else {
         CImage32 kept;
         if (control.dispose == 2) {
+            if (!Take(canvasBytes)) return false;
+            keptBytes = canvasBytes;
             Settle();
             kept.Copy(canvas);
         }
@@ -731,6 +814,8 @@ bool CApngDecoder::Complete(bool atEnd, CImage32* image, bool* produced, int* de
         fresh = false;
         damaged = !DecodeFrame(int(header.width), int(header.height), header, data, palette, key,
                                slot ? slot : &canvas);
+        Give(dataTaken);
+        dataTaken = 0;
         if (damaged && atEnd) return true;
         deferred = slot;
         Produce(image, produced, delayNum, delayDen);
@@ -738,6 +823,7 @@ bool CApngDecoder::Complete(bool atEnd, CImage32* image, bool* produced, int* de
         Dispose(kept, int(control.x), int(control.y), int(header.width), int(header.height));
     }
     if (fromControl) {
+        controlPending = false;
         ++loss.read;
         if (damaged) {
             ++loss.damagedCount;
@@ -745,6 +831,50 @@ bool CApngDecoder::Complete(bool atEnd, CImage32* image, bool* produced, int* de
         }
     }
     return true;
+}
+
+bool CApngDecoder::DrawRows(int x, int y, int w, int h)
+{
+    std::vector<uint8_t> packed;
+    packed.swap(data);
+    const TLayout layout = LayoutOf(header);
+    if (header.filter != 0 || !layout.channels || packed.empty() || packed.size() > UINT32_MAX) return false;
+    const size_t rowBytes = (size_t(w) * size_t(layout.bits) + 7) / 8;
+    const int bpp = std::max(1, layout.bits / 8);
+    const bool over = control.blend != 0;
+    // The data is checked whole before the first row is drawn: a frame that does not inflate must leave
+    // the canvas as it was, and a second inflation costs far less than a picture of the frame.
+    const auto pass = [&](bool draw) {
+        z_stream z{};
+        if (inflateInit(&z) != Z_OK) return false;
+        z.next_in = packed.data();
+        z.avail_in = uInt(packed.size());
+        std::vector<uint8_t> cur(rowBytes + 1), prev(rowBytes + 1, 0);
+        CImage32 line;
+        bool ok = !draw || !over || (line.Resize(w, 1) && line.Width() == w);
+        const CBltInfo<TBpp32> blend(kBltNormalDA);
+        for (int j = 0; j < h && ok; ++j) {
+            if (!InflateExactly(z, cur.data(), rowBytes + 1)) {
+                ok = false;
+                break;
+            }
+            if (!draw) continue;
+            const int type = cur[0];
+            uint8_t* raw = cur.data() + 1;
+            Unfilter(raw, prev.data() + 1, rowBytes, bpp, type);
+            TBpp32* target = over ? line.PixelAddressNC(0, 0) : canvas.PixelAddressNC(x, y + j);
+            if (type > 4) {
+                std::fill(target, target + w, TBpp32(0, 0, 0, 255));
+            } else {
+                ConvertRow(raw, w, header, palette, key, target);
+            }
+            if (over) canvas.Blt(&blend, x, y + j, &line);
+            cur.swap(prev);
+        }
+        inflateEnd(&z);
+        return ok;
+    };
+    return pass(false) && pass(true);
 }
 
 bool CApngDecoder::Decode(const nstring& path, class_array<CImage32, kMaxFrames>* frames)
@@ -786,6 +916,12 @@ template <class TVisit> bool WalkChunks(const nstring& path, TVisit visit)
 }
 
 } // namespace
+
+bool CApngDecoder::CanvasFits(int64_t w, int64_t h)
+{
+    const int64_t side = CDovid::kMaxResolution;
+    return w >= 1 && h >= 1 && w <= side && h <= side && uint64_t(w) * uint64_t(h) * 4 <= kMaxFrameBytes;
+}
 
 bool CApngDecoder::IsAPNG(const nstring& path, int* width, int* height, int* frames, int* plays)
 {

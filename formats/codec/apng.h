@@ -24,6 +24,7 @@
 
 namespace vesk {
 
+class COpenBudget;
 class CSafeSave;
 
 class CApng
@@ -94,6 +95,11 @@ struct TApngLoss
     // before it (the first, an empty canvas). The first kListed numbers, and how many in all.
     std::vector<int> damaged;
     int damagedCount = 0;
+    // The canvas the image header declares, and whether it is beyond what a read composes (a side past
+    // the largest image, or more than kMaxFrameBytes): then nothing is read.
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool tooLarge = false;
     // The declared frames that never came: the file ended or broke before them.
     uint32_t Missing() const { return declared > uint32_t(read) ? declared - uint32_t(read) : 0; }
 };
@@ -122,10 +128,26 @@ public:
     // reads any number of frames, each still bounded by the canvas, without the frame count or the total
     // of composed bytes. The all-frames Decode keeps both bounds. Kept across Open.
     void SetStreaming(bool on) { streaming = on; }
+    // The memory of the open: the canvas, a frame's picture, a kept canvas and the collected data are each
+    // taken from it before they are allocated, and a refusal stops the read (Refused). Null: none. Kept
+    // across Open; what was taken is given back by Release.
+    void SetBudget(COpenBudget* open) { budget = open; }
+    // Hands each frame the frame-at-a-time Decode produces to take, as the composed canvas before the
+    // frame's disposal changes it, so that a caller that keeps the frame in another form needs no flat copy
+    // of it (the image argument of Decode may then be null). An answer of false stops the read. Kept across
+    // Open.
+    void SetFrameSink(std::function<bool(const CImage32&)> take) { frameSink = std::move(take); }
+    // Frees the canvas and the buffers and gives their memory back to the budget.
+    void Release();
+    bool Refused() const { return refused; }
+    // Whether the frame sink stopped the read.
+    bool SinkStopped() const { return sinkStopped; }
 
     // Whether the file is a PNG with an animation control chunk; its size and counts.
     static bool IsAPNG(const nstring& path, int* width, int* height, int* frames, int* plays);
     static bool IsAPNG(const nstring& path);
+    // Whether a canvas of w x h is one a read composes.
+    static bool CanvasFits(int64_t w, int64_t h);
     // The sum of the frame delays in seconds (a denominator of 0 counts as 100); 0 for a file that is not
     // animated.
     static double TotalSec(const nstring& path);
@@ -152,6 +174,12 @@ private:
     void Produce(CImage32* image, bool* produced, int* delayNum, int* delayDen);
     void Dispose(const CImage32& kept, int x, int y, int w, int h);
     bool Stop();
+    // Takes bytes from the budget (true without one); a refusal marks the read refused.
+    bool Take(uint64_t bytes);
+    void Give(uint64_t bytes);
+    // A frame that is not interlaced goes from its data straight onto the canvas, row by row, with no
+    // picture of the frame; false (the canvas untouched) when its data does not inflate into whole rows.
+    bool DrawRows(int x, int y, int w, int h);
     // Brings the canvas up to date before it is drawn on or copied.
     void Settle();
     // Whether the chunk read last ends a frame's data when a chunk of this type follows it.
@@ -178,6 +206,8 @@ private:
     bool broken = false;
     bool capped = false;
     bool defaultInAnimation = false;
+    // A frame control whose frame has not come yet.
+    bool controlPending = false;
     bool producedNow = false;
     TApngLoss loss;
     bool headerSeen = false;
@@ -190,6 +220,12 @@ private:
     // canvas is still to be cleared after its image header.
     CImage32* deferred = nullptr;
     bool fresh = false;
+    COpenBudget* budget = nullptr;
+    uint64_t taken = 0;     // bytes taken from the budget and not given back
+    uint64_t dataTaken = 0; // of them, for the collected data of the frame being read
+    bool refused = false;
+    std::function<bool(const CImage32&)> frameSink;
+    bool sinkStopped = false;
 };
 
 class CApngEncoder

@@ -66,6 +66,7 @@ public:
     static std::wstring ShiftJISToWide(const char* bytes, size_t n);
     // The layer name from UTF-16 big-endian code units (n bytes; an odd last byte is dropped).
     static void SetLayerNameByUnicode(CDovidLayer& layer, const uint8_t* bytes, size_t n);
+    static std::wstring UnicodeToWide(const uint8_t* bytes, size_t n);
 
     // CMYK to RGB. The pixel holds the inks as CPSDUtil::GetChannel5T leaves them (255 is no ink); the
     // formula truncates toward zero; alpha is not touched.

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <type_traits>
 #include <unordered_map>
 
 #include "engine/base/dovid.h"
@@ -70,6 +72,19 @@ template <class TTile, class TImage> void PlaceRows(TTile& dst, const TImage& sr
     }
 }
 
+// The bytes a tile image keeps for its pixels: its tiles that are not one colour.
+template <class TTile> uint64_t HeldBytes(const TTile& img)
+{
+    uint64_t bytes = 0;
+    for (int ty = 0; ty < img.rows; ++ty)
+        for (int tx = 0; tx < img.cols; ++tx) {
+            typename TTile::P uniform;
+            if (const auto* tile = img.GetTile(tx, ty, &uniform))
+                bytes += uint64_t(tile->Width()) * uint64_t(tile->Height()) * sizeof(uniform);
+        }
+    return bytes;
+}
+
 } // namespace
 
 COpenPSD::COpenPSD() = default;
@@ -101,6 +116,7 @@ bool COpenPSD::Open(const nstring& path, CDovidEngine* engine, TProgressCallback
     sectionEnd = 0;
     totalChannels = 0;
     width = height = 256;
+    if (!budgetSet) budget = COpenBudget();
 
     if (!ReadHeader()) {
         engine->Initialize(width, height, kLayer32Bpp);
@@ -125,14 +141,15 @@ bool COpenPSD::Open(const nstring& path, CDovidEngine* engine, TProgressCallback
     ApplyDivider(engine);
     // The target counts the paper's record.
     if (TakePaper(engine) && target >= 0) target = std::max(0, target - 1);
-    if (pixelsLostFrom >= 0)
+    // A document short of memory is dropped by its caller: nothing of it was lost to damage.
+    if (pixelsLostFrom >= 0 && !memoryShort)
         for (size_t i = size_t(pixelsLostFrom); i < records.size(); ++i)
             if (records[i].divider == 0 && HoldsPixels(records[i]))
                 if (const CDovidLayer* l = engine->FindLayerByID(records[i].layerId))
                     emptiedLayers.push_back(l->Name());
     const int count = engine->LayerCount();
     engine->SetActive(count == 0 ? 0 : target >= 0 ? std::min(target, count - 1) : count - 1);
-    complete = !damaged && merged && file.Pos() == fileSize;
+    complete = !damaged && !memoryShort && merged && file.Pos() == fileSize;
     file.Close();
     if (cmykTransform) cmsDeleteTransform(cmsHTRANSFORM(cmykTransform));
     cmykTransform = nullptr;
@@ -379,45 +396,37 @@ void COpenPSD::ReadLayerAndMask_InfoSec(CDovidEngine* engine, TProgressCallback 
             pixels = false;
             break;
         }
-        CDovidLayer* layer =
-            UseLayer64() ? engine->AddLayer64(false, false) : engine->AddLayer32(false, false);
-        if (!layer) {
-            // The document's layer limit: the layers so far stay, without pixels.
-            pixels = false;
-            damaged = true;
-            break;
-        }
         records.emplace_back();
         TRecord& r = records.back();
         hasRecords = true;
-        r.layerId = layer->ID();
         log.emplace_back();
         log.push_back("==============");
         Add("Layer: ", i);
         log.push_back("==============");
-        if (!ReadLayerChannelInfo(r, end)) {
+        // A record cut short still becomes the layer it started, with what was read of it.
+        auto cut = [&] {
+            MakeLayer(engine, r);
             pixels = false;
             damaged = true;
+        };
+        if (!ReadLayerChannelInfo(r, end)) {
+            cut();
             break;
         }
         uint8_t etc[12];
         if (!file.Read(etc, 12) || !CPSDUtil::Check8BIM(etc)) {
             // Without the signature nothing after it can be placed.
-            pixels = false;
-            damaged = true;
+            cut();
             break;
         }
-        TBlendMode m = kBlendNormal;
-        CPSDMisc::KeyToLayerMode(reinterpret_cast<const char*>(etc + 4), m);
-        layer->SetMode(m);
+        CPSDMisc::KeyToLayerMode(reinterpret_cast<const char*>(etc + 4), r.mode);
         r.opacity = etc[8];
         r.clipping = etc[9] != 0;
-        layer->SetProtectAlpha(etc[10] & 1);
-        layer->SetVisible(!(etc[10] & 2));
+        r.protect = etc[10] & 1;
+        r.visible = !(etc[10] & 2);
         uint32_t extra = 0;
         if (!CPSDUtil::Read32(file, extra)) {
-            pixels = false;
-            damaged = true;
+            cut();
             break;
         }
         const int64_t extraEnd = file.Pos() + std::min<int64_t>(extra, Remain(end));
@@ -427,21 +436,39 @@ void COpenPSD::ReadLayerAndMask_InfoSec(CDovidEngine* engine, TProgressCallback 
             if (CPSDUtil::Read32(file, blend) && blend <= Remain(extraEnd) &&
                 (blend == 0 || file.Seek(blend))) {
                 Add("layerBlendSize: ", blend);
-                ReadLayerName(layer, extraEnd);
-                ReadLayerAdditional(layer, r, extraEnd);
+                ReadLayerName(r, extraEnd);
+                ReadLayerAdditional(r, extraEnd);
             }
         }
         CPSDUtil::SeekTo(file, extraEnd);
         totalChannels += int(r.channels.size());
+        MakeLayer(engine, r);
     }
     if (!pixels) {
         // The channel data follows the last record; without every record it cannot be found.
         pixelsLostFrom = 0;
-    } else if (!ReadLayerChannelImageData(engine, progress, end)) {
+    } else if (!ReadLayerChannelImageData(engine, progress, end) && !memoryShort) {
         log.push_back("ChannelImageData: failed");
         damaged = true;
     }
     CPSDUtil::SeekTo(file, end);
+}
+
+void COpenPSD::MakeLayer(CDovidEngine* engine, TRecord& r)
+{
+    // A divider only bounds a folder: it takes no place among the document's layers, so a file of as
+    // many layers as a document holds opens whole however many folders it has.
+    if (r.divider == 3) return;
+    CDovidLayer* layer = UseLayer64() ? engine->AddLayer64(false, false) : engine->AddLayer32(false, false);
+    if (!layer) {
+        ++layersLeftOut;
+        return;
+    }
+    r.layerId = layer->ID();
+    layer->SetMode(r.mode);
+    layer->SetProtectAlpha(r.protect);
+    layer->SetVisible(r.visible);
+    if (r.named) layer->SetName(r.name);
 }
 
 bool COpenPSD::ReadLayerChannelInfo(TRecord& r, int64_t end)
@@ -499,7 +526,7 @@ bool COpenPSD::ReadLayerMaskInfo(TRecord& r, int64_t end)
     return CPSDUtil::SeekTo(file, start + size);
 }
 
-void COpenPSD::ReadLayerName(CDovidLayer* layer, int64_t end)
+void COpenPSD::ReadLayerName(TRecord& r, int64_t end)
 {
     log.push_back("[ReadLayerName]");
     uint8_t n = 0;
@@ -508,7 +535,8 @@ void COpenPSD::ReadLayerName(CDovidLayer* layer, int64_t end)
     const int64_t len = std::min<int64_t>(n, Remain(end));
     char name[256];
     if (len > 0 && !file.Read(name, len)) return;
-    layer->SetName(CPSDMisc::ShiftJISToWide(name, size_t(len)));
+    r.name = CPSDMisc::ShiftJISToWide(name, size_t(len));
+    r.named = true;
     const int64_t pad = (4 - (1 + n) % 4) % 4;
     if (pad && pad <= Remain(end)) {
         Add("Seek: ", pad);
@@ -516,7 +544,7 @@ void COpenPSD::ReadLayerName(CDovidLayer* layer, int64_t end)
     }
 }
 
-void COpenPSD::ReadLayerAdditional(CDovidLayer* layer, TRecord& r, int64_t end)
+void COpenPSD::ReadLayerAdditional(TRecord& r, int64_t end)
 {
     log.push_back("[ReadLayerAdditional]");
     std::vector<uint8_t> data;
@@ -533,8 +561,10 @@ void COpenPSD::ReadLayerAdditional(CDovidLayer* layer, TRecord& r, int64_t end)
             if (Remain(blockEnd) >= 4 && CPSDUtil::Read32(file, units)) {
                 const int64_t n = std::min<int64_t>(int64_t(units) * 2, Remain(blockEnd));
                 data.assign(size_t(n), 0);
-                if (n == 0 || file.Read(data.data(), n))
-                    CPSDMisc::SetLayerNameByUnicode(*layer, data.data(), data.size());
+                if (n == 0 || file.Read(data.data(), n)) {
+                    r.name = CPSDMisc::UnicodeToWide(data.data(), data.size());
+                    r.named = true;
+                }
             }
         } else if (std::memcmp(head, kPSDKeyEmptyMask, 8) == 0) {
             uint8_t flags = 0;
@@ -549,9 +579,7 @@ void COpenPSD::ReadLayerAdditional(CDovidLayer* layer, TRecord& r, int64_t end)
                 const uint32_t type = (uint32_t(data[0]) << 24) | (uint32_t(data[1]) << 16) |
                                       (uint32_t(data[2]) << 8) | data[3];
                 if (type >= 1 && type <= 3) r.divider = int(type);
-                TBlendMode m = layer->Mode();
-                if (n >= 12 && CPSDMisc::KeyToLayerMode(reinterpret_cast<const char*>(data.data() + 8), m))
-                    layer->SetMode(m);
+                if (n >= 12) CPSDMisc::KeyToLayerMode(reinterpret_cast<const char*>(data.data() + 8), r.mode);
             }
         }
         CPSDUtil::SeekTo(file, blockEnd);
@@ -568,18 +596,36 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
     const int bytes = wide ? 2 : 1;
     // 64-bit layers take the whole samples (only RGB files have depth 16).
     const bool deep = UseLayer64();
+    // A record is assembled a band of rows at a time: its work images hold one band of its rectangle, so
+    // a huge record costs what its layer keeps, not a flat image of its size.
+    constexpr int kBand = 128;
+    // An image of w x h, resized only when it is not already.
+    auto fit = [](auto& image, int64_t w, int64_t h) {
+        return (image.Width() == w && image.Height() == h) ||
+               (image.Resize(int(w), int(h)) && image.Width() == w && image.Height() == h);
+    };
     CImage32 work;
     CImage64 work64;
     CImage8 alpha;
     CImage8 plane8;
     CImage16 plane16;
-    std::vector<uint8_t> data;
     int done = 0;
     int recordIndex = -1;
+    uint64_t recordWork = 0;
+    const int64_t dataEnd = std::min(end, fileSize);
     for (TRecord& r : records) {
         ++recordIndex;
         // Reading gives up at this record unless it reaches the next.
         pixelsLostFrom = recordIndex;
+        if (r.layerId < 0) {
+            // A divider or a record left out: its channels are passed over by their lengths.
+            int64_t total = 0;
+            for (const TChannel& ch : r.channels)
+                total += ch.length;
+            if (total > Remain(end) || (total && !file.Seek(total))) return false;
+            done += int(r.channels.size());
+            continue;
+        }
         const int64_t rw = int64_t(r.right) - r.left, rh = int64_t(r.bottom) - r.top;
         if (!RectAllowed(r.top, r.left, r.bottom, r.right)) return false;
         const bool empty = rw == 0 || rh == 0;
@@ -593,23 +639,48 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
         // rectangle: nothing of its size is made.
         const bool drawn = !empty && planes;
         if (!ChannelDataFits(r, end)) return false;
-        if (drawn) {
-            if (deep) {
-                if (!work64.Resize(int(rw), int(rh)) || work64.Width() != rw || work64.Height() != rh)
-                    return false;
-                work64.Fill(TBpp64());
-            } else {
-                if (!work.Resize(int(rw), int(rh)) || work.Width() != rw || work.Height() != rh) return false;
-                work.Fill(TBpp32());
-            }
-            if (cmyk) {
-                if (!alpha.Resize(int(rw), int(rh)) || alpha.Width() != rw) return false;
-                alpha.Fill(255);
-            }
-        }
-        CImageLockPixelGuard<CImage32> workLock(&work);
-        CImageLockPixelGuard<CImage64> work64Lock(&work64);
         const int64_t mw = int64_t(r.maskRight) - r.maskLeft, mh = int64_t(r.maskBottom) - r.maskTop;
+        const bool hasMask = mw > 0 && mh > 0;
+        const int64_t bandRows = std::min<int64_t>(rh, kBand);
+        // The band images and a reader's input and row table per plane, counted before any of them is
+        // made.
+        uint64_t workBytes = 0;
+        {
+            const uint64_t band = drawn ? uint64_t(rw) * uint64_t(bandRows) : 0;
+            uint64_t readers = 0, maskBytes = 0;
+            for (const TChannel& ch : r.channels) {
+                if (drawn && ch.id >= -1 && ch.id <= 3)
+                    readers += 2 * uint64_t(CPSDChannelRows::kChunk) + 2 * uint64_t(rh);
+                if (ch.id == -2 && hasMask)
+                    maskBytes = std::max(maskBytes,
+                                         uint64_t(mw) * uint64_t(mh) * uint64_t(bytes) + uint64_t(ch.length));
+            }
+            workBytes =
+                band * (deep ? 8 : 4) + (cmyk ? band : 0) + band * uint64_t(bytes) + readers + maskBytes;
+        }
+        budget.Give(recordWork);
+        recordWork = 0;
+        if (!budget.Take(workBytes)) {
+            memoryShort = true;
+            return false;
+        }
+        recordWork = workBytes;
+        // An allocation the budget allowed can still fail: that is memory too, not damage.
+        auto shortOf = [&] {
+            memoryShort = true;
+            return false;
+        };
+
+        // Each channel's compression, and the mask plane whole; the colour planes are read afterwards,
+        // band by band, from where their data lies.
+        struct TColour
+        {
+            int id;
+            int compression;
+            int64_t data, length;
+        };
+        std::vector<TColour> colours;
+        int64_t at = file.Pos();
         int channelIndex = -1;
         for (const TChannel& ch : r.channels) {
             ++channelIndex;
@@ -619,8 +690,11 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
             }
             if (!CallbackStep(progress, done++, totalChannels)) return false;
             uint16_t compression = 0;
-            if (ch.length < 2 || ch.length > Remain(end) || !CPSDUtil::Read16(file, compression))
+            if (ch.length < 2 || ch.length > dataEnd - at || !CPSDUtil::SeekTo(file, at) ||
+                !CPSDUtil::Read16(file, compression))
                 return false;
+            const int64_t start = at + 2;
+            at += ch.length;
             log.emplace_back();
             log.push_back("===============");
             Add("Channel: ", done - 1);
@@ -638,154 +712,167 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
             const bool isMask = ch.id == -2;
             const int64_t pw = isMask ? mw : rw, ph = isMask ? mh : rh;
             // Planes nothing is made of are passed over by their length.
-            const bool used = isMask ? (mw > 0 && mh > 0) : (!empty && ch.id >= -1 && ch.id <= 3);
-            if (!used) {
-                if (length && !file.Seek(length)) return false;
-                continue;
-            }
+            const bool used = isMask ? hasMask : (!empty && ch.id >= -1 && ch.id <= 3);
+            if (!used) continue;
             if (isMask && !RectAllowed(r.maskTop, r.maskLeft, r.maskBottom, r.maskRight)) return false;
             if (!SizeAllowed(pw, ph) || !DataCanFill(compression, length, pw, ph, bytes)) return false;
-            try {
-                data.resize(size_t(length));
-            } catch (const std::bad_alloc&) {
-                return false;
-            }
-            if (length && !file.Read(data.data(), length)) return false;
-            std::vector<uint16_t> table;
-            const uint8_t* packed = data.data();
-            size_t packedSize = data.size();
-            if (compression == 1) {
-                table.resize(size_t(ph));
-                for (int64_t i = 0; i < ph; ++i)
-                    table[size_t(i)] = uint16_t((data[size_t(i) * 2] << 8) | data[size_t(i) * 2 + 1]);
-                packed += ph * 2;
-                packedSize -= size_t(ph) * 2;
-            }
-            bool ok = false;
-            if (wide) {
-                if (!plane16.Resize(int(pw), int(ph)) || plane16.Width() != pw || plane16.Height() != ph)
-                    return false;
-                CImageLockPixelGuard<CImage16> lock(&plane16);
-                ok = compression == 0   ? CPSDUtil::UnPackRaw(packed, packedSize, plane16)
-                     : compression == 1 ? CPSDUtil::UnPackRLE(packed, packedSize, plane16, pw * ph, table, 0)
-                                        : CPSDUtil::UnPackZip(packed, packedSize, plane16, compression);
-            } else {
-                if (!plane8.Resize(int(pw), int(ph)) || plane8.Width() != pw || plane8.Height() != ph)
-                    return false;
-                CImageLockPixelGuard<CImage8> lock(&plane8);
-                ok = compression == 0   ? CPSDUtil::UnPackRaw(packed, packedSize, plane8)
-                     : compression == 1 ? CPSDUtil::UnPackRLE(packed, packedSize, plane8, pw * ph, table, 0)
-                                        : CPSDUtil::UnPackZip(packed, packedSize, plane8, compression);
-            }
-            if (!ok) return false;
-            CImageLockPixelGuard<CImage8> lock8(&plane8);
-            CImageLockPixelGuard<CImage16> lock16(&plane16);
-            if (isMask) {
-                CDovidLayer* layer = engine->FindLayerByID(r.layerId);
-                if (!layer) continue;
-                CDovidLayerMask* mask = layer->CreateMask();
-                if (!mask) continue;
-                CImageTile16& img = mask->img;
-                img.Fill(r.maskColor == 0 ? uint16_t(65535) : uint16_t(0));
-                CImageTileCacheGuard<CImageTile16> cache(&img);
-                TBpp16* line = img.CacheLine(0);
-                const int x0 = std::max(0, r.maskLeft), x1 = std::min<int>(img.width, int(r.maskLeft + mw));
-                for (int y = 0; y < ph && line && x1 > x0; ++y) {
-                    const int dy = r.maskTop + y;
-                    if (dy < 0 || dy >= img.height) continue;
-                    if (!img.CachePush(line, x0, dy, x1 - x0)) continue;
-                    for (int x = x0; x < x1; ++x) {
-                        const int sx = x - r.maskLeft;
-                        const uint16_t s =
-                            wide ? RowOf(plane16, y)[sx] : uint16_t(RowOf(plane8, y)[sx] * 257);
-                        line[x] = uint16_t(65535 - s);
-                    }
-                    img.CachePop(reinterpret_cast<unsigned char*>(line), x0, dy, x1 - x0);
-                }
-                img.Optimize();
-                mask->ResizeMipmap();
-                mask->OnUpdate();
-                layer->Prop().MaskLink = !(r.maskFlags & 1);
-                mask->Enabled = !(r.maskFlags & 2);
-                r.maskMade = true;
+            if (!isMask) {
+                colours.push_back({ch.id, compression, start, length});
                 continue;
             }
-            if (deep) {
-                if (colour == 1)
-                    CPSDUtil::GetChannel1T(work64, plane16);
-                else if (colour == 2)
-                    CPSDUtil::GetChannel2T(work64, plane16, ch.id);
-                else
-                    CPSDUtil::GetChannel4T(work64, plane16, ch.id);
-            } else if (colour == 1) {
-                wide ? CPSDUtil::GetChannel1T(work, plane16) : CPSDUtil::GetChannel1T(work, plane8);
-            } else if (colour == 2) {
-                wide ? CPSDUtil::GetChannel2T(work, plane16, ch.id)
-                     : CPSDUtil::GetChannel2T(work, plane8, ch.id);
-            } else if (cmyk) {
-                if (colour == 5 || colour == 4) CPSDUtil::GetChannel5T(work, alpha, plane8, ch.id);
-            } else {
-                wide ? CPSDUtil::GetChannel4T(work, plane16, ch.id)
-                     : CPSDUtil::GetChannel4T(work, plane8, ch.id);
+            CDovidLayer* layer = engine->FindLayerByID(r.layerId);
+            CDovidLayerMask* mask = layer ? layer->CreateMask() : nullptr;
+            if (!mask) continue;
+            CPSDChannelRows rows;
+            if (!rows.Begin(file, start, length, compression, int(pw), int(ph), bytes)) return false;
+            CImageTile16& img = mask->img;
+            img.Fill(r.maskColor == 0 ? uint16_t(65535) : uint16_t(0));
+            const int x0 = std::max(0, r.maskLeft), x1 = std::min<int>(img.width, int(r.maskLeft + mw));
+            bool ok = true;
+            {
+                CImageTileCacheGuard<CImageTile16> cache(&img);
+                TBpp16* line = img.CacheLine(0);
+                for (int64_t y0 = 0; ok && y0 < ph; y0 += kBand) {
+                    const int bh = int(std::min<int64_t>(kBand, ph - y0));
+                    if (wide ? !fit(plane16, pw, bh) : !fit(plane8, pw, bh)) return shortOf();
+                    ok = wide ? rows.Next(file, plane16) : rows.Next(file, plane8);
+                    CImageLockPixelGuard<CImage8> lock8(&plane8);
+                    CImageLockPixelGuard<CImage16> lock16(&plane16);
+                    for (int y = 0; ok && y < bh && line && x1 > x0; ++y) {
+                        const int64_t dy = r.maskTop + y0 + y;
+                        if (dy < 0 || dy >= img.height) continue;
+                        if (!img.CachePush(line, x0, int(dy), x1 - x0)) continue;
+                        for (int x = x0; x < x1; ++x) {
+                            const int sx = x - r.maskLeft;
+                            const uint16_t v =
+                                wide ? RowOf(plane16, y)[sx] : uint16_t(RowOf(plane8, y)[sx] * 257);
+                            line[x] = uint16_t(65535 - v);
+                        }
+                        img.CachePop(reinterpret_cast<unsigned char*>(line), x0, int(dy), x1 - x0);
+                    }
+                }
+                ok = ok && rows.Finish(file);
             }
+            if (!ok) {
+                // Nothing half-read stays: the layer is one of those said to be empty.
+                layer->RemoveMask();
+                return false;
+            }
+            img.Optimize();
+            mask->ResizeMipmap();
+            mask->OnUpdate();
+            layer->Prop().MaskLink = !(r.maskFlags & 1);
+            mask->Enabled = !(r.maskFlags & 2);
+            r.maskMade = true;
         }
+        // The mask plane is not needed past its record.
         if (!r.maskMade && (r.maskBlock || r.emptyMask)) PlainMask(engine, r);
         CDovidLayer* layer = engine->FindLayerByID(r.layerId);
-        if (!layer) continue;
-        layer->SetAlpha(r.opacity);
-        layer->SetClipping(r.clipping);
-        if (!drawn) continue;
-        const int px = r.left < 0 ? 0 : r.left, py = r.top < 0 ? 0 : r.top;
-        if (deep) {
-            if (colour == 3) {
-                for (int y = 0; y < int(rh); ++y) {
-                    TBpp64* row = work64.PixelAddressNC(0, y);
-                    for (int x = 0; x < int(rw); ++x)
-                        row[x].a = 65535;
-                }
-            }
-            layer->SetOffset(r.left < 0 ? r.left : 0, r.top < 0 ? r.top : 0);
-            CImageTile64& img = layer->Img64();
-            if (img.width < px + rw || img.height < py + rh) {
-                if (!SizeAllowed(px + rw, py + rh) || !img.Resize(int(px + rw), int(py + rh))) return false;
-            }
-            PlaceRows(img, work64, px, py);
-            img.Optimize();
-            layer->AdjustSize(width, height);
-            layer->OnUpdate();
-            layer->SetNeedHistUpdate(true);
+        if (!layer || !drawn) {
+            if (!CPSDUtil::SeekTo(file, at)) return false;
+            if (layer) layer->SetAlpha(r.opacity), layer->SetClipping(r.clipping);
             continue;
         }
-        if (cmyk) {
-            CImageLockPixelGuard<CImage8> lock(&alpha);
-            if (colour >= 4) CPSDMisc::CMYK2RGB_ICC(work, alpha, cmykTransform);
-        } else if (mode == 2 && colour <= 2) {
-            // Indexed records hold palette indices in their one colour channel.
-            for (int y = 0; y < int(rh); ++y) {
-                TBpp32* row = work.PixelAddressNC(0, y);
-                for (int x = 0; x < int(rw); ++x) {
-                    const uint8_t i = row[x].r;
-                    row[x] = TBpp32(palette[512 + i], palette[256 + i], palette[i], row[x].a);
-                }
-            }
-        } else if (colour == 3) {
-            for (int y = 0; y < int(rh); ++y) {
-                TBpp32* row = work.PixelAddressNC(0, y);
-                for (int x = 0; x < int(rw); ++x)
-                    row[x].a = 255;
-            }
+        layer->SetAlpha(r.opacity);
+        layer->SetClipping(r.clipping);
+        std::vector<std::unique_ptr<CPSDChannelRows>> readers;
+        for (const TColour& c : colours) {
+            readers.push_back(std::make_unique<CPSDChannelRows>());
+            if (!readers.back()->Begin(file, c.data, c.length, c.compression, int(rw), int(rh), bytes))
+                return false;
         }
+        const int px = r.left < 0 ? 0 : r.left, py = r.top < 0 ? 0 : r.top;
         layer->SetOffset(r.left < 0 ? r.left : 0, r.top < 0 ? r.top : 0);
-        CImageTile32& img = layer->Img32();
-        if (img.width < px + rw || img.height < py + rh) {
-            if (!SizeAllowed(px + rw, py + rh) || !img.Resize(int(px + rw), int(py + rh))) return false;
+        // 1 placed, 0 a plane could not be decoded (or the open was cancelled), -1 short of memory.
+        auto place = [&](auto& img, auto& band) -> int {
+            using TBand = std::remove_reference_t<decltype(band)>;
+            constexpr bool kDeep = std::is_same_v<TBand, CImage64>;
+            if (img.width < px + rw || img.height < py + rh) {
+                if (!SizeAllowed(px + rw, py + rh) || !img.Resize(int(px + rw), int(py + rh))) return -1;
+            }
+            for (int64_t y0 = 0; y0 < rh; y0 += kBand) {
+                const int bh = int(std::min<int64_t>(kBand, rh - y0));
+                if (!fit(band, rw, bh) || (cmyk && !fit(alpha, rw, bh)) ||
+                    (wide ? !fit(plane16, rw, bh) : !fit(plane8, rw, bh)))
+                    return -1;
+                CImageLockPixelGuard<TBand> bandLock(&band);
+                CImageLockPixelGuard<CImage8> alphaLock(&alpha);
+                band.Fill(typename std::remove_reference_t<decltype(*band.PixelAddressNC(0, 0))>());
+                if (cmyk) alpha.Fill(255);
+                for (size_t k = 0; k < colours.size(); ++k) {
+                    const int id = colours[k].id;
+                    if (wide ? !readers[k]->Next(file, plane16) : !readers[k]->Next(file, plane8)) return 0;
+                    CImageLockPixelGuard<CImage8> lock8(&plane8);
+                    CImageLockPixelGuard<CImage16> lock16(&plane16);
+                    if constexpr (kDeep) {
+                        if (colour == 1)
+                            CPSDUtil::GetChannel1T(band, plane16);
+                        else if (colour == 2)
+                            CPSDUtil::GetChannel2T(band, plane16, id);
+                        else
+                            CPSDUtil::GetChannel4T(band, plane16, id);
+                    } else if (colour == 1) {
+                        wide ? CPSDUtil::GetChannel1T(band, plane16) : CPSDUtil::GetChannel1T(band, plane8);
+                    } else if (colour == 2) {
+                        wide ? CPSDUtil::GetChannel2T(band, plane16, id)
+                             : CPSDUtil::GetChannel2T(band, plane8, id);
+                    } else if (cmyk) {
+                        if (colour == 5 || colour == 4) CPSDUtil::GetChannel5T(band, alpha, plane8, id);
+                    } else {
+                        wide ? CPSDUtil::GetChannel4T(band, plane16, id)
+                             : CPSDUtil::GetChannel4T(band, plane8, id);
+                    }
+                }
+                if constexpr (kDeep) {
+                    if (colour == 3)
+                        for (int y = 0; y < bh; ++y) {
+                            TBpp64* row = band.PixelAddressNC(0, y);
+                            for (int x = 0; x < int(rw); ++x)
+                                row[x].a = 65535;
+                        }
+                } else if (cmyk) {
+                    if (colour >= 4) CPSDMisc::CMYK2RGB_ICC(band, alpha, cmykTransform);
+                } else if (mode == 2 && colour <= 2) {
+                    // Indexed records hold palette indices in their one colour channel.
+                    for (int y = 0; y < bh; ++y) {
+                        TBpp32* row = band.PixelAddressNC(0, y);
+                        for (int x = 0; x < int(rw); ++x) {
+                            const uint8_t i = row[x].r;
+                            row[x] = TBpp32(palette[512 + i], palette[256 + i], palette[i], row[x].a);
+                        }
+                    }
+                } else if (colour == 3) {
+                    for (int y = 0; y < bh; ++y) {
+                        TBpp32* row = band.PixelAddressNC(0, y);
+                        for (int x = 0; x < int(rw); ++x)
+                            row[x].a = 255;
+                    }
+                }
+                PlaceRows(img, band, px, py + int(y0));
+                if (!CallbackStep(progress, done, totalChannels)) return 0;
+            }
+            for (const auto& reader : readers)
+                if (!reader->Finish(file)) return 0;
+            img.Optimize();
+            return 1;
+        };
+        const int placed = deep ? place(layer->Img64(), work64) : place(layer->Img32(), work);
+        if (placed != 1) {
+            // Nothing half-read stays in the layer: it is one of the layers said to be empty.
+            if (deep)
+                layer->Img64().Resize(layer->Img64().width, layer->Img64().height);
+            else
+                layer->Img32().Resize(layer->Img32().width, layer->Img32().height);
+            return placed < 0 ? shortOf() : false;
         }
-        PlaceRows(img, work, px, py);
-        img.Optimize();
+        const uint64_t held = deep ? HeldBytes(layer->Img64()) : HeldBytes(layer->Img32());
+        if (!budget.Take(held)) return shortOf();
         layer->AdjustSize(width, height);
         layer->OnUpdate();
         layer->SetNeedHistUpdate(true);
+        if (!CPSDUtil::SeekTo(file, at)) return false;
     }
+    budget.Give(recordWork);
     pixelsLostFrom = -1;
     return true;
 }
@@ -1042,22 +1129,14 @@ void COpenPSD::ApplyDivider(CDovidEngine* engine)
         const TRecord& r = records[size_t(i)];
         const int a = own[size_t(i)];
         if (a > 0 && a - 1 < int(nearest.size()) && nearest[size_t(a - 1)] >= 0)
-            if (CDovidLayer* l = layerOf(r)) l->SetParentID(records[size_t(nearest[size_t(a - 1)])].layerId);
+            if (CDovidLayer* l = layerOf(r))
+                if (const int parent = records[size_t(nearest[size_t(a - 1)])].layerId; parent >= 0)
+                    l->SetParentID(parent);
         if (isFolder(r.divider) && a >= 0) {
             if (a >= int(nearest.size())) nearest.resize(size_t(a) + 1, -1);
             nearest[size_t(a)] = i;
         }
     }
-    // The bounding dividers go, highest first; the caller makes a layer active once afterwards, which
-    // refreshes the tree's caches a single time.
-    std::vector<const CDovidLayer*> dividers;
-    for (const TRecord& r : records)
-        if (r.divider == 3)
-            if (const CDovidLayer* l = layerOf(r)) dividers.push_back(l);
-    if (dividers.empty()) return;
-    std::sort(dividers.begin(), dividers.end());
-    for (int i = table.Count() - 1; i >= 0; --i)
-        if (std::binary_search(dividers.begin(), dividers.end(), table.LayerAt(i))) table.DeleteLayerAt(i);
 }
 
 } // namespace vesk

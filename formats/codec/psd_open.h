@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/open_memory.h"
+#include "vesk/blend/blend_mode.h"
 #include "vesk/core/base.h"
 #include "vesk/core/file.h"
 #include "vesk/core/progress.h"
@@ -55,6 +57,17 @@ public:
     int ListedRecords() const { return listedRecords; }
     int ReadRecords() const { return int(records.size()); }
     const std::vector<std::wstring>& EmptiedLayers() const { return emptiedLayers; }
+    // Layer records of a sound file that found the document full (bounding dividers never take a place):
+    // the top ones, left out while every layer below them keeps its pixels.
+    int LayersLeftOut() const { return layersLeftOut; }
+
+    // Every record's work images and the pixels its layer keeps are taken from one memory budget, read
+    // when Open starts (or set here before it), before they are allocated. A file that needs more stops
+    // there: its document is not to be used, and it is not damaged.
+    void SetAvailableMemory(uint64_t bytes) { budget = COpenBudget(bytes), budgetSet = true; }
+    bool MemoryShort() const { return memoryShort; }
+    uint64_t MemoryNeeded() const { return budget.Needed(); }
+    uint64_t MemoryAvailable() const { return budget.Available(); }
 
 private:
     struct TChannel
@@ -75,6 +88,11 @@ private:
         bool maskBlock = false; // a mask record was read (its rectangle may be empty)
         bool emptyMask = false; // our own block of a mask that hides nothing, with its flags in maskFlags
         bool maskMade = false;
+        // What the record says of its layer, given to it once the record is known not to be a divider.
+        std::wstring name;
+        bool named = false;
+        TBlendMode mode = kBlendNormal;
+        bool protect = false, visible = true;
     };
 
     bool ReadHeader();
@@ -84,8 +102,11 @@ private:
     void ReadLayerAndMask_InfoSec(CDovidEngine* engine, TProgressCallback progress, int64_t end);
     bool ReadLayerChannelInfo(TRecord& r, int64_t end);
     bool ReadLayerMaskInfo(TRecord& r, int64_t end);
-    void ReadLayerName(CDovidLayer* layer, int64_t end);
-    void ReadLayerAdditional(CDovidLayer* layer, TRecord& r, int64_t end);
+    void ReadLayerName(TRecord& r, int64_t end);
+    void ReadLayerAdditional(TRecord& r, int64_t end);
+    // The record's layer, directly above the one made before it; none for a bounding divider or when the
+    // document is full (counted as left out).
+    void MakeLayer(CDovidEngine* engine, TRecord& r);
     bool ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback progress, int64_t end);
     // Whether the record's channel data lies within the file and every plane that will be decoded can be
     // filled from its bytes, looked at before anything of the record's size is allocated. Leaves the file
@@ -119,6 +140,10 @@ private:
     // The first record whose pixels were given up on, with every record above it; -1 when none was.
     int pixelsLostFrom = -1;
     std::vector<std::wstring> emptiedLayers;
+    int layersLeftOut = 0;
+    COpenBudget budget{0};
+    bool budgetSet = false;
+    bool memoryShort = false;
     int totalChannels = 0;
     void* cmykTransform = nullptr;
     std::vector<std::string> log;

@@ -476,6 +476,11 @@ std::wstring CPSDMisc::ShiftJISToWide(const char* bytes, size_t n)
 
 void CPSDMisc::SetLayerNameByUnicode(CDovidLayer& layer, const uint8_t* bytes, size_t n)
 {
+    layer.SetName(UnicodeToWide(bytes, n));
+}
+
+std::wstring CPSDMisc::UnicodeToWide(const uint8_t* bytes, size_t n)
+{
     std::wstring name;
     for (size_t i = 0; i + 1 < n; i += 2) {
         uint32_t u = (uint32_t(bytes[i]) << 8) | bytes[i + 1];
@@ -493,7 +498,7 @@ void CPSDMisc::SetLayerNameByUnicode(CDovidLayer& layer, const uint8_t* bytes, s
         if (u == 0) break; // a terminating zero some writers add
         name.push_back(wchar_t(u));
     }
-    layer.SetName(name);
+    return name;
 }
 
 void CPSDMisc::CMYK2RGB(TBpp32& p)
@@ -592,6 +597,183 @@ bool CPSDMisc::SeekImageData(CFileSeek& file, int compression, int channels, int
     const int64_t total = row * height * channels;
     if (total > end - file.Pos()) return false;
     return total == 0 || file.Seek(total);
+}
+
+CPSDChannelRows::~CPSDChannelRows()
+{
+    if (auto* z = static_cast<z_stream*>(zip)) {
+        inflateEnd(z);
+        delete z;
+    }
+}
+
+bool CPSDChannelRows::Begin(CFileSeek& file, int64_t data, int64_t length, int c, int w, int h, int b)
+{
+    compression = c, width = w, height = h, bytes = b;
+    rowBytes = int64_t(w) * b;
+    next = data, end = data + length;
+    if (c > 3 || length < 0 || w < 0 || h < 0 || zip) return false;
+    if (c == 1) {
+        if (2 * int64_t(h) > length || !CPSDUtil::SeekTo(file, data) ||
+            !CPSDUtil::ReadRLECounts(file, counts, h))
+            return false;
+        next += 2 * int64_t(h);
+        clean = h == 0;
+    } else if (c >= 2) {
+        auto* z = new z_stream{};
+        if (inflateInit(z) != Z_OK) {
+            delete z;
+            return false;
+        }
+        zip = z;
+    }
+    return true;
+}
+
+bool CPSDChannelRows::Refill(CFileSeek& file, size_t n)
+{
+    in.erase(in.begin(), in.begin() + std::ptrdiff_t(at));
+    at = 0;
+    const int64_t want = std::min<int64_t>(end - next, std::max<int64_t>(kChunk, int64_t(n - in.size())));
+    if (want > 0) {
+        const size_t old = in.size();
+        in.resize(old + size_t(want));
+        if (!CPSDUtil::SeekTo(file, next) || !file.Read(in.data() + old, want)) {
+            in.resize(old);
+            return false;
+        }
+        next += want;
+    }
+    return in.size() >= n;
+}
+
+bool CPSDChannelRows::Rows(CFileSeek& file, uint8_t* out, int rows)
+{
+    if (rows < 0 || row + rows > height) return false;
+    const int64_t n = rowBytes * rows;
+    if (compression == 0) {
+        if (n > end - next || !CPSDUtil::SeekTo(file, next) || (n && !file.Read(out, n))) return false;
+        next += n;
+        row += rows;
+        return true;
+    }
+    if (compression == 1) {
+        // The input window is topped up to a whole packet (at most 129 bytes) before each one, so the
+        // packets are read as from a plane held whole; only the data's end can cut one short.
+        constexpr size_t kPacket = 129;
+        const uint8_t* p = in.data() + at;
+        const uint8_t* e = in.data() + in.size();
+        for (int i = 0; i < rows; ++i, ++row) {
+            uint8_t* line = out + rowBytes * i;
+            const int64_t s = counts[size_t(row)];
+            int64_t col = 0, used = 0;
+            while (used < s) {
+                if (size_t(e - p) < kPacket) {
+                    at = size_t(p - in.data());
+                    Need(file, kPacket);
+                    p = in.data() + at;
+                    e = in.data() + in.size();
+                }
+                if (p >= e) return false;
+                const int8_t h = int8_t(*p++);
+                if (h >= 0) {
+                    const int64_t len = int64_t(h) + 1;
+                    if (col + len > rowBytes || e - p < len) return false;
+                    std::memcpy(line + col, p, size_t(len));
+                    p += len;
+                    col += len;
+                    used += len + 1;
+                } else if (h != -128) {
+                    const int64_t len = 1 - int64_t(h);
+                    if (col + len > rowBytes || p >= e) return false;
+                    std::memset(line + col, *p++, size_t(len));
+                    col += len;
+                    used += 2;
+                } else {
+                    used += 1;
+                }
+            }
+            if (col != rowBytes) return false;
+            clean = used == s;
+        }
+        at = size_t(p - in.data());
+        return true;
+    }
+    auto* z = static_cast<z_stream*>(zip);
+    z->next_out = out;
+    z->avail_out = uInt(n);
+    while (z->avail_out > 0) {
+        // zlib may still hold output of input it has taken: an empty input is offered too.
+        if (at == in.size()) Need(file, 1);
+        const size_t given = in.size() - at;
+        const uInt room = z->avail_out;
+        z->next_in = in.data() + at;
+        z->avail_in = uInt(given);
+        const int rc = inflate(z, Z_NO_FLUSH);
+        at = in.size() - z->avail_in;
+        if (rc == Z_STREAM_END) {
+            ended = true;
+            // A stream that ends before the plane does is short of it.
+            if (z->avail_out > 0) return false;
+            break;
+        }
+        if (rc != Z_OK || (given == 0 && z->avail_out == room)) return false;
+    }
+    row += rows;
+    return true;
+}
+
+bool CPSDChannelRows::Next(CFileSeek& file, CImage8& band)
+{
+    CImageLockPixelGuard<CImage8> lock(&band);
+    if (band.Width() != width || !Rows(file, RowOf(band, 0), band.Height())) return false;
+    if (compression == 3)
+        for (int y = 0; y < band.Height(); ++y) {
+            uint8_t* r = RowOf(band, y);
+            for (int x = 1; x < band.Width(); ++x)
+                r[x] = uint8_t(r[x] + r[x - 1]);
+        }
+    return true;
+}
+
+bool CPSDChannelRows::Next(CFileSeek& file, CImage16& band)
+{
+    CImageLockPixelGuard<CImage16> lock(&band);
+    if (band.Width() != width || !Rows(file, reinterpret_cast<uint8_t*>(RowOf(band, 0)), band.Height()))
+        return false;
+    SwapPlane(band);
+    if (compression == 3)
+        for (int y = 0; y < band.Height(); ++y) {
+            uint16_t* r = RowOf(band, y);
+            for (int x = 1; x < band.Width(); ++x)
+                r[x] = uint16_t(r[x] + r[x - 1]);
+        }
+    return true;
+}
+
+bool CPSDChannelRows::Finish(CFileSeek& file)
+{
+    if (row != height) return false;
+    if (compression == 0) return true;
+    if (compression == 1) return clean;
+    // The stream must end here: one more byte out of it is a plane too long.
+    auto* z = static_cast<z_stream*>(zip);
+    while (!ended) {
+        if (at == in.size()) Need(file, 1);
+        const size_t given = in.size() - at;
+        uint8_t spare = 0;
+        z->next_out = &spare;
+        z->avail_out = 1;
+        z->next_in = in.data() + at;
+        z->avail_in = uInt(given);
+        const int rc = inflate(z, Z_NO_FLUSH);
+        at = in.size() - z->avail_in;
+        if (z->avail_out == 0) return false;
+        if (rc == Z_STREAM_END) break;
+        if (rc != Z_OK || given == 0) return false;
+    }
+    ended = true;
+    return true;
 }
 
 } // namespace vesk

@@ -149,6 +149,49 @@ public:
     static bool PSDCanvas(const nstring& path, int& width, int& height, int& depth);
 };
 
+// One layer channel's samples read a band of rows at a time from where its data lies in the file, so that a
+// record costs a band of its rectangle while it is read instead of a plane of it: raw, PackBits (with the
+// row table) or zlib (with or without the row prediction) samples of 8 or 16 bits. The same rows and the
+// same failures as the whole-plane decoders: every row exactly full, the last PackBits row consuming
+// exactly its count, a zlib stream that ends exactly at the plane's end; data that ends early fails.
+class CPSDChannelRows
+{
+public:
+    // Bytes of input held at a time (and about what zlib's state takes besides).
+    static constexpr int64_t kChunk = int64_t(64) << 10;
+
+    CPSDChannelRows() = default;
+    ~CPSDChannelRows();
+    CPSDChannelRows(const CPSDChannelRows&) = delete;
+    CPSDChannelRows& operator=(const CPSDChannelRows&) = delete;
+
+    // data is the file position after the compression field, length the bytes from there; w and h the
+    // plane's size in samples. False for a compression above 3, or a row table that is not there.
+    bool Begin(CFileSeek& file, int64_t data, int64_t length, int compression, int w, int h, int bytes);
+    // The next band.Height() rows into the band (band.Width() == w; native samples).
+    bool Next(CFileSeek& file, CImage8& band);
+    bool Next(CFileSeek& file, CImage16& band);
+    // After the last row: whether the data ended where the plane did.
+    bool Finish(CFileSeek& file);
+
+private:
+    bool Rows(CFileSeek& file, uint8_t* out, int rows);
+    // At least n unread input bytes in the buffer, refilled from the file; false where the data ends first.
+    // Asked once a packet: the refill stays out of line.
+    bool Need(CFileSeek& file, size_t n) { return in.size() - at >= n || Refill(file, n); }
+    bool Refill(CFileSeek& file, size_t n);
+
+    int compression = 0, width = 0, height = 0, bytes = 1;
+    int64_t rowBytes = 0;
+    int row = 0;
+    int64_t next = 0, end = 0; // the file position of the next unread input byte and the data's end
+    std::vector<uint16_t> counts;
+    bool clean = true, ended = false;
+    std::vector<uint8_t> in;
+    size_t at = 0; // the next unread byte of in
+    void* zip = nullptr;
+};
+
 template <class F> int64_t CPSDUtil::WriteRows(CFileSeek& file, int w, int h, bool compress, F&& fetch)
 {
     if (w <= 0 || h <= 0) return 0;

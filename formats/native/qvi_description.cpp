@@ -250,6 +250,7 @@ void WriteQVIDescription(const CQVIDocumentDesc& d, TiXmlDocument& xml)
     SetInt(*root, "bgColorR", d.bgR);
     SetInt(*root, "bgColorG", d.bgG);
     SetInt(*root, "bgColorB", d.bgB);
+    SetBool(*root, "channel16", d.channel16);
 
     TiXmlElement* created = AddChild(*root, "CreateTime");
     SetInt(*created, "time", d.createTime);
@@ -331,6 +332,8 @@ bool ReadQVIDescription(const TiXmlDocument& xml, CQVIDocumentDesc& desc, std::s
         channel("bgColorR", d.bgR, d.hasBgR);
         channel("bgColorG", d.bgG, d.hasBgG);
         channel("bgColorB", d.bgB, d.hasBgB);
+        d.hasChannel16 = a.Present("channel16");
+        d.channel16 = a.Bool("channel16", false);
     }
     if (const TiXmlElement* e = root->FirstChildElement("CreateTime")) {
         CAttrs a(*e, w);

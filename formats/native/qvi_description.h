@@ -72,6 +72,10 @@ struct CQVIDocumentDesc
     // Background colour; alpha is never stored. Each channel read only when present and not empty.
     uint8_t bgR = 255, bgG = 255, bgB = 255;
     bool hasBgR = true, hasBgG = true, hasBgB = true;
+    // The document's layer channel: 16 bits per channel when true. Files written before it was stored lack
+    // it, and the reader then takes the depth from the layers.
+    bool hasChannel16 = true;
+    bool channel16 = false;
 
     // "CreateTime" and "UpdateTime": seconds since 1970 UTC; rev is the revision counter.
     bool hasCreateTime = false;

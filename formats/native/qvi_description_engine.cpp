@@ -37,6 +37,8 @@ void DescribeDocumentSettings(const CDovidEngine& engine, CQVIDocumentDesc& d)
     const TBpp32 bg = engine.BackgroundColor();
     d.bgR = bg.r, d.bgG = bg.g, d.bgB = bg.b;
     d.hasBgR = d.hasBgG = d.hasBgB = true;
+    d.hasChannel16 = true;
+    d.channel16 = engine.LC16();
     d.hasCreateTime = true;
     d.createTime = int32_t(std::min<uint64_t>(engine.CreateTime(), INT32_MAX));
     d.rev = int32_t(std::min<uint64_t>(engine.Rev(), INT32_MAX));
@@ -89,6 +91,7 @@ void ApplyDocumentSettings(const CQVIDocumentDesc& d, CDovidEngine& engine)
     if (d.hasBgG) bg.g = d.bgG;
     if (d.hasBgB) bg.b = d.bgB;
     engine.SetBackgroundColor(bg);
+    if (d.hasChannel16) engine.SetLC(d.channel16 ? kLayerChannel16 : kLayerChannel8);
     if (d.hasCreateTime) engine.SetCreateTime(uint64_t(std::max<int32_t>(d.createTime, 0)));
     if (d.hasUpdateTime) engine.SetRev(uint64_t(std::max(d.rev, 0)));
     engine.snaps = d.snaps;

@@ -9,6 +9,7 @@
 #include "engine/base/perf_counter.h"
 #include "engine/layer/layer.h"
 #include "engine/stroke/stroke_engine.h"
+#include "formats/native/open_meter.h"
 #include "formats/native/qvi_attrs_internal.h"
 #include "formats/native/qvi_file.h"
 #include "formats/resource/brush_xml.h"
@@ -347,6 +348,11 @@ bool OpenQVILayerMask(CDovidLayer* layer, TiXmlElement* layerElement, CPackerDec
     CEntry entry(container, bin, CDovidFileQVI::MaxPixelEntryBytes(w, h, 16, binType));
     if (entry.damaged) reject.Fail("LayerMask", "the mask entry \"" + bin + "\" is damaged");
     if (entry.found) {
+        // Within an open, the tiles the entry declares are counted against its budget before any is made.
+        if (CBudgetMeter* meter = NOpenMeterOfThread())
+            meter->TakeTiles(binType == CDovidFileQVI::kBinTiles ? NDeclaredTiles(entry.data, entry.length)
+                                                                 : NTilesOf(w, h),
+                             16);
         std::string error;
         bool decoded = true;
         {

@@ -11,12 +11,14 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
 #include <tinyxml.h>
 
 #include "engine/base/dovid.h"
+#include "engine/base/open_memory.h"
 #include "engine/base/perf_counter.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_cms.h"
@@ -24,6 +26,7 @@
 #include "engine/document/layer_table.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_visit.h"
+#include "formats/native/open_meter.h"
 #include "formats/native/qvi_comic_guide.h"
 #include "formats/native/qvi_description_engine.h"
 #include "formats/native/qvi_element_hooks.h"
@@ -260,8 +263,8 @@ class COpen
 {
 public:
     COpen(CDovidEngine& engine, TCompanion& companion, CFontList* fonts, CQVIOpenInfo& info,
-          TProgressCallback callback)
-        : engine(engine), companion(companion), fonts(fonts), info(info), callback(callback)
+          TProgressCallback callback, CBudgetMeter& meter)
+        : engine(engine), companion(companion), fonts(fonts), info(info), callback(callback), meter(meter)
     {
     }
 
@@ -286,6 +289,7 @@ private:
     CFontList* fonts;
     CQVIOpenInfo& info;
     TProgressCallback callback;
+    CBudgetMeter& meter;
     int baseID = 1;
     CDovidLayer* lastAdded = nullptr;
     // The ids of each layer this open made, as the file gave them, and whether they fit.
@@ -309,7 +313,9 @@ void COpen::Layers(TiXmlElement* layers)
         CallbackStep(callback, i, count);
         const uint64_t start = NTick();
         const std::wstring name = utf8_to_unicode(Attribute(e, "name"));
-        if (Layer(*e, i)) info.loadTimes.emplace_back(int64_t(NTick() - start), name);
+        const bool made = Layer(*e, i);
+        meter.Charge();
+        if (made) info.loadTimes.emplace_back(int64_t(NTick() - start), name);
     }
 }
 
@@ -425,8 +431,12 @@ void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d,
         info.missingLayers.push_back(d.prop.Name);
         return;
     }
-    if (info.updateLayers) layer.Resize(d.width, d.height);
     const bool tiles = d.binType == CDovidFileQVI::kBinTiles;
+    // The painted tiles the entry declares are counted before a single one is made; a row layout fills the
+    // whole image.
+    meter.TakeTiles(tiles ? NDeclaredTiles(payload.get(), length) : NTilesOf(d.width, d.height),
+                    EntryDepth(d.prop.Type));
+    if (info.updateLayers) layer.Resize(d.width, d.height);
     CDovidFileQVI::TTilePlaced placed;
     if (fed && tiles) *fed = FeedOwnPyramid(layer, d.prop.Type, &placed);
     std::string error;
@@ -580,7 +590,12 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
             "the description names the pixel entry \"" + repeated.substr(0, 64) + "\" more than once";
         return false;
     }
-    COpen open(*engine, companion, fonts, *info, callback);
+    std::optional<COpenBudget> ownBudget;
+    if (!info->budget) ownBudget.emplace();
+    COpenBudget& budget = info->budget ? *info->budget : *ownBudget;
+    CBudgetMeter meter(budget);
+    const TOpenMeterScope meterScope(meter);
+    COpen open(*engine, companion, fonts, *info, callback, meter);
     open.SetBaseID(engine->NextLayerID());
     int32_t active = 0;
     try {
@@ -596,6 +611,7 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
                 if (QVIElementHooks().openComicGuide)
                     QVIElementHooks().openComicGuide(engine->comicGuide, guide, &info->warnings);
         }
+        meter.Charge();
         for (std::string& w : desc.warnings)
             info->warnings.push_back(std::move(w));
         if (TiXmlElement* layers = root->FirstChildElement("Layers")) {
@@ -604,12 +620,21 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
             open.FinishIDs();
         }
     } catch (const std::exception& e) {
-        // Memory ran out (or a part refused) half-way: no half-built document is left behind.
+        // Memory ran out (or a part refused, or the budget) half-way: no half-built document is left behind.
+        info->memoryRefused = budget.Refused();
         info->error = std::string("the document could not be built: ") + e.what();
         if (!keepSettings) engine->Initialize(std::max(desc.width, 1), std::max(desc.height, 1), kLayer32Bpp);
         return false;
     }
 
+    // A file that does not say its depth was written before the depth was kept; a 16-bit document then held
+    // 16-bit layers, and a new layer of the reopened document must match them.
+    if (!keepSettings && !desc.hasChannel16) {
+        bool deep = false;
+        for (int i = 0; i < engine->LayerCount() && !deep; ++i)
+            deep = engine->LayerAt(i)->LC16();
+        engine->SetLC(deep ? kLayerChannel16 : kLayerChannel8);
+    }
     if (engine->LayerCount() == 0) engine->AddLayer32(false, false);
     if (info->addLayers && open.LastAddedID() != -1) active = engine->FindLayerIndexByID(open.LastAddedID());
     engine->SanitizeLayerID();

@@ -10,6 +10,8 @@
 
 namespace vesk {
 
+class COpenBudget;
+
 // Largest layer id taken from a file. Ids beyond it (and negative ones) are given fresh ones by the open, so
 // that the id sums of the add mode and the next free id always fit an int.
 constexpr int kQVIMaxLayerID = 1 << 24;
@@ -40,6 +42,12 @@ public:
     int32_t loadImage = 1;
     // -1: every layer gets its pixels; otherwise only the "Layer" element at this position.
     int32_t targetLayer = -1;
+
+    // What the open may allocate: each layer is counted against it as it is built (its painted tiles, as
+    // the file declares them, before they are decoded), and an open that would pass it fails with
+    // memoryRefused set and nothing of the file in the document. Null: a budget of what is free now.
+    COpenBudget* budget = nullptr;
+    bool memoryRefused = false;
 
     // Milliseconds spent on each "Layer" element that made or found a layer, with the layer's name.
     std::vector<std::pair<int64_t, std::wstring>> loadTimes;

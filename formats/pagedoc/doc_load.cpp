@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_visit.h"
+#include "formats/native/open_meter.h"
 #include "formats/native/qvi_layer_elements.h"
 #include "formats/native/qvi_open_info.h"
 #include "formats/pagedoc/doc_vector.h"
@@ -774,9 +776,12 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
 {
     const auto* list = layers ? layers->layers() : nullptr;
     const uint32_t n = list ? list->size() : 0;
-    if (n > kPXVMaxLayers) throw FException("too many layers", 2);
+    std::optional<COpenBudget> ownBudget;
+    COpenBudget* budget = info.openInfo ? info.openInfo->budget : nullptr;
+    if (!budget) budget = &ownBudget.emplace();
+    CBudgetMeter meter(*budget);
     auto progress = std::make_shared<TLoaderProgress>();
-    progress->total = int32_t(20 * n);
+    progress->total = int32_t(std::min<uint64_t>(uint64_t(20) * n, INT32_MAX / 2));
     progress->callback = info.progress;
     CallbackStep(info.progress, 0, progress->total);
     const std::function<void(int)> layerProgress = PostProgress(progress);
@@ -803,12 +808,21 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
             progress->Add(20);
             continue;
         }
+        // An entry of a kind that makes a layer, once the document is full, is counted and said, as the
+        // other documents' opens do; the rest of the list is still walked to count them all.
+        if (kind <= kPXVLayerAdjust && engine->LayerCount() >= int(kPXVMaxLayers)) {
+            if (info.openInfo) ++info.openInfo->layersLeftOut;
+            progress->Add(20);
+            continue;
+        }
         if (info.addMode) {
             info.lastLayerId = FileLayerID(entry->id(), info);
             lastFileID = entry->id();
         }
         const LayersLoadInfo settings = info;
         try {
+            // What the layers before took (their loading runs on beside), before this one is made.
+            meter.Charge();
             switch (kind) {
             case kPXVLayer64:
             case kPXVLayer32:
@@ -938,6 +952,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
         } catch (const std::exception& e) {
             error = AsFException(e);
             failed = true;
+            if (info.openInfo && budget->Refused()) info.openInfo->memoryRefused = true;
         }
     }
 

@@ -31,8 +31,10 @@ class CDovidEngine;
 class CDovidLayer;
 class CFontList;
 
-// Most layers a description may list (the document's own limit).
+// Most layers a document takes from a description; the entries beyond are counted, not loaded.
 constexpr uint32_t kPXVMaxLayers = 1024;
+
+class COpenBudget;
 
 // What an open found; the caller creates it and reads it afterwards.
 struct PXVOpenInfo
@@ -43,6 +45,12 @@ struct PXVOpenInfo
     // refuses, a tile group that does not decode, a vector object whose pixels could not be read. The caller
     // tells the user. Filled from the pool's threads under mutex, so in no fixed order.
     std::vector<std::wstring> missingLayers;
+    // Entries that would have made a layer, left out because the document held as many layers as it can.
+    int32_t layersLeftOut = 0;
+    // What the open may allocate, counted before each layer is made (null: what is free now); an open that
+    // would pass it fails with memoryRefused set.
+    COpenBudget* budget = nullptr;
+    bool memoryRefused = false;
     // Milliseconds from a layer's creation to the end of its loading, in completion order, with names.
     std::vector<int64_t> loadTimes;
     std::vector<std::wstring> loadTimeNames;
@@ -68,8 +76,10 @@ struct LayersLoadInfo
     int32_t lastLayerId = -1;
 };
 
-// Creates and loads every entry of layers; returns once every layer has finished. FException (the failure
-// of greatest code) when any layer failed; the layers made so far stay in the engine.
+// Creates and loads every entry of layers while the document has room (the rest are counted in
+// openInfo.layersLeftOut); returns once every layer has finished. FException (the failure of greatest code)
+// when any layer failed or the budget (openInfo.budget, else what is free) ran out before a layer; the
+// layers made so far stay in the engine.
 void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                         pxvpack::PXVPackerDecode& decoder, LayersLoadInfo& info);
 

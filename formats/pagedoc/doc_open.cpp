@@ -84,14 +84,13 @@ bool CanvasWithinLimit(int64_t w, int64_t h)
 }
 
 // Whether the loader would refuse the layer list for something the description and the store's tables
-// tell: too many entries, a stream missing from a list of several, a pixel stream whose pages cannot all
-// be read (found while the layer loads, that fails the open after the engine was changed), a vector object
-// it cannot use. Entries the loader skips are not looked at. dpi is the document's once the layers are in.
+// tell: a stream missing from a list of several, a pixel stream whose pages cannot all be read (found
+// while the layer loads, that fails the open after the engine was changed), a vector object it cannot use.
+// Entries the loader skips are not looked at. dpi is the document's once the layers are in.
 bool LayersAcceptable(const pxvinfo::Layers* layers, pagestore::ReadablePageStore& store, int dpi)
 {
     const auto* list = layers ? layers->layers() : nullptr;
     if (!list) return true;
-    if (list->size() > kPXVMaxLayers) return false;
     for (const pxvinfo::Layer* entry : *list) {
         if (!CanvasWithinLimit(entry->width(), entry->height())) continue;
         const uint8_t kind = entry->kind();

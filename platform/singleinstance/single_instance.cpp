@@ -51,14 +51,21 @@ std::string Sanitised(const std::string& text)
     return out;
 }
 
-bool PeerIsThisUser(int fd)
+// The process on the other end of fd when it runs as this user; 0 when it does not or cannot be told.
+pid_t PeerOfThisUser(int fd)
 {
     struct ucred peer
     {
     };
     socklen_t size = sizeof peer;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
-           peer.uid == ::geteuid();
+    const bool ours = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+                      peer.uid == ::geteuid();
+    return ours && peer.pid > 0 ? peer.pid : 0;
+}
+
+bool PeerIsThisUser(int fd)
+{
+    return PeerOfThisUser(fd) != 0;
 }
 
 bool SendAll(int fd, const std::string& bytes)
@@ -103,7 +110,7 @@ bool SocketAddress(const std::string& path, sockaddr_un& address)
 enum class THandOver { Done, NotListening, Refused };
 
 THandOver HandOver(const std::string& socketPath, const std::string& request, TClock::time_point deadline,
-                   std::string& reason)
+                   std::string& reason, pid_t& primary)
 {
     sockaddr_un address;
     if (!SocketAddress(socketPath, address)) return THandOver::Refused;
@@ -111,7 +118,8 @@ THandOver HandOver(const std::string& socketPath, const std::string& request, TC
     if (fd < 0) return THandOver::NotListening;
     THandOver result = THandOver::NotListening;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        if (!PeerIsThisUser(fd)) {
+        primary = PeerOfThisUser(fd);
+        if (primary == 0) {
             reason = "the program answering on " + socketPath + " runs as another user";
             result = THandOver::Refused;
         } else if (SendAll(fd, request) && ::shutdown(fd, SHUT_WR) == 0) {
@@ -150,6 +158,7 @@ CSingleInstance::TRole CSingleInstance::Start(const std::string& folder, const s
 {
     Stop();
     mReason.clear();
+    mPrimaryPid = 0;
     if (folder.empty() || key.empty()) {
         mReason = folder.empty() ? "no private runtime folder" : "no shared display";
         return TRole::Alone;
@@ -192,7 +201,7 @@ CSingleInstance::TRole CSingleInstance::Start(const std::string& folder, const s
             return TRole::Alone;
         }
         // The primary runs; between its election and its listening the socket may not answer yet.
-        const THandOver result = HandOver(mSocketPath, request, deadline, mReason);
+        const THandOver result = HandOver(mSocketPath, request, deadline, mReason, mPrimaryPid);
         if (result != THandOver::NotListening || MsLeft(deadline) == 0) {
             ::close(lockFd);
             if (result == THandOver::Done) return TRole::HandedOver;

@@ -61,6 +61,8 @@ public:
     // Why the last Start ran alone, for the log.
     const std::string& Reason() const { return mReason; }
     const std::string& SocketPath() const { return mSocketPath; }
+    // The process that took the files of the last Start that handed over.
+    int PrimaryPid() const { return mPrimaryPid; }
 
 private:
     void ServeLoop();
@@ -68,6 +70,7 @@ private:
 
     std::string mSocketPath;
     std::string mReason;
+    int mPrimaryPid = 0;
     int mLockFd = -1;
     int mListenFd = -1;
     int mWakeFds[2] = {-1, -1};

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/base/open_memory.h"
 #include "tests/fuzz/fuzz_scratch.h"
 #include "vesk/core/string_convert.h"
 
@@ -55,6 +56,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     if (frames[1] < frames[0]) __builtin_trap();
+    // As File > Open loads it: each frame handed over without a copy, within a budget to which every byte
+    // taken is given back.
+    {
+        vesk::COpenBudget budget(uint64_t(64) << 20);
+        vesk::CApngDecoder decoder;
+        decoder.SetStreaming(true);
+        decoder.SetBudget(&budget);
+        int sunk = 0;
+        decoder.SetFrameSink(
+            [&sunk](const vesk::CImage32&) { return ++sunk < 4 * vesk::CApngDecoder::kMaxFrames; });
+        if (decoder.Open(name))
+            while (decoder.Decode(nullptr, nullptr, nullptr, nullptr, nullptr)) {
+            }
+        decoder.Release();
+        if (budget.Used() != 0) __builtin_trap();
+    }
     vesk::CApngDecoder::TotalSec(name);
     int w = 0, h = 0, n = 0, plays = 0;
     vesk::CApngDecoder::IsAPNG(name, &w, &h, &n, &plays);

@@ -12,6 +12,7 @@
 #include "formats/pagestore/page_stream.h"
 #include "formats/pagestore/schema.h"
 #include "tests/engine/base/tiff_fixture.h"
+#include "tests/formats/codec/picture_fixture.h"
 #include "tests/kfl/package/zip_support.h"
 #include "vesk/core/file.h"
 #include "vesk/core/packer.h"
@@ -259,6 +260,7 @@ int main(int argc, char** argv)
         d.width = 640;
         d.height = 480;
         d.dpi = 350;
+        d.channel16 = true;
         d.hasComicGuide = true;
         d.profiles = {{"rgb", "icc_rgb"}};
         vesk::CSnapData curve;
@@ -426,6 +428,40 @@ int main(int argc, char** argv)
         ok = encoder.Add(image, vesk::NRECT(2, 3, 4, 2), 2) && ok;
         ok = encoder.Add(image, vesk::NRECT(0, 0, 12, 9), 1) && ok;
         ok = encoder.Close() && ok;
+    }
+
+    // JPEG, GIF and WebP for the picture-open road's band readers: whole files from the libraries'
+    // writers, and the crafted ones the tests open (many scans, a scan cut short, a size its data cannot
+    // fill, LZW that ends early or holds only clear codes, an animation's large canvas).
+    {
+        using namespace vesk_picture_test;
+        const auto save = [&ok](const std::string& path, const TBytes& bytes) {
+            ok = WriteText(path, std::string(bytes.begin(), bytes.end())) && ok;
+        };
+        const auto ramp = [](int x, int y) { return uint8_t(x * 9 + y * 5); };
+        const std::string jpeg = Folder(root, "fuzz_jpeg_bands");
+        const TBytes colour = Jpeg(40, 24, 3, false, ramp);
+        const TBytes progressive = Jpeg(40, 24, 3, true, ramp);
+        save(jpeg + "/baseline.jpg", colour);
+        save(jpeg + "/grey.jpg", Jpeg(17, 9, 1, false, ramp));
+        save(jpeg + "/progressive.jpg", progressive);
+        save(jpeg + "/many_scans.jpg", ManyScans(progressive, 40));
+        save(jpeg + "/scan_cut.jpg", JpegScanCut(colour, 30));
+        save(jpeg + "/declares_more.jpg", JpegDeclaring(colour, 900, 700));
+        const std::string gif = Folder(root, "fuzz_gif_bands");
+        save(gif + "/whole.gif", GifOf(6, 5, 1, 1, 4, 3, LiteralPixels(12, 2)));
+        save(gif + "/interlaced.gif", GifOf(6, 9, 0, 0, 6, 9, LiteralPixels(54, 3), true));
+        save(gif + "/ends_early.gif", GifOf(16, 8, 0, 0, 16, 8, LiteralPixels(20, 1, false)));
+        CLzwBits clears;
+        for (int i = 0; i < 300; ++i)
+            clears.Code(4, 3);
+        save(gif + "/clear_codes.gif", GifOf(16, 8, 0, 0, 16, 8, clears));
+        const std::string webp = Folder(root, "fuzz_webp_bands");
+        const TBytes still =
+            WebpLossless(9, 7, [](int x, int y) { return 0x80000000u | uint32_t(x * 40 + y); });
+        save(webp + "/still.webp", still);
+        save(webp + "/cut.webp", TBytes(still.begin(), still.end() - 6));
+        save(webp + "/animation.webp", WebpAnimation(30, 20, {{still, 4, 2, 9, 7}, {still, 0, 0, 9, 7}}));
     }
 
     // Filter packages from the small zip writer: a whole package (script, strings, thumbnail, an image in

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The ./dev script as a newcomer meets it: help is printed (never taken as a test or benchmark filter), an
 # unknown command prints the usage and fails, and a user without root or sudo is told which packages to
-# install instead of meeting "sudo: command not found". Usage: dev_script.sh [ROOT]
+# install instead of meeting "sudo: command not found" or sudo's refusal. Usage: dev_script.sh [ROOT]
 set -uo pipefail
 
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
@@ -50,5 +50,26 @@ rc=$?
 [ $rc -eq 1 ] && grep -q 'apt-get install --no-install-recommends kv-no-such-package' <<<"$out" &&
     ! grep -q 'command not found' <<<"$out"
 check "without sudo ./dev names the missing packages and the command (status $rc): $out" $?
+
+# sudo is there but refuses this user (no rights, no terminal to ask a password at): the same naming road,
+# never sudo's own refusal as the last word. sudo is a function too, answering as a refusing sudo does.
+sudo() {
+    echo "sudo: a password is required" >&2
+    return 1
+}
+export -f sudo
+out="$(cd "$scratch" && timeout 20 env PATH="$scratch/bin" "$scratch/bin/bash" ./dev run </dev/null 2>&1)"
+rc=$?
+[ $rc -eq 1 ] && grep -q 'apt-get install --no-install-recommends kv-no-such-package' <<<"$out" &&
+    ! grep -q 'installing:' <<<"$out"
+check "with a sudo that refuses ./dev names the missing packages and the command (status $rc): $out" $?
+
+# A sudo that lets the user in is used for the install.
+sudo() { return 0; }
+export -f sudo
+out="$(cd "$scratch" && timeout 20 env PATH="$scratch/bin" "$scratch/bin/bash" ./dev run </dev/null 2>&1)"
+grep -q 'installing: kv-no-such-package' <<<"$out" && ! grep -q 'install them as root' <<<"$out"
+check "with a sudo that lets the user in ./dev installs through it: $out" $?
+unset -f sudo
 [ $fail -eq 0 ] && echo "dev script: all checks passed"
 exit $fail

@@ -43,7 +43,11 @@ head -c 64 "$root/docs/doc.qvp" >"$damaged"
 export HOME="$root/home" XDG_CACHE_HOME="$root/cache" XDG_CONFIG_HOME="$root/config"
 export XDG_DATA_HOME="$root/data" XDG_DATA_DIRS="$prefix/share:/usr/share" PATH="$prefix/bin:$PATH"
 mkdir -p "$HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
-update-mime-database "$prefix/share/mime" || fail "update-mime-database failed"
+# The install alone makes the types known: a file browser asks for thumbnails of known types only.
+for t in qvp qvz; do
+    [ -f "$prefix/share/mime/application/x-kestvormel-$t.xml" ] ||
+        fail "the thumbnailer's install left application/x-kestvormel-$t out of the MIME database"
+done
 
 # A file's URI as the file browser has it from GIO.
 uri() { gio info "$1" | sed -n 's/^uri: //p'; }

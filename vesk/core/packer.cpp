@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include <unistd.h>
 #include <zlib.h>
@@ -21,6 +22,21 @@ namespace {
 // deflate cannot shrink data by more than about 1032:1, so a larger claimed raw size is damage.
 constexpr int64_t kMaxInflateRatio = 1032;
 constexpr int64_t kCopyBlock = 65536;
+
+std::atomic<int64_t> gHeadersRead{0};
+
+uint64_t NameHash(const char* name)
+{
+    return std::hash<std::string_view>{}(std::string_view(name));
+}
+
+// A header the walk may pass: its magic, a terminated name and a payload within the remaining bytes
+// (remaining counted from the header's first byte). Anything else is where the container ends.
+bool WalkStepSound(const TPackerHeader& h, int64_t remaining)
+{
+    return h.magic == kPackerMagic && std::memchr(h.name, 0, sizeof h.name) && h.storedSize >= 0 &&
+           h.storedSize <= remaining - kPackerHeaderSize;
+}
 
 bool NameFits(const char* name)
 {
@@ -157,8 +173,29 @@ bool CPackerEncode::Save()
 
 bool CPackerDecode::Open(const nstring& path)
 {
+    ResetIndex();
     length_ = GetFileSize(path);
     return seek.OpenRead(path);
+}
+
+int64_t CPackerDecode::HeadersRead()
+{
+    return gHeadersRead.load(std::memory_order_relaxed);
+}
+
+void CPackerDecode::SetOffset(int64_t offset)
+{
+    if (offset != offset_) ResetIndex();
+    offset_ = offset;
+}
+
+void CPackerDecode::ResetIndex()
+{
+    indexed_.clear();
+    byHash_.clear();
+    walkedTo_ = -1;
+    walkEnd_ = -1;
+    walkEnded_ = false;
 }
 
 bool CPackerDecode::Rewind()
@@ -167,7 +204,7 @@ bool CPackerDecode::Rewind()
     return offset_ == 0 || seek.Seek(offset_);
 }
 
-bool CPackerDecode::Find(const char* name, TPackerHeader& header)
+bool CPackerDecode::Walk(const char* name, TPackerHeader& header)
 {
     FILE* f = seek.File();
     if (!f || !name) return false;
@@ -175,16 +212,92 @@ bool CPackerDecode::Find(const char* name, TPackerHeader& header)
         int64_t remaining = length_ - int64_t(ftello(f));
         if (remaining < kPackerHeaderSize) return false;
         TPackerHeader h;
-        if (!seek.Read(&h, sizeof h) || h.magic != kPackerMagic) return false;
-        if (!std::memchr(h.name, 0, sizeof h.name) || h.storedSize < 0 ||
-            h.storedSize > remaining - kPackerHeaderSize)
-            return false;
+        gHeadersRead.fetch_add(1, std::memory_order_relaxed);
+        if (!seek.Read(&h, sizeof h) || !WalkStepSound(h, remaining)) return false;
         if (std::strcmp(h.name, name) == 0) {
             header = h;
             return true;
         }
         if (h.storedSize > 0 && !seek.Seek(h.storedSize)) return false;
     }
+}
+
+bool CPackerDecode::ReadHeaderAt(int64_t at, TPackerHeader& header)
+{
+    FILE* f = seek.File();
+    if (!f || at < 0 || length_ - at < kPackerHeaderSize) return false;
+    const int64_t here = int64_t(ftello(f));
+    if (here < 0 || (here != at && !seek.Seek(at - here))) return false;
+    gHeadersRead.fetch_add(1, std::memory_order_relaxed);
+    return seek.Read(&header, sizeof header);
+}
+
+bool CPackerDecode::IndexNext(TPackerHeader& h)
+{
+    if (walkEnded_) return false;
+    // The index counts entries in 32 bits; a container of more (past 500 GiB) is not walked further.
+    const bool room = indexed_.size() < kNoEntry && length_ - walkedTo_ >= kPackerHeaderSize;
+    if (!room || !ReadHeaderAt(walkedTo_, h) || !WalkStepSound(h, length_ - walkedTo_)) {
+        walkEnded_ = true;
+        // Where a walk that met this end leaves the file (at the end, or after what it could read of the
+        // last header), so that a GetHeader going on from there answers as before.
+        FILE* f = seek.File();
+        walkEnd_ = !room ? walkedTo_ : f ? int64_t(ftello(f)) : -1;
+        return false;
+    }
+    const auto index = uint32_t(indexed_.size());
+    indexed_.push_back({walkedTo_, kNoEntry});
+    const auto [chain, fresh] = byHash_.try_emplace(NameHash(h.name), TChain{index, index});
+    if (!fresh) {
+        indexed_[chain->second.last].nextSameHash = index;
+        chain->second.last = index;
+    }
+    walkedTo_ += kPackerHeaderSize + int64_t(h.storedSize);
+    return true;
+}
+
+bool CPackerDecode::Find(const char* name, TPackerHeader& header)
+{
+    FILE* f = seek.File();
+    if (!f || !name) return false;
+    if (walkEachLookup.load(std::memory_order_relaxed)) return Walk(name, header);
+    if (walkedTo_ < 0) walkedTo_ = offset_;
+    const int64_t from = int64_t(ftello(f));
+    // Where the lookup starts among the walked headers; a position between them (a caller that read part
+    // of a payload) is walked from as it is.
+    uint32_t first = 0;
+    const auto at = std::lower_bound(indexed_.begin(), indexed_.end(), from,
+                                     [](const TIndexed& e, int64_t pos) { return e.at < pos; });
+    if (at != indexed_.end() && at->at == from)
+        first = uint32_t(at - indexed_.begin());
+    else if (from == walkedTo_)
+        first = uint32_t(indexed_.size());
+    else
+        return Walk(name, header);
+
+    TPackerHeader h;
+    const uint64_t hash = NameHash(name);
+    if (const auto chain = byHash_.find(hash); chain != byHash_.end())
+        for (uint32_t i = chain->second.first; i != kNoEntry; i = indexed_[i].nextSameHash) {
+            if (i < first) continue;
+            // The header read again, so what is handed over is what the file holds now.
+            if (!ReadHeaderAt(indexed_[i].at, h) || !WalkStepSound(h, length_ - indexed_[i].at)) return false;
+            if (std::strcmp(h.name, name) == 0) {
+                header = h;
+                return true;
+            }
+        }
+    // Not among the walked headers: the walk goes on, each header it reads noted for later lookups. The
+    // file is then right after the last header read.
+    while (IndexNext(h)) {
+        if (std::strcmp(h.name, name) == 0) {
+            header = h;
+            return true;
+        }
+    }
+    const int64_t here = int64_t(ftello(f));
+    if (walkEnd_ >= 0 && here >= 0 && here != walkEnd_) seek.Seek(walkEnd_ - here);
+    return false;
 }
 
 bool CPackerDecode::Get(const char* name, TPackerHeader& header, uint8_t*& payload, int64_t maxRawSize)

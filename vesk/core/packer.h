@@ -3,7 +3,10 @@
 // headers from a start offset, so a container may follow other data in the same file.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "vesk/core/base.h"
 #include "vesk/core/file.h"
@@ -50,12 +53,22 @@ private:
     CFileSeek seek;
 };
 
+// Each reader reads the container's headers at most once: the first lookups walk them and note where each
+// name lies, later ones go straight to the entry. A document that fetches every layer's pixels and mask so
+// reads its container in time linear in its entries, where walking from the start for each lookup grows
+// with their square.
 class CPackerDecode
 {
 public:
+    // The walk from the start offset on every lookup, kept as the plain reference road (set only while no
+    // reader is in use: by a benchmark or a test comparing the two).
+    static inline std::atomic<bool> walkEachLookup{false};
+    // Entry headers read from files by every reader of the process: what the lookups cost.
+    static int64_t HeadersRead();
+
     // Records the file length and opens the file; the start offset is kept.
     bool Open(const nstring& path);
-    void SetOffset(int64_t offset) { offset_ = offset; }
+    void SetOffset(int64_t offset);
     int64_t Length() const { return length_; }
 
     // The first entry of that name after the start offset, with its decompressed payload (C allocator,
@@ -80,7 +93,15 @@ public:
 
 private:
     bool Rewind();
+    // The first entry of that name whose header lies at or after the file position, stopping where the
+    // container ends or is damaged; the file is left right after its header.
     bool Find(const char* name, TPackerHeader& header);
+    bool Walk(const char* name, TPackerHeader& header);
+    // One more header of the walk from the start offset, noted in the index and handed over with the file
+    // right after it; false where the walk ends.
+    bool IndexNext(TPackerHeader& header);
+    bool ReadHeaderAt(int64_t at, TPackerHeader& header);
+    void ResetIndex();
     // The found entry is sound and, when compressed, inflates to its raw size; the file is left at its
     // payload.
     bool Verify(const TPackerHeader& header);
@@ -88,6 +109,24 @@ private:
     CFileSeek seek;
     int64_t offset_ = 0;
     int64_t length_ = 0;
+
+    // The headers walked so far, in file order, each linked to the next one of the same name hash; at most
+    // one element per 132 bytes of the file, so the index stays a fraction of the file's size.
+    struct TIndexed
+    {
+        int64_t at;
+        uint32_t nextSameHash;
+    };
+    static constexpr uint32_t kNoEntry = UINT32_MAX;
+    struct TChain
+    {
+        uint32_t first, last;
+    };
+    std::vector<TIndexed> indexed_;
+    std::unordered_map<uint64_t, TChain> byHash_;
+    int64_t walkedTo_ = -1; // where the next header of the walk lies; -1 before the first lookup
+    int64_t walkEnd_ = -1;  // where the file stood when the walk ended
+    bool walkEnded_ = false;
 };
 
 } // namespace vesk

@@ -99,9 +99,10 @@ public:
     // A present tile is dropped; the value is stored. The count advances when anything changed.
     void SetTileColor(int c, int r, P value);
     void FreeTile(int c, int r) { SetTileColor(c, r, defaultColor); }
-    // A present tile whose every pixel (also beyond the image's edge) equals value, or has value as its
-    // clean form, becomes absent with that value, its count unchanged because nothing visible changed. The
-    // caller guarantees the flatness.
+    // A present tile whose every pixel inside the image equals value, or has value as its clean form,
+    // becomes absent with that value, its count unchanged because nothing visible changed. The caller
+    // guarantees the flatness. What an edge tile holds beyond the image is never shown, so an edge tile of
+    // one colour inside is flat: it then reads that colour beyond the edge too.
     void DropFlatTile(int c, int r, P value);
 
     // Null for an absent tile or outside the grid; *color receives the tile's uniform value (the default
@@ -162,15 +163,17 @@ public:
     // segment is empty or the row lies outside the image.
     P* CachePush(P* line, int x, int y, int len) const;
     // Writes back every tile run of the line that meets [x, x + len) of row y. A run that only repeats an
-    // absent tile's uniform value is skipped, so the tile stays absent. True when at least one run was
+    // absent tile's uniform value (inside the image: an edge tile's part beyond it does not count) is
+    // skipped, so the tile stays absent. True when at least one run was
     // written; false for a row outside the image or a segment wholly left of it.
     bool CachePop(unsigned char* line, int x, int y, int len);
     // Conservative: false proves every pixel of the segment is zero; true says only that some tile met
     // (the one just past a segment ending on a tile boundary included) is present or not zero.
     bool IsLineColored(int x, int y, int len) const;
 
-    // Rectangle fill through the request (its type, colour and opacity), staged in line 0. False when the
-    // clipped rectangle is empty or the row cache has no memory.
+    // Rectangle fill through the request (its type, colour and opacity). An absent tile whose part inside
+    // the image the rectangle covers stays absent with the filled value. False when the clipped rectangle
+    // is empty or a tile could not be allocated.
     bool Fill(const CBltInfo<P>* info, int x, int y, int w, int h);
     // Pixels min(x1, x2) to max(x1, x2) of row y under NormalDA at the opacity (Normal on 16-bit images,
     // whose NormalDA fill stores the colour). False when the row or the
@@ -216,9 +219,13 @@ public:
 
     int width = 0;
     int height = 0;
-    // First line of the row cache; valid while the cache is locked (always with pageable memory off).
-    mutable P* cacheBuffer = nullptr;
-    NMemHandle* cacheHandle = nullptr;
+    // First line of the row cache; valid while the cache is locked (always with pageable memory off). With
+    // pageable memory off the cache is made on its first use, not by Resize: most images (a layer's other
+    // depths, its copies, the levels of its pyramids) never stage a row, and sixteen lines of a wide image
+    // would cost more than an empty layer's tiles.
+    mutable std::atomic<P*> cacheBuffer{nullptr};
+    mutable NMemHandle* cacheHandle = nullptr;
+    // The lines the cache has (or will have once made); 0 before the first Resize.
     int cacheLines = 0;
     // tileCount entries, row-major (tile (c, r) is entry r x cols + c); null entries are absent tiles.
     T** tiles = nullptr;
@@ -241,6 +248,8 @@ public:
 
 private:
     void Advance(int index, uint64_t n) { editCounts.at(size_t(index)) += n; }
+    // The row cache's first line, made now when it has not been; null when memory was refused.
+    P* MakeCache() const;
     // Deletes the tile in slot i (unlocking it first when the image holds it locked).
     void DestroyTile(int index);
     void ReleaseCache();

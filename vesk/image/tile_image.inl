@@ -60,6 +60,18 @@ template <class P> inline bool RunIs(const unsigned char* run, int n, P v)
     }
 }
 
+// RunIs over the first n pixels of a run (bits on one-bit runs).
+template <class P> inline bool RunIsInside(const unsigned char* run, int n, P v)
+{
+    if constexpr (std::is_same_v<P, TBpp1>) {
+        if (!RunIs(run, n / 8, v)) return false;
+        const unsigned mask = (1u << (n & 7)) - 1;
+        return (n & 7) == 0 || (run[n / 8] & mask) == ((v.v & 1) ? mask : 0u);
+    } else {
+        return RunIs(run, n * int(sizeof(P)), v);
+    }
+}
+
 // The store of a new k x k tile, as Resize makes it. With zeroed given, a plain image takes a block cleared
 // in advance when one is ready, and *zeroed tells whether it did.
 template <class T> inline bool AllocateTileStore(T* t, int k, bool* zeroed)
@@ -124,7 +136,7 @@ template <class T, int K> void CImageTile<T, K>::ReleaseCache()
 {
     if (cacheHandle) NImageHFree(cacheHandle, size_t(cacheLines) * LineBytes());
     cacheHandle = nullptr;
-    cacheBuffer = nullptr;
+    cacheBuffer.store(nullptr, std::memory_order_relaxed);
     cacheLines = 0;
 }
 
@@ -153,11 +165,13 @@ template <class T, int K> bool CImageTile<T, K>::Resize(int w, int h)
         std::uninitialized_fill_n(newColors, slots, P{});
         try {
             newCounts.assign(size_t(n), m != 0 ? m + 1 : 0);
-            if (lineBytes > 0) newCache = NImageHMalloc(size_t(kCacheLines) * lineBytes);
+            // Pageable caches are made here, as their lock protocol expects; plain ones on first use.
+            if (lineBytes > 0 && NIsImageHandleEnabled())
+                newCache = NImageHMalloc(size_t(kCacheLines) * lineBytes);
         } catch (const std::exception&) {
             ok = false;
         }
-        ok = ok && (lineBytes == 0 || newCache);
+        ok = ok && (lineBytes == 0 || newCache || !NIsImageHandleEnabled());
     }
     if (!ok) {
         std::free(newTiles);
@@ -176,7 +190,6 @@ template <class T, int K> bool CImageTile<T, K>::Resize(int w, int h)
     editCounts.swap(newCounts);
     std::vector<uint64_t>().swap(optimizedCounts);
     cacheHandle = newCache;
-    cacheBuffer = newCache && !NIsImageHandleEnabled() ? reinterpret_cast<P*>(newCache) : nullptr;
     cacheLines = kCacheLines;
     return true;
 }
@@ -571,7 +584,25 @@ template <class T, int K> void CImageTile<T, K>::PixelSetAbove(int x, int y, P v
 
 template <class T, int K> void CImageTile<T, K>::LockCache() const
 {
-    if (cacheHandle && NIsImageHandleEnabled()) cacheBuffer = reinterpret_cast<P*>(cacheHandle->Lock());
+    if (cacheHandle && NIsImageHandleEnabled())
+        cacheBuffer.store(reinterpret_cast<P*>(cacheHandle->Lock()), std::memory_order_release);
+}
+
+template <class T, int K> typename CImageTile<T, K>::P* CImageTile<T, K>::MakeCache() const
+{
+    if (NIsImageHandleEnabled() || cacheLines <= 0 || LineBytes() == 0) return nullptr;
+    // Workers may ask for their lines at once on a fresh image: one of them makes the cache.
+    std::lock_guard<NMutex> g(lockMutex);
+    P* made = cacheBuffer.load(std::memory_order_relaxed);
+    if (made) return made;
+    try {
+        cacheHandle = NImageHMalloc(size_t(cacheLines) * LineBytes());
+    } catch (const std::exception&) {
+        cacheHandle = nullptr;
+    }
+    made = reinterpret_cast<P*>(cacheHandle);
+    cacheBuffer.store(made, std::memory_order_release);
+    return made;
 }
 
 template <class T, int K> void CImageTile<T, K>::UnlockCache() const
@@ -581,8 +612,11 @@ template <class T, int K> void CImageTile<T, K>::UnlockCache() const
 
 template <class T, int K> typename CImageTile<T, K>::P* CImageTile<T, K>::CacheLine(int k) const
 {
-    if (k < 0 || k >= cacheLines || !cacheBuffer || LineBytes() == 0) return nullptr;
-    return reinterpret_cast<P*>(reinterpret_cast<unsigned char*>(cacheBuffer) + size_t(k) * LineBytes());
+    if (k < 0 || k >= cacheLines || LineBytes() == 0) return nullptr;
+    P* first = cacheBuffer.load(std::memory_order_acquire);
+    if (!first) first = MakeCache();
+    if (!first) return nullptr;
+    return reinterpret_cast<P*>(reinterpret_cast<unsigned char*>(first) + size_t(k) * LineBytes());
 }
 
 template <class T, int K> typename CImageTile<T, K>::P* CImageTile<T, K>::CacheMT(int line, int y) const
@@ -644,8 +678,9 @@ bool CImageTile<T, K>::PopRuns(unsigned char* line, int x, int y, int len, bool&
     for (int c = c0; c <= c1; ++c) {
         const unsigned char* run = line + size_t(c) * kRunBytes;
         const int i = r * cols + c;
-        // A run that repeats an absent tile's own value changes nothing, so the tile stays absent.
-        if (!tiles[i] && tile_detail::RunIs(run, kRunBytes, tileColors[i])) continue;
+        // A run that repeats an absent tile's own value where the image shows it changes nothing, so the
+        // tile stays absent.
+        if (!tiles[i] && tile_detail::RunIsInside(run, std::min(K, width - c * K), tileColors[i])) continue;
         T* t = AllocTile(c, r);
         if (!t) {
             dropped = true;
@@ -700,7 +735,7 @@ template <class T, int K> bool CImageTile<T, K>::Fill(const CBltInfo<P>* info, i
     const TClipSize size{width, height};
     TClipFillInfo f{x, y, w, h};
     if (!info || !ClipFillInfo(&size, &f)) return false;
-    if (!tiles || !cacheHandle) return false;
+    if (!tiles) return false;
     // Every fill kernel maps each pixel by its value alone, so the rectangle is filled tile by tile on
     // the tiles' own rows, with the same bytes and counts as staging each row in the cache: an absent
     // tile's rows all come out as one run, worked out once, and a tile wholly covered by it stays absent
@@ -727,7 +762,9 @@ template <class T, int K> bool CImageTile<T, K>::Fill(const CBltInfo<P>* info, i
                 FillTileLine(run, kRunBytes, u);
                 vesk::Fill(info, reinterpret_cast<P*>(run), tx0, tx1 - tx0);
                 if (tile_detail::RunIs(run, kRunBytes, u)) continue;
-                if (tx0 == 0 && tx1 == K && ty0 == 0 && ty1 == K) {
+                // Covered wherever it shows: an edge tile's part beyond the image does not count.
+                if (tx0 == 0 && ty0 == 0 && tx1 == std::min(K, width - c * K) &&
+                    ty1 == std::min(K, height - r * K)) {
                     P v;
                     if constexpr (kDepth == 1)
                         v = TBpp1(uint8_t(run[0] & 1));

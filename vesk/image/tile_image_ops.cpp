@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "vesk/image/tile_edge.h"
 #include "vesk/runtime/task.h"
 
 namespace vesk {
@@ -67,6 +68,22 @@ bool ClipToGrid(NRECT& t, int cols, int rows)
 
 } // namespace
 
+namespace {
+
+// Whether present tile (c, r) shows one value, *v: over the whole tile, or for an edge tile over its part
+// inside the image, since what lies beyond is never shown.
+template <class T, int K>
+bool ShowsOneValue(const CImageTile<T, K>& image, int c, int r, typename CImageTile<T, K>::P* v)
+{
+    const T* t = image.tiles[r * image.cols + c];
+    int w = K, h = K;
+    if (!NTileCutByEdge(image, c, r, w, h)) return t->IsFlat(v);
+    CImageLockPixelGuard<const T> lock(t);
+    return NTileFlatInside(*t, w, h, v);
+}
+
+} // namespace
+
 template <class T, int K> void CImageTile<T, K>::OptimizeTile(int c, int r, bool clean)
 {
     if (!InGrid(c, r)) return;
@@ -75,7 +92,7 @@ template <class T, int K> void CImageTile<T, K>::OptimizeTile(int c, int r, bool
     // Neither step changes what the tile shows, so neither advances its count; the counts of every other
     // tile stay live for writers on other threads.
     P v{};
-    if (t->IsFlat(&v)) {
+    if (ShowsOneValue(*this, c, r, &v)) {
         T::GetCleanColor(&v);
         DropFlatTile(c, r, v);
     } else if (clean) {
@@ -94,7 +111,9 @@ template <class T, int K> void OptimizeCounted(CImageTile<T, K>& image, int i)
     // Cleaning can leave a tile flat; that one is collapsed by the next pass, as it always was.
     typename TImage::P v{};
     image.optimizedCounts[size_t(i)] =
-        image.tiles[i] && !image.tiles[i]->IsFlat(&v) ? image.editCounts[size_t(i)] : TImage::kNotOptimized;
+        image.tiles[i] && !ShowsOneValue(image, i % image.cols, i / image.cols, &v)
+            ? image.editCounts[size_t(i)]
+            : TImage::kNotOptimized;
 }
 
 // The tiles Optimize walks with their counts; the rest (none while the counts fit the grid) it

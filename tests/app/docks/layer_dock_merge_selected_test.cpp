@@ -58,6 +58,7 @@ struct TCase
     const char* what;
     std::vector<const wchar_t*> rows; // the first clicked, the others Ctrl+clicked
     const wchar_t* parent;            // of the merged layer; null at the top level
+    const wchar_t* close = nullptr;   // a folder closed with its row's folder button once the rows are picked
 };
 
 class LayerDockMergeSelected : public test::LayerDock
@@ -195,6 +196,12 @@ void LayerDockMergeSelected::Merge(const std::vector<TCase>& cases, std::span<co
                 if (e()->LayerAt(i)->Name() == n)
                     want += (want.empty() ? "" : " ") + std::string(n, n + wcslen(n));
         ASSERT_EQ(Selected(), want) << "the clicks picked other rows";
+        if (k.close) {
+            // The folder button sits between the eye and the name.
+            QTest::mouseClick(list(), Qt::LeftButton, Qt::NoModifier, Row(Index(k.close)) - QPoint(90, 0));
+            ASSERT_FALSE(Layer(k.close)->OpenFolder()) << "the click did not close the folder";
+            ASSERT_EQ(Selected(), want) << "closing the folder changed the selection";
+        }
 
         // What the canvas shows of each selected layer's square, and of everything.
         const QImage before = Shot();
@@ -326,6 +333,33 @@ TEST_F(LayerDockMergeSelected, AnEmptyFolderBesideTheSelectionNeverTakesTheResul
         };
         for (const auto& t : trees)
             Merge({{t.what, {L"Layer1", L"Layer3"}, t.parent}}, t.tree);
+    }
+}
+
+// A layer of folder A and a layer of folder B above it: where A is the bottom of the document the result
+// lands in A, beneath a base layer at the top level, and alike whether A was closed after the rows were
+// picked or stays open.
+TEST_F(LayerDockMergeSelected, OpenOrClosedTheLowerFolderTakesTheResult)
+{
+    ASSERT_NE(dock, nullptr);
+    const TRow atTheBottom[] = {
+        {L"Layer1", L"FolderA"},
+        {L"FolderA", nullptr, true},
+        {L"Layer3", L"FolderB"},
+        {L"FolderB", nullptr, true},
+    };
+    const TRow overABase[] = {
+        {L"Base", nullptr},      {L"Layer1", L"FolderA"},     {L"FolderA", nullptr, true},
+        {L"Layer3", L"FolderB"}, {L"FolderB", nullptr, true},
+    };
+    for (const std::span<const TRow> tree :
+         {std::span<const TRow>(atTheBottom), std::span<const TRow>(overABase)}) {
+        const bool bottom = tree.size() == 4;
+        SCOPED_TRACE(bottom ? "A at the bottom" : "A over a base layer");
+        const wchar_t* parent = bottom ? L"FolderA" : nullptr;
+        Merge({{"A open", {L"Layer3", L"Layer1"}, parent},
+               {"A closed", {L"Layer3", L"Layer1"}, parent, L"FolderA"}},
+              tree);
     }
 }
 

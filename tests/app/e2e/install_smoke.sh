@@ -39,8 +39,9 @@ grep -q '^Exec=kestvormel %F$' "$entry" || fail "the entry does not hand the pro
 export XDG_DATA_HOME="$root/home-data" XDG_DATA_DIRS="$prefix/share:/usr/share" XDG_CONFIG_HOME="$root/config"
 export XDG_CONFIG_DIRS="$root/config-dirs" HOME="$root"
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
-update-mime-database "$prefix/share/mime" || fail "update-mime-database failed"
-update-desktop-database "$prefix/share/applications" || fail "update-desktop-database failed"
+# The install alone refreshes the desktop's caches of the prefix.
+[ -f "$prefix/share/mime/application/x-kestvormel-qvp.xml" ] || fail "the install left the MIME database stale"
+[ -f "$prefix/share/applications/mimeinfo.cache" ] || fail "the install left the desktop database stale"
 resources="$here/../../../resources"
 cp "$resources/images_brush/preset_canvas.qvp" "$root/doc.qvp"
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<Qvidesk width="8" height="8"/>\n' >"$root/doc.qvi"

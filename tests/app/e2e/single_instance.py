@@ -145,12 +145,12 @@ class Session:
         self.servers.append(s)
         return s
 
-    def start(self, server, *files):
+    def start(self, server, *files, runtime=None):
         env = {k: v for k, v in os.environ.items()
                if k not in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
         env.update(DISPLAY=server.name, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
                    XDG_DATA_HOME=os.path.join(self.home, "data"), XDG_CACHE_HOME=os.path.join(self.home, "cache"),
-                   XDG_RUNTIME_DIR=self.runtime, QT_QPA_PLATFORM="xcb", QT_XCB_GL_INTEGRATION="none",
+                   XDG_RUNTIME_DIR=runtime or self.runtime, QT_QPA_PLATFORM="xcb", QT_XCB_GL_INTEGRATION="none",
                    KV_NO_START_PAGE="1", PATH=os.path.join(self.root, "bin") + ":" + os.environ.get("PATH", ""))
         log = open(os.path.join(self.root, "program-%d.log" % len(self.processes)), "w")
         p = subprocess.Popen([program] + list(files), cwd=self.home, env=env, stdout=log, stderr=subprocess.STDOUT)
@@ -255,6 +255,11 @@ def handover(s):
     wait_for(lambda: s.documents() == [s.files["a.qvp"]], 15, "a.qvp to open")
     second = s.start(x, "file://" + s.files["b.png"], "c.qvp")
     ended_with_zero(second)
+    # A start from a terminal that ends at once says where its files went.
+    with open(second.log) as f:
+        said = f.read()
+    if "Handed over to the running Kestvormel, pid %d." % first.pid not in said:
+        fail("the second start did not say it handed over to pid %d: %r" % (first.pid, said))
     want = sorted(s.files.values())
     wait_for(lambda: s.documents() == want, 15, "b.png and c.qvp to open in the first program")
     if x.windows(second.pid):
@@ -266,6 +271,14 @@ def handover(s):
         fail("the first program does not show its one window")
     if s.documents() != want:
         fail("the documents changed after a bare start: %s" % s.documents())
+    # A runtime folder of its own starts a program beside the running one (as the README tells a developer
+    # who wants a fresh build next to the installed copy).
+    beside_runtime = os.path.join(s.root, "runtime-beside")
+    os.makedirs(beside_runtime, mode=0o700)
+    beside = s.start(x, runtime=beside_runtime)
+    shown(s, beside)
+    if not alive(first.pid):
+        fail("the first program ended when a program started beside it")
 
 
 def at_once(s):

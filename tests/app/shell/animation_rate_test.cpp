@@ -26,8 +26,10 @@
 #include <map>
 #include <numeric>
 #include <string>
+#include <sys/resource.h>
 #include <type_traits>
 #include <vector>
+#include <zlib.h>
 
 #include "app/commands/main_misc.h"
 #include "app/dialogs/dialog_layer_prop.h"
@@ -46,6 +48,7 @@
 #include "tests/app/shell/action_check.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/formats/codec/codec_fixture.h"
+#include "tests/support/address_space.h"
 #include "tests/support/child_process.h"
 #include "tests/support/process_memory.h"
 #include "vesk/core/progress.h"
@@ -711,6 +714,33 @@ TEST_F(ActionCheck, TheTypedSecondsLimitTheConversion)
     EXPECT_EQ(Probe(target).frames, 3 * 15);
 }
 
+// The box takes whole seconds only: a decimal typed there never shows as a limit the conversion would
+// not keep. Whatever the box shows after "1.5" or "0.5" is the play time of the video and of the GIF.
+TEST_F(ActionCheck, TheSecondsBoxShowsOnlyALimitTheConversionKeeps)
+{
+    // 100 frames of 1/5 s: 20 seconds.
+    const QString source = Animation(folder() + QStringLiteral("/twenty.png"), 5, std::vector<int>(100, 1));
+    for (const char* typed : {"1.5", "0.5"}) {
+        SCOPED_TRACE(typed);
+        QString shown;
+        const auto type = [&shown, typed](QDialog* d) {
+            shown = TypeAndLeave(TypingBox(d), QLatin1String(typed));
+        };
+        const QString video = folder() + QStringLiteral("/fit%1.mp4").arg(QLatin1String(typed));
+        ConvertThroughOpen<DialogConvertMp4>(*this, source, video, [&type](DialogConvertMp4* d) { type(d); });
+        bool whole = false;
+        const int seconds = shown.toInt(&whole);
+        ASSERT_TRUE(whole && seconds > 0 && seconds < 20) << shown.toStdString();
+        EXPECT_EQ(Probe(video).frames, seconds * 15);
+
+        const QString gif = folder() + QStringLiteral("/fit%1.gif").arg(QLatin1String(typed));
+        ConvertThroughOpen<DialogConvertGif>(*this, source, gif, [&type](DialogConvertGif* d) { type(d); });
+        EXPECT_EQ(shown.toInt(&whole), seconds) << shown.toStdString();
+        EXPECT_TRUE(whole);
+        EXPECT_NEAR(ProbeSeconds(gif), seconds, 0.011);
+    }
+}
+
 // The frame rate typed into the animation exports' dialogs is the rate of the file they write, also where
 // the list holds a longer rate that starts with the typed digit (60, 30, 24, 12 …).
 TEST_F(ActionCheck, TheTypedFrameRateIsTheExportedRate)
@@ -907,6 +937,13 @@ const TDamageRow kDamage[] = {
      },
      {},
      {"Frames 1 to 4 of 4 are missing."}},
+    {"AThirdFrameWithoutData",
+     [](std::vector<uint8_t>& b) {
+         const TChunkAt c = Nth(b, "fdAT", 1);
+         b.erase(b.begin() + long(c.at), b.begin() + long(c.at + 12 + c.length));
+     },
+     {0, 1, 1, 3},
+     {"Frame 3 of 4 is damaged: it shows the picture of the frame before it."}},
     {"WithoutItsEndChunk", [](std::vector<uint8_t>& b) { b.resize(b.size() - 12); }, {0, 1, 2, 3}, {}},
     {"Whole", [](std::vector<uint8_t>&) {}, {0, 1, 2, 3}, {}},
 };
@@ -1000,7 +1037,8 @@ TEST_F(ActionCheck, AnAnimationOfMoreFramesThanLayersLoadsWhatFitsAndSaysSo)
     ASSERT_NE(canvas(), nullptr);
     EXPECT_EQ(engine()->LayerCount(), 1024);
     EXPECT_EQ(Messages(*this),
-              Said(QString("%1 is damaged or cut short. What could be read was kept:\n\n"
+              Said(QString("%1 holds more frames than one document can hold as layers. The frames that fit "
+                           "were loaded:\n\n"
                            "1024 of 1030 frames were loaded: a document holds at most 1024 layers, so 6 "
                            "frames were left out.\n\nThe document holds less than its file: Save asks for a "
                            "new name, so the file is not replaced.")
@@ -1022,6 +1060,232 @@ TEST_F(ActionCheck, AnAnimationOfMoreFramesThanLayersLoadsWhatFitsAndSaysSo)
     EXPECT_EQ(answers().seen()[0].className, "QFileDialog");
     EXPECT_EQ(FileBytes(source), bytes);
 }
+
+// A long load shows the progress and its Cancel button; Cancel leaves no document and says nothing.
+TEST_F(ActionCheck, CancellingALongLoadLeavesNoDocument)
+{
+    const QString source = Recording(folder() + "/cancel.png", 256, 100, 200);
+    bool dialogShown = false;
+    {
+        CTickingClocks clocks;
+        answers().clearSeen();
+        answers().chooseFile(source);
+        AnswerWith<DialogOpenApng>(*this, [](DialogOpenApng* d) {
+            ClickBox(d->radioLoad);
+            PressOk(d);
+        });
+        answers().pressButton(QMessageBox::No);
+        answers().answer([&dialogShown](QWidget* widget) {
+            auto* dialog = qobject_cast<CancelDialog*>(widget);
+            ASSERT_NE(dialog, nullptr) << widget->metaObject()->className();
+            dialogShown = true;
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        use(A::action_FileOpen);
+        answers().clearAnswers();
+    }
+    EXPECT_TRUE(dialogShown);
+    EXPECT_EQ(canvas(), nullptr);
+    EXPECT_TRUE(Messages(*this).empty());
+    EXPECT_FALSE(GetWidgetProcessing() && GetWidgetProcessing()->Processing());
+}
+
+// An animation whose canvas is beyond what a read composes (its default image of 32760 x 32760, a whole
+// file) is said to be so on each road, naming the file and the size, and leaves no document and no file.
+TEST_F(ActionCheck, ACanvasTooLargeToComposeIsSaidOnEveryRoad)
+{
+    const QString source = Animation(folder() + "/huge.png", 1, {1, 1}, 16, 10);
+    std::vector<uint8_t> bytes = FileBytes(source);
+    // The image header's sides, with its checksum made anew.
+    const TChunkAt header = Nth(bytes, "IHDR", 0);
+    for (const size_t at : {header.at + 8, header.at + 12}) {
+        bytes[at] = 0, bytes[at + 1] = 0, bytes[at + 2] = 0x7F, bytes[at + 3] = 0xF8;
+    }
+    const uint32_t crc = uint32_t(crc32(0, bytes.data() + header.at + 4, 4 + 13));
+    for (int i = 0; i < 4; ++i)
+        bytes[header.at + 8 + 13 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+    WriteFile(source, bytes);
+    const std::vector<std::string> said = Said(
+        QString("%1 could not be read: its canvas of 32760 × 32760 pixels is larger than an animation can be "
+                "composed on (at most 2048 MB).")
+            .arg(source));
+
+    LoadThroughOpen(*this, source, false);
+    EXPECT_EQ(canvas(), nullptr);
+    EXPECT_EQ(Messages(*this), said);
+
+    answers().clearSeen();
+    const QString video = folder() + "/huge.mp4";
+    ConvertThroughOpen<DialogConvertMp4>(*this, source, video, FitWithin<DialogConvertMp4>(0));
+    EXPECT_EQ(Messages(*this), said);
+    EXPECT_FALSE(QFile::exists(video));
+
+    answers().clearSeen();
+    const QString gif = folder() + "/huge.gif";
+    ConvertThroughOpen<DialogConvertGif>(*this, source, gif, FitWithin<DialogConvertGif>(0));
+    EXPECT_EQ(Messages(*this), said);
+    EXPECT_FALSE(QFile::exists(gif));
+}
+
+// An animation of three 4096 x 4096 frames: the first painted in every tile and cleared after it is shown,
+// the others a small rectangle each on the cleared canvas.
+QString HugeFrames(const QString& path)
+{
+    constexpr int kSide = 4096;
+    CApngEncoder encoder;
+    EXPECT_TRUE(encoder.Open(path.toStdWString(), 10, 0));
+    {
+        CImage32 first(kSide, kSide);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                first.PixelSetNC(x, y, TBpp32(uint8_t(x), uint8_t(y), uint8_t(x + y), 0xFF));
+        EXPECT_TRUE(encoder.Add(first, 1));
+        for (int k = 1; k < 3; ++k) {
+            first.Fill(k * 100, k * 100, 64, 64, TBpp32(0, 0, 0xFF, 0xFF));
+            EXPECT_TRUE(encoder.Add(first, NRECT(k * 100, k * 100, 64, 64), 1));
+        }
+    }
+    EXPECT_TRUE(encoder.Close());
+    // The first frame is disposed to the background: its control's disposal, with its checksum made anew.
+    std::vector<uint8_t> bytes = FileBytes(path);
+    const TChunkAt control = Nth(bytes, "fcTL", 0);
+    bytes[control.at + 8 + 24] = 1;
+    const uint32_t crc = uint32_t(crc32(0, bytes.data() + control.at + 4, 4 + 26));
+    for (int i = 0; i < 4; ++i)
+        bytes[control.at + 8 + 26 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+    WriteFile(path, bytes);
+    return path;
+}
+
+// Loaded, the three frames peak at most about twice what the document holds (one painted frame): each
+// frame goes from the file into its layer's tiles, with only the canvas being composed held flat.
+TEST_F(ActionCheck, HugeFramesLoadWithinTwiceWhatTheDocumentHolds)
+{
+    const QString source = HugeFrames(folder() + "/huge_frames.png");
+    ResetPeakMemory();
+    const int64_t before = StatusKiB("VmHWM");
+    const int64_t resident = StatusKiB("VmRSS");
+    LoadThroughOpen(*this, source);
+    const int64_t peak = StatusKiB("VmHWM");
+    ASSERT_NE(canvas(), nullptr);
+    ASSERT_EQ(engine()->LayerCount(), 3);
+    EXPECT_EQ(engine()->LayerAt(0)->Img32().PixelGet(4095, 7).Word(), TBpp32(0xFF, 7, 6, 0xFF).Word());
+    EXPECT_EQ(engine()->LayerAt(1)->Img32().PixelGet(4095, 7).Word(), 0u);
+    EXPECT_EQ(engine()->LayerAt(2)->Img32().PixelGet(220, 220).Word(), TBpp32(0, 0, 0xFF, 0xFF).Word());
+    EXPECT_EQ(engine()->LayerAt(2)->Img32().PixelGet(120, 120).Word(), TBpp32(0, 0, 0xFF, 0xFF).Word());
+    EXPECT_TRUE(Messages(*this).empty());
+    uint64_t held = 0;
+    for (int i = 0; i < engine()->LayerCount(); ++i)
+        held += engine()->LayerAt(i)->Size();
+    const int64_t grown = peak - std::max(before, resident);
+    std::fprintf(stderr, "three 4096 x 4096 frames: peak +%lld MB, held %llu MB\n", (long long)(grown / 1024),
+                 (unsigned long long)(held >> 20));
+    // The window's own share is small beside a frame: one flat copy of a frame more (64 MB) passes the
+    // bound.
+    EXPECT_LE(grown, kShadowFactor * (int64_t(2 * held / 1024) + 24 * 1024))
+        << "held " << held / 1024 << " KiB";
+}
+
+// File > Open of an animation whose frames need more memory than the process may have says so and leaves
+// no document; the program goes on and opens the next file. By the child's kind the memory is the address
+// space, capped a little above what the process holds ("capped"), or the allocation of a layer's record
+// fails as a machine out of memory would fail it ("layer", the failing allocator preloaded). The child's
+// run prints each message; only the test below starts it.
+constexpr char kMemoryFolderVariable[] = "KV_APNG_MEMORY_FOLDER";
+constexpr char kMemoryKindVariable[] = "KV_APNG_MEMORY_KIND";
+
+TEST_F(ActionCheck, DISABLED_LoadWhileMemoryRunsOut)
+{
+    const QString dir = qEnvironmentVariable(kMemoryFolderVariable);
+    ASSERT_FALSE(dir.isEmpty()) << "started without its folder";
+    const bool capped = qEnvironmentVariable(kMemoryKindVariable) == QLatin1String("capped");
+    const auto arm = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "kv_failing_malloc_arm"));
+    ASSERT_TRUE(capped || arm) << "started without the failing allocator";
+    const QString source = HugeFrames(dir + "/memory.png");
+    const QString small = Animation(dir + "/small.png", 1, {1, 1}, 16, 10);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    if (capped) {
+        rlimit limit = old;
+        limit.rlim_cur = rlim_t(AddressSpace() + (uint64_t(160) << 20));
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    }
+    answers().chooseFile(source);
+    AnswerWith<DialogOpenApng>(*this, [arm, capped](DialogOpenApng* d) {
+        ClickBox(d->radioLoad);
+        if (!capped) arm();
+        PressOk(d);
+    });
+    // The question of folders (No) may come before the message (OK), or not at all.
+    for (int k = 0; k < 2; ++k)
+        answers().answer([](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr) << w->metaObject()->className();
+            QAbstractButton* no = box->button(QMessageBox::No);
+            (no ? no : box->button(QMessageBox::Ok))->click();
+        });
+    use(A::action_FileOpen);
+    answers().clearAnswers();
+    if (capped) {
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &old), 0);
+    } else {
+        // Disarmed: a size of 0 refuses nothing.
+        qputenv("KV_FAILING_MALLOC_SIZE", "0");
+        arm();
+    }
+    const bool none = canvas() == nullptr;
+    for (const std::string& text : Messages(*this))
+        std::printf(
+            "MESSAGE %s\n",
+            QString::fromStdString(text).replace(QLatin1Char('\n'), QLatin1Char('|')).toUtf8().constData());
+    LoadThroughOpen(*this, small);
+    std::printf("NONE %d LIVES %d\n", int(none), int(canvas() != nullptr));
+    std::fflush(stdout);
+}
+
+// The sanitizers reserve their shadow in the address space, and their operator new does not come through
+// the C heap that the failing allocator stands in front of: the test is built only without them.
+#if KV_ADDRESS_SPACE_CAPPABLE
+TEST_F(ActionCheck, ALoadThatRunsOutOfMemorySaysSoAndTheProgramGoesOn)
+{
+    const struct
+    {
+        const char* kind;
+        const char* said;
+    } rows[] = {
+        {"capped", "needs at least"},
+        {"layer", "the memory ran out while it was read"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        const QString dir = folder() + QStringLiteral("/memory_") + QLatin1String(row.kind);
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const TChildResult child =
+            RunChild(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--gtest_also_run_disabled_tests"),
+                      QStringLiteral("--gtest_filter=ActionCheck.DISABLED_LoadWhileMemoryRunsOut")},
+                     120000,
+                     {std::string(kMemoryFolderVariable) + "=" + dir.toStdString(),
+                      std::string(kMemoryKindVariable) + "=" + row.kind, "QT_QPA_PLATFORM=offscreen",
+                      "TMPDIR=" + dir.toStdString(), std::string("LD_PRELOAD=") + KV_FAILING_MALLOC,
+                      "KV_FAILING_MALLOC_SIZE=" + std::to_string(sizeof(CDovidLayer)),
+                      "ASAN_OPTIONS=" + qEnvironmentVariable("ASAN_OPTIONS").toStdString() +
+                          ":verify_asan_link_order=0"});
+        ASSERT_TRUE(child.finished);
+        const QString output = QString::fromUtf8(child.out);
+        EXPECT_EQ(child.exitCode, 0) << output.toStdString() << child.err.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("NONE 1 LIVES 1"))) << output.toStdString();
+        QStringList messages;
+        for (const QString& line : output.split(QLatin1Char('\n')))
+            if (line.startsWith(QStringLiteral("MESSAGE "))) messages << line.mid(8);
+        ASSERT_EQ(messages.size(), 1) << output.toStdString();
+        EXPECT_TRUE(messages[0].contains(dir + QStringLiteral("/memory.png"))) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QLatin1String(row.said))) << messages[0].toStdString();
+    }
+}
+#endif
 
 // A document of 8 x 6 of a colour layer and n - 1 empty folders: written by our own writer with one folder,
 // then given the other folders' "Layer" elements; more than a document can hold.

@@ -6,16 +6,20 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiArea>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/document/qt_auto_save.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
+#include "app/shell/document_area.h"
 #include "app/shell/main_window.h"
 #include "app/strings/main_texts.h"
 #include "engine/document/engine.h"
@@ -67,11 +71,11 @@ protected:
         DovidPXVAutoSave* state = nullptr;
         QString qvz, side;
     };
-    static void NewSavingCanvas(MainWindow& w, TSaving& out)
+    static void NewSavingCanvas(MainWindow& w, TSaving& out, TLayerType kind = kLayer32Bpp)
     {
         w.resize(900, 700);
         w.show();
-        out.canvas = w.newCanvas(256, 256, 350, kLayer32Bpp);
+        out.canvas = w.newCanvas(256, 256, 350, kind);
         ASSERT_NE(out.canvas, nullptr);
         out.state = out.canvas->Canvas()->Data()->AutoSave();
         ASSERT_TRUE(out.state->Attached());
@@ -207,6 +211,75 @@ TEST_F(MainWindowAutoSave, StrokeAfterUndoOnTheSameTileIsWhatRecoveryGivesBack)
     WidgetCanvas* c = w.AC();
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(vesk::test::CanvasPixelHash(c), painted);
+}
+
+// Six painted documents, every other one of 16 bits a channel, the third tab active, and a crash: the next
+// start brings the tabs back in the order they stood, each with its own picture and depth, and the third one
+// active.
+TEST_F(MainWindowAutoSave, RecoveredTabsComeBackInTheirOrderWithTheActiveOneActive)
+{
+    constexpr int kDocuments = 6, kActive = 2;
+    std::vector<TSaving> saving(kDocuments);
+    std::vector<uint32_t> ids;
+    std::vector<QByteArray> pictures;
+    const auto tabs = [](MainWindow& w) { return w.Central()->mdiArea->findChild<QTabBar*>(); };
+    const auto activeId = [](MainWindow& w) {
+        return w.AC() ? uint32_t(w.AC()->Canvas()->Data()->creationStamp) : 0u;
+    };
+    {
+        MainWindow w;
+        for (int i = 0; i < kDocuments; ++i) {
+            SCOPED_TRACE(i);
+            TSaving& s = saving[size_t(i)];
+            ASSERT_NO_FATAL_FAILURE(NewSavingCanvas(w, s, i % 2 ? kLayer64Bpp : kLayer32Bpp));
+            WidgetCanvas* c = s.canvas;
+            const int64_t first = GetLastCommitedPageId(s.state->AutoSavePath());
+            // Each its own stroke, so that each picture tells its document.
+            const QPointF mid = QRectF(c->rect()).center();
+            vesk::test::MouseStroke(c, mid + QPointF(-80, -60 + 20 * i), mid + QPointF(80, -40 + 20 * i));
+            ASSERT_TRUE(vesk::test::RunTicksUntil([&] {
+                return GetLastCommitedPageId(s.state->AutoSavePath()) > first &&
+                       s.state->SavedId() == c->Canvas()->Data()->Undo()->Serial();
+            }));
+            ids.push_back(uint32_t(c->Canvas()->Data()->creationStamp));
+            pictures.push_back(vesk::test::CanvasPixelHash(c));
+        }
+        ASSERT_TRUE(vesk::test::RunTicksUntil([&] { return w.startupDone(); }));
+        QTabBar* bar = tabs(w);
+        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(bar->count(), kDocuments);
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(kActive).center());
+        ASSERT_EQ(activeId(w), ids[kActive]) << "the click did not make the tab active";
+        // The window's tick keeps which document is active; the crash comes after it has.
+        ASSERT_TRUE(vesk::test::RunTicksUntil(
+            [&] { return NReadActiveDocumentId(QDir(autosave())) == ids[kActive]; }));
+        ASSERT_EQ(activeId(w), ids[kActive]);
+        for (int i = 0; i < kDocuments; ++i)
+            ASSERT_NO_FATAL_FAILURE(KeepAsTheCrashLeftThem(saving[size_t(i)], QString::number(i)));
+    }
+    for (int i = 0; i < kDocuments; ++i)
+        ASSERT_NO_FATAL_FAILURE(PutBackWhatTheCrashLeft(saving[size_t(i)], QString::number(i)));
+
+    modal.clearSeen();
+    modal.pressButton(QMessageBox::Ok);
+    MainWindow w;
+    w.resize(900, 700);
+    w.show();
+    ASSERT_TRUE(vesk::test::RunTicksUntil([&] { return w.startupDone(); }));
+    QTabBar* bar = tabs(w);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->count(), kDocuments);
+    EXPECT_EQ(bar->currentIndex(), kActive);
+    EXPECT_EQ(activeId(w), ids[kActive]) << "another document is active";
+    for (int i = 0; i < kDocuments; ++i) {
+        SCOPED_TRACE(i);
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
+        ASSERT_NE(w.AC(), nullptr);
+        EXPECT_EQ(activeId(w), ids[size_t(i)]) << "the tab holds another document";
+        EXPECT_EQ(vesk::test::CanvasPixelHash(w.AC()), pictures[size_t(i)]);
+        EXPECT_EQ(w.AC()->Canvas()->Engine()->LC16(), i % 2 == 1)
+            << "the document came back in another depth";
+    }
 }
 
 } // namespace

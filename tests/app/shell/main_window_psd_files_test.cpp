@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -73,6 +74,34 @@ TBuildLayer Painted()
     for (int id : {0, 1, 2})
         c.push_back({id, EncodeChannel(std::vector<uint8_t>(16 * 16, uint8_t(40 + 50 * id)), 16, 16, 1, 0)});
     return Record(16, "painted", c);
+}
+
+// Channel data (compression field included) of n deflated zero samples, made without holding the samples:
+// a large buffer freed just before the open would be given back to the system during it and hide what
+// the open holds.
+std::vector<uint8_t> DeflatedZeros(int64_t n)
+{
+    std::vector<uint8_t> out = {0, 2};
+    z_stream z{};
+    deflateInit(&z, 6);
+    const std::vector<uint8_t> zeros(size_t(1) << 16, 0);
+    std::vector<uint8_t> chunk(size_t(1) << 16);
+    int flush = Z_NO_FLUSH;
+    while (flush != Z_FINISH) {
+        const uInt take = uInt(std::min<int64_t>(n, int64_t(zeros.size())));
+        n -= take;
+        flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
+        z.next_in = const_cast<Bytef*>(zeros.data());
+        z.avail_in = take;
+        do {
+            z.next_out = chunk.data();
+            z.avail_out = uInt(chunk.size());
+            deflate(&z, flush);
+            out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return out;
 }
 
 // depth folders, each inside the one above, around one painted layer, as our writer makes them: 2 x depth
@@ -144,6 +173,38 @@ const TCrafted kCrafted[] = {
      1024,
      0,
      false,
+     {}},
+    // A sound record of deflated zeros: a few kilobytes that fill a large rectangle with nothing. It is read
+    // a band at a time and keeps no tiles, so it costs what it holds.
+    {"LargeRecordOfDeflatedZeros",
+     [] {
+         const int side = 6000;
+         const std::vector<uint8_t> zeros = DeflatedZeros(int64_t(side) * side);
+         std::vector<TBuildChannel> c;
+         for (int id : {-1, 0, 1, 2})
+             c.push_back({id, zeros});
+         TBuildFile f = Canvas();
+         f.layers = {Painted(), Record(side, "zeros", c)};
+         return Built(f);
+     },
+     2,
+     0,
+     true,
+     {}},
+    // The same for a mask: a 12000 x 12000 mask of deflated zeros (hiding nothing) on a layer of no pixels.
+    {"LargeMaskOfDeflatedZeros",
+     [] {
+         const int side = 12000;
+         TBuildLayer l = Record(0, "masked", {{-2, DeflatedZeros(int64_t(side) * side)}});
+         l.mask = true;
+         l.maskBottom = l.maskRight = side;
+         TBuildFile f = Canvas();
+         f.layers = {Painted(), l};
+         return Built(f);
+     },
+     2,
+     0,
+     true,
      {}},
     // Channels of a few bytes, which could never fill the huge rectangle.
     {"HugeRecordWithShortChannels",

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include "app/docks/layer_dock_list.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/shell/document_area.h"
+#include "app/strings/document_texts.h"
 #include "app/tools/transform_panels.h"
 #include "app/widgets/panel_registry.h"
 #include "app/widgets/progress.h"
@@ -24,6 +26,7 @@
 #include "tests/app/shell/action_check.h"
 #include "tests/app/shell/auto_save_support.h"
 #include "tests/engine/support/painted_layer_document.h"
+#include "vesk/core/numbers.h"
 
 namespace {
 
@@ -230,6 +233,46 @@ TEST_F(TransformApply, TheLayerDockKeepsItsPictureWhileTheCommitRuns)
     settle();
     EXPECT_TRUE(QTest::qWaitFor([&] { return list->grab().toImage() != before; }, 60000))
         << "the dock does not show what the commit left";
+}
+
+// A drag outside the box turns it: after every move of the drag, and after the release, the strip reads the
+// angle the box has, not the 0 it began with.
+TEST_F(TransformApply, TheStripReadsTheAngleDuringAndAfterTheDrag)
+{
+    WidgetCanvas* c = Patterned();
+    use(A::action_SelectTransform);
+    CDovidViewFloating* f = c->Canvas()->View()->Floating();
+    ASSERT_NE(f->TransformMode(), 0);
+    ASSERT_TRUE(f->TypeRotZoom());
+    const QString unit = QStringLiteral(" ") + Trans_StrRotate(2);
+    const auto shown = [&] { return Strip()->angleLabel->text(); };
+    const auto angle = [&] { return NTransformAngleText(Deg(f->TransformRot())) + unit; };
+    ASSERT_EQ(shown(), QStringLiteral("0") + unit);
+
+    // Outside the box, right of its middle, round to below it: a quarter turn.
+    const QPointF from = vesk::test::ImageToWidget(c, QPointF(84, 24));
+    const QPointF to = vesk::test::ImageToWidget(c, QPointF(32, 76));
+    ASSERT_TRUE(c->rect().contains(from.toPoint()) && c->rect().contains(to.toPoint()));
+    const auto send = [c](QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, pos, c->mapToGlobal(pos),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(c, &event);
+    };
+    send(QEvent::MouseMove, from, Qt::NoButton);
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    int turned = 0;
+    constexpr int kMoves = 8;
+    for (int i = 1; i <= kMoves; ++i) {
+        SCOPED_TRACE(i);
+        send(QEvent::MouseMove, from + (to - from) * (double(i) / kMoves), Qt::LeftButton);
+        turned += f->TransformRot() != 0;
+        EXPECT_EQ(shown(), angle()) << "during the drag";
+    }
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    settle();
+    ASSERT_GT(turned, 0) << "the drag did not turn the box";
+    EXPECT_NE(shown(), QStringLiteral("0") + unit);
+    EXPECT_EQ(shown(), angle()) << "after the drag";
 }
 
 // File > Close on a document whose transform runs takes the strip with it.

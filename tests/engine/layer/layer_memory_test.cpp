@@ -96,8 +96,8 @@ TEST(LayerMemory, SizeCountsAllocatedTilesOfEveryImage)
     EXPECT_EQ(layer.Size(), 128u + 2 * 65536u + 16384u + 32768u + pyramid);
 }
 
-// A 300 x 300 layer has 3 x 3 tiles: per image its tiles, 72 bytes of table, 768 bytes of row cache per bit
-// of depth and 8 bytes.
+// A 300 x 300 layer has 3 x 3 tiles: per image its tiles, 72 bytes of table, 8 bytes and, once the image
+// staged a row, 768 bytes of row cache per bit of depth.
 TEST(LayerMemory, SizeActual2BreaksTheActualSizeDown)
 {
     CDovidLayer layer;
@@ -105,17 +105,19 @@ TEST(LayerMemory, SizeActual2BreaksTheActualSizeDown)
     Paint(layer.Img32(), 0, 0, 200, 10, TBpp32(1, 2, 3, 255));
     const auto s = layer.SizeActual2();
     EXPECT_EQ(s[0], sizeof(CDovidLayer));
-    EXPECT_EQ(s[2], 2 * 65536u + (72 + 8) * 5u + 768u * (1 + 8 + 16 + 32 + 64));
+    EXPECT_EQ(s[2], 2 * 65536u + (72 + 8) * 5u);
     // The copy buffer has the layer's size and no tiles.
-    EXPECT_EQ(s[3], (72 + 8) * 5u + 768u * (1 + 8 + 16 + 32 + 64));
+    EXPECT_EQ(s[3], (72 + 8) * 5u);
     // 36 x 36 thumbnails at 8, 4, 2 and 1 bytes a pixel.
     EXPECT_EQ(s[8], 36u * 36u * (8 + 4 + 2 + 1));
     EXPECT_EQ(s[9], 0u) << "no mask";
     EXPECT_EQ(layer.SizeActual(), std::accumulate(s.begin(), s.end(), uint64_t(0)));
+    ASSERT_NE(layer.Img32().CacheLine(0), nullptr);
+    EXPECT_EQ(layer.SizeActual2()[2], s[2] + 768u * 32);
 
     layer.CreateMask(300, 300);
     layer.Mask()->img.PixelSet(0, 0, TBpp16(7), 65535);
-    EXPECT_GE(layer.SizeActual2()[9], 32768u + 72 + 8 + 768u * 16);
+    EXPECT_GE(layer.SizeActual2()[9], 32768u + 72 + 8);
 }
 
 // Layers reduced by OptimizeType and what they become.

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "engine/base/dovid.h"
+#include "engine/base/open_memory.h"
 #include "tests/formats/codec/codec_fixture.h"
 
 namespace vesk {
@@ -732,6 +733,91 @@ TEST(ApngReader, DamagedAndHostileFilesStopCleanly)
     EXPECT_FALSE(CApngDecoder().Decode(dir / "text.png", &frames));
     EXPECT_FALSE(CApngDecoder::IsAPNG(dir / "text.png"));
     EXPECT_EQ(CApngDecoder::TotalSec(dir / "missing.png"), 0.0);
+}
+
+// A frame control followed by another holds no data: that frame is still a frame of the animation, drawing
+// nothing for its time, and is said to be the damaged one; no frame after it is called missing.
+TEST(ApngReader, AFrameWithoutDataShowsThePictureBeforeIt)
+{
+    TempDir dir;
+    const uint32_t red = 0xFFFF0000, blue = 0xFF0000FF;
+    TPngBuilder b;
+    b.Header(4, 4).Animation(4, 0).Control(4, 4, 0, 0, 1, 10, 0, 0).Data(Flat(4, 4, red));
+    b.Control(2, 2, 0, 0, 1, 10, 0, 0).FrameData(Flat(2, 2, blue));
+    b.Control(4, 4, 0, 0, 3, 10, 0, 0);
+    b.Control(1, 1, 3, 3, 1, 10, 0, 0).FrameData(Flat(1, 1, blue)).End();
+    WriteBytes(dir.Path("hole.png"), b.bytes);
+    CApngDecoder decoder;
+    const std::vector<TFrame> frames = ReadFrames(dir / "hole.png", &decoder);
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[2].num, 3);
+    EXPECT_EQ(Difference(frames[2].image, frames[1].image), "");
+    EXPECT_EQ(frames[3].image.PixelGetNC(3, 3).Word(), blue);
+    EXPECT_EQ(frames[3].image.PixelGetNC(0, 0).Word(), blue);
+    EXPECT_EQ(decoder.Loss().Missing(), 0u);
+    EXPECT_EQ(decoder.Loss().damaged, std::vector<int>{3});
+}
+
+// Read within an open's budget, the reader takes the canvas and what each frame needs before it
+// allocates, gives each frame's share back when the frame is drawn, and gives the rest back on Release: a
+// long animation never adds up to more than one frame's worth. A budget smaller than the canvas stops the
+// read before anything is allocated. A canvas beyond what a read composes is said to be so.
+TEST(ApngReader, ReadsWithinTheOpensBudget)
+{
+    TempDir dir;
+    const int w = 64, h = 48;
+    const uint64_t canvas = uint64_t(w) * h * 4;
+    TPngBuilder b;
+    b.Header(w, h).Animation(40, 0).Control(w, h, 0, 0, 1, 10, 0, 0).Data(Noise(w, h, 1));
+    for (int k = 1; k < 40; ++k) {
+        // Every way a frame is drawn: replacing, over, and disposed to the picture before it.
+        b.Control(w / 2, h / 2, k % 8, k % 5, 1, 10, k % 3 == 0 ? 2 : 0, k % 2);
+        b.FrameData(Noise(w / 2, h / 2, unsigned(k)));
+    }
+    b.End();
+    WriteBytes(dir.Path("budget.png"), b.bytes);
+    const std::vector<TFrame> plain = ReadFrames(dir / "budget.png");
+    ASSERT_EQ(plain.size(), 40u);
+
+    COpenBudget budget(uint64_t(1) << 30);
+    CApngDecoder decoder;
+    decoder.SetStreaming(true);
+    decoder.SetBudget(&budget);
+    std::vector<uint64_t> held;
+    size_t same = 0;
+    decoder.SetFrameSink([&](const CImage32& composed) {
+        held.push_back(budget.Used());
+        same += Difference(composed, plain[held.size() - 1].image).empty();
+        return true;
+    });
+    ASSERT_TRUE(decoder.Open(dir / "budget.png"));
+    while (decoder.Decode(nullptr, nullptr, nullptr, nullptr, nullptr)) {
+    }
+    EXPECT_EQ(same, 40u) << "frames handed to the sink differ from the ones read into an image";
+    ASSERT_EQ(held.size(), 40u);
+    for (const uint64_t used : held)
+        EXPECT_LE(used, 2 * canvas);
+    EXPECT_FALSE(decoder.Refused());
+    decoder.Release();
+    EXPECT_EQ(budget.Used(), 0u);
+
+    COpenBudget small(canvas - 1);
+    CApngDecoder refused;
+    refused.SetBudget(&small);
+    EXPECT_TRUE(ReadFrames(dir / "budget.png", &refused).empty());
+    EXPECT_TRUE(refused.Refused());
+    EXPECT_EQ(small.Used(), 0u);
+
+    TPngBuilder huge;
+    huge.Header(32760, 32760).Animation(1, 0).Data(Flat(1, 1, 0)).End();
+    WriteBytes(dir.Path("huge.png"), huge.bytes);
+    CApngDecoder big;
+    EXPECT_TRUE(ReadFrames(dir / "huge.png", &big).empty());
+    EXPECT_TRUE(big.Loss().tooLarge);
+    EXPECT_EQ(big.Loss().width, 32760u);
+    EXPECT_EQ(big.Loss().height, 32760u);
+    EXPECT_FALSE(CApngDecoder::CanvasFits(32760, 32760));
+    EXPECT_TRUE(CApngDecoder::CanvasFits(16000, 16000));
 }
 
 } // namespace

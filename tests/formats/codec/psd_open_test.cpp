@@ -1247,3 +1247,168 @@ TEST(PSDLayered, GivingUpOnPixelsIsNotComplete)
           "[ReadGlobalLayerMask]", "globalMaskSize: 0"})
         EXPECT_TRUE(has(line)) << line;
 }
+
+// A record is read a band of rows at a time, and what it needs (its bands, then the pixels its layer keeps)
+// is taken from the open's memory budget before it is made: the peak of one open is less than a flat image
+// of the record, and differs between zeros and noise by exactly the tiles the noise keeps. A budget one byte
+// short of that peak stops the open as short of memory, naming the peak and what was free, and never as a
+// damaged file.
+TEST(PSDLayered, RecordsAreReadInBandsCountedAgainstTheMemoryBudget)
+{
+    TTempDir dir("psd_budget");
+    const int w = 256, h = 1024;
+    std::vector<uint8_t> noise(size_t(w) * h);
+    uint32_t seed = 12345;
+    for (uint8_t& v : noise)
+        v = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+    uint64_t peak[2] = {};
+    for (bool zeros : {true, false}) {
+        SCOPED_TRACE(zeros ? "zeros" : "noise");
+        TBuildFile f;
+        f.width = w, f.height = h;
+        f.merged = std::vector<uint8_t>(size_t(w) * h * 3, 0);
+        TBuildLayer l;
+        l.bottom = h, l.right = w;
+        l.name = "noise";
+        for (int id : {-1, 0, 1, 2})
+            l.channels.push_back({id, EncodeChannel(zeros ? std::vector<uint8_t>(noise.size(), 0) : noise, w,
+                                                    h, 1, 2 + (id == 1))});
+        f.layers = {l};
+        WriteFile(dir / "b.psd", f.Bytes());
+        {
+            TPsdDoc doc(1, 1);
+            COpenPSD reader;
+            reader.SetAvailableMemory(uint64_t(1) << 40);
+            ASSERT_TRUE(reader.Open(N(dir / "b.psd"), &doc.e, nullptr));
+            EXPECT_FALSE(reader.MemoryShort());
+            EXPECT_TRUE(reader.Complete());
+            peak[zeros] = reader.MemoryNeeded();
+            ASSERT_EQ(doc.e.LayerCount(), 1);
+            const CDovidLayer* opened = doc.e.LayerAt(0);
+            EXPECT_EQ(opened->Img32().SomeTileColored(), !zeros);
+            for (int y : {0, 127, 128, 600, h - 1})
+                EXPECT_EQ(At(opened, 200, y).a, zeros ? 0 : noise[size_t(y) * w + 200]) << y;
+        }
+        TPsdDoc doc(1, 1);
+        COpenPSD reader;
+        reader.SetAvailableMemory(peak[zeros] - 1);
+        ASSERT_TRUE(reader.Open(N(dir / "b.psd"), &doc.e, nullptr));
+        EXPECT_TRUE(reader.MemoryShort());
+        EXPECT_FALSE(reader.Complete());
+        EXPECT_EQ(reader.MemoryNeeded(), peak[zeros]);
+        EXPECT_EQ(reader.MemoryAvailable(), peak[zeros] - 1);
+        EXPECT_TRUE(reader.EmptiedLayers().empty()) << "nothing is called lost to damage";
+        const std::vector<std::string>& log = reader.Log();
+        EXPECT_EQ(std::find(log.begin(), log.end(), "ChannelImageData: failed"), log.end());
+    }
+    EXPECT_LT(peak[true], uint64_t(w) * h * 5) << "less than a flat work image and plane of the record";
+    EXPECT_EQ(peak[false] - peak[true], uint64_t(w / 128) * (h / 128) * 128 * 128 * 4) << "the noise's tiles";
+}
+
+// A record and its mask of several bands, in every coding at 8 and 16 bits, whole and damaged: the band
+// reader gives the pixels the whole-plane decoders give, and fails where they fail (a row table that lies, a
+// row packed short of its width, a zlib stream cut short or one that runs past the plane), leaving that layer
+// empty and named.
+TEST(PSDLayered, BandsGiveWhatTheWholePlaneDecodersGive)
+{
+    TTempDir dir("psd_bands");
+    const int w = 5, h = 300;
+    enum TDamage { kWhole, kCountLies, kRowShort, kStreamCut, kStreamLong };
+    for (int depth : {8, 16})
+        for (int compression : {0, 1, 2, 3})
+            for (TDamage damage : {kWhole, kCountLies, kRowShort, kStreamCut, kStreamLong}) {
+                if ((damage == kCountLies || damage == kRowShort) && compression != 1) continue;
+                if ((damage == kStreamCut || damage == kStreamLong) && compression < 2) continue;
+                SCOPED_TRACE(::testing::Message()
+                             << depth << " bits, compression " << compression << ", damage " << damage);
+                const int bytes = depth / 8;
+                std::vector<uint8_t> samples(size_t(w) * (h + 1) * bytes);
+                for (int y = 0; y <= h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        uint8_t* p = &samples[(size_t(y) * w + x) * bytes];
+                        p[0] = y % 3 == 0 ? uint8_t(y) : uint8_t(x * 37 + y * 11);
+                        if (bytes == 2) p[1] = uint8_t(x);
+                    }
+                const std::vector<uint8_t> plane(samples.begin(), samples.end() - w * bytes);
+                std::vector<uint8_t> ch = damage == kStreamLong
+                                              ? EncodeChannel(samples, w, h + 1, bytes, compression)
+                                              : EncodeChannel(plane, w, h, bytes, compression);
+                if (damage == kCountLies) ++ch[2 + 2 * 200 + 1];
+                if (damage == kRowShort) {
+                    // Every row packed on its own, row 200 one sample short, its count the truth.
+                    TBytes rle;
+                    rle.U16(1);
+                    std::vector<std::vector<uint8_t>> rows(h);
+                    for (int y = 0; y < h; ++y) {
+                        const size_t n = size_t(w - (y == 200)) * bytes;
+                        CPSDUtil::PackRLE(plane.data() + size_t(y) * w * bytes, n, rows[size_t(y)]);
+                        rle.U16(uint32_t(rows[size_t(y)].size()));
+                    }
+                    for (const auto& r : rows)
+                        rle.Add(r);
+                    ch = rle.b;
+                }
+                if (damage == kStreamCut) ch.resize(ch.size() - ch.size() / 3);
+
+                // What the whole-plane decoder makes of the same bytes.
+                const uint8_t* packed = ch.data() + 2;
+                size_t size = ch.size() - 2;
+                std::vector<uint16_t> table;
+                if (compression == 1) {
+                    for (int y = 0; y < h; ++y)
+                        table.push_back(uint16_t((packed[2 * y] << 8) | packed[2 * y + 1]));
+                    packed += 2 * h, size -= 2 * size_t(h);
+                }
+                CImage8 p8(w, h);
+                CImage16 p16(w, h);
+                bool whole = false;
+                if (bytes == 1)
+                    whole = compression == 0 ? CPSDUtil::UnPackRaw(packed, size, p8)
+                            : compression == 1
+                                ? CPSDUtil::UnPackRLE(packed, size, p8, int64_t(w) * h, table, 0)
+                                : CPSDUtil::UnPackZip(packed, size, p8, compression);
+                else
+                    whole = compression == 0 ? CPSDUtil::UnPackRaw(packed, size, p16)
+                            : compression == 1
+                                ? CPSDUtil::UnPackRLE(packed, size, p16, int64_t(w) * h, table, 0)
+                                : CPSDUtil::UnPackZip(packed, size, p16, compression);
+                EXPECT_EQ(whole, damage == kWhole);
+
+                TBuildFile f;
+                f.width = w, f.height = h, f.depth = depth;
+                f.merged = std::vector<uint8_t>(size_t(w) * h * 3 * bytes, 0);
+                TBuildLayer l;
+                l.bottom = h, l.right = w;
+                l.name = "r";
+                // The same plane as colour and as the layer's mask.
+                for (int id : {0, 1, 2, -2})
+                    l.channels.push_back({id, ch});
+                l.mask = true;
+                l.maskBottom = h, l.maskRight = w;
+                f.layers = {l};
+                WriteFile(dir / "bands.psd", f.Bytes());
+                TOpened o(dir / "bands.psd");
+                ASSERT_TRUE(o.ok);
+                ASSERT_EQ(o.e().LayerCount(), 1);
+                const CDovidLayer* opened = o.L(0);
+                if (!whole) {
+                    EXPECT_EQ(o.reader.EmptiedLayers(), std::vector<std::wstring>{L"r"});
+                    EXPECT_FALSE(opened->Img32().SomeTileColored());
+                    EXPECT_FALSE(opened->HasMask()) << "no mask half read";
+                    continue;
+                }
+                EXPECT_TRUE(o.reader.EmptiedLayers().empty());
+                ASSERT_TRUE(opened->HasMask());
+                CImageLockPixelGuard<CImage8> lock8(&p8);
+                CImageLockPixelGuard<CImage16> lock16(&p16);
+                int wrong = 0;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const uint8_t v = bytes == 1 ? RowOf(p8, y)[x] : uint8_t(RowOf(p16, y)[x] >> 8);
+                        wrong += At(opened, x, y) != TBpp32(v, v, v, 255);
+                        const uint16_t m = bytes == 1 ? uint16_t(RowOf(p8, y)[x] * 257) : RowOf(p16, y)[x];
+                        wrong += opened->Mask()->img.PixelGet(x, y) != 65535 - m;
+                    }
+                EXPECT_EQ(wrong, 0);
+            }
+}

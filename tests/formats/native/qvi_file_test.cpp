@@ -426,6 +426,62 @@ struct ThreeLayerFile
     nstring Bin() const { return dir / "doc.qvibin"; }
 };
 
+// The document's channel depth comes back as it was saved, whatever depth its layers have (a switch of the
+// depth alone leaves them as they were); a file written before the depth was stored takes it from its layers.
+// Adding a file's layers to a document leaves that document's depth alone.
+TEST(QviFile, TheChannelDepthComesBackAsSaved)
+{
+    const struct
+    {
+        const char* what;
+        TLayerChannel saved;
+        TLayerType layer;
+        bool legacy; // the description without its depth
+        TLayerChannel opened;
+    } cases[] = {
+        {"16-bit document of 64-bit layers", kLayerChannel16, kLayer64Bpp, false, kLayerChannel16},
+        {"8-bit document of 32-bit layers", kLayerChannel8, kLayer32Bpp, false, kLayerChannel8},
+        {"16-bit document of 32-bit layers", kLayerChannel16, kLayer32Bpp, false, kLayerChannel16},
+        {"8-bit document of 64-bit layers", kLayerChannel8, kLayer64Bpp, false, kLayerChannel8},
+        {"older file of 64-bit layers", kLayerChannel16, kLayer64Bpp, true, kLayerChannel16},
+        {"older file of 32-bit layers", kLayerChannel8, kLayer32Bpp, true, kLayerChannel8},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        Doc src;
+        src.e.Initialize(40, 30);
+        ASSERT_NE(Add(src.e, k.layer, L"a"), nullptr);
+        src.e.SetLC(k.saved);
+        CQVISaveInfo save;
+        ASSERT_TRUE(CDovidFileQVI::Save(&src.e, dir / "doc.qvi", &save));
+        if (k.legacy) {
+            const Bytes xml = Load(dir / "doc.qvi");
+            std::string text(xml.begin(), xml.end());
+            const std::string attribute =
+                k.saved == kLayerChannel16 ? " channel16=\"true\"" : " channel16=\"false\"";
+            const size_t at = text.find(attribute);
+            ASSERT_NE(at, std::string::npos);
+            Store(dir / "doc.qvi", text.erase(at, attribute.size()));
+        }
+        for (const TLayerChannel before : {kLayerChannel8, kLayerChannel16}) {
+            Doc dst;
+            dst.e.Initialize(40, 30);
+            dst.e.SetLC(before);
+            CQVIOpenInfo open;
+            ASSERT_TRUE(CDovidFileQVI::Open(&dst.e, dir / "doc.qvi", &open)) << open.error;
+            EXPECT_EQ(dst.e.LC(), k.opened);
+            Doc into;
+            into.e.Initialize(40, 30);
+            into.e.SetLC(before);
+            CQVIOpenInfo add;
+            add.addLayers = true;
+            ASSERT_TRUE(CDovidFileQVI::Open(&into.e, dir / "doc.qvi", &add)) << add.error;
+            EXPECT_EQ(into.e.LC(), before) << "adding layers changed the document's depth";
+        }
+    }
+}
+
 TEST(QviFile, AddModeShiftsIdsPastTheOpenDocument)
 {
     ThreeLayerFile file;

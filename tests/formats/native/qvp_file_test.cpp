@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/base/open_memory.h"
 #include "engine/document/engine.h"
 #include "engine/document/timelapse_recorder.h"
 #include "engine/layer/layer.h"
@@ -232,6 +233,119 @@ TEST(QvpFile, SaveOpenAndThePartialReaders)
     EXPECT_EQ(info.e.LayerAt(1)->Name(), L"grey");
     EXPECT_EQ(info.e.LayerAt(0)->Img32().PixelGet(3, 4).a, 0);
     EXPECT_EQ(StrayTemporaries(), 0);
+}
+
+// A save (through its final check) and an open read the container's headers a few times per entry: the
+// work grows with the layers, where looking each entry up from the container's start grows with their
+// square (counted in headers read, not in time).
+TEST(QvpFile, SaveAndOpenReadTheContainerInTimeLinearInTheLayers)
+{
+    TempDir dir;
+    struct TReads
+    {
+        int64_t save = 0, open = 0;
+    };
+    auto measure = [&dir](int layers) {
+        TReads reads;
+        const nstring path = dir / ("doc" + std::to_string(layers) + ".qvp");
+        {
+            Doc doc;
+            doc.e.Initialize(64, 64);
+            for (int i = 0; i < layers; ++i) {
+                CDovidLayer* l = doc.e.AddLayer32(false, false);
+                Put(l->Img32(), i % 64, i / 64, TBpp32::FromWord(0xFF000000u | uint32_t(i)));
+                EXPECT_NE(l->CreateMask(), nullptr);
+            }
+            CQVISaveInfo info;
+            const int64_t before = CPackerDecode::HeadersRead();
+            EXPECT_TRUE(CDovidFileQVP::Save(&doc.e, path, &info));
+            reads.save = CPackerDecode::HeadersRead() - before;
+        }
+        Doc back;
+        CQVIOpenInfo open;
+        const int64_t before = CPackerDecode::HeadersRead();
+        EXPECT_TRUE(CDovidFileQVP::Open(&back.e, path, nullptr, &open, nullptr));
+        reads.open = CPackerDecode::HeadersRead() - before;
+        EXPECT_TRUE(open.missingLayers.empty());
+        EXPECT_EQ(back.e.LayerCount(), layers);
+        const int last = layers - 1;
+        EXPECT_EQ(back.e.LayerAt(last)->Img32().PixelGet(last % 64, last / 64).Word(),
+                  0xFF000000u | uint32_t(last));
+        EXPECT_TRUE(back.e.LayerAt(last)->HasMask());
+        return reads;
+    };
+    const TReads few = measure(40), many = measure(400);
+    // Ten times the layers: about ten times the work, far from the hundred times of a square.
+    EXPECT_LE(many.save, 15 * few.save);
+    EXPECT_LE(many.open, 15 * few.open);
+}
+
+// Every layer is counted against the open's budget as it is built, by what it really takes: a file of many
+// large empty layers that asks for more than is free is refused whole, naming what it needed, while the
+// same file opens within a budget that holds it; painted tiles of layers and masks are counted as the file
+// declares them.
+TEST(QvpFile, AnOpenPastItsBudgetIsRefusedAndLeavesNothing)
+{
+    TempDir dir;
+    constexpr int kLayers = 16;
+    // Painted: the top 640 rows, 5 x 47 tiles, of each layer or of each layer's mask.
+    constexpr uint64_t kPaintedTiles = uint64_t(kLayers) * 5 * 47;
+    const struct
+    {
+        const char* name;
+        bool paintLayer, paintMask;
+        uint64_t paintedBytes;
+    } files[] = {
+        {"empty.qvp", false, false, 0},
+        {"painted.qvp", true, false, kPaintedTiles * 128 * 128 * 4},
+        {"masked.qvp", false, true, kPaintedTiles * 128 * 128 * 2},
+    };
+    uint64_t emptyCost = 0;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const nstring path = dir / f.name;
+        {
+            Doc doc;
+            doc.e.Initialize(6000, 6000);
+            for (int i = 0; i < kLayers; ++i) {
+                CDovidLayer* l = doc.e.AddLayer32(false, false);
+                if (f.paintLayer)
+                    FillRect(l->Img32(), NRECT(0, 0, 6000, 640), TBpp32::FromWord(0xFF102030u + i));
+                if (f.paintMask) FillRect(l->CreateMask()->img, NRECT(0, 0, 6000, 640), TBpp16(1000 + i));
+            }
+            CQVISaveInfo info;
+            ASSERT_TRUE(CDovidFileQVP::Save(&doc.e, path, &info));
+        }
+        auto open = [&path](COpenBudget& budget, CDovidEngine& e) {
+            CQVIOpenInfo info;
+            info.budget = &budget;
+            const bool ok = CDovidFileQVP::Open(&e, path, nullptr, &info, nullptr);
+            EXPECT_EQ(info.memoryRefused, !ok);
+            return ok;
+        };
+        COpenBudget roomy(uint64_t(1) << 50);
+        Doc whole;
+        ASSERT_TRUE(open(roomy, whole.e));
+        EXPECT_EQ(whole.e.LayerCount(), kLayers);
+        if (f.paintedBytes == 0) {
+            emptyCost = roomy.Used();
+            EXPECT_GT(emptyCost, 0u);
+        } else {
+            EXPECT_GE(roomy.Used(), f.paintedBytes);
+            EXPECT_GT(roomy.Used(), emptyCost);
+        }
+
+        COpenBudget tight(roomy.Used() / 2);
+        Doc refused;
+        refused.e.Initialize(16, 16, kLayer8Bpp);
+        EXPECT_FALSE(open(tight, refused.e));
+        EXPECT_TRUE(tight.Refused());
+        EXPECT_GT(tight.Needed(), tight.Available());
+        // Nothing of the file stays in the document: one empty layer of its canvas.
+        EXPECT_LE(refused.e.LayerCount(), 1);
+        for (int i = 0; i < refused.e.LayerCount(); ++i)
+            EXPECT_EQ(refused.e.LayerAt(i)->Img32().PixelGet(0, 0).a, 0);
+    }
 }
 
 // Damaged headers: the quick test only adds lengths, the open checks magic, reserved field and bounds.

@@ -11,6 +11,7 @@
 #include <zstd.h>
 
 #include "engine/base/dovid.h"
+#include "engine/base/open_memory.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_animation.h"
 #include "engine/document/engine_cms.h"
@@ -201,14 +202,6 @@ TEST(DocOpen, RefusedFilesLeaveTheDocument)
          true},
         {"canvas beyond the limit", [&](TDocFile& f) { f.Finish(Info(f, 40000, 256, nullptr)); }, false},
         {"canvas of width 0", [&](TDocFile& f) { f.Finish(Info(f, 0, 256, nullptr)); }, false},
-        {"more than 1024 layers",
-         [&](TDocFile& f) {
-             TLayers l;
-             for (int i = 0; i < 1025; ++i)
-                 l.push_back(Raster(f, kPXVLayerFolder, i, {}));
-             f.Finish(Info(f, 256, 256, &l));
-         },
-         false},
         {"a group missing from a list of two",
          [&](TDocFile& f) {
              const auto g = f.SaveImage(CImageTileX(&s));
@@ -252,6 +245,81 @@ TEST(DocOpen, RefusedFilesLeaveTheDocument)
             EXPECT_EQ(doc.e.LayerCount(), 1) << c.name;
         }
     }
+}
+
+// A description of more layers than a document holds opens what fits, with its pixels, and counts the
+// rest for the user, on the open and on adding the file's layers to a document that has some.
+TEST(DocOpen, MoreLayersThanFitOpenWhatFitsAndCountTheRest)
+{
+    CImageTile32 s;
+    s.Resize(256, 256);
+    Put(s, 3, 3, TBpp32(1, 2, 3, 255));
+    TDocFile f;
+    const auto g = f.SaveImage(CImageTileX(&s));
+    TLayers l;
+    for (int i = 0; i < 1100; ++i)
+        l.push_back(i == 0 || i == 1023 ? Raster(f, kPXVLayer32, i, g) : Raster(f, kPXVLayerFolder, i, {}));
+    f.Finish(Info(f, 256, 256, &l));
+    f.Close();
+
+    TDoc doc;
+    PXVOpenInfo info;
+    ASSERT_TRUE(OpenPXVWithoutAttach(&doc.e, f.Path(), nullptr, &info, nullptr));
+    EXPECT_EQ(doc.e.LayerCount(), 1024);
+    EXPECT_EQ(info.layersLeftOut, 76);
+    EXPECT_TRUE(info.missingLayers.empty());
+    // The file's first and 1024th entries, bottom and top of the table, with their pixels.
+    for (const int at : {0, 1023}) {
+        ASSERT_EQ(doc.e.LayerAt(at)->Type(), kLayer32Bpp) << at;
+        EXPECT_EQ(doc.e.LayerAt(at)->Img32().PixelGet(3, 3), TBpp32(1, 2, 3, 255)) << at;
+    }
+
+    TDoc added;
+    added.e.Initialize(256, 256);
+    for (int i = 0; i < 9; ++i)
+        added.e.AddLayer32(false, false);
+    const int before = added.e.LayerCount();
+    PXVOpenInfo addInfo;
+    ASSERT_TRUE(AddLayersOfPXVFile(&added.e, f.Path(), nullptr, &addInfo));
+    EXPECT_EQ(added.e.LayerCount(), 1024);
+    EXPECT_EQ(addInfo.layersLeftOut, 1100 - (1024 - before));
+}
+
+// Each layer is counted against the open's budget before it is made: a file of many large empty layers
+// that asks for more than is free fails with the refusal said, and opens within a budget that holds it.
+TEST(DocOpen, AnOpenPastItsBudgetIsRefused)
+{
+    TDocFile f;
+    TLayers l;
+    for (int i = 0; i < 40; ++i) {
+        pxvinfo::LayerBuilder big(f.b);
+        big.add_kind(kPXVLayer32);
+        big.add_width(6000);
+        big.add_height(6000);
+        big.add_id(i);
+        l.push_back(big.Finish());
+    }
+    f.Finish(Info(f, 6000, 6000, &l));
+    f.Close();
+
+    COpenBudget roomy(uint64_t(1) << 50);
+    TDoc whole;
+    PXVOpenInfo info;
+    info.budget = &roomy;
+    ASSERT_TRUE(OpenPXVWithoutAttach(&whole.e, f.Path(), nullptr, &info, nullptr));
+    EXPECT_FALSE(info.memoryRefused);
+    EXPECT_EQ(whole.e.LayerCount(), 40);
+    EXPECT_GT(roomy.Used(), 0u);
+
+    COpenBudget tight(roomy.Used() / 4);
+    TDoc refused;
+    PXVOpenInfo refusedInfo;
+    refusedInfo.budget = &tight;
+    EXPECT_FALSE(OpenPXVWithoutAttach(&refused.e, f.Path(), nullptr, &refusedInfo, nullptr));
+    EXPECT_TRUE(refusedInfo.memoryRefused);
+    EXPECT_TRUE(tight.Refused());
+    EXPECT_GT(tight.Needed(), tight.Available());
+    EXPECT_LT(refused.e.LayerCount(), 40);
 }
 
 // Damage that shows only in a pixel stream's page lists (a data page outside the store's table, one never

@@ -68,6 +68,44 @@ bool Fetch(CPackerDecode& reader, const char* name, Bytes& out, TPackerHeader* h
     return ok;
 }
 
+// Lookups walk the headers from the start for as long as it lives (the reference road).
+struct TWalkEachLookup
+{
+    TWalkEachLookup() { CPackerDecode::walkEachLookup = true; }
+    ~TWalkEachLookup() { CPackerDecode::walkEachLookup = false; }
+};
+
+// One reader's answers to a run of mixed lookups (each Get from the start, backwards through the names;
+// each GetHeader going on from where the last lookup left the file), written as text to compare.
+std::vector<std::string> Replay(const nstring& path, const std::vector<std::string>& names)
+{
+    std::vector<std::string> out;
+    CPackerDecode r;
+    if (!r.Open(path)) return {"not opened"};
+    auto note = [&out](const char* what, const std::string& name, bool ok, const TPackerHeader& h,
+                       const Bytes& b) {
+        std::string line = std::string(what) + " " + name + (ok ? " ok " : " no");
+        if (ok)
+            line += std::to_string(h.storedSize) + "/" + std::to_string(h.rawSize) + " " + h.name + " " +
+                    std::string(b.begin(), b.end());
+        out.push_back(line);
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (auto n = names.rbegin(); n != names.rend(); ++n) {
+            Bytes got;
+            TPackerHeader h{};
+            const bool ok = Fetch(r, n->c_str(), got, &h);
+            note("get", *n, ok, h, got);
+        }
+        for (const std::string& n : names) {
+            TPackerHeader h{};
+            const bool ok = r.GetHeader(n.c_str(), h);
+            note("header", n, ok, h, {});
+        }
+    }
+    return out;
+}
+
 const std::string k63(63, 'n');
 const std::string k64(64, 'n');
 
@@ -224,6 +262,61 @@ TEST(CPacker, GetHeaderWithoutOffsetContinuesFromLastLookup)
     EXPECT_TRUE(r.GetHeader("C", h));
     ASSERT_TRUE(Fetch(r, "B", got));
     EXPECT_FALSE(r.GetHeader("A", h)); // A lies before the position Get left
+}
+
+// A document reads each layer's pixels and mask once: the headers a reader reads grow with the entries,
+// whatever the order of the lookups, where walking from the start for each grows with their square.
+TEST(CPacker, LookupsReadEachHeaderOnceAReader)
+{
+    TempDir dir;
+    constexpr int kLayers = 1000;
+    CPackerEncode w;
+    ASSERT_TRUE(w.Open(dir / "doc.pac"));
+    for (int i = 0; i < kLayers; ++i) {
+        const std::string pixels = "layer" + std::to_string(i);
+        ASSERT_TRUE(w.AddData(pixels.data(), int32_t(pixels.size()), pixels.c_str(), i % 2));
+        const std::string mask = pixels + "mask";
+        ASSERT_TRUE(w.AddData(mask.data(), int32_t(mask.size()), mask.c_str(), 0));
+    }
+    ASSERT_TRUE(w.Save());
+    constexpr int64_t kEntries = 2 * kLayers;
+    // After other data, as in a document file, so that every lookup starts again at the offset.
+    Bytes file(20, 'H');
+    const Bytes body = Load(dir / "doc.pac");
+    file.insert(file.end(), body.begin(), body.end());
+    Put(dir / "doc.pac", file);
+
+    const struct
+    {
+        const char* order;
+        std::function<int(int)> layer;
+    } orders[] = {
+        {"file order", [](int i) { return i; }},
+        {"backwards", [](int i) { return kLayers - 1 - i; }},
+        {"strided", [](int i) { return (i * 7) % kLayers; }},
+    };
+    for (const auto& o : orders) {
+        CPackerDecode r;
+        r.SetOffset(20);
+        ASSERT_TRUE(r.Open(dir / "doc.pac"));
+        const int64_t before = CPackerDecode::HeadersRead();
+        for (int i = 0; i < kLayers; ++i) {
+            const std::string pixels = "layer" + std::to_string(o.layer(i));
+            Bytes got;
+            ASSERT_TRUE(Fetch(r, pixels.c_str(), got)) << o.order << " " << pixels;
+            ASSERT_EQ(got, Bytes(pixels.begin(), pixels.end()));
+            ASSERT_TRUE(Fetch(r, (pixels + "mask").c_str(), got)) << o.order;
+            TPackerHeader h;
+            ASSERT_TRUE(r.GetHeader(pixels.c_str(), h)) << o.order;
+        }
+        // A missing name walks to the end once, then costs nothing more.
+        Bytes got;
+        EXPECT_FALSE(Fetch(r, "absent", got));
+        EXPECT_FALSE(Fetch(r, "absent", got));
+        const int64_t reads = CPackerDecode::HeadersRead() - before;
+        // The walk reads every header once; each lookup reads its own header once more.
+        EXPECT_LE(reads, kEntries + 3 * kLayers + 2) << o.order;
+    }
 }
 
 TEST(CPacker, StreamedEntry)
@@ -539,6 +632,15 @@ protected:
             EXPECT_EQ(a.header, a.get) << what << " " << e.name;
             EXPECT_EQ(a.copy, a.get) << what << " " << e.name;
             (a.get ? delivered : refused)++;
+        }
+        // The index a reader keeps answers every run of lookups as walking from the start does.
+        std::vector<std::string> names;
+        for (const auto& e : entries)
+            names.emplace_back(e.name);
+        const std::vector<std::string> indexed = Replay(path, names);
+        {
+            TWalkEachLookup walk;
+            EXPECT_EQ(indexed, Replay(path, names)) << what;
         }
         fs::remove(nstring_to_utf8(path));
     }

@@ -331,16 +331,25 @@ void ReferenceFill(TImage& img, const CBltInfo<typename TImage::P>& info, int x,
     }
 }
 
-// Every byte of tile i, the parts beyond the image's edge included.
+// Every byte of tile i inside the image, those beyond its edge cleared: an edge tile may hold anything there.
 template <class TImage> std::vector<unsigned char> TileBytes(const TImage& img, int i)
 {
-    std::vector<unsigned char> b(size_t(TImage::kRunBytes) * TImage::kTile);
-    for (int y = 0; y < TImage::kTile; ++y) {
+    constexpr int K = TImage::kTile;
+    std::vector<unsigned char> b(size_t(TImage::kRunBytes) * K);
+    const int insideW = std::min(K, img.width - (i % img.cols) * K);
+    const int insideH = std::min(K, img.height - (i / img.cols) * K);
+    for (int y = 0; y < K; ++y) {
         unsigned char* run = b.data() + size_t(y) * TImage::kRunBytes;
         if (const auto* t = img.tiles[i])
             std::memcpy(run, tile_detail::TileRow(t, y), TImage::kRunBytes);
         else
             FillTileLine(run, TImage::kRunBytes, img.tileColors[i]);
+        for (int x = y < insideH ? insideW : 0; x < K; ++x) {
+            if constexpr (TImage::kDepth == 1)
+                run[x >> 3] = static_cast<unsigned char>(run[x >> 3] & ~(1u << (x & 7)));
+            else
+                std::memset(run + size_t(x) * (TImage::kDepth / 8), 0, TImage::kDepth / 8);
+        }
     }
     return b;
 }
@@ -404,8 +413,8 @@ template <class TImage> void FillMatchesTheRowRoad(std::initializer_list<TBltTyp
 
 } // namespace
 
-// Filling on the tiles' own rows gives the bytes of the row-by-row road through the cache on every depth and
-// kernel, at every SIMD level; a uniform tile covered whole stays absent.
+// Filling on the tiles' own rows gives the pixels of the row-by-row road through the cache on every depth and
+// kernel, at every SIMD level; a uniform tile covered whole (an edge tile: inside the image) stays absent.
 TEST(CImageTileFill, RectangleMatchesTheRowRoad)
 {
     for (TSimdLevel level : {TSimdLevel::Plain, TSimdLevel::Avx2}) {
@@ -426,15 +435,23 @@ TEST(CImageTileFill, WholeUniformTilesNeedNoPixels)
     info.color = TBpp32(10, 20, 30, 128);
     info.opacity = 200;
     ASSERT_TRUE(img.Fill(&info, 0, 0, 384, 200));
-    // The top row of tiles is covered whole and stays absent with the value; the edge row is allocated.
+    // The top row of tiles is covered whole and the edge row wherever the image shows it: every tile stays
+    // absent with the value.
     TBpp32 want;
     Fill(&info, &want, 0, 1);
+    for (int i = 0; i < img.tileCount; ++i) {
+        EXPECT_FALSE(img.tiles[i]) << i;
+        EXPECT_EQ(img.tileColors[i], want);
+        EXPECT_GT(img.editCounts[size_t(i)], 0u);
+    }
+    EXPECT_EQ(img.PixelGet(5, 199), want);
+    // Short of the edge, the edge row's tiles are covered in part and need pixels.
+    CImageTile32 part(384, 200);
+    ASSERT_TRUE(part.Fill(&info, 0, 0, 384, 199));
     for (int c = 0; c < 3; ++c) {
-        EXPECT_FALSE(img.tiles[c]) << c;
-        EXPECT_EQ(img.tileColors[c], want);
-        EXPECT_GT(img.editCounts[size_t(c)], 0u);
-        EXPECT_TRUE(img.tiles[3 + c]) << c;
-        EXPECT_EQ(img.PixelGet(c * 128 + 5, 150), want);
+        EXPECT_TRUE(part.tiles[3 + c]) << c;
+        EXPECT_EQ(part.PixelGet(c * 128 + 5, 198), want);
+        EXPECT_EQ(part.PixelGet(c * 128 + 5, 199).Word(), 0u);
     }
 }
 

@@ -56,7 +56,7 @@ TEST(TileImageOps, OptimizeCollapsesFlatTilesWithoutAdvancingCounts)
     image.PixelSet(200, 50, TBpp32(1, 2, 3, 255)); // one odd pixel: stays
     image.SetTileColor(2, 0, opaque);
     image.AllocTile(2, 0);                    // the edge tile is flat beyond the image's edge too: collapses
-    FillRect(image, 0, 128, 128, 72, opaque); // flat inside the image only: stays
+    FillRect(image, 0, 128, 128, 72, opaque); // flat inside the image, zeros beyond it: collapses too
     const uint64_t c00 = Count(image, 0, 0);
     const uint64_t c10 = Count(image, 1, 0);
     const uint64_t c20 = Count(image, 2, 0);
@@ -66,7 +66,7 @@ TEST(TileImageOps, OptimizeCollapsesFlatTilesWithoutAdvancingCounts)
     EXPECT_FALSE(Present(image, 0, 0));
     EXPECT_TRUE(Present(image, 1, 0));
     EXPECT_FALSE(Present(image, 2, 0));
-    EXPECT_TRUE(Present(image, 0, 1));
+    EXPECT_FALSE(Present(image, 0, 1));
     EXPECT_EQ(image.PixelGet(5, 5), opaque);
     EXPECT_EQ(image.PixelGet(299, 127), opaque);
     EXPECT_EQ(image.PixelGet(200, 50), TBpp32(1, 2, 3, 255));
@@ -183,7 +183,7 @@ TEST(TileImageOps, OptimizeRectTouchesOnlyTheTilesItMeets)
     CImageTile1 bits(200, 130);
     FillRect(bits, 0, 0, 200, 130, TBpp1(1));
     bits.Optimize();
-    EXPECT_EQ(PresentTiles(bits), 3) << "the edge tiles are clear beyond the image";
+    EXPECT_EQ(PresentTiles(bits), 0) << "the edge tiles are set wherever the image shows them";
     TBpp1 bit;
     EXPECT_EQ(bits.GetTile(0, 0, &bit), nullptr);
     EXPECT_EQ(bit, 1);

@@ -1,0 +1,63 @@
+// The picture-open road's JPEG, GIF and WebP readers, through the format libraries' own interfaces
+// (libjpeg-turbo, giflib, libwebp) into the bands of a tile image. Each reader learns the picture's size,
+// its frames and its scans before it decodes, takes what it will hold from the open's budget before it
+// allocates, reports progress (whose callback may cancel) while it decodes, and counts what the file
+// promised and did not hold: a picture that declares a huge size but holds a few bytes costs a band
+// buffer and the tiles it really paints, never width x height x 4 bytes of a decoded whole.
+#pragma once
+
+#include <cstdint>
+
+namespace vesk {
+
+class CImageBands;
+
+enum class TPictureRead : uint8_t {
+    kWhole,   // everything the picture declares
+    kCut,     // the data ended or broke: rowsRead rows arrived, the rows after them are transparent
+    kScans,   // a JPEG of more scans than its work allows: shown as its first scansRead scans make it
+    kBad,     // not this format, or a header the library refuses; nothing was begun
+    kStopped, // the bands' budget or callback stopped the read (CImageBands::Stop)
+};
+
+struct TPictureInfo
+{
+    int width = 0;
+    int height = 0;
+    int rowsRead = 0;
+    int scansRead = 0;     // JPEG: the scans decoded
+    int dotsPerMeterX = 0; // from the file's density, 0 when it gives none
+    // The work done, in 8 x 8 blocks a scan decoded (JPEG), pixels decoded and table entries emptied by
+    // clear codes (GIF) or pixels decoded (WebP): what a test or a benchmark counts instead of time.
+    uint64_t work = 0;
+};
+
+// The JPEG's work limit: a scan of a progressive or multi-scan file decodes every block of the components
+// it covers, so a file of many empty scans costs its scans times its blocks. Real encoders write about ten
+// scans, each pass over the image about a third of the blocks; the limit allows this many passes over all
+// blocks, and never fewer blocks than kJpegMinWorkBlocks for a small picture.
+constexpr uint64_t kJpegWorkPasses = 64;
+constexpr uint64_t kJpegMinWorkBlocks = uint64_t(1) << 24;
+
+// Colour pixels as the toolkit's reader gives them (grey and CMYK converted to RGB, alpha 255). A scan
+// that ends early or breaks stops the decode where its data ended; a progressive file's scans past the
+// work limit are left out. The coefficients of a progressive or multi-scan file are held whole while its
+// scans arrive, and taken from the budget first.
+TPictureRead NReadJpegBands(const uint8_t* data, uint64_t size, CImageBands& out, TPictureInfo* info);
+
+// The first picture of a GIF on its logical screen (transparent where the picture does not cover it), as
+// the toolkit's reader shows a still GIF. LZW data that ends early or yields fewer pixels than the picture
+// declares stops at the last whole row. A picture that its data could not fill even at LZW's best ratio is
+// known before a pixel is decoded.
+TPictureRead NReadGifBands(const uint8_t* data, uint64_t size, CImageBands& out, TPictureInfo* info);
+
+// A still WebP, or an animated one's first frame placed on its canvas (transparent around it). A still
+// picture is decoded whole into a buffer taken from the budget and then copied band by band; a frame
+// costs its own size, never its canvas's.
+TPictureRead NReadWebpBands(const uint8_t* data, uint64_t size, CImageBands& out, TPictureInfo* info);
+
+// Which of the three readers takes the bytes, by their signature.
+enum class TPictureKind : uint8_t { kOther, kJpeg, kGif, kWebp };
+TPictureKind NPictureKind(const uint8_t* data, uint64_t size);
+
+} // namespace vesk

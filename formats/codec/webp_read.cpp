@@ -1,0 +1,174 @@
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include "engine/base/dovid.h"
+#include "engine/base/image_bands.h"
+#include "formats/codec/picture_read.h"
+
+namespace vesk {
+
+namespace {
+
+// The incremental decoder takes the bytes in steps of this size, with a progress report between them.
+constexpr size_t kStep = size_t(256) << 10;
+
+// A picture decoded whole into straight BGRA pixels, the rows after a cut left transparent.
+struct TWebpPixels
+{
+    std::vector<TBpp32> pixels;
+    int width = 0;
+    int height = 0;
+    int rowsRead = 0;
+    uint64_t taken = 0;
+};
+
+// Decodes one WebP bitstream (a still file or an animation frame's fragment). kWhole, kCut (rowsRead rows
+// arrived), kBad or kStopped; the percent reports run from base to base + span.
+TPictureRead DecodeWhole(const uint8_t* data, size_t size, CImageBands& out, TWebpPixels& to, double base,
+                         double span)
+{
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK) return TPictureRead::kBad;
+    if (features.width < 1 || features.height < 1 || features.width > CDovid::kMaxResolution ||
+        features.height > CDovid::kMaxResolution)
+        return TPictureRead::kBad;
+    to.width = features.width;
+    to.height = features.height;
+    const uint64_t bytes = uint64_t(to.width) * uint64_t(to.height) * sizeof(TBpp32);
+    if (!out.Take(bytes)) return TPictureRead::kStopped;
+    to.taken = bytes;
+    try {
+        to.pixels.assign(size_t(bytes / sizeof(TBpp32)), TBpp32());
+    } catch (const std::bad_alloc&) {
+        return TPictureRead::kStopped;
+    }
+    WebPIDecoder* decoder = WebPINewRGB(MODE_BGRA, reinterpret_cast<uint8_t*>(to.pixels.data()),
+                                        size_t(bytes), to.width * int(sizeof(TBpp32)));
+    if (!decoder) return TPictureRead::kStopped;
+    VP8StatusCode status = VP8_STATUS_SUSPENDED;
+    for (size_t at = 0; at < size && status == VP8_STATUS_SUSPENDED; at += kStep) {
+        status = WebPIUpdate(decoder, data, std::min(size, at + kStep));
+        if (!out.Report(base + span * double(std::min(size, at + kStep)) / double(size))) {
+            WebPIDelete(decoder);
+            return TPictureRead::kStopped;
+        }
+    }
+    int lastY = 0;
+    if (!WebPIDecGetRGB(decoder, &lastY, nullptr, nullptr, nullptr)) lastY = 0;
+    WebPIDelete(decoder);
+    to.rowsRead = status == VP8_STATUS_OK ? to.height : std::clamp(lastY, 0, to.height);
+    if (to.rowsRead < to.height)
+        std::fill(to.pixels.begin() + ptrdiff_t(size_t(to.rowsRead) * size_t(to.width)), to.pixels.end(),
+                  TBpp32());
+    if (status == VP8_STATUS_OK) return TPictureRead::kWhole;
+    return TPictureRead::kCut;
+}
+
+// Places the decoded picture at (left, top) of the bands, which are begun; bands it does not touch stay
+// transparent without a pass over their pixels.
+bool Place(const TWebpPixels& picture, int left, int top, CImageBands& out)
+{
+    const int width = out.Width(), height = out.Height();
+    const int x0 = std::clamp(left, 0, width), x1 = std::clamp(left + picture.width, 0, width);
+    if (x0 >= x1) return true;
+    for (int b = 0; b < out.Bands(); ++b) {
+        const int bandTop = b * CImageBands::kBand;
+        const int rows = std::min(CImageBands::kBand, height - bandTop);
+        if (bandTop + rows <= top || bandTop >= top + picture.height) continue;
+        out.Clear(TBpp32());
+        for (int k = 0; k < rows; ++k) {
+            const int y = bandTop + k - top;
+            if (y < 0 || y >= picture.height) continue;
+            std::memcpy(out.BandRow(k) + x0,
+                        picture.pixels.data() + size_t(y) * size_t(picture.width) + (x0 - left),
+                        size_t(x1 - x0) * sizeof(TBpp32));
+        }
+        if (!out.Commit(b)) return false;
+    }
+    return true;
+}
+
+struct TDemuxClose
+{
+    WebPDemuxer* demux;
+    ~TDemuxClose() { WebPDemuxDelete(demux); }
+};
+
+} // namespace
+
+TPictureRead NReadWebpBands(const uint8_t* data, uint64_t size, CImageBands& out, TPictureInfo* info)
+{
+    TPictureInfo ignored;
+    if (!info) info = &ignored;
+    *info = TPictureInfo();
+    if (NPictureKind(data, size) != TPictureKind::kWebp || size > uint64_t(SIZE_MAX))
+        return TPictureRead::kBad;
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(data, size_t(size), &features) != VP8_STATUS_OK) return TPictureRead::kBad;
+    TWebpPixels picture;
+    struct TGive
+    {
+        CImageBands& out;
+        TWebpPixels& picture;
+        ~TGive() { out.Give(picture.taken); }
+    } give{out, picture};
+
+    if (!features.has_animation) {
+        if (features.width > CDovid::kMaxResolution || features.height > CDovid::kMaxResolution)
+            return TPictureRead::kBad;
+        info->width = features.width;
+        info->height = features.height;
+        // The bands first: the refusal of a picture too large for the memory names its size.
+        if (!out.Begin(features.width, features.height)) return TPictureRead::kStopped;
+        const TPictureRead read = DecodeWhole(data, size_t(size), out, picture, 0.0, 50.0);
+        if (read == TPictureRead::kBad || read == TPictureRead::kStopped) return read;
+        info->rowsRead = picture.rowsRead;
+        info->work = uint64_t(picture.width) * uint64_t(picture.rowsRead);
+        if (!Place(picture, 0, 0, out)) return TPictureRead::kStopped;
+        return read;
+    }
+
+    // An animation: its canvas, and the first frame where it lies on it. Only the frame is decoded.
+    WebPData whole{data, size_t(size)};
+    WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
+    TDemuxClose demux{WebPDemuxPartial(&whole, &state)};
+    if (!demux.demux || state == WEBP_DEMUX_PARSE_ERROR) return TPictureRead::kBad;
+    const int width = int(WebPDemuxGetI(demux.demux, WEBP_FF_CANVAS_WIDTH));
+    const int height = int(WebPDemuxGetI(demux.demux, WEBP_FF_CANVAS_HEIGHT));
+    if (width < 1 || height < 1 || width > CDovid::kMaxResolution || height > CDovid::kMaxResolution)
+        return TPictureRead::kBad;
+    info->width = width;
+    info->height = height;
+    WebPIterator frame;
+    if (!WebPDemuxGetFrame(demux.demux, 1, &frame)) {
+        // The file ends before its first frame: the canvas alone, said to be cut.
+        if (state == WEBP_DEMUX_DONE) return TPictureRead::kBad;
+        if (!out.Begin(width, height)) return TPictureRead::kStopped;
+        return out.Report(100.0) ? TPictureRead::kCut : TPictureRead::kStopped;
+    }
+    const int left = frame.x_offset, top = frame.y_offset;
+    const bool complete = frame.complete != 0;
+    const uint8_t* fragment = frame.fragment.bytes;
+    const size_t fragmentSize = frame.fragment.size;
+    WebPDemuxReleaseIterator(&frame);
+    if (!out.Begin(width, height)) return TPictureRead::kStopped;
+    TPictureRead read = DecodeWhole(fragment, fragmentSize, out, picture, 0.0, 50.0);
+    if (read == TPictureRead::kStopped) return read;
+    if (read == TPictureRead::kBad) {
+        // A frame whose data break before its header: the canvas stands, the frame is lost.
+        info->rowsRead = 0;
+        return out.Report(100.0) ? TPictureRead::kCut : TPictureRead::kStopped;
+    }
+    info->work = uint64_t(picture.width) * uint64_t(picture.rowsRead);
+    if (!Place(picture, left, top, out)) return TPictureRead::kStopped;
+    const bool cut = read == TPictureRead::kCut || !complete;
+    info->rowsRead = cut ? std::min(height, top + picture.rowsRead) : height;
+    return cut ? TPictureRead::kCut : TPictureRead::kWhole;
+}
+
+} // namespace vesk

@@ -1,0 +1,237 @@
+// JPEG, GIF and WebP files that declare far more than they hold, through File > Open and File > Open As a
+// New Layer as the user opens them: what arrives, what the user is told, and the peak of memory beside
+// what the document keeps. A long read shows its Cancel, and Cancel leaves nothing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/shell/main_window.h"
+#include "app/shell/main_window_form.h"
+#include "app/widgets/progress.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "tests/app/support/ui_harness.h"
+#include "tests/formats/codec/picture_fixture.h"
+#include "tests/support/process_memory.h"
+
+using namespace vesk;
+using namespace vesk_picture_test;
+using vesk::test::kShadowFactor;
+using vesk::test::ResetPeakMemory;
+using vesk::test::StatusKiB;
+
+namespace {
+
+constexpr uint64_t kShadow = uint64_t(kShadowFactor);
+
+// The peak of one step above the process's size when it began, and what it holds afterwards.
+class CPeak
+{
+public:
+    CPeak()
+    {
+        ResetPeakMemory();
+        start = Kib("VmRSS");
+    }
+    uint64_t GrowthMB() const { return Above(Kib("VmHWM")); }
+    uint64_t HeldMB() const { return Above(Kib("VmRSS")); }
+
+private:
+    static uint64_t Kib(const char* field) { return uint64_t(std::max<int64_t>(StatusKiB(field), 0)); }
+    uint64_t Above(uint64_t now) const { return now > start ? (now - start) / 1024 : 0; }
+    uint64_t start = 0;
+};
+
+uint8_t Ramp(int x, int y)
+{
+    return uint8_t((x * 3 + y * 5) & 0xFF);
+}
+
+// The crafted files of the table, each named for what it holds.
+struct TBomb
+{
+    const char* name;
+    TBytes bytes;
+    int width, height;
+    const char* told; // words the one message must hold; null: no message
+    uint64_t peakMB;  // the bound of the peak of the open
+};
+
+std::vector<TBomb> Bombs()
+{
+    CLzwBits clears;
+    for (int i = 0; i < 2400000; ++i)
+        clears.Code(4, 3);
+    clears.Code(5, 3);
+    const TBytes dot = WebpLossless(1, 1, [](int, int) { return 0xFF00FF00u; });
+    return {
+        {"declares_30000.jpg", JpegDeclaring(Jpeg(64, 64, 1, false, Ramp), 30000, 30000), 30000, 30000,
+         "ends early", 160},
+        {"scan_of_40_blocks.jpg", JpegScanCut(Jpeg(640, 480, 3, false, Ramp), 300), 640, 480, "ends early",
+         64},
+        {"2000_scans.jpg", ManyScans(Jpeg(4096, 4096, 1, true, [](int, int) { return uint8_t(90); }), 2000),
+         4096, 4096, "first 64 scans", 160},
+        {"lzw_ends_early.gif", GifOf(64, 48, 0, 0, 64, 48, LiteralPixels(100, 1, false)), 64, 48,
+         "ends early", 64},
+        {"clear_codes.gif", GifOf(64, 48, 0, 0, 64, 48, clears), 64, 48, "ends early", 64},
+        {"screen_12000.gif", GifOf(12000, 12000, 0, 0, 1, 1, LiteralPixels(1, 1)), 12000, 12000, nullptr, 96},
+        {"canvas_16383.webp", WebpAnimation(16383, 16383, {{dot, 0, 0, 1, 1}, {dot, 2, 2, 1, 1}}), 16383,
+         16383, nullptr, 128},
+    };
+}
+
+class OpenCodecs : public vesk::test::UiTest
+{
+protected:
+    OpenCodecs()
+    {
+        w.resize(900, 700);
+        w.show();
+    }
+
+    QString Write(const char* name, const TBytes& bytes)
+    {
+        const QString path = data.root() + QStringLiteral("/") + QLatin1String(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())),
+                  qint64(bytes.size()));
+        return path;
+    }
+
+    // The action triggered as the user does, the file chosen in its dialog and every message answered OK;
+    // the texts of the messages.
+    QStringList Trigger(QAction* action, const QString& path, bool message)
+    {
+        modal.clearSeen();
+        w.updateMenus();
+        EXPECT_TRUE(action->isEnabled());
+        modal.chooseFile(path);
+        if (message) modal.pressButton(QMessageBox::Ok);
+        action->trigger();
+        modal.clearAnswers();
+        QStringList texts;
+        for (const vesk::test::TModalSeen& seen : modal.seen())
+            if (seen.className == QLatin1String("QMessageBox")) texts << seen.text;
+        return texts;
+    }
+
+    void ExpectTold(const QStringList& told, const TBomb& bomb)
+    {
+        if (!bomb.told) {
+            EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
+            return;
+        }
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains(QLatin1String(bomb.name))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QLatin1String(bomb.told))) << told[0].toStdString();
+    }
+
+    MainWindow w;
+};
+
+// File > Open: each file arrives as one layer of its declared size, costs what the document holds (not the
+// gigabytes its size declares), and a file that held less says so once, naming itself.
+TEST_F(OpenCodecs, FileOpenBoundsWhatTheFilesDeclareAndSaysWhatWasLost)
+{
+    for (const TBomb& bomb : Bombs()) {
+        SCOPED_TRACE(bomb.name);
+        const QString path = Write(bomb.name, bomb.bytes);
+        const size_t open = w.Children().size();
+        uint64_t growth = 0, held = 0;
+        QStringList told;
+        {
+            CPeak peak;
+            told = Trigger(w.form()->action_FileOpen, path, bomb.told != nullptr);
+            growth = peak.GrowthMB();
+            held = peak.HeldMB();
+            std::fprintf(stderr, "%s: peak +%llu MB, held +%llu MB\n", bomb.name, (unsigned long long)growth,
+                         (unsigned long long)held);
+        }
+        ASSERT_EQ(w.Children().size(), open + 1);
+        const CDovidEngine* e = w.AC()->Canvas()->Engine();
+        ASSERT_EQ(e->LayerCount(), 1);
+        EXPECT_EQ(e->LayerAt(0)->Img32().width, bomb.width);
+        EXPECT_EQ(e->LayerAt(0)->Img32().height, bomb.height);
+        EXPECT_LE(growth, bomb.peakMB * kShadow) << growth << " MB";
+        ExpectTold(told, bomb);
+        // What held less than it declared opens untitled: Save cannot write it over the file.
+        EXPECT_EQ(QString::fromStdWString(e->FileName()) == QLatin1String("Untitled"), bomb.told != nullptr);
+        QApplication::processEvents();
+    }
+    // The animation's first frame arrives where the file puts it, and nothing of its second.
+    const CDovidEngine* webp = w.AC()->Canvas()->Engine();
+    EXPECT_EQ(webp->LayerAt(0)->Img32().PixelGet(0, 0).Word(), 0xFF00FF00u);
+    EXPECT_EQ(webp->LayerAt(0)->Img32().PixelGet(2, 2).Word(), 0u);
+}
+
+// File > Open As a New Layer reads the same files the same way: bounded, said, and the layer added.
+TEST_F(OpenCodecs, OpenAsANewLayerBoundsAndSaysTheSame)
+{
+    const std::vector<TBomb> bombs = Bombs();
+    ASSERT_TRUE(Trigger(w.form()->action_FileOpen, Write("small.jpg", Jpeg(64, 64, 3, false, Ramp)), false)
+                    .isEmpty());
+    QApplication::processEvents();
+    CDovidEngine* e = w.AC()->Canvas()->Engine();
+    for (const TBomb& bomb : bombs) {
+        SCOPED_TRACE(bomb.name);
+        const QString path = Write(bomb.name, bomb.bytes);
+        const int layers = e->LayerCount();
+        uint64_t growth = 0;
+        QStringList told;
+        {
+            CPeak peak;
+            told = Trigger(w.form()->action_FileOpenAsLayer, path, bomb.told != nullptr);
+            growth = peak.GrowthMB();
+        }
+        ASSERT_EQ(e->LayerCount(), layers + 1);
+        EXPECT_LE(growth, bomb.peakMB * kShadow) << growth << " MB";
+        ExpectTold(told, bomb);
+        if (bomb.told)
+            EXPECT_TRUE(told[0].contains(QLatin1String("added as a layer"))) << told[0].toStdString();
+        QApplication::processEvents();
+    }
+}
+
+// A JPEG of many scans shows the progress while its scans are read, not only once its rows come: a picture
+// of one band of rows reaches its Cancel only so. Cancel ends the open with no document and no message.
+TEST_F(OpenCodecs, CancellingAManyScanJpegLeavesNoDocument)
+{
+    const QString path =
+        Write("scans.jpg", ManyScans(Jpeg(8192, 120, 1, true, [](int x, int) { return uint8_t(x); }), 1000));
+    const size_t open = w.Children().size();
+    bool dialogShown = false;
+    {
+        vesk::test::CTickingClocks clocks;
+        modal.clearSeen();
+        w.updateMenus();
+        modal.chooseFile(path);
+        modal.answer([&dialogShown](QWidget* widget) {
+            auto* dialog = qobject_cast<CancelDialog*>(widget);
+            ASSERT_NE(dialog, nullptr);
+            dialogShown = true;
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        w.form()->action_FileOpen->trigger();
+        modal.clearAnswers();
+    }
+    EXPECT_TRUE(dialogShown);
+    EXPECT_EQ(w.Children().size(), open);
+    for (const vesk::test::TModalSeen& seen : modal.seen())
+        EXPECT_NE(seen.className, QLatin1String("QMessageBox")) << seen.text.toStdString();
+    EXPECT_FALSE(GetWidgetProcessing() && GetWidgetProcessing()->Processing());
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+// Native documents that ask for more than the program can hold, through File > Open: a page-store file of
+// more layers than a document holds opens what fits, says so and keeps its file; a file whose layers need
+// more memory than is free is refused, naming the sizes, with no document left.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QMessageBox>
+
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include "app/canvas/widget_canvas.h"
+#include "app/glue/vormel_canvas.h"
+#include "app/shell/main_window.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "formats/native/qvi_options.h"
+#include "formats/native/qvp_file.h"
+#include "formats/pagedoc/doc_open.h"
+#include "tests/app/shell/action_check.h"
+#include "tests/app/support/ui_harness.h"
+#include "tests/formats/pagedoc/doc_open_fixture.h"
+#include "tests/support/process_memory.h"
+
+namespace {
+
+using namespace vesk;
+using namespace vesk::test;
+using A = TFormAction;
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// The messages the user was shown, in order.
+std::vector<std::string> Messages(CActionCheck& h)
+{
+    std::vector<std::string> texts;
+    for (const TModalSeen& seen : h.answers().seen())
+        if (seen.className == QLatin1String("QMessageBox")) texts.push_back(seen.text.toStdString());
+    return texts;
+}
+
+// A page-store document of 256 x 256 whose first and 1024th entries are colour layers with a pixel, the
+// rest folders: more entries than a document holds.
+QString ManyLayersQvz(const QString& path, int n)
+{
+    CImageTile32 s;
+    s.Resize(256, 256);
+    s.AllocTile(0, 0)->PixelSet(3, 3, TBpp32(1, 2, 3, 255));
+    doc_test::TDocFile f;
+    const std::vector<int64_t> groups = f.SaveImage(CImageTileX(&s));
+    std::vector<flatbuffers::Offset<pxvinfo::Layer>> layers;
+    for (int i = 0; i < n; ++i) {
+        const bool raster = i == 0 || i == 1023;
+        const auto v = raster ? f.Vidx(groups) : flatbuffers::Offset<flatbuffers::Vector<int64_t>>();
+        pxvinfo::LayerBuilder l(f.b);
+        l.add_kind(raster ? kPXVLayer32 : kPXVLayerFolder);
+        l.add_width(256);
+        l.add_height(256);
+        l.add_id(i);
+        l.add_parentId(-1);
+        if (raster) l.add_tileGroupVidx(v);
+        layers.push_back(l.Finish());
+    }
+    f.Finish(doc_test::Info(f, 256, 256, &layers));
+    f.Close();
+    EXPECT_TRUE(WriteBytes(path, FileBytes(QString::fromStdString(f.dir.File()))));
+    return path;
+}
+
+// A page-store document of more layers than fit opens with as many as fit, says how many were left out and
+// opens as Untitled: its auto-save never stands for the file, and Save asks for a new name instead of
+// writing the fewer layers over it.
+TEST_F(ActionCheck, APageStoreDocumentOfMoreLayersThanFitOpensWhatFitsAndKeepsItsFile)
+{
+    const QString path = ManyLayersQvz(folder() + "/many.qvz", 1100);
+    const QByteArray bytes = FileBytes(path);
+    answers().clearSeen();
+    answers().chooseFile(path);
+    use(A::action_FileOpen);
+    ASSERT_NE(canvas(), nullptr);
+    EXPECT_EQ(engine()->LayerCount(), 1024);
+    EXPECT_EQ(engine()->LayerAt(1023)->Img32().PixelGet(3, 3), TBpp32(1, 2, 3, 255));
+    EXPECT_EQ(
+        Messages(*this),
+        std::vector<std::string>{
+            QString("1024 of 1100 layers of %1 were opened: a document holds at most 1024 layers, so 76 "
+                    "layers were left out.\n\nThe document holds less than its file: Save asks for a new "
+                    "name, so the file is not replaced.")
+                .arg(path)
+                .toStdString()});
+    EXPECT_EQ(QString::fromStdWString(engine()->FileName()), QStringLiteral("Untitled"));
+    answers().clearSeen();
+    const QString saved = folder() + "/saved.qvp";
+    answers().chooseFile(saved);
+    use(A::action_FileSave);
+    ASSERT_EQ(answers().seen().size(), 1u);
+    EXPECT_EQ(answers().seen()[0].className, "QFileDialog");
+    EXPECT_EQ(FileBytes(path), bytes);
+}
+
+// A document of 32760 x 32760 with one empty colour layer, written by our own writer, then given n - 1
+// more "Layer" elements of its size whose pixel entries name nothing: a few kilobytes that ask for a
+// layer's grids and caches n times.
+QString ManyLargeLayersQvp(const QString& path, int n)
+{
+    {
+        CDovidEngineParam param;
+        CDovidEngine doc(param);
+        doc.Initialize(32760, 32760, kLayer32Bpp);
+        CQVISaveInfo info;
+        EXPECT_TRUE(CDovidFileQVP::Save(&doc, path.toStdWString(), &info));
+    }
+    QByteArray bytes = FileBytes(path);
+    const auto u32 = [&bytes](int at) {
+        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    };
+    const int xmlSize = int(u32(12));
+    std::string xml = bytes.mid(20, xmlSize).toStdString();
+    const size_t from = xml.find("<Layer ");
+    EXPECT_NE(from, std::string::npos);
+    size_t to = xml.find('\n', from);
+    if (xml.compare(to - 2, 2, "/>") != 0) to = xml.find("</Layer>", from) + 8;
+    std::string layer = xml.substr(from, to - from);
+    const size_t bin = layer.find(" bin=\"");
+    EXPECT_NE(bin, std::string::npos);
+    layer.replace(bin, layer.find('"', bin + 6) - bin + 1, " bin=\"\"");
+    std::string more;
+    for (int k = 2; k <= n; ++k) {
+        std::string copy = layer;
+        const size_t id = copy.find(" id=\"");
+        copy.replace(id, copy.find('"', id + 5) - id + 1, " id=\"" + std::to_string(k) + "\"");
+        more += "\n        " + copy;
+    }
+    xml.insert(to, more);
+    QByteArray out = bytes.left(20);
+    for (int i = 0; i < 4; ++i)
+        out[12 + i] = char(uint32_t(xml.size()) >> (8 * i));
+    out += QByteArray::fromStdString(xml);
+    out += bytes.mid(20 + xmlSize);
+    EXPECT_TRUE(WriteBytes(path, out));
+    return path;
+}
+
+// Sets the address-space limit this far above what the process holds now, for the test's scope.
+struct TAddressSpaceAbove
+{
+    rlimit old{};
+    explicit TAddressSpaceAbove(uint64_t bytes)
+    {
+        getrlimit(RLIMIT_AS, &old);
+        rlimit now = old;
+        now.rlim_cur = rlim_t(uint64_t(StatusKiB("VmSize")) * 1024 + bytes);
+        setrlimit(RLIMIT_AS, &now);
+    }
+    ~TAddressSpaceAbove() { setrlimit(RLIMIT_AS, &old); }
+};
+
+// 300 empty layers of the largest canvas ask for gigabytes in a file of a few kilobytes: with 600 MB left
+// to the process the open is refused, naming the canvas and the memory, and no document is left.
+TEST_F(ActionCheck, ANativeDocumentPastTheFreeMemoryIsRefusedNamingTheSizes)
+{
+    const QString path = ManyLargeLayersQvp(folder() + "/large.qvp", 300);
+    ASSERT_LT(FileBytes(path).size(), 200000);
+    const size_t open = window().Children().size();
+    answers().clearSeen();
+    answers().chooseFile(path);
+    {
+        const TAddressSpaceAbove limit(uint64_t(600) << 20);
+        use(A::action_FileOpen);
+    }
+    EXPECT_EQ(window().Children().size(), open);
+    const std::vector<std::string> told = Messages(*this);
+    ASSERT_EQ(told.size(), 1u);
+    const QString text = QString::fromStdString(told[0]);
+    EXPECT_TRUE(
+        text.startsWith(path + " could not be opened: its picture of 32760 × 32760 pixels needs at least "))
+        << told[0];
+    const QRegularExpressionMatch sizes =
+        QRegularExpression(QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
+            .match(text);
+    ASSERT_TRUE(sizes.hasMatch()) << told[0];
+    EXPECT_GT(sizes.captured(1).toLongLong(), sizes.captured(2).toLongLong());
+    EXPECT_LE(sizes.captured(2).toLongLong(), 600);
+}
+
+} // namespace
