@@ -1,10 +1,21 @@
 #include "engine/document/layer_table.h"
+#include "engine/document/layer_table_steps.h"
 #include "engine/layer/layer_visit.h"
 
 #include <algorithm>
 #include <unordered_map>
 
 namespace vesk {
+
+namespace {
+// Per thread, so that counting costs no synchronisation on the hot lookups.
+thread_local uint64_t tSteps = 0;
+} // namespace
+
+uint64_t NLayerTableSteps()
+{
+    return tSteps;
+}
 
 CDovidLayer* CDovidLayerTable::Add(int* outIndex)
 {
@@ -86,8 +97,12 @@ int CDovidLayerTable::FindLayerIndexByID(int id) const
 {
     if (id == -1) return -1;
     for (int i = 0; i < layers.count; ++i) {
-        if (layers.items[i]->ID() == id) return i;
+        if (layers.items[i]->ID() == id) {
+            tSteps += uint64_t(i) + 1;
+            return i;
+        }
     }
+    tSteps += uint64_t(layers.count);
     return -1;
 }
 
@@ -103,6 +118,7 @@ bool CDovidLayerTable::ChainReaches(int index, int folderID) const
     // Bounded by the table size, so that a cycle in a broken document ends the walk.
     int cur = index;
     for (int steps = 0; steps <= layers.count && Valid(cur); ++steps) {
+        ++tSteps;
         const CDovidLayer* l = layers.items[cur];
         if (l->ParentID() == folderID) return true;
         cur = l->ParentIndex();
@@ -127,6 +143,7 @@ bool CDovidLayerTable::ExistsParent(int index, int folderID) const
 {
     int cur = index;
     for (int steps = 0; steps <= layers.count && Valid(cur); ++steps) {
+        ++tSteps;
         const CDovidLayer* l = layers.items[cur];
         if (l->NoParent()) return false;
         if (l->ParentID() == folderID) return true;
@@ -469,6 +486,7 @@ void CDovidLayerTable::UpdateFolderBoundRect()
         if (l->IsFolder() || !l->Visible()) continue;
         int cur = i;
         for (int steps = 0; steps <= layers.count && Valid(cur); ++steps) {
+            ++tSteps;
             const CDovidLayer* c = layers.items[cur];
             const auto it = foldersByID.find(c->ParentID());
             if (it != foldersByID.end())

@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/cpu_time.h"
 #include "tests/thumbnail/thumb_docs.h"
 #include "tests/vesk/core/temp_dir.h"
 #include "thumbnail/thumbnail_provider.h"
@@ -50,7 +51,6 @@ TRun RunProgram(const std::vector<std::string>& argv, const std::vector<std::str
     static int serial = 0;
     const std::string base = fs::temp_directory_path() /
                              ("kv_thumb_run_" + std::to_string(getpid()) + "_" + std::to_string(serial++));
-    const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
         const int out = open((base + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -67,8 +67,10 @@ TRun RunProgram(const std::vector<std::string>& argv, const std::vector<std::str
         _exit(127);
     }
     TRun r;
-    waitpid(pid, &r.status, 0);
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The child's processor time: a loaded machine stretches its time on the clock, not its work.
+    rusage usage{};
+    wait4(pid, &r.status, 0, &usage);
+    r.seconds = vesk::test::CpuSeconds(usage);
     r.out = ReadText(base + ".out");
     r.err = ReadText(base + ".err");
     fs::remove(base + ".out");

@@ -127,6 +127,12 @@ int CThreadPool::MaxThreadCount() const
     return max_;
 }
 
+CThreadPool::TIdleCounts CThreadPool::IdleCounts() const
+{
+    std::lock_guard<std::mutex> lock(m_);
+    return idleCounts_;
+}
+
 namespace {
 // How long the calling worker stays awake for the next task; WorkerLoop sets it from the gaps it meets.
 thread_local std::chrono::microseconds tSpin{50};
@@ -207,6 +213,7 @@ void CThreadPool::WorkerLoop()
         }
         if (!spun && spin.count() > 0) {
             ++spinning_;
+            ++idleCounts_.spins;
             lock.unlock();
             SpinForWork();
             lock.lock();
@@ -216,6 +223,7 @@ void CThreadPool::WorkerLoop()
         }
         spun = false;
         ++idle_;
+        ++idleCounts_.sleeps;
         cv_.wait(lock, [this] { return stop_ || wakeups_ > 0; });
         if (wakeups_ > 0) --wakeups_;
         --idle_;

@@ -57,6 +57,15 @@ public:
     void SetMaxThreadCount(int n);
     int MaxThreadCount() const;
 
+    // What the workers did between tasks since the pool was made, for tests and measurements: how often a
+    // worker stayed awake after a task for the next one, and how often it went to sleep.
+    struct TIdleCounts
+    {
+        int64_t spins = 0;
+        int64_t sleeps = 0;
+    };
+    TIdleCounts IdleCounts() const;
+
     // Stops taking tasks: Start destroys what it is given from now on, and the tasks still queued are
     // destroyed without running. Running tasks go on. Later calls do nothing.
     void Stop();
@@ -80,6 +89,7 @@ private:
     int wakeups_ = 0;  // idle threads told to look at the queue and not yet awake
     int starting_ = 0; // threads created and not yet in their loop
     int spinning_ = 0; // idle threads still awake, watching queued_
+    TIdleCounts idleCounts_;
     std::atomic<size_t> queued_{0};
     bool stop_ = false;
 };

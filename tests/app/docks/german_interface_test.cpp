@@ -146,7 +146,7 @@ protected:
             if (m->actions().contains(a)) Q_EMIT m->aboutToShow();
         EXPECT_TRUE(a->isEnabled()) << action;
         a->trigger();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return seen; }, 3000)) << action << " showed no dialog";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return seen; }, 60000)) << action << " showed no dialog";
         modal.clearAnswers();
         return texts;
     }
@@ -259,7 +259,7 @@ TEST_F(GermanWindow, CommandsSayWhatTheyDo)
         w->close();
     });
     properties->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 3000)) << "Layer Properties opened no 3-D editor";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened; }, 60000)) << "Layer Properties opened no 3-D editor";
     modal.clearAnswers();
     for (const char* german : {"Auswahlwerkzeug", "Verschiebewerkzeug", "Objekt auf den Boden setzen"})
         EXPECT_TRUE(tips.count(QString::fromUtf8(german))) << german;

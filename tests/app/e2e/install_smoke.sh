@@ -13,8 +13,13 @@ for tool in desktop-file-validate update-mime-database update-desktop-database x
     command -v "$tool" >/dev/null || { echo "missing: $tool (install ./dev's packages)"; exit 1; }
 done
 
-root="$(mktemp -d)"
-# The installed program runs as the test user too (startup_smoke.sh, as root): the prefix is his to read.
+# The installed program runs as the test user too (startup_smoke.sh, as root): the prefix is his to read,
+# so it lies where he can enter, which a private temporary folder of root's is not.
+base="${TMPDIR:-/tmp}"
+if [ "$(id -u)" -eq 0 ] && ! "$here/as_test_user.sh" test -x "$base"; then
+    base=/tmp
+fi
+root="$(mktemp -d -p "$base")"
 chmod 755 "$root"
 trap 'rm -rf "$root"' EXIT
 prefix="$root/prefix"

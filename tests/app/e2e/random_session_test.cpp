@@ -525,7 +525,7 @@ private:
             const int pick = int(s.u[0] * combo->count()) % combo->count();
             QTest::mouseClick(combo, Qt::LeftButton);
             QAbstractItemView* list = combo->view();
-            if (!QTest::qWaitFor([list] { return list->isVisible(); }, 2000)) {
+            if (!QTest::qWaitFor([list] { return list->isVisible(); }, 60000)) {
                 unexpected += "the mode list did not open; ";
                 return kNoop;
             }

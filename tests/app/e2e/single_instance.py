@@ -25,6 +25,8 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
+# The helper module is imported from the source tree, which keeps no compiled copy of it.
+sys.dont_write_bytecode = True
 from close_window import alive, windows_of  # noqa: E402
 from Xlib import X, display  # noqa: E402
 from Xlib.protocol import event  # noqa: E402

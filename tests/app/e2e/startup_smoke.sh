@@ -28,7 +28,10 @@ if [ "$(id -u)" -eq 0 ]; then
     stage=""
     if ! "$as_user" sh -c '[ -x "$1" ] && [ -r "$2/close_window.py" ] && [ -r "$3/images_brush/bb_star.png" ]' \
         reach "$program" "$here" "$resources"; then
-        stage="$(mktemp -d)"
+        # Where the user can enter: a private temporary folder of root's would keep him out of the copy.
+        base="${TMPDIR:-/tmp}"
+        "$as_user" test -x "$base" || base=/tmp
+        stage="$(mktemp -d -p "$base")"
         chmod 755 "$stage"
         mkdir -p "$stage/bin" "$stage/share" "$stage/tests/app/e2e" "$stage/resources/images_brush"
         cp "$here"/*.sh "$here"/*.py "$stage/tests/app/e2e/"

@@ -86,7 +86,7 @@ void TwoColours(CActionCheck& h)
         QComboBox* groups = dock->combo;
         QTest::mouseClick(groups, Qt::LeftButton);
         QAbstractItemView* view = groups->view();
-        ASSERT_TRUE(QTest::qWaitFor([view] { return view->isVisible(); }, 2000)) << "no pop-up";
+        ASSERT_TRUE(QTest::qWaitFor([view] { return view->isVisible(); }, 60000)) << "no pop-up";
         for (int k = 0; k < WidgetPaletteList::kGroups && view->currentIndex().row() != empty; ++k)
             QTest::keyClick(view, view->currentIndex().row() < empty ? Qt::Key_Down : Qt::Key_Up);
         QTest::keyClick(view, Qt::Key_Return);

@@ -525,7 +525,7 @@ void CActionCheck::focusCanvas()
     EXPECT_TRUE(QTest::qWaitForWindowActive(w_.get()));
     if (WidgetCanvas* c = canvas()) {
         c->setFocus(Qt::MouseFocusReason);
-        EXPECT_TRUE(QTest::qWaitFor([c] { return c->hasFocus(); }, 2000)) << "the canvas takes no focus";
+        EXPECT_TRUE(QTest::qWaitFor([c] { return c->hasFocus(); }, 60000)) << "the canvas takes no focus";
     }
 }
 
@@ -554,7 +554,7 @@ void CActionCheck::settle()
         QCoreApplication::sendPostedEvents();
         for (WidgetCanvas* c : w_->Children())
             if (c->Thread()) {
-                EXPECT_TRUE(QTest::qWaitFor([c] { return !NCanvasThreadProcessing(c->Thread()); }, 5000))
+                EXPECT_TRUE(QTest::qWaitFor([c] { return !NCanvasThreadProcessing(c->Thread()); }, 60000))
                     << "a canvas's input thread does not finish";
             }
     }

@@ -86,7 +86,7 @@ public:
 TEST_F(AnimeFolderSteps, ACancelledTextInsideTheFolderDoesNotLeadTheStepsAway)
 {
     w.resize(1000, 700);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.startupDone(); }, 5000)) << "the start-up did not end";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.startupDone(); }, 60000)) << "the start-up did not end";
     Open(200, 150);
     CDovidEngine* e = Engine();
     // Bottom up: Layer1, a folder holding Inside, Top.

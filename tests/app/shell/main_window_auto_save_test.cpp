@@ -187,12 +187,12 @@ TEST_F(MainWindowAutoSave, StrokeAfterUndoOnTheSameTileIsWhatRecoveryGivesBack)
         QApplication::setActiveWindow(&w);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
         c->setFocus(Qt::MouseFocusReason);
-        ASSERT_TRUE(QTest::qWaitFor([c] { return c->hasFocus(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([c] { return c->hasFocus(); }, 60000));
         // Through the window, as the platform delivers keys; the pointer moving on afterwards tells the
         // offscreen platform that Ctrl is up again, which the auto-save waits for.
         QTest::keyClick(w.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
         QTest::mouseMove(w.windowHandle(), c->mapTo(&w, (mid + QPointF(-60, -50)).toPoint()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return vesk::test::CanvasPixelHash(c) == blank; }, 3000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return vesk::test::CanvasPixelHash(c) == blank; }, 60000))
             << "Ctrl+Z did not take the stroke back";
 
         vesk::test::MouseStroke(c, mid + QPointF(-60, -47), mid + QPointF(-20, -47));

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <lcms2.h>
@@ -307,14 +308,14 @@ TEST_F(SystemProfiles, SoftProofAndCMYKExportWorkWithTheInstalledProfiles)
     EXPECT_TRUE(cms->CMYKSoftProof());
     EXPECT_TRUE(Item("action_ViewCMSProof")->isChecked());
 
-    const QString out = QDir::tempPath() + "/kv_cmyk_export_test.psd";
-    QFile::remove(out);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString out = folder.filePath(QStringLiteral("cmyk.psd"));
     modal.chooseFile(out);
     QAction* exportCMYK = Item("action_FileExportCMYK");
     ASSERT_TRUE(exportCMYK->isEnabled());
     exportCMYK->trigger();
     const std::vector<uint8_t> psd = Bytes(out);
-    QFile::remove(out);
     ASSERT_GE(psd.size(), 26u);
     EXPECT_EQ(std::string(psd.begin(), psd.begin() + 4), "8BPS");
     EXPECT_EQ(psd[12] * 256 + psd[13], 4); // channels

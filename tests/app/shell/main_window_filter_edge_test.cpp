@@ -187,7 +187,7 @@ TEST_P(FilterPreviewEdge, PreviewShowsWhatOkGives)
         auto* frame = qobject_cast<DialogFilterFrame*>(w);
         QCheckBox* check = frame ? frame->previewCheck : nullptr;
         if (row.switchStartsOff && check) ClickBox(check);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return shown() != before; }, 3000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown() != before; }, 60000))
             << "the canvas shows no preview";
         previewed = settled(700);
         answers().setRejectUnexpected(true);

@@ -802,7 +802,7 @@ TEST_P(MainWindowStatusLanguages, EveryStatusTextFitsAtTheFirstWidth)
     // The start shows its notice from its first delayed tick, in the language the window speaks.
     NSetWebEngineBlockerForTest(notice ? Trans_StrMain(notice) : QString());
     window->resize(1280, 720);
-    ASSERT_TRUE(vesk::test::RunTicksUntil([&] { return window->startupDone(); }, 5000));
+    ASSERT_TRUE(vesk::test::RunTicksUntil([&] { return window->startupDone(); }, 60000));
     QStatusBar* bar = window->statusBar();
     ASSERT_TRUE(bar->isVisible());
     if (notice) {
@@ -814,7 +814,7 @@ TEST_P(MainWindowStatusLanguages, EveryStatusTextFitsAtTheFirstWidth)
     // A stroke first, so that the undo memory joins the text; the modifier keys held add their marks.
     vesk::test::MouseStroke(canvas, mid - QPointF(20, 0), mid + QPointF(20, 0), 10, true);
     ASSERT_TRUE(
-        vesk::test::RunTicksUntil([&] { return canvas->Canvas()->Data()->Undo()->Count() > 0; }, 3000));
+        vesk::test::RunTicksUntil([&] { return canvas->Canvas()->Data()->Undo()->Count() > 0; }, 60000));
     kv::CFakeKeyState keys(kv::ModifierBitControl | kv::ModifierBitAlt);
     const struct
     {

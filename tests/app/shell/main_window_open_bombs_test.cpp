@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMessageBox>
@@ -207,6 +206,16 @@ private:
     uint64_t start = 0;
 };
 
+// The processor time the whole process has used, in seconds: unlike the clock on the wall it does not
+// grow while other programs hold the processors, and it counts a read on any of the program's threads.
+double ProcessSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 // Noise, so that the compressed data is spread over the rows and a cut loses the rows after it.
 bool Noise(int x, int y)
 {
@@ -257,8 +266,9 @@ protected:
 // The bombs open in about a second with a peak of memory that follows what the document holds, not what
 // the file declares; the cut files open with what could be read and one message naming the file and what
 // was lost. Every document that arrives is a single layer of the picture's size.
-// The sanitizers slow every read and ThreadSanitizer's shadow memory is resident with what it shadows; a
-// loaded machine slows the plain build too. The old roads took gigabytes, which the bounds still catch.
+// The bound on time is one on the processor time the open takes: the sanitizers slow every read and
+// ThreadSanitizer's shadow memory is resident with what it shadows. The old roads took gigabytes, which the
+// bounds still catch.
 constexpr double kSlowdown = SanitizerSlowdown(12, 6, 2);
 constexpr uint64_t kShadow = uint64_t(kShadowFactor);
 
@@ -296,20 +306,19 @@ TEST_F(OpenBombs, PicturesCostWhatTheyHoldAndCutOnesSayWhatWasLost)
         SCOPED_TRACE(row.name);
         const QString path = Write(row.name, row.bytes);
         const size_t open = w.Children().size();
-        QElapsedTimer timer;
-        timer.start();
+        const double started = ProcessSeconds();
         QStringList told;
         uint64_t growth = 0, held = 0;
         {
             CPeakMemory peak;
             told = Open(path, row.lost ? 1 : 0);
             std::fprintf(stderr, "%s: %.2f s, peak +%llu MB, held +%llu MB\n", row.name,
-                         double(timer.elapsed()) / 1000.0, (unsigned long long)peak.GrowthMB(),
+                         ProcessSeconds() - started, (unsigned long long)peak.GrowthMB(),
                          (unsigned long long)peak.HeldMB());
             growth = peak.GrowthMB();
             held = peak.HeldMB();
         }
-        const double seconds = double(timer.elapsed()) / 1000.0;
+        const double seconds = ProcessSeconds() - started;
         ASSERT_EQ(w.Children().size(), open + 1);
         opened.push_back(w.AC());
         const CDovidEngine* e = w.AC()->Canvas()->Engine();

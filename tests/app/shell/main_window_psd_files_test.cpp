@@ -5,15 +5,16 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <malloc.h>
-#include <time.h>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_canvas.h"
@@ -21,6 +22,7 @@
 #include "app/shell/main_window_form.h"
 #include "app/strings/document_texts.h"
 #include "engine/document/engine.h"
+#include "engine/document/layer_table_steps.h"
 #include "engine/layer/layer.h"
 #include "formats/codec/psd_open.h"
 #include "formats/codec/psd_save.h"
@@ -33,16 +35,6 @@ using namespace vesk;
 using namespace vesk_test;
 
 namespace {
-
-constexpr int kSlowdown = int(vesk::test::SanitizerSlowdown(4, 4, 1));
-
-// The processor time of the calling thread in milliseconds.
-int64_t ThreadMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 // What is resident once the heap has given back what is free.
 int64_t ResidentKiB()
@@ -131,7 +123,10 @@ std::vector<uint8_t> NestedFolders(int depth)
         below->SetParentID(f->ID());
         below = f;
     }
-    const std::string path = ::testing::TempDir() + "/nested.psd";
+    // A folder of this run's own: a shared temporary folder may hold another user's file of that name.
+    QTemporaryDir folder;
+    EXPECT_TRUE(folder.isValid());
+    const std::string path = folder.filePath(QStringLiteral("nested.psd")).toStdString();
     CSavePSD w;
     EXPECT_TRUE(w.Save(utf8_to_nstring(path), &e, nullptr, TPSDJpegEncoder(), nullptr));
     std::ifstream in(path, std::ios::binary);
@@ -287,14 +282,19 @@ TEST_P(CraftedPsd, OpensInTimeAndMemoryAndSaysWhatWasLost)
     modal.pressButton(QMessageBox::Ok);
     const int64_t before = ResidentKiB();
     ASSERT_TRUE(vesk::test::ResetPeakMemory());
-    // The open runs on this thread: its processor time, unlike the time on the clock, does not grow
-    // with the load other programs put on the machine.
-    const int64_t start = ThreadMs();
+    // The open runs on this thread: what it looked at in the layer table is counted there, the same on any
+    // machine under any load (the time is bench_psd's).
+    const uint64_t start = NLayerTableSteps();
     ui->action_FileOpen->trigger();
-    const int64_t ms = ThreadMs() - start;
+    const uint64_t steps = NLayerTableSteps() - start;
     const int64_t peak = vesk::test::StatusKiB("VmHWM") - before;
     const int64_t held = ResidentKiB() - before;
-    EXPECT_LT(ms, 800 * kSlowdown);
+    std::fprintf(stderr, "%s: %llu table steps\n", k.name, (unsigned long long)steps);
+    // A walk of the table, or up a folder chain, for each layer is allowed; one for each layer and folder
+    // (the cube of a deep file's depth) is far beyond it.
+    const uint64_t n = uint64_t(k.layers) + 1;
+    EXPECT_GT(steps, 0u) << "the open did not run on this thread";
+    EXPECT_LE(steps, 8 * n * n);
     EXPECT_LE(peak, 2 * held + 64 * 1024) << "held " << held << " KiB";
 
     WidgetCanvas* c = w.AC();

@@ -24,6 +24,7 @@
 #include "app/widgets/panel_registry.h"
 #include "formats/pagedoc/doc_save.h"
 #include "tests/app/shell/painting_support.h"
+#include "tests/support/without_root.h"
 
 using namespace vesk;
 
@@ -137,8 +138,10 @@ TEST_F(ReportedFailures, ADrawingThatCannotBeReadIsNotCalledInvalid)
 {
     ASSERT_NE(Open(64, 48), nullptr);
     ASSERT_TRUE(Stroke());
-    // A folder the unprivileged user can enter, outside the test's private one.
-    QTemporaryDir shared;
+    // A folder the unprivileged user can enter, outside the test's private one and outside a private
+    // temporary folder.
+    QTemporaryDir shared(QString::fromStdString(vesk::test::FolderOthersCanEnter()) +
+                         QStringLiteral("/kv-shared-XXXXXX"));
     ASSERT_TRUE(shared.isValid());
     ASSERT_TRUE(QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                          QFile::ReadGroup | QFile::ExeGroup |

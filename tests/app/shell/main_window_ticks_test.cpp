@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QCursor>
+#include <QHash>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimerEvent>
 
 #include "app/brush/widget_brush_list.h"
 #include "app/canvas/widget_canvas.h"
@@ -55,6 +57,34 @@ protected:
     MainWindow w;
 };
 
+// Counts the timer events the window receives, per timer.
+class CTimerTicks : public QObject
+{
+public:
+    explicit CTimerTicks(QObject* target) : m_target(target) { target->installEventFilter(this); }
+    ~CTimerTicks() override { m_target->removeEventFilter(this); }
+    // Whether at least `timers` of the window's timers have each ticked `ticks` times since the count began.
+    bool Each(int timers, int ticks) const
+    {
+        int many = 0;
+        for (const int n : m_ticks)
+            many += int(n >= ticks);
+        return many >= timers;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_target && event->type() == QEvent::Timer)
+            ++m_ticks[static_cast<QTimerEvent*>(event)->timerId()];
+        return false;
+    }
+
+private:
+    QObject* m_target;
+    QHash<int, int> m_ticks;
+};
+
 // A gradient or rectangle drag held at the canvas's right edge scrolls the view on the window's own scroll
 // tick; a pen stroke there does not, and neither does the pointer resting at the edge with no button held.
 TEST_F(Ticks, ADragHeldAtTheEdgeScrollsOnTheWindowsTick)
@@ -75,7 +105,7 @@ TEST_F(Ticks, ADragHeldAtTheEdgeScrollsOnTheWindowsTick)
     WidgetCanvas* c = w.newCanvas(64, 64, 72, kLayer32Bpp);
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(QTest::qWaitFor([c] { return c->mReady && c->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([c] { return c->mReady && c->isVisible(); }, 60000));
     for (const auto& k : cases) {
         SCOPED_TRACE(k.tool->objectName().toStdString() + (k.press ? " held" : " resting"));
         w.updateMenus();
@@ -88,13 +118,16 @@ TEST_F(Ticks, ADragHeldAtTheEdgeScrollsOnTheWindowsTick)
         Mouse(c, QEvent::MouseMove, edge, k.press ? Qt::LeftButton : Qt::NoButton);
         CDovidEventMouse* mouse = c->Canvas()->Event()->Mouse();
         const double before = mouse->AutoScroll().x;
-        if (k.scrolls) {
-            // The first ticks of the 33 ms scroll timer; a loaded machine may hold the loop off a while.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return mouse->AutoScroll().x - before < 0.0; }, 3000));
-        } else {
-            QTest::qWait(150); // several ticks of the timer
+        // Ticks are counted, not waited for by the clock: once each of the window's four running timers
+        // has ticked three times, the fastest of them (the 33 ms scroll tick) has too, however long a
+        // loaded machine held the loop off. Only a window whose timers never tick makes the wait give up.
+        const CTimerTicks ticks(&w);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.Each(4, 3); }, 120000))
+            << "the window's timers stopped";
+        if (k.scrolls)
+            EXPECT_LT(mouse->AutoScroll().x - before, 0.0);
+        else
             EXPECT_EQ(mouse->AutoScroll().x - before, 0.0);
-        }
         if (k.press) Mouse(c, QEvent::MouseButtonRelease, edge, Qt::NoButton);
     }
 }
@@ -127,7 +160,7 @@ TEST_F(Ticks, TheRecordingMarkShowsWhileATimeLapseRecords)
     w.form()->action_FileLapseBegin->trigger();
     ASSERT_TRUE(c->LapseRecording());
     // A few ticks; a loaded machine (or the thread checker's build) may hold the loop off a while.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mark() != idle; }, 3000)) << "no recording mark drawn";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mark() != idle; }, 60000)) << "no recording mark drawn";
     EXPECT_TRUE(c->Canvas()->View()->Aux()->OverlayButtons().items.at(2).visible);
     w.updateMenus();
     w.form()->action_FileLapseEnd->trigger();

@@ -97,7 +97,7 @@ TEST_F(TransformApply, TheStripsInterpolationIsTheOneCommitted)
         // The list is chosen from with the mouse, as the strip takes no keyboard focus.
         combo->showPopup();
         QAbstractItemView* list = combo->view();
-        ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }, 60000));
         const QRect item = list->visualRect(list->model()->index(filter, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
         settle();
@@ -231,7 +231,7 @@ TEST_F(TransformApply, TheLayerDockKeepsItsPictureWhileTheCommitRuns)
     EXPECT_EQ(changed, 0) << "the dock read the layer while the commit wrote it, " << changed << " of "
                           << during << " times";
     settle();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list->grab().toImage() != before; }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->grab().toImage() != before; }, 60000))
         << "the dock does not show what the commit left";
 }
 

@@ -13,6 +13,8 @@
 #include "engine/base/strings.h"
 #include "engine/stroke/brush_density.h"
 #include "tests/engine/support/paint.h"
+#include "tests/support/cpu_time.h"
+#include "tests/vesk/core/temp_dir.h"
 #include "vesk/core/string_convert.h"
 
 using namespace vesk;
@@ -192,10 +194,9 @@ TEST_F(DovidEngineTest, SanitizeLayerIDRenumbersRepeatsAndTheirContents)
         for (int i = 0; i < CDovidLayerTable::kMaxLayers; ++i)
             Push(1, folders && i + 1 < CDovidLayerTable::kMaxLayers ? 1 : -1,
                  folders ? kLayerFolder : kLayer32Bpp);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = vesk::test::ThreadCpuSeconds();
         e.SanitizeLayerID();
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = vesk::test::ThreadCpuSeconds() - start;
         EXPECT_LT(seconds, 1.0) << folders;
         std::set<int> unique;
         for (int i = 0; i < e.LayerCount(); ++i)
@@ -518,7 +519,8 @@ TEST_F(DovidEngineTest, SetActiveAnimeFindsTheFramesLayer)
 
 TEST_F(DovidEngineTest, BlankInitialisationLogsItsSteps)
 {
-    const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "kv_engine_init_log.txt";
+    const vesk_test::TTempDir folder("kv_engine_init_log");
+    const std::filesystem::path path = folder.path() + "/log.txt";
     ASSERT_TRUE(CDovidLog::Open(utf8_to_nstring(path.string())));
     e.Initialize(40, 30);
     CDovidLog::Close();

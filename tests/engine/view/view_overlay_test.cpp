@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -426,13 +427,20 @@ TEST_F(ViewOverlay, APainterNeverSeesATornFrame)
             v.Dirty().Clear();
         }
     });
+    // The first merge waits until the painter has taken a frame, so the two threads meet however the
+    // scheduler runs them; the merges after it run freely ahead of the painter, which may then read a frame
+    // while the next is written: where a merge outside the list's lock would tear it.
     std::thread redraw([&] {
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < 240; ++i) {
             {
                 std::lock_guard<CDrawMutex> drawing(e.DrawLock());
                 v.ViewCanvas()->Fill(TBpp32::FromWord(colours[(i + 1) % 2]));
             }
             v.MergeView();
+            // Only a painter that never runs makes this give up.
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (i == 0 && frames.load() == 0 && std::chrono::steady_clock::now() < limit)
+                std::this_thread::yield();
         }
     });
     redraw.join();

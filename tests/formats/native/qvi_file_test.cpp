@@ -29,6 +29,7 @@
 #include "tests/engine/support/tile_fixture.h"
 #include "tests/formats/crash_harness.h"
 #include "tests/formats/resource/brush_fixture.h"
+#include "tests/support/cpu_time.h"
 #include "tests/vesk/core/temp_dir.h"
 #include "vesk/core/packer.h"
 #include "vesk/core/simd.h"
@@ -746,10 +747,10 @@ TEST(QviFile, PixelEntriesAreNamedOnceAndBoundedByTheirLayer)
               "<Qvidesk width=\"64\" height=\"64\"><Layers>" + c.layers + "</Layers></Qvidesk>");
         Doc doc;
         doc.e.Initialize(16, 8);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = vesk::test::ThreadCpuSeconds();
         CQVIOpenInfo info;
         EXPECT_EQ(CDovidFileQVI::Open(&doc.e, dir / "doc.qvi", &info), c.opens);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_LT(vesk::test::ThreadCpuSeconds() - start, 2.0);
         if (!c.opens) {
             EXPECT_NE(info.error.find("more than once"), std::string::npos) << info.error;
             EXPECT_EQ(doc.e.Width(), 16);

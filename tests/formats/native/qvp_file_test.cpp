@@ -27,6 +27,7 @@
 #include "formats/native/qvp_file.h"
 #include "tests/engine/support/tile_fixture.h"
 #include "tests/formats/crash_harness.h"
+#include "tests/support/cpu_time.h"
 #include "tests/vesk/core/temp_dir.h"
 #include "vesk/core/packer.h"
 #include "vesk/core/string_convert.h"
@@ -558,14 +559,14 @@ TEST(QvpFile, PartialReadersRefuseFlatImagesBeyondTheirLimit)
     for (const nstring* path : {&huge, &fits}) {
         const bool small = path == &fits;
         SCOPED_TRACE(small ? "300 x 300" : "32760 x 32760");
-        const auto start = std::chrono::steady_clock::now();
+        const double start = vesk::test::ThreadCpuSeconds();
         CImage32 layer, merged;
         ASSERT_TRUE(layer.Resize(5, 5));
         ASSERT_TRUE(merged.Resize(5, 5));
         int count = 0;
         EXPECT_EQ(CDovidFileQVP::OpenLayer(&layer, *path, 0, &count), small);
         EXPECT_EQ(CDovidFileQVP::OpenMerged(&merged, *path), small);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_LT(vesk::test::ThreadCpuSeconds() - start, 2.0);
         if (!small) {
             EXPECT_EQ(layer.Width(), 5);
             EXPECT_EQ(merged.Width(), 5);

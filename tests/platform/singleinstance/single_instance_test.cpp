@@ -339,23 +339,26 @@ TEST(KvPrivateRuntimeFolder, OnlyAFolderOfThisUserAlone)
     const char* saved = std::getenv("XDG_RUNTIME_DIR");
     const std::string restore = saved ? saved : "";
     ::setenv("XDG_RUNTIME_DIR", base.c_str(), 1);
-    EXPECT_EQ(NPrivateRuntimeFolder("kv-test"), base + "/kv-test");
+    // A name of this run's own: the fallback below lies in the shared /tmp, where runs side by side meet.
+    const std::string name = "kv-test-" + std::to_string(::getpid());
+    EXPECT_EQ(NPrivateRuntimeFolder(name), base + "/" + name);
     struct stat st
     {
     };
-    ASSERT_EQ(::stat((base + "/kv-test").c_str(), &st), 0);
+    ASSERT_EQ(::stat((base + "/" + name).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     // A runtime folder others may enter is not used; neither is a folder of ours that others may enter.
     ::chmod(base.c_str(), 0755);
-    EXPECT_EQ(NPrivateRuntimeFolder("kv-test"), "/tmp/kv-test-" + std::to_string(::geteuid()));
+    const std::string fallback = "/tmp/" + name + "-" + std::to_string(::geteuid());
+    EXPECT_EQ(NPrivateRuntimeFolder(name), fallback);
     ::chmod(base.c_str(), 0700);
-    ::chmod((base + "/kv-test").c_str(), 0777);
-    EXPECT_EQ(NPrivateRuntimeFolder("kv-test"), "");
+    ::chmod((base + "/" + name).c_str(), 0777);
+    EXPECT_EQ(NPrivateRuntimeFolder(name), "");
     if (saved)
         ::setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
     else
         ::unsetenv("XDG_RUNTIME_DIR");
-    ::rmdir(("/tmp/kv-test-" + std::to_string(::geteuid())).c_str());
+    ::rmdir(fallback.c_str());
 }
 
 } // namespace

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -217,34 +216,40 @@ TEST(NDebugMemoryDump, ReportFollowsTheModeFixedAtStart)
 
 namespace {
 
-int64_t ThreadFaults()
-{
-    rusage u{};
-    getrusage(RUSAGE_THREAD, &u);
-    return int64_t(u.ru_minflt);
-}
-
-// Whether the system hands out huge pages to blocks that ask for them.
-bool HugePagesOffered()
+// Whether the kernel takes huge-page advice at all (a kernel built without them refuses it).
+bool HugePagesKnown()
 {
     std::ifstream f("/sys/kernel/mm/transparent_hugepage/enabled");
     std::string modes;
     std::getline(f, modes);
-    return !modes.empty() && modes.find("[never]") == std::string::npos;
+    return !modes.empty();
 }
 
-// Faults taken by writing a fresh block of n bytes, advised first or not.
-int64_t FaultsWriting(size_t n, bool advise)
+struct TSpan
 {
-    auto* p = static_cast<uint8_t*>(std::malloc(n));
-    if (!p) return -1;
-    if (advise) NAdviseHugePages(p, n);
-    const int64_t before = ThreadFaults();
-    std::memset(p, 0x5A, n);
-    const int64_t faults = ThreadFaults() - before;
-    const bool intact = p[0] == 0x5A && p[n / 2] == 0x5A && p[n - 1] == 0x5A;
-    std::free(p);
-    return intact ? faults : -1;
+    uintptr_t begin, end;
+};
+
+// The stretches of [p, p + n) that the kernel has marked as advised for huge pages: its own record of the
+// advice ("hg" among a mapping's flags), which holds whatever pages it grants under memory pressure.
+std::vector<TSpan> AdvisedSpans(const void* p, size_t n)
+{
+    const uintptr_t lo = reinterpret_cast<uintptr_t>(p), hi = lo + n;
+    std::vector<TSpan> out;
+    std::ifstream smaps("/proc/self/smaps");
+    TSpan mapping{0, 0};
+    for (std::string line; std::getline(smaps, line);) {
+        unsigned long long b = 0, e = 0;
+        if (std::sscanf(line.c_str(), "%llx-%llx ", &b, &e) == 2 && line.find(':') > line.find(' ')) {
+            mapping = {uintptr_t(b), uintptr_t(e)};
+        } else if (line.rfind("VmFlags:", 0) == 0) {
+            std::istringstream flags(line.substr(8));
+            for (std::string f; flags >> f;)
+                if (f == "hg" && mapping.end > lo && mapping.begin < hi)
+                    out.push_back({std::max(mapping.begin, lo), std::min(mapping.end, hi)});
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -268,20 +273,40 @@ TEST(NAdviseHugePages, KeepsContents)
     NAdviseHugePages(nullptr, size_t(64) << 20);
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-// A large fresh block that asked for huge pages is written with a small part of the faults of one that did
-// not, where the system offers them; where it does not, it faults page by page as before. (The sanitizers
-// bring their own allocator and shadow memory, whose faults hide the difference.)
-TEST(NAdviseHugePages, LargeFreshBlockFaultsFarLess)
+// A block of at least 32 MiB asks the kernel for huge pages over every whole 2 MiB stretch inside it, and
+// only there; a smaller block, which may share its mapping with later tiles, is not advised at all. What is
+// read is the advice the kernel records, not how many huge pages a busy machine hands out.
+TEST(NAdviseHugePages, AdvisesTheWhole2MiBStretchesOfALargeBlock)
 {
-    constexpr size_t kSize = size_t(64) << 20;
-    const int64_t plain = FaultsWriting(kSize, false);
-    const int64_t advised = FaultsWriting(kSize, true);
-    ASSERT_GT(plain, int64_t(kSize / 4096 / 2)) << "a fresh block faults its pages in";
-    ASSERT_GE(advised, 0);
-    if (HugePagesOffered())
-        EXPECT_LT(advised, plain / 4);
-    else
-        EXPECT_GT(advised, plain / 2);
+    constexpr size_t kMiB = size_t(1) << 20;
+    constexpr uintptr_t kHuge = 2 * kMiB;
+    const struct
+    {
+        size_t size;
+        size_t offset; // where the advised block starts inside the allocation
+        bool advised;
+    } cases[] = {
+        {64 * kMiB, 0, true},      {40 * kMiB + 12345, 1, true}, {32 * kMiB, 4096 + 7, true},
+        {32 * kMiB - 1, 0, false}, {16 * kMiB, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        auto* block = static_cast<uint8_t*>(std::malloc(c.size + c.offset));
+        ASSERT_NE(block, nullptr);
+        uint8_t* p = block + c.offset;
+        ASSERT_TRUE(AdvisedSpans(p, c.size).empty()) << "a fresh block comes advised";
+        NAdviseHugePages(p, c.size);
+        const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+        const TSpan whole{(at + kHuge - 1) & ~(kHuge - 1), (at + c.size) & ~(kHuge - 1)};
+        const std::vector<TSpan> expected =
+            c.advised && HugePagesKnown() ? std::vector<TSpan>{whole} : std::vector<TSpan>{};
+        const std::vector<TSpan> got = AdvisedSpans(p, c.size);
+        EXPECT_EQ(got.size(), expected.size());
+        if (got.size() == 1 && expected.size() == 1) {
+            EXPECT_EQ(got[0].begin - at, expected[0].begin - at);
+            EXPECT_EQ(got[0].end - at, expected[0].end - at);
+        }
+        std::free(block);
+    }
+    NAdviseHugePages(nullptr, size_t(64) << 20);
 }
-#endif

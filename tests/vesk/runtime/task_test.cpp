@@ -1,4 +1,3 @@
-#include "vesk/runtime/pool_spin.h"
 #include "vesk/runtime/task.h"
 
 #include <gtest/gtest.h>
@@ -6,23 +5,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <sched.h>
 
 using namespace vesk;
 using namespace std::chrono_literals;
@@ -523,166 +516,32 @@ TEST(NRunTask, SlicedRunsCallHelpersInAtOnce)
     EXPECT_EQ(s.secondBeforeFirstEnded, 1) << "no helper shared the job until the caller's first slice ended";
 }
 
-namespace {
-
-// One thread that takes its tasks from a queue as a pool's worker does: after each it stays awake a fixed
-// moment (none at all: it sleeps at once), watching the queue with the pool workers' own wait, then sleeps
-// on a condition variable until it is given the next.
-class TFixedSpinWorker
-{
-public:
-    explicit TFixedSpinWorker(std::chrono::microseconds spin) : spin_(spin), thread_([this] { Loop(); }) {}
-    ~TFixedSpinWorker()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            stop_ = true;
-        }
-        cv_.notify_one();
-        thread_.join();
-    }
-    void Start(std::unique_ptr<Task> task)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            queue_.push_back(std::move(task));
-            queued_.store(queue_.size(), std::memory_order_relaxed);
-        }
-        cv_.notify_one();
-    }
-
-private:
-    void Loop()
-    {
-        std::unique_lock<std::mutex> lock(m_);
-        for (;;) {
-            cv_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-            if (queue_.empty()) return;
-            std::unique_ptr<Task> task = std::move(queue_.front());
-            queue_.pop_front();
-            queued_.store(queue_.size(), std::memory_order_relaxed);
-            lock.unlock();
-            task->run();
-            task.reset();
-            NSpinForQueued(queued_, spin_);
-            lock.lock();
-        }
-    }
-
-    const std::chrono::microseconds spin_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::deque<std::unique_ptr<Task>> queue_;
-    std::atomic<size_t> queued_{0};
-    bool stop_ = false;
-    std::thread thread_;
-};
-
-// The processor time (us) a thread has used so far, by the clock id it gave.
-double CpuMicros(clockid_t clock)
-{
-    timespec cpu{};
-    if (clock_gettime(clock, &cpu) != 0) return -1;
-    return cpu.tv_sec * 1e6 + cpu.tv_nsec / 1e3;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-struct TSpinRound
-{
-    double spinner = 0; // what the worker that spins 50 us after each task spends more on its middle one
-    double pool = 0;    // what the pool's worker spends more on its middle task
-};
-
-// Gives three workers their tasks in turn, each a millisecond after the last was done: a pool of one
-// thread, one that sleeps at once after each task and one that spins out 50 us after each. What a worker
-// spends on a task is the difference of its processor clock from that task's start to the next's, its
-// wake-up and whatever follows the task included. What the spinning worker and the pool's spend more than
-// the sleeping one on the same turn are paired, and the middle of each stands for the round, so that
-// another process taking the processor now and then moves it not at all. Empty when a task did not run.
-std::optional<TSpinRound> SparseTaskRound(int tasks)
-{
-    TFixedSpinWorker sleeping(0us), spinning(50us);
-    CThreadPool pool(1);
-    // The three workers share one processor, so that whatever else runs there takes from each alike.
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(std::max(0, sched_getcpu()), &one);
-    struct TWorker
-    {
-        explicit TWorker(std::function<void(std::unique_ptr<Task>)> f) : start(std::move(f)) {}
-        std::function<void(std::unique_ptr<Task>)> start;
-        clockid_t clock{};
-        bool known = false;
-        std::vector<double> perTask;
-    } workers[3] = {TWorker([&](std::unique_ptr<Task> t) { sleeping.Start(std::move(t)); }),
-                    TWorker([&](std::unique_ptr<Task> t) { spinning.Start(std::move(t)); }),
-                    TWorker([&](std::unique_ptr<Task> t) { pool.Start(std::move(t)); })};
-    for (int i = 0; i < tasks; ++i)
-        for (TWorker& w : workers) {
-            const double before = w.known ? CpuMicros(w.clock) : 0;
-            std::promise<void> done;
-            std::future<void> ran = done.get_future();
-            w.start(std::make_unique<Task>([&] {
-                if (!w.known) {
-                    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
-                    w.known = pthread_getcpuclockid(pthread_self(), &w.clock) == 0;
-                }
-                done.set_value();
-            }));
-            if (ran.wait_for(10s) != std::future_status::ready) return std::nullopt;
-            std::this_thread::sleep_for(1ms);
-            if (!w.known) return std::nullopt;
-            // The first task's figure would hold the thread's start.
-            if (i > 0) w.perTask.push_back(CpuMicros(w.clock) - before);
-        }
-    pool.Shutdown();
-    const auto more = [&](const TWorker& w) {
-        std::vector<double> extra;
-        for (size_t i = 0; i < w.perTask.size(); ++i)
-            extra.push_back(w.perTask[i] - workers[0].perTask[i]);
-        return Median(extra);
-    };
-    return TSpinRound{more(workers[1]), more(workers[2])};
-}
-
-} // namespace
-
-// A worker stays awake for the next task only as long as tasks follow closely: between tasks that come a
-// millisecond apart it soon sleeps at once instead of spinning out its moment after each. What a spin
-// costs depends on the build (waking and running cost some ten times more under the thread checker) and
-// on the load (a spinning thread that offers its processor gets less of it on a busy machine), so the
-// pool's worker is held to two others on the same tasks at the same pace in the same process: it must
-// come nearer the one that sleeps at once than the one that spins its full moment after each task.
+// A worker stays awake for the next task only as long as tasks follow closely: between tasks that come
+// more than a millisecond apart it soon sleeps at once instead of spinning out its moment after each. Each
+// task is given only once the worker has gone to sleep after the one before and a millisecond more has
+// passed, so every gap the worker measures is long whatever the machine's load; what is counted is how
+// often it stayed awake.
 TEST(CThreadPool, WorkersStopSpinningBetweenSparseTasks)
 {
-    // A round tells only where the machine let the spinning worker spin: one that offers its processor
-    // to a loaded machine's other threads may get so little of it that spinning and sleeping cost alike.
-    // A 50 us spin costs the spinning worker about 50 us of its processor; under the address checker, whose
-    // clock reads and yields give the processor away sooner, it shows as 7-9 us, still several times what a
-    // worker that sleeps at once spends. Rounds where it shows less tell nothing.
-    constexpr double kSpinShowsUs = 4;
-    // A loaded machine can also hold the pool's worker off its processor from a task's end until the next
-    // task is there, which makes the gap look short and rightly keeps it awake: a spin after every task
-    // shows in every round that tells, such a stretch seldom in two.
-    std::optional<TSpinRound> last;
-    bool near = false, told = false;
-    for (int round = 0; round < 6 && !near; ++round) {
-        const std::optional<TSpinRound> r = SparseTaskRound(100);
-        ASSERT_TRUE(r.has_value()) << "a task did not run";
-        if (r->spinner < kSpinShowsUs) continue;
-        told = true;
-        last = r;
-        near = r->pool < r->spinner / 2;
+    CThreadPool pool(1);
+    constexpr int kTasks = 100;
+    for (int i = 0; i < kTasks; ++i) {
+        const int64_t slept = pool.IdleCounts().sleeps;
+        std::promise<void> done;
+        std::future<void> ran = done.get_future();
+        pool.Start(std::make_unique<Task>([&] { done.set_value(); }));
+        ASSERT_EQ(ran.wait_for(10s), std::future_status::ready) << "task " << i << " did not run";
+        // Only a worker that never sleeps makes this give up.
+        const auto limit = std::chrono::steady_clock::now() + 10s;
+        while (pool.IdleCounts().sleeps == slept && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(100us);
+        ASSERT_GT(pool.IdleCounts().sleeps, slept) << "the worker stayed awake after task " << i;
+        std::this_thread::sleep_for(1ms);
     }
-    ASSERT_TRUE(told) << "no round let a spinning worker spin: the machine is too loaded to tell";
-    EXPECT_TRUE(near) << "the worker spun after most of the sparse tasks: " << last->pool
-                      << " us a task more than one that sleeps at once, where one that spins spends "
-                      << last->spinner << " us more";
+    const CThreadPool::TIdleCounts counts = pool.IdleCounts();
+    pool.Shutdown();
+    EXPECT_LT(counts.spins, kTasks / 10) << "the worker spun after most of the sparse tasks";
+    EXPECT_GE(counts.sleeps, kTasks);
 }
 
 TEST(NRunTask, NestedRunsFinishWhileThePoolIsSaturated)

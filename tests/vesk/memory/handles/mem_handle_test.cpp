@@ -458,8 +458,10 @@ TEST_F(MemHandle, HandlesRacingLockAndUnlockUnderPagingStayConsistent)
     for (int w = 0; w < 2; ++w) {
         workers.emplace_back([&, w] {
             std::mt19937 rng(unsigned(w + 1));
-            // Until the blocks have gone out and come back often enough (or time is up).
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            // Until the blocks have gone out and come back often enough: counted, so that a loaded machine
+            // that gives the purger few turns only makes the loop longer. The time limit is for a purger that
+            // never runs.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             for (int i = 0; (i < 1500 || pageOuts < 200) && std::chrono::steady_clock::now() < end; ++i) {
                 const int k = int(rng() & 1);
                 // Both workers may hold a lock period of the same block at once.
@@ -482,9 +484,8 @@ TEST_F(MemHandle, HandlesRacingLockAndUnlockUnderPagingStayConsistent)
     purger.join();
 
     EXPECT_EQ(bad.load(), 0);
-    // The loop aims for 200 round trips; on a loaded machine the time limit may stop it earlier, and a
-    // few dozen page-outs under racing locks already exercise every transition.
-    EXPECT_GE(pageOuts.load(), 20);
+    // Every transition has been met: the loop ran until 200 page-outs had raced the locks.
+    EXPECT_GE(pageOuts.load(), 200);
     for (int k = 0; k < 2; ++k) {
         uint8_t* p = h[k]->Lock();
         EXPECT_EQ(p[0], expected[k]);
