@@ -50,6 +50,7 @@
 #include "tests/formats/codec/codec_fixture.h"
 #include "tests/support/address_space.h"
 #include "tests/support/child_process.h"
+#include "tests/support/cpu_time.h"
 #include "tests/support/process_memory.h"
 #include "vesk/core/progress.h"
 
@@ -1030,9 +1031,10 @@ TEST_F(ActionCheck, AnAnimationOfMoreFramesThanLayersLoadsWhatFitsAndSaysSo)
     ResetPeakMemory();
     const int64_t before = StatusKiB("VmHWM");
     const int64_t resident = StatusKiB("VmRSS");
-    const auto start = std::chrono::steady_clock::now();
+    // The load's own thread's processor time: it does not grow while other programs hold the processors.
+    const double start = vesk::test::ThreadCpuSeconds();
     LoadThroughOpen(*this, source);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = vesk::test::ThreadCpuSeconds() - start;
     const int64_t peak = StatusKiB("VmHWM");
     ASSERT_NE(canvas(), nullptr);
     EXPECT_EQ(engine()->LayerCount(), 1024);
