@@ -31,6 +31,7 @@
 #include "engine/layer/layer.h"
 #include "formats/codec/gif_encoder.h"
 #include "formats/codec/psd_save.h"
+#include "tests/app/shell/bomb_files.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/support/address_space.h"
 #include "tests/support/process_memory.h"
@@ -44,11 +45,10 @@ using vesk::test::StatusKiB;
 
 namespace {
 
-void Put32(QByteArray& b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.append(char(v >> (8 * i)));
-}
+using vesk::test::GreyPng1;
+using vesk::test::Noise;
+using vesk::test::Put32;
+using vesk::test::PutChunk;
 
 void Put16(QByteArray& b, uint16_t v)
 {
@@ -95,58 +95,6 @@ QByteArray RedRows(int width, int rows, bool end)
     }
     if (end) r.append(QByteArray("\0\1", 2));
     return r;
-}
-
-void PutChunk(QByteArray& png, const char* type, const QByteArray& data)
-{
-    const uint32_t n = uint32_t(data.size());
-    for (int i = 3; i >= 0; --i)
-        png.append(char(n >> (8 * i)));
-    const QByteArray body = QByteArray(type, 4) + data;
-    png.append(body);
-    const uint32_t crc =
-        uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
-    for (int i = 3; i >= 0; --i)
-        png.append(char(crc >> (8 * i)));
-}
-
-// A one-bit grey PNG, black where set(x, y) says nothing and white where it says so, its rows deflated one
-// at a time so that the file is made without the whole picture in memory.
-QByteArray GreyPng1(int width, int height, const std::function<bool(int, int)>& set)
-{
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    QByteArray ihdr;
-    for (uint32_t v : {uint32_t(width), uint32_t(height)})
-        for (int i = 3; i >= 0; --i)
-            ihdr.append(char(v >> (8 * i)));
-    ihdr.append(QByteArray("\x01\x00\x00\x00\x00", 5));
-    PutChunk(png, "IHDR", ihdr);
-    z_stream z{};
-    deflateInit(&z, 9);
-    std::vector<uint8_t> row(size_t((width + 7) / 8 + 1));
-    std::vector<uint8_t> out(1 << 16);
-    QByteArray idat;
-    for (int y = 0; y <= height; ++y) {
-        const bool last = y == height;
-        if (!last) {
-            std::fill(row.begin(), row.end(), 0);
-            if (set)
-                for (int x = 0; x < width; ++x)
-                    if (set(x, y)) row[size_t(1 + x / 8)] |= uint8_t(0x80 >> (x % 8));
-        }
-        z.next_in = last ? nullptr : row.data();
-        z.avail_in = last ? 0 : uInt(row.size());
-        do {
-            z.next_out = out.data();
-            z.avail_out = uInt(out.size());
-            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-            idat.append(reinterpret_cast<const char*>(out.data()), qsizetype(out.size() - z.avail_out));
-        } while (z.avail_out == 0 || (last && z.avail_in != 0));
-    }
-    deflateEnd(&z);
-    PutChunk(png, "IDAT", idat);
-    PutChunk(png, "IEND", QByteArray());
-    return png;
 }
 
 QByteArray Gif(const QImage& picture)
@@ -214,14 +162,6 @@ double ProcessSeconds()
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// Noise, so that the compressed data is spread over the rows and a cut loses the rows after it.
-bool Noise(int x, int y)
-{
-    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return ((h >> 16) & 1) != 0;
 }
 
 class OpenBombs : public vesk::test::UiTest

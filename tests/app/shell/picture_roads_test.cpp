@@ -44,6 +44,7 @@
 #include "formats/codec/psd_save.h"
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
+#include "tests/app/shell/bomb_files.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/support/address_space.h"
 #include "tests/support/child_process.h"
@@ -57,63 +58,10 @@ using vesk::test::StatusKiB;
 
 namespace {
 
-void PutChunk(QByteArray& png, const char* type, const QByteArray& data)
-{
-    const uint32_t n = uint32_t(data.size());
-    for (int i = 3; i >= 0; --i)
-        png.append(char(n >> (8 * i)));
-    const QByteArray body = QByteArray(type, 4) + data;
-    png.append(body);
-    const uint32_t crc =
-        uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
-    for (int i = 3; i >= 0; --i)
-        png.append(char(crc >> (8 * i)));
-}
-
-// A one-bit grey PNG, white where set(x, y) and black elsewhere, deflated a row at a time: a 16384² one of
-// one colour is a few kilobytes.
-QByteArray GreyPng1(int width, int height, const std::function<bool(int, int)>& set)
-{
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    QByteArray ihdr;
-    for (uint32_t v : {uint32_t(width), uint32_t(height)})
-        for (int i = 3; i >= 0; --i)
-            ihdr.append(char(v >> (8 * i)));
-    ihdr.append(QByteArray("\x01\x00\x00\x00\x00", 5));
-    PutChunk(png, "IHDR", ihdr);
-    z_stream z{};
-    deflateInit(&z, 9);
-    std::vector<uint8_t> row(size_t((width + 7) / 8 + 1));
-    std::vector<uint8_t> out(1 << 16);
-    QByteArray idat;
-    for (int y = 0; y <= height; ++y) {
-        const bool last = y == height;
-        if (!last) {
-            std::fill(row.begin(), row.end(), 0);
-            if (set)
-                for (int x = 0; x < width; ++x)
-                    if (set(x, y)) row[size_t(1 + x / 8)] |= uint8_t(0x80 >> (x % 8));
-        }
-        z.next_in = last ? nullptr : row.data();
-        z.avail_in = last ? 0 : uInt(row.size());
-        do {
-            z.next_out = out.data();
-            z.avail_out = uInt(out.size());
-            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-            idat.append(reinterpret_cast<const char*>(out.data()), qsizetype(out.size() - z.avail_out));
-        } while (z.avail_out == 0 || (last && z.avail_in != 0));
-    }
-    deflateEnd(&z);
-    PutChunk(png, "IDAT", idat);
-    PutChunk(png, "IEND", QByteArray());
-    return png;
-}
-
-void Put32(QByteArray& b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.append(char(v >> (8 * i)));
-}
+using vesk::test::GreyPng1;
+using vesk::test::Noise;
+using vesk::test::Put32;
+using vesk::test::PutChunk;
 
 // An 8-bit run-length bitmap of w x h whose data ends at once (one end-of-bitmap escape): 1 KB.
 QByteArray EmptyRleBitmap(int width, int height)
@@ -136,13 +84,6 @@ QByteArray EmptyRleBitmap(int width, int height)
     for (int i = 0; i < 256; ++i)
         Put32(b, i == 0 ? 0x00FFFFFF : 0);
     return b + QByteArray("\0\1", 2);
-}
-
-bool Noise(int x, int y)
-{
-    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return ((h >> 16) & 1) != 0;
 }
 
 // The peak memory of one step above what the process held when it began.

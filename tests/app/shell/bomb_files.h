@@ -1,0 +1,83 @@
+// Small crafted picture files for the tests of the reading roads: made in a few lines, each a few kilobytes,
+// some declaring far more than they hold.
+#pragma once
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <zlib.h>
+
+namespace vesk::test {
+
+inline void Put32(QByteArray& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.append(char(v >> (8 * i)));
+}
+
+inline void PutChunk(QByteArray& png, const char* type, const QByteArray& data)
+{
+    const uint32_t n = uint32_t(data.size());
+    for (int i = 3; i >= 0; --i)
+        png.append(char(n >> (8 * i)));
+    const QByteArray body = QByteArray(type, 4) + data;
+    png.append(body);
+    const uint32_t crc =
+        uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
+    for (int i = 3; i >= 0; --i)
+        png.append(char(crc >> (8 * i)));
+}
+
+// A one-bit grey PNG, black where set(x, y) says nothing and white where it says so, its rows deflated one
+// at a time so that the file is made without the whole picture in memory: a 16384² one of one colour is a
+// few kilobytes.
+inline QByteArray GreyPng1(int width, int height, const std::function<bool(int, int)>& set)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray ihdr;
+    for (uint32_t v : {uint32_t(width), uint32_t(height)})
+        for (int i = 3; i >= 0; --i)
+            ihdr.append(char(v >> (8 * i)));
+    ihdr.append(QByteArray("\x01\x00\x00\x00\x00", 5));
+    PutChunk(png, "IHDR", ihdr);
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::vector<uint8_t> row(size_t((width + 7) / 8 + 1));
+    std::vector<uint8_t> out(1 << 16);
+    QByteArray idat;
+    for (int y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        if (!last) {
+            std::fill(row.begin(), row.end(), 0);
+            if (set)
+                for (int x = 0; x < width; ++x)
+                    if (set(x, y)) row[size_t(1 + x / 8)] |= uint8_t(0x80 >> (x % 8));
+        }
+        z.next_in = last ? nullptr : row.data();
+        z.avail_in = last ? 0 : uInt(row.size());
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            idat.append(reinterpret_cast<const char*>(out.data()), qsizetype(out.size() - z.avail_out));
+        } while (z.avail_out == 0 || (last && z.avail_in != 0));
+    }
+    deflateEnd(&z);
+    PutChunk(png, "IDAT", idat);
+    PutChunk(png, "IEND", QByteArray());
+    return png;
+}
+
+// Noise, so that compressed data is spread over the rows and a cut loses the rows after it.
+inline bool Noise(int x, int y)
+{
+    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return ((h >> 16) & 1) != 0;
+}
+
+} // namespace vesk::test
