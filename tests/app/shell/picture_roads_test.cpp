@@ -349,12 +349,11 @@ TEST_F(PictureRoads, DISABLED_BombsUnderAnAddressSpaceLimit)
         int road; // -1: File > Open
         const char* file;
     } rows[] = {
+        // Only bombs that are refused: one that is taken is drawn, and the view's redraw under the cap may
+        // still find no tile to be had (the bombs that are taken are bounded, uncapped, by the test above).
         {-1, "huge_canvas.psd"},
         {int(TRoad::kPatternDrop), "doc16k.qvp"},
-        {int(TRoad::kReference), "black16k.png"},
         {int(TRoad::kReference), "doc16k.qvp"},
-        {int(TRoad::kLayerDrop), "rle16k.bmp"},
-        {int(TRoad::kPatternDrop), "black16k.png"},
     };
     for (const auto& row : rows) {
         const QString path = data.root() + QStringLiteral("/") + QLatin1String(row.file);
