@@ -584,7 +584,9 @@ template <class T, int K> void CImageTile<T, K>::PixelSetAbove(int x, int y, P v
 
 template <class T, int K> void CImageTile<T, K>::LockCache() const
 {
-    if (cacheHandle && NIsImageHandleEnabled())
+    // The handle is tested only where pageable memory made it in Resize: with it off, a worker may be
+    // making the cache (under lockMutex) while another locks.
+    if (NIsImageHandleEnabled() && cacheHandle)
         cacheBuffer.store(reinterpret_cast<P*>(cacheHandle->Lock()), std::memory_order_release);
 }
 
@@ -607,7 +609,7 @@ template <class T, int K> typename CImageTile<T, K>::P* CImageTile<T, K>::MakeCa
 
 template <class T, int K> void CImageTile<T, K>::UnlockCache() const
 {
-    if (cacheHandle && NIsImageHandleEnabled()) cacheHandle->Unlock();
+    if (NIsImageHandleEnabled() && cacheHandle) cacheHandle->Unlock();
 }
 
 template <class T, int K> typename CImageTile<T, K>::P* CImageTile<T, K>::CacheLine(int k) const
