@@ -54,9 +54,13 @@ constexpr double SanitizerSlowdown(double thread, double address, double plain)
 #endif
 }
 
-// ThreadSanitizer's shadow memory is resident beside what it shadows: the factor on a peak of memory.
+// ThreadSanitizer's shadow memory is resident beside what it shadows, and AddressSanitizer's red zones and
+// quarantine keep freed blocks resident for a while: the factor on a peak of memory. The plain build keeps
+// the bounds exact.
 #if defined(__SANITIZE_THREAD__)
 constexpr int64_t kShadowFactor = 5;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr int64_t kShadowFactor = 2;
 #else
 constexpr int64_t kShadowFactor = 1;
 #endif
