@@ -295,7 +295,9 @@ TEST_P(CraftedPsd, OpensInTimeAndMemoryAndSaysWhatWasLost)
     const uint64_t n = uint64_t(k.layers) + 1;
     EXPECT_GT(steps, 0u) << "the open did not run on this thread";
     EXPECT_LE(steps, 8 * n * n);
-    EXPECT_LE(peak, 2 * held + 64 * 1024) << "held " << held << " KiB";
+    // The allowance beyond twice what is held: the open's bands and buffers (and, under a sanitizer, the
+    // shadow of them).
+    EXPECT_LE(peak, 2 * held + 64 * 1024 * vesk::test::kShadowFactor) << "held " << held << " KiB";
 
     WidgetCanvas* c = w.AC();
     ASSERT_NE(c, nullptr);

@@ -148,7 +148,7 @@ CModalAnswerer::~CModalAnswerer() = default;
 
 void CModalAnswerer::pressButton(QMessageBox::StandardButton button)
 {
-    answers_.push_back([button](QWidget* w) {
+    auto press = [button](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         if (box && box->button(button)) {
             box->button(button)->click();
@@ -157,29 +157,30 @@ void CModalAnswerer::pressButton(QMessageBox::StandardButton button)
                           << w->metaObject()->className();
             dialog->reject();
         }
-    });
+    };
+    answers_.push_back({std::move(press), true});
 }
 
 void CModalAnswerer::accept()
 {
-    answers_.push_back([](QWidget* w) {
+    answers_.push_back({[](QWidget* w) {
         if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->accept();
-    });
+    }});
 }
 
 void CModalAnswerer::reject()
 {
-    answers_.push_back([](QWidget* w) {
+    answers_.push_back({[](QWidget* w) {
         if (auto* dialog = qobject_cast<QDialog*>(w))
             dialog->reject();
         else
             w->close();
-    });
+    }});
 }
 
 void CModalAnswerer::chooseFile(const QString& path, const QString& nameFilter)
 {
-    answers_.push_back([path, nameFilter](QWidget* w) {
+    auto choose = [path, nameFilter](QWidget* w) {
         auto* fd = qobject_cast<QFileDialog*>(w);
         if (!fd) {
             ADD_FAILURE() << "expected a file dialog, got " << w->metaObject()->className();
@@ -189,12 +190,13 @@ void CModalAnswerer::chooseFile(const QString& path, const QString& nameFilter)
         if (!nameFilter.isEmpty()) fd->selectNameFilter(nameFilter);
         fd->selectFile(path);
         static_cast<QDialog*>(fd)->accept(); // protected in QFileDialog, public in QDialog
-    });
+    };
+    answers_.push_back({std::move(choose), true});
 }
 
 void CModalAnswerer::answer(std::function<void(QWidget*)> fn)
 {
-    answers_.push_back(std::move(fn));
+    answers_.push_back({std::move(fn)});
 }
 
 TModalSeen NoteModal(QWidget* w)
@@ -228,6 +230,12 @@ void CModalAnswerer::poll()
     QWidget* w = QApplication::activeModalWidget();
     if (!w || !w->isVisible()) return;
     if (answers_.empty() && !rejectUnexpected_ && w == leftOpen_) return;
+    if (!answers_.empty() && answers_.front().waitsOutProgress && qobject_cast<CancelDialog*>(w)) {
+        // Seen once, left to the operation that closes it.
+        if (w != leftOpen_) seen_.push_back(NoteModal(w));
+        leftOpen_ = w;
+        return;
+    }
     TModalSeen seen = NoteModal(w);
     seen.answered = !answers_.empty();
     seen_.push_back(seen);
@@ -243,7 +251,7 @@ void CModalAnswerer::poll()
             w->close();
         return;
     }
-    auto fn = std::move(answers_.front());
+    auto fn = std::move(answers_.front().fn);
     answers_.pop_front();
     fn(w);
 }

@@ -110,7 +110,8 @@ public:
     void reject();
     // A file dialog: select the name filter (when given) and the file, then accept.
     void chooseFile(const QString& path, const QString& nameFilter = QString());
-    // Anything else: run a function on the modal widget (it must close the widget).
+    // Anything else: run a function on the modal widget (it must close the widget). It is given whatever
+    // modal widget comes next, a long operation's cancel dialog included; the two above wait it out.
     void answer(std::function<void(QWidget*)> fn);
 
     // Off: a modal widget with no answer left is recorded once and left open (a progress dialog that the
@@ -132,7 +133,14 @@ private:
     void arm();
     void poll();
 
-    std::deque<std::function<void(QWidget*)>> answers_;
+    struct TAnswer
+    {
+        std::function<void(QWidget*)> fn;
+        // A message box's or a file dialog's answer: it waits while a long operation's cancel dialog is up,
+        // which comes after five seconds of work however loaded the machine is, and goes by itself.
+        bool waitsOutProgress = false;
+    };
+    std::deque<TAnswer> answers_;
     std::vector<TModalSeen> seen_;
     QTimer timer_;
     bool rejectUnexpected_ = true;

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 
 #include "app/glue/vormel_qt.h"
+#include "app/widgets/progress.h"
+#include "vesk/core/progress.h"
 
 namespace vesk::test {
 namespace {
@@ -57,6 +59,37 @@ TEST_F(UiHarness, CanLeaveAnUnexpectedDialogOpen)
     EXPECT_EQ(d.exec(), QDialog::Accepted);
     ASSERT_EQ(modal.seen().size(), 1u);
     EXPECT_FALSE(modal.seen()[0].answered);
+}
+
+// A long operation offers its cancel dialog after five seconds, which a loaded machine reaches where an idle
+// one does not: the answer meant for the message box after the operation waits it out, and the dialog is
+// left to the operation, not cancelled.
+TEST_F(UiHarness, ABoxsAnswerWaitsOutALongOperationsCancelDialog)
+{
+    WidgetProcessing progress;
+    progress.hide();
+    NSetWidgetProcessing(&progress);
+    {
+        CTickingClocks clocks;
+        modal.pressButton(QMessageBox::Ok);
+        BeforeQtProgressCancelable();
+        vesk::CCallbackInfo info;
+        info.SetPercent(10);
+        for (int i = 0; i < 40; ++i)
+            EXPECT_TRUE(QtProgress(info)) << "report " << i;
+        EXPECT_TRUE(progress.DialogShown());
+        EXPECT_TRUE(progress.Dialog()->isVisible());
+        AfterQtProgress();
+    }
+    NSetWidgetProcessing(nullptr);
+    EXPECT_EQ(QMessageBox::question(nullptr, QString(), "done?", QMessageBox::Ok | QMessageBox::Cancel),
+              QMessageBox::Ok);
+    ASSERT_EQ(modal.seen().size(), 2u);
+    EXPECT_EQ(modal.seen()[0].className, QStringLiteral("CancelDialog"));
+    EXPECT_FALSE(modal.seen()[0].answered);
+    EXPECT_EQ(modal.seen()[1].text, QStringLiteral("done?"));
+    EXPECT_TRUE(modal.seen()[1].answered);
+    EXPECT_EQ(modal.pending(), 0);
 }
 
 TEST_F(UiHarness, ChoosesAFileByNameAndFilter)
