@@ -8,6 +8,7 @@
 #include "engine/script/brush_program.h"
 #include "engine/unified/unified_tip.h"
 #include "vesk/blend/blt32.h"
+#include "vesk/core/file.h"
 #include "vesk/core/path.h"
 #include "vesk/image/tile_image.h"
 
@@ -26,15 +27,17 @@ const nstring kExtPNG = L".png";
 thread_local TBrushPictureFailure t_failure;
 thread_local bool t_failed = false;
 
-// As CDovid::OpenImageExt opens it, within the brush pictures' bound; a failure is noted unless one is
-// pending on this thread.
+// As CDovid::OpenImageExt opens it, within the brush pictures' bound; a failure of a file that is there is
+// noted unless one is pending on this thread.
 bool OpenPicture(const nstring& path, CImage32* image)
 {
     nstring reason;
     if (NOpenImageBounded(image, path, GetFileExtLower(path), nullptr, nullptr, kMaxBrushPictureSide,
                           &reason))
         return true;
-    if (!t_failed) {
+    // A file that is not there is the brush set's business (a brush whose pictures were not installed), not
+    // a picture to warn about each time the brush is picked.
+    if (!t_failed && IsFileExists(path)) {
         t_failure.path = path;
         t_failure.reason = std::move(reason);
         t_failed = true;

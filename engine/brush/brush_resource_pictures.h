@@ -1,6 +1,7 @@
-// What became of the picture files (tips, textures) the brush resources read: a picture that could not be
-// read is kept, per thread, for the command that asked for the load to say, since the loads themselves
-// answer only true or false and also run on drawing threads that say nothing.
+// What became of the picture files (tips, textures) the brush resources read: a picture file that is there
+// but could not be read (damaged, too large, past the free memory) is kept, per thread, for the command that
+// asked for the load to say, since the loads themselves answer only true or false and also run on drawing
+// threads that say nothing. A file that is not there is left as the brush set's business, as before.
 #pragma once
 
 #include "vesk/core/base.h"

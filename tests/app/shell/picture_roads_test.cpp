@@ -377,8 +377,9 @@ TEST_F(PictureRoads, TheEngineReadsPicturesThroughTheReaderTheStartUpInstalls)
         }
         // The engine's plain entry, without a bound, takes the same road.
         CImage32 plain;
-        if (row.maxSide == 0)
+        if (row.maxSide == 0) {
             EXPECT_EQ(CDovid::OpenImage(&plain, path.toStdWString(), nullptr, nullptr), row.told == nullptr);
+        }
         std::fprintf(stderr, "engine road, %s: peak +%llu MB\n", row.file, (unsigned long long)growth);
         EXPECT_LE(growth, row.peakMB * shadow) << growth << " MB";
         const QString said = QString::fromStdWString(reason);
