@@ -1,6 +1,7 @@
 #include "app/brush/widget_brush_list.h"
 #include "app/widgets/ui_icons.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <mutex>
 
 #include "app/brush/brush_editor_port.h"
+#include "app/brush/brush_picture_say.h"
 #include "app/brush/widget_brush_control.h"
 #include "app/brush/widget_brush_preview.h"
 #include "app/canvas/widget_canvas.h"
@@ -24,6 +26,7 @@
 #include "app/widgets/panel_registry.h"
 #include "engine/base/data_folder.h"
 #include "engine/base/dovid.h"
+#include "engine/brush/brush_resource_pictures.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/tool_state.h"
 #include "engine/view/view.h"
@@ -353,6 +356,8 @@ void WidgetBrushList::SetCurrentBrush()
             brush->Activate(control->Color(), control->ColorBG());
         }
         std::lock_guard<std::mutex> thumbLock(vesk::gBrushThumbMutex);
+        // Only what this brush's files do is said below.
+        vesk::NTakeBrushPictureFailure(nullptr);
         if (brush->IsUnified()) {
             LoadUnifiedMaterial(brush);
         } else {
@@ -360,6 +365,9 @@ void WidgetBrushList::SetCurrentBrush()
             control->BrushResource()->LoadBrushFiles(brush);
         }
     }
+    // A tip or texture the brush names that could not be read (damaged, too large, past the free memory) is
+    // said with its file; the brush draws without it.
+    NSayBrushPictureFailure(QApplication::activeWindow());
     vesk::CWaitCursorScope wait;
     if (WidgetBrushControl* c = Man()->BrushControl()) {
         CBenchSpan span("updateControl: ");

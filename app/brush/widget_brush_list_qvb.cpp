@@ -9,6 +9,7 @@
 
 #include <tinyxml.h>
 
+#include "app/brush/brush_picture_say.h"
 #include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_control.h"
 #include "app/brush/widget_brush_list.h"
@@ -26,6 +27,8 @@
 #include "app/widgets/platform_workarounds.h"
 #include "engine/base/data_folder.h"
 #include "engine/base/perf_counter.h"
+#include "engine/brush/brush_resource.h"
+#include "engine/brush/brush_resource_pictures.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_raster.h"
@@ -304,6 +307,19 @@ void WidgetBrushList::LoadUnifiedMaterial(vesk::CBrushInfo* brush)
     MainBenchBegin();
     LoadBrushTexture(brush, resource);
     MainBenchEnd(QStringLiteral("LoadBrushTexture: "));
+}
+
+bool NSayBrushPictureFailure(QWidget* parent, std::wstring* plain)
+{
+    vesk::TBrushPictureFailure failure;
+    if (!vesk::NTakeBrushPictureFailure(&failure)) return false;
+    if (plain) *plain = vesk::CDovidBrushResource::PlainName(failure.path);
+    const QString text =
+        failure.reason.empty()
+            ? Trans_StrMain(850).arg(QDir::toNativeSeparators(QString::fromStdWString(failure.path)))
+            : QString::fromStdWString(failure.reason);
+    QMessageBox::warning(parent, QString(), text);
+    return true;
 }
 
 void WidgetBrushList::LoadBrushTexture(vesk::CBrushInfo* brush, vesk::CDovidBrushResource* resource)

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "app/brush/brush_picture_say.h"
 #include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_control.h"
 #include "app/brush/widget_brush_list.h"
@@ -42,6 +43,7 @@
 #include "engine/base/dovid.h"
 #include "engine/brush/brush_info.h"
 #include "engine/brush/brush_resource.h"
+#include "engine/brush/brush_resource_pictures.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/tool_state.h"
 #include "vesk/core/string_convert.h"
@@ -745,9 +747,21 @@ void DialogBrushEdit::onBmpSelect()
     if (i < 0 || i >= int(imageEntries.size())) return;
     vesk::CWaitCursorScope wait;
     vesk::CBrushUnifiedTip* tip = brush->unified.strokes[0].TipAlloc(0);
+    const vesk::CBrushUnifiedTip before = *tip;
     tip->ClearFile();
     tip->SetFile(imageEntries[size_t(i)].toStdWString());
-    vesk::AM()->Control()->BrushResource()->LoadBrushFiles(brush);
+    vesk::CDovidBrushResource* resource = vesk::AM()->Control()->BrushResource();
+    vesk::NTakeBrushPictureFailure(nullptr);
+    // A picture that cannot be the tip is said, and the brush keeps the tip it had.
+    std::wstring failed;
+    if (!resource->LoadBrushFiles(brush) && NSayBrushPictureFailure(this, &failed) && failed == tip->File()) {
+        *tip = before;
+        resource->LoadBrushFiles(brush);
+        vesk::NTakeBrushPictureFailure(nullptr);
+        const QSignalBlocker block(bmpCombo);
+        WidgetBrushEditStroke::SetActiveMaterialCombo(bmpCombo, imageEntries,
+                                                      QString::fromStdWString(tip->File()));
+    }
     OnValueChanged();
     ApplyInfo();
     updatePreview();

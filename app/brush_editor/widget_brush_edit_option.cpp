@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "app/brush/brush_picture_say.h"
 #include "app/brush/widget_brush_list.h"
 #include "app/brush_editor/dialog_brush_edit.h"
 #include "app/glue/vormel_manager.h"
@@ -17,6 +18,7 @@
 #include "app/widgets/track_bar_widgets.h"
 #include "engine/base/dovid.h"
 #include "engine/brush/brush_info.h"
+#include "engine/brush/brush_resource_pictures.h"
 #include "engine/document/dovid_control.h"
 
 using vesk::CDovid;
@@ -215,10 +217,13 @@ void WidgetBrushEditTexture::onComboTexture(int index)
     const QStringList& files = DialogBrushEdit::gTextureFiles;
     const QString file = index <= 0 || index - 1 >= files.size() ? QString() : files[index - 1];
     brush->unified.strokes[0].textureFile = file.toStdWString();
+    vesk::NTakeBrushPictureFailure(nullptr);
     WidgetBrushList::LoadBrushTexture(brush, vesk::AM()->Control()->BrushResource());
     d->setBrushInfo();
     d->update();
     updateControl();
+    // A texture that could not be read is said with its file; the brush draws without one.
+    NSayBrushPictureFailure(this);
 }
 
 void WidgetBrushEditTexture::onComboOp(int index)

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/brush/brush_picture_say.h"
 #include "app/brush/widget_brush_list.h"
 #include "app/brush_editor/brush_pickers.h"
 #include "app/brush_editor/dialog_brush_edit.h"
@@ -29,6 +30,7 @@
 #include "app/widgets/small_widgets.h"
 #include "engine/brush/brush_info.h"
 #include "engine/brush/brush_resource.h"
+#include "engine/brush/brush_resource_pictures.h"
 #include "engine/document/dovid_control.h"
 #include "vesk/core/wait_cursor.h"
 
@@ -879,11 +881,25 @@ void WidgetBrushEditStroke::setTipMaterial(int i)
     DialogBrushEdit* d = GetBrushEdit();
     CBrushUnifiedTip* t = CurrentTip() >= 0 ? Stroke()->Tip(CurrentTip()) : nullptr;
     if (!d || !t || i < 0 || i >= int(d->imageEntries.size())) return;
+    const CBrushUnifiedTip before = *t;
     t->ClearFile();
     t->SetFile(d->imageEntries[size_t(i)].toStdWString());
     t->layerIndex = 0;
     // The layer count belongs to the old file; loading a layered file counts its own.
     t->layerCount = 0;
+    vesk::CDovidBrushResource* resource = vesk::AM()->Control()->BrushResource();
+    vesk::NTakeBrushPictureFailure(nullptr);
+    vesk::CBrushInfo* b = EditedBrush();
+    // A picture that cannot be the tip (damaged, too large, past the free memory) is said, and the tip
+    // keeps the image it had rather than drawing nothing.
+    std::wstring failed;
+    if (b && !resource->LoadBrushTipUnified(b, s) && NSayBrushPictureFailure(this, &failed) &&
+        failed == t->File()) {
+        *t = before;
+        SetActiveMaterialCombo(t->File());
+    }
+    // What the reload below makes of the other tips was said already, or reads as before.
+    vesk::NTakeBrushPictureFailure(nullptr);
     afterSetTipMaterial();
 }
 
@@ -921,9 +937,12 @@ void WidgetBrushEditStroke::afterChangeTexture()
     if (!d || !d->BrushInfo() || !Stroke()) return;
     const vesk::CWaitCursorScope wait;
     d->setBrushInfo(true, s);
+    vesk::NTakeBrushPictureFailure(nullptr);
     WidgetBrushList::LoadBrushTexture(d->BrushInfo(), vesk::AM()->Control()->BrushResource());
     d->setBrushInfo(false, s);
     enableDisable();
+    // A texture that could not be read is said with its file; the layer draws without one.
+    NSayBrushPictureFailure(this);
 }
 
 void WidgetBrushEditStroke::resetSliders(std::initializer_list<std::pair<QSliderHD*, int>> sliders)

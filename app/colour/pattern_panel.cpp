@@ -27,6 +27,7 @@
 #include "app/widgets/small_widgets.h"
 #include "app/widgets/ui_icons.h"
 #include "engine/base/dovid.h"
+#include "engine/base/image_open.h"
 #include "engine/base/update_flags.h"
 #include "engine/command/layer_add.h"
 #include "engine/document/draw_lock.h"
@@ -40,6 +41,7 @@
 #include "formats/native/qvp_file.h"
 #include "formats/pagedoc/doc_open.h"
 #include "vesk/core/numbers.h"
+#include "vesk/core/path.h"
 #include "vesk/core/wait_cursor.h"
 #include "vesk/image/tile_image.h"
 
@@ -363,8 +365,17 @@ void WidgetPattern::Begin(const QString& path)
                 Main(), path, [&picture](const CImageTile32& tiles) { return picture.Copy(tiles); }, &lost,
                 &said);
         } else {
+            // A PSD, a TIFF or another format of the toolkit's: the engine's reader, the program's bounded
+            // one behind it for all but TIFF, which says why it could not.
             CImage32 flat;
-            read = CDovid::OpenImage(&flat, path.toStdWString(), nullptr, nullptr) && picture.Set(flat);
+            nstring reason;
+            const nstring wide = path.toStdWString();
+            read = NOpenImageBounded(&flat, wide, GetFileExtLower(wide), nullptr, nullptr, 0, &reason) &&
+                   picture.Set(flat);
+            if (!read && !reason.empty()) {
+                said = true;
+                QMessageBox::warning(Main(), QString(), QString::fromStdWString(reason));
+            }
         }
         if (read) {
             auto lock = LockDrawing(c->Canvas()->Engine());

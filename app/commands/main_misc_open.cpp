@@ -18,6 +18,7 @@
 #include "app/canvas/widget_canvas.h"
 #include "app/commands/apng_open.h"
 #include "app/commands/main_misc.h"
+#include "app/commands/picture_image.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -28,6 +29,7 @@
 #include "app/widgets/progress.h"
 #include "engine/base/dovid.h"
 #include "engine/base/image_bands.h"
+#include "engine/base/image_open.h"
 #include "engine/base/open_memory.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_cms.h"
@@ -43,6 +45,7 @@
 #include "formats/codec/psd_util.h"
 #include "formats/native/qvp_file.h"
 #include "vesk/core/file.h"
+#include "vesk/core/path.h"
 #include "vesk/core/wait_cursor.h"
 #include "vesk/image/image32.h"
 
@@ -153,8 +156,10 @@ QString PictureLost(TPictureRead read, const TPictureInfo& info)
 
 // Reads a picture into tiles: bitmaps of the forms our reader takes and PNG files row by row, JPEG, GIF
 // and WebP through their libraries band by band, anything else through the toolkit. A bitmap cut short in its
-// uncompressed rows is refused, as the toolkit would leave the missing rows as stray memory.
-TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out)
+// uncompressed rows is refused, as the toolkit would leave the missing rows as stray memory. Progress goes to
+// the given callback (null: none, for a read off the UI thread).
+TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out,
+                   TProgressCallback progress = &QtProgress)
 {
     const std::wstring wide = path.toStdWString();
     if (BitmapPixelsCutShort(wide)) return TFlatRead::kFailed;
@@ -173,7 +178,7 @@ TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out)
     file.close();
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
     const auto size = uint64_t(bytes.size());
-    CImageBands bands(out.tiles, budget, &QtProgress);
+    CImageBands bands(out.tiles, budget, progress);
     if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
         TBitmapBandsInfo info;
         const TBitmapBands read = DecodeBitmapBands(data, size, bands, &info);
@@ -217,7 +222,7 @@ TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out)
         out.lost = PictureLost(read, info);
         return TFlatRead::kRead;
     }
-    CImageBands again(out.tiles, budget, &QtProgress);
+    CImageBands again(out.tiles, budget, progress);
     return ReadFlatQt(path, budget, again, out);
 }
 
@@ -495,6 +500,79 @@ bool MainMisc::ReadPicture(QWidget* parent, const QString& path,
         uint64_t(std::max(0, picture.width)) * uint64_t(std::max(0, picture.height)) * sizeof(TBpp32);
     WarnOpenMemory(parent, path, picture.width, picture.height, pixels, COpenBudget().Available());
     return false;
+}
+
+bool NReadPictureImage(CImage32* image, const std::wstring& path, int maxSide, std::wstring* reason)
+{
+    const QString native = QDir::toNativeSeparators(QString::fromStdWString(path));
+    const int side =
+        maxSide > 0 ? std::min(maxSide, int(CDovid::kMaxResolution)) : int(CDovid::kMaxResolution);
+    const auto fail = [&](const QString& text) {
+        if (reason) *reason = text.toStdWString();
+        return false;
+    };
+    const auto tooLarge = [&](int width, int height) {
+        // Past the largest canvas no picture is read; past a road's own bound it says that bound.
+        return maxSide > 0 ? fail(Trans_StrMain(856).arg(native).arg(width).arg(height))
+                           : fail(Trans_StrMain(850).arg(native));
+    };
+    const auto memory = [&](int width, int height, uint64_t needed, uint64_t available) {
+        return fail(NOpenMemoryText(native, width, height, needed, available));
+    };
+    if (!image || !IsFileExists(path)) return fail(Trans_StrMain(850).arg(native));
+    COpenBudget budget;
+    const uint64_t pixelBytes = sizeof(TBpp32);
+    if (GetFileExtLower(path) == L".psd") {
+        // The codec builds the flat composite of the canvas its header declares, beside the image.
+        int width = 0, height = 0, depth = 0;
+        const TImageFileOpener open = NPSDOpener();
+        if (!open || !CPSDUtil::PSDCanvas(path, width, height, depth))
+            return fail(Trans_StrMain(850).arg(native));
+        if (width > side || height > side) return tooLarge(width, height);
+        const uint64_t bytes = uint64_t(width) * uint64_t(height) * (depth == 16 ? 8 : 4) +
+                               uint64_t(width) * uint64_t(height) * pixelBytes;
+        if (!budget.Take(bytes)) return memory(width, height, budget.Needed(), budget.Available());
+        try {
+            if (open(image, path) && image->Width() <= side && image->Height() <= side) return true;
+        } catch (const std::bad_alloc&) {
+            return memory(width, height, bytes, COpenBudget().Available());
+        }
+        return fail(Trans_StrMain(850).arg(native));
+    }
+    // A picture past the bound is refused on its header, before a band of it is decoded.
+    const QSize declared = QImageReader(native, QByteArray()).size();
+    if (declared.isValid() && (declared.width() > side || declared.height() > side))
+        return tooLarge(declared.width(), declared.height());
+    TFlatPicture picture;
+    TFlatRead read = TFlatRead::kFailed;
+    uint64_t flat = 0;
+    // Memory or a thread refused part way ends this read, never the program.
+    try {
+        read = ReadFlat(native, budget, picture, nullptr);
+        if (read == TFlatRead::kRead && !picture.lost.isEmpty()) {
+            // A picture a brush or a pattern would keep half of is not taken.
+            return fail(Trans_StrMain(920).arg(native, picture.lost));
+        }
+        if (read == TFlatRead::kRead && (picture.width > side || picture.height > side))
+            return tooLarge(picture.width, picture.height);
+        flat = uint64_t(std::max(0, picture.width)) * uint64_t(std::max(0, picture.height)) * pixelBytes;
+        // The engine's image is flat: a one-colour stretch the tiles kept for nothing costs its pixels here.
+        if (read == TFlatRead::kRead && !budget.Take(flat)) read = TFlatRead::kMemory;
+        if (read == TFlatRead::kRead) {
+            if (!picture.tiles.CopyTo(*image) || image->Width() != picture.width ||
+                image->Height() != picture.height)
+                read = TFlatRead::kMemory;
+        }
+    } catch (const std::bad_alloc&) {
+        read = TFlatRead::kMemory;
+    } catch (const std::system_error&) {
+        read = TFlatRead::kMemory;
+    }
+    picture.tiles.Free();
+    if (read == TFlatRead::kRead) return true;
+    if (read == TFlatRead::kMemory)
+        return memory(picture.width, picture.height, std::max(budget.Needed(), flat), budget.Available());
+    return fail(Trans_StrMain(850).arg(native));
 }
 
 void MainMisc::WarnOpenMemory(QWidget* parent, const QString& path, int width, int height, uint64_t needed,

@@ -14,6 +14,7 @@
 #include "app/brush/widget_brush_size.h"
 #include "app/colour/palette_widget.h"
 #include "app/commands/main_misc.h"
+#include "app/commands/picture_image.h"
 #include "app/docks/colour_history.h"
 #include "app/glue/list_files.h"
 #include "app/glue/qt_image.h"
@@ -25,6 +26,7 @@
 #include "app/strings/main_texts.h"
 #include "app/widgets/main_services.h"
 #include "app/widgets/picture_reader.h"
+#include "engine/base/image_open.h"
 #include "vesk/core/wait_cursor.h"
 
 namespace {
@@ -54,6 +56,8 @@ void MainWindow::installSettingsCommands()
     MainMisc::SetSettingsImportDialog(&ChooseSettingsBackup);
     // The docks, panels and brush lists read outside pictures through File > Open's reader.
     NSetPictureReader(&MainMisc::ReadPicture);
+    // So do the engine's brush tips and textures and its patterns (CDovid::OpenImage), wherever they load.
+    vesk::NSetPictureOpener(&NReadPictureImage);
 }
 
 QString MainWindow::settingsBackupFolder()

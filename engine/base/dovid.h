@@ -97,11 +97,12 @@ public:
     // for an untilted pen, and an altitude from 1 (upright) to 0 (flat).
     static void TiltToAzimuthAltitudeQt(int tiltX, int tiltY, double& azimuth, double& altitude);
 
-    // Opens a raster image file into a 32-bit image by its lower-case extension: ".bmp" and ".psd" through
-    // the openers registered at start-up (without one a bitmap goes through the Qt image loader and a PSD
-    // file fails), ".tif"/".tiff" through the TIFF reader
-    // (24-bit RGB only), anything else through the Qt image loader. dpi (may be null) receives 600 unless
+    // Opens a raster image file into a 32-bit image by its lower-case extension: ".tif"/".tiff" through the
+    // TIFF reader (24-bit RGB only), anything else through the program's bounded picture reader registered
+    // at start-up (NSetPictureOpener; without one ".bmp" and ".psd" go to the codecs' registered openers, a
+    // PSD failing without one, and the rest to the Qt image loader). dpi (may be null) receives 600 unless
     // a TIFF gives its resolution; depth (may be null) is written by the TIFF path only (1, 8, 24 or 0).
+    // NOpenImageBounded (image_open.h) adds a side bound and the reason of a failure.
     static bool OpenImage(CImage32* image, const nstring& path, int* dpi, int* depth);
     static bool OpenImageExt(CImage32* image, const nstring& path, const nstring& ext, int* dpi, int* depth);
 

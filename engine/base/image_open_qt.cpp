@@ -1,18 +1,28 @@
 #include "engine/base/image_open.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <QtGui/QImage>
+#include <QtGui/QImageReader>
 
+#include "engine/base/dovid.h"
 #include "vesk/image/image32.h"
 
 namespace vesk {
 
-bool OpenImageQt(CImage32* image, const nstring& path)
+bool OpenImageQt(CImage32* image, const nstring& path, int maxSide)
 {
     if (!image) return false;
-    QImage loaded;
-    if (!loaded.load(QString::fromStdWString(path))) return false;
+    const int side =
+        maxSide > 0 ? std::min(maxSide, int(CDovid::kMaxResolution)) : int(CDovid::kMaxResolution);
+    // The header's size is checked before anything is decoded; the loader's allocation cap (left as it
+    // is) bounds what a picture that gives no size, or lies about it, can take.
+    QImageReader reader(QString::fromStdWString(path), QByteArray());
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > side || size.height() > side)) return false;
+    QImage loaded = reader.read();
+    if (loaded.isNull() || loaded.width() > side || loaded.height() > side) return false;
     if (loaded.depth() != 32) loaded = loaded.convertToFormat(QImage::Format_ARGB32);
     if (loaded.isNull() || !image->Resize(loaded.width(), loaded.height())) return false;
     if (image->Width() != loaded.width() || image->Height() != loaded.height()) return false;

@@ -2,10 +2,13 @@
 
 #include "engine/base/data_folder.h"
 #include "engine/base/dovid.h"
+#include "engine/base/image_open.h"
 #include "engine/base/perf_counter.h"
+#include "engine/brush/brush_resource_pictures.h"
 #include "engine/script/brush_program.h"
 #include "engine/unified/unified_tip.h"
 #include "vesk/blend/blt32.h"
+#include "vesk/core/file.h"
 #include "vesk/core/path.h"
 #include "vesk/image/tile_image.h"
 
@@ -21,7 +24,37 @@ std::atomic<CBrushDocumentReader*> g_documentReader{nullptr};
 const nstring kExtQVP = L".qvp";
 const nstring kExtPNG = L".png";
 
+thread_local TBrushPictureFailure t_failure;
+thread_local bool t_failed = false;
+
+// As CDovid::OpenImageExt opens it, within the brush pictures' bound; a failure of a file that is there is
+// noted unless one is pending on this thread.
+bool OpenPicture(const nstring& path, CImage32* image)
+{
+    nstring reason;
+    if (NOpenImageBounded(image, path, GetFileExtLower(path), nullptr, nullptr, kMaxBrushPictureSide,
+                          &reason))
+        return true;
+    // A file that is not there is the brush set's business (a brush whose pictures were not installed), not
+    // a picture to warn about each time the brush is picked.
+    if (!t_failed && IsFileExists(path)) {
+        t_failure.path = path;
+        t_failure.reason = std::move(reason);
+        t_failed = true;
+    }
+    return false;
+}
+
 } // namespace
+
+bool NTakeBrushPictureFailure(TBrushPictureFailure* failure)
+{
+    if (!t_failed) return false;
+    if (failure) *failure = std::move(t_failure);
+    t_failure = TBrushPictureFailure();
+    t_failed = false;
+    return true;
+}
 
 CDovidBrushResource::CDovidBrushResource()
 {
@@ -126,7 +159,7 @@ bool CDovidBrushResource::LoadBrushTexturePNG(CBrushInfo* brush, int k)
     const nstring path = TexturePath(brush, brush->unified.strokes[k].textureFile);
     if (path.empty()) return false;
     CImage32 image;
-    if (!CDovid::OpenImageExt(&image, path, GetFileExtLower(path), nullptr, nullptr)) return false;
+    if (!OpenPicture(path, &image)) return false;
     CImage8 dens;
     TextureDensity(image, &dens);
     if (dens.Width() != image.Width() || dens.Height() != image.Height()) return false;
@@ -180,7 +213,7 @@ bool CDovidBrushResource::LoadBrushTipOld(const nstring& path, TBrushType type, 
         return reader && reader->OpenMaterial(path, type, &material[n]);
     }
     CImage32 image;
-    if (!CDovid::OpenImageExt(&image, path, GetFileExtLower(path), nullptr, nullptr)) return false;
+    if (!OpenPicture(path, &image)) return false;
     return material[n].Set(image, path, 0, 0);
 }
 
@@ -230,7 +263,7 @@ bool CDovidBrushResource::LoadBrushTipUnified(CBrushInfo* brush, int k)
             if (opened) tip.layerCount = count;
         } else {
             const CDovidBenchBlock bench(87);
-            opened = CDovid::OpenImageExt(&image, path, GetFileExtLower(path), nullptr, nullptr);
+            opened = OpenPicture(path, &image);
         }
         if (!opened) {
             ok = false;

@@ -1,6 +1,7 @@
 // Brush set files, dropped files, the script trial, the search box and the button bar of the brush dock.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
@@ -16,6 +17,8 @@
 #include "formats/native/qvp_file.h"
 #include "formats/resource/brush_xml.h"
 #include "tests/app/brush/brush_fixture.h"
+#include "tests/app/shell/bomb_files.h"
+#include "tests/support/process_memory.h"
 
 namespace vesk::test {
 namespace {
@@ -92,6 +95,47 @@ TEST_F(BrushDock, ImportKeepsTheFileOrderAndAFileThatDoesNotReadAddsNothing)
     ASSERT_EQ(modal.seen().size(), 1u);
     EXPECT_TRUE(modal.seen()[0].text.startsWith(QStringLiteral("Failed to open")));
     EXPECT_TRUE(modal.seen()[0].text.contains(QStringLiteral("broken.qvb")));
+}
+
+// A brush file whose tip picture declares 16384² in a few kilobytes imports, and as it becomes the current
+// brush its tip is said with the file it was installed as, costing what the picture's header says.
+TEST_F(BrushDock, AnImportedBrushWhoseTipCannotBeReadIsSaidWithItsFile)
+{
+    Fill(1);
+    const QString source = root + QStringLiteral("source/");
+    QDir().mkpath(source);
+    QDir().mkpath(WidgetBrushList::Folders().bitmap);
+    QDir().mkpath(WidgetBrushList::Folders().texture);
+    WriteText(source + QStringLiteral("bomb.png"), GreyPng1(16384, 16384, nullptr));
+    CBrushInfo b;
+    b.name = L"bomb";
+    b.SetType(int(kBrushUnified));
+    b.unified.SetDest(CBrushUnified::kDestColor);
+    b.unified.strokes[0].Tip(0)->SetType(CBrushUnifiedTip::kTypeBmp);
+    b.unified.strokes[0].Tip(0)->SetFile(L"bomb.png");
+    const QString qvb = root + QStringLiteral("bomb.qvb");
+    ASSERT_TRUE(CDovidFileQVB::Export(qvb.toStdWString(), b, source.toStdWString(), source.toStdWString()));
+
+    modal.clearSeen();
+    ResetPeakMemory();
+    const int64_t before = StatusKiB("VmRSS");
+    list->ImportFiles({qvb});
+    QApplication::processEvents();
+    const int64_t growthMB = (StatusKiB("VmHWM") - before) / 1024;
+    EXPECT_LE(growthMB, int64_t(64 * kShadowFactor));
+    ASSERT_EQ(list->Items(0).size(), 2u);
+    const CBrushInfo* imported = list->activeBrush();
+    ASSERT_NE(imported, nullptr);
+    EXPECT_EQ(imported->name, L"bomb");
+    const QString installed = WidgetBrushList::Folders().bitmap +
+                              QString::fromStdWString(imported->unified.strokes[0].Tip(0)->File());
+    EXPECT_TRUE(QFile::exists(installed));
+    QStringList texts;
+    for (const TModalSeen& seen : modal.seen())
+        if (seen.className == QLatin1String("QMessageBox")) texts << seen.text;
+    ASSERT_EQ(texts.size(), 1) << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(texts[0].contains(QDir::toNativeSeparators(installed))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QLatin1String("at most 2048 pixels a side"))) << texts[0].toStdString();
 }
 
 TEST_F(BrushDock, TheGalleryRefusesDocumentsOverTwoThousandPixels)

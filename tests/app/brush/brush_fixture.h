@@ -15,10 +15,12 @@
 #include "app/brush/widget_brush_list.h"
 #include "app/brush_editor/dialog_brush_edit.h"
 #include "app/commands/main_misc.h"
+#include "app/commands/picture_image.h"
 #include "app/glue/glue_startup.h"
 #include "app/glue/vormel_manager.h"
 #include "app/widgets/panel_registry.h"
 #include "app/widgets/picture_reader.h"
+#include "engine/base/image_open.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/tool_state.h"
 #include "tests/app/support/ui_harness.h"
@@ -34,6 +36,8 @@ protected:
             NInstallApplication();
             // Tip pictures are read through File > Open's reader, as the main window installs it.
             NSetPictureReader(&MainMisc::ReadPicture);
+            // And the engine reads the brushes' tips and textures through the same readers.
+            NSetPictureOpener(&NReadPictureImage);
             return true;
         }();
         (void)installed;

@@ -9,6 +9,9 @@
 #include "app/brush_editor/dialog_brush_edit.h"
 #include "app/panels/brush_thumb_worker.h"
 #include "tests/app/brush/brush_fixture.h"
+#include "tests/app/shell/bomb_files.h"
+#include "tests/formats/codec/picture_fixture.h"
+#include "tests/support/process_memory.h"
 
 namespace vesk::test {
 namespace {
@@ -263,6 +266,76 @@ TEST_F(BrushList, EditsWaitForThumbnailsRenderingFromTheList)
         QThread::msleep(1);
     list->DeleteActiveBrush();
     EXPECT_EQ(list->Items(0).size(), 9u);
+}
+
+// A brush whose tip or texture file cannot be read (a PNG declaring 16384² and a JPEG declaring 30000² in a
+// few kilobytes, a cut file) is said with that file when the painter picks it, costing what the file's header
+// says; the brush is picked and keeps what its record names.
+TEST_F(BrushList, PickingABrushWhoseTipCannotBeReadSaysWhichFileAndWhy)
+{
+    Fill(4);
+    QDir().mkpath(WidgetBrushList::Folders().bitmap);
+    QDir().mkpath(WidgetBrushList::Folders().texture);
+    const QByteArray noise = GreyPng1(256, 256, Noise);
+    WriteText(WidgetBrushList::Folders().bitmap + QStringLiteral("bomb.png"),
+              GreyPng1(16384, 16384, nullptr));
+    WriteText(WidgetBrushList::Folders().texture + QStringLiteral("cut.png"),
+              noise.left(noise.size() * 3 / 5));
+    const vesk_picture_test::TBytes jpeg = vesk_picture_test::JpegDeclaring(
+        vesk_picture_test::Jpeg(64, 64, 1, false, [](int x, int y) { return uint8_t(x ^ y); }), 30000, 30000);
+    WriteText(WidgetBrushList::Folders().bitmap + QStringLiteral("huge.jpg"),
+              QByteArray(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size())));
+    const struct
+    {
+        int row;
+        const wchar_t* tip;
+        const wchar_t* texture;
+        QString path;
+        const char* told;
+    } rows[] = {
+        {1, L"bomb.png", L"", WidgetBrushList::Folders().bitmap + QStringLiteral("bomb.png"),
+         "at most 2048 pixels a side"},
+        {2, L"", L"cut.png", WidgetBrushList::Folders().texture + QStringLiteral("cut.png"),
+         "of its 256 rows are missing"},
+        {3, L"huge.jpg", L"", WidgetBrushList::Folders().bitmap + QStringLiteral("huge.jpg"),
+         "at most 2048 pixels a side"},
+    };
+    for (const auto& row : rows) {
+        CBrushInfo& b = list->Items(0)[size_t(row.row)].brush;
+        b.SetType(int(kBrushUnified));
+        b.unified.SetDest(CBrushUnified::kDestColor);
+        CBrushUnifiedStroke& s = b.unified.strokes[0];
+        if (*row.tip) {
+            s.Tip(0)->SetType(CBrushUnifiedTip::kTypeBmp);
+            s.Tip(0)->SetFile(row.tip);
+        }
+        s.textureEnabled = *row.texture != 0;
+        s.textureFile = row.texture;
+    }
+    dock->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dock.get()));
+    const int height = list->Model().HL();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        modal.clearSeen();
+        ResetPeakMemory();
+        const int64_t before = StatusKiB("VmRSS");
+        QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, QPoint(40, height * row.row + height / 2));
+        const int64_t growthMB = (StatusKiB("VmHWM") - before) / 1024;
+        EXPECT_LE(growthMB, int64_t(64 * kShadowFactor));
+        EXPECT_EQ(list->activeBrush(), &list->Items(0)[size_t(row.row)].brush);
+        QStringList texts;
+        for (const TModalSeen& seen : modal.seen())
+            if (seen.className == QLatin1String("QMessageBox")) texts << seen.text;
+        ASSERT_EQ(texts.size(), 1) << texts.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(texts[0].contains(QDir::toNativeSeparators(row.path))) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(QLatin1String(row.told))) << texts[0].toStdString();
+    }
+    // A brush whose files read is picked without a word.
+    modal.clearSeen();
+    QTest::mouseClick(list, Qt::LeftButton, Qt::NoModifier, QPoint(40, height / 2));
+    EXPECT_EQ(list->activeBrush(), &list->Items(0)[0].brush);
+    EXPECT_TRUE(modal.seen().empty());
 }
 
 TEST_F(BrushList, ClicksPickTheBrushAndADoubleClickOpensTheEditor)

@@ -34,6 +34,8 @@
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
 #include "tests/app/brush_editor/brush_editor_fixture.h"
+#include "tests/app/shell/bomb_files.h"
+#include "tests/support/process_memory.h"
 
 namespace vesk::test {
 namespace {
@@ -1114,6 +1116,96 @@ TEST_F(BrushEditStrokeActions, TheTipGalleryGivesTheCurrentTipTheChosenImage)
     EXPECT_EQ(e->tip->comboTipMaterial->currentText(), QStringLiteral("b.png"));
     EXPECT_EQ(e->tip->comboTipList->itemText(1), QStringLiteral("[2] Image File (b.png)"));
     EXPECT_EQ(d->TipIndex(), 1);
+}
+
+// A picture chosen as a tip or a texture that cannot be one (a 16384² picture of a few kilobytes, a cut
+// file, no picture at all) is said once with its file and why, costing what its
+// header says rather than what it declares; the tip keeps the image it had, and the layer draws without
+// the texture.
+TEST_F(BrushEditStrokeActions, APictureThatCannotBeATipOrTextureIsSaidAndNothingIsHalfMade)
+{
+    const QString tips = WidgetBrushList::Folders().bitmap;
+    const QString textures = WidgetBrushList::Folders().texture;
+    QDir().mkpath(tips);
+    QDir().mkpath(textures);
+    WritePng(tips + QStringLiteral("a.png"), 6, 3);
+    Texture(QStringLiteral("a.png"), 8, 8);
+    const QByteArray noise = GreyPng1(256, 256, Noise);
+    const struct
+    {
+        const char* file;
+        QByteArray bytes;
+        const char* told;
+    } rows[] = {
+        {"bomb.png", GreyPng1(16384, 16384, nullptr), "at most 2048 pixels a side"},
+        {"cut.png", noise.left(noise.size() * 3 / 5), "of its 256 rows are missing"},
+        {"junk.png", QByteArray("no picture at all"), "could not be read as a picture"},
+    };
+    for (const auto& row : rows)
+        for (const QString& folder : {tips, textures}) {
+            QFile f(folder + QLatin1String(row.file));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(row.bytes), row.bytes.size());
+        }
+    S(0).Tip(1)->SetType(CBrushUnifiedTip::kTypeBmp);
+    S(0).Tip(1)->SetFile(L"a.png");
+    S(0).textureEnabled = true;
+    S(0).textureFile = L"a.png";
+    DialogBrushEdit* d = Open();
+    Editor* e = Tips(d, 1);
+    CDovidBrushResource* r = AM()->Control()->BrushResource();
+    // The painter steps the combo onto the file; the editor may put it back.
+    const auto pick = [](QComboBox* combo, int i) {
+        {
+            const QSignalBlocker block(combo);
+            combo->setCurrentIndex(i - 1);
+        }
+        QTest::keyClick(combo, Qt::Key_Down);
+    };
+    const auto told = [&](const QString& path, const char* words) {
+        QStringList texts;
+        for (const TModalSeen& seen : modal.seen())
+            if (seen.className == QLatin1String("QMessageBox")) texts << seen.text;
+        ASSERT_EQ(texts.size(), 1) << texts.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(texts[0].contains(QDir::toNativeSeparators(path))) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(QLatin1String(words))) << texts[0].toStdString();
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const int entry =
+            int(std::find(d->imageEntries.begin(), d->imageEntries.end(), QLatin1String(row.file)) -
+                d->imageEntries.begin());
+        ASSERT_LT(entry, int(d->imageEntries.size()));
+        modal.clearSeen();
+        ResetPeakMemory();
+        const int64_t before = StatusKiB("VmRSS");
+        pick(e->tip->comboTipMaterial, entry);
+        const int64_t growthMB = (StatusKiB("VmHWM") - before) / 1024;
+        EXPECT_LE(growthMB, int64_t(64 * kShadowFactor));
+        told(tips + QLatin1String(row.file), row.told);
+        EXPECT_EQ(S(0).Tip(1)->File(), L"a.png");
+        ASSERT_NE(r->Material(0).Slot(1), nullptr);
+        EXPECT_EQ(r->Material(0).Slot(1)->image.Width(), 6) << "the tip keeps its image";
+        EXPECT_EQ(e->tip->comboTipMaterial->currentText(), QStringLiteral("a.png"));
+    }
+
+    WidgetTexture* t = E(d, 0)->texturePage->texture;
+    E(d, 0)->tabs->setCurrentIndex(4);
+    const int first = t->comboTextureFile->findText(QStringLiteral("a.png"));
+    Choose(t->comboTextureFile, first);
+    ASSERT_EQ(r->Texture(0).Width(), 8);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("texture ") + row.file);
+        const int index = t->comboTextureFile->findText(QLatin1String(row.file));
+        ASSERT_GE(index, 0);
+        modal.clearSeen();
+        Choose(t->comboTextureFile, index);
+        told(textures + QLatin1String(row.file), row.told);
+        EXPECT_EQ(r->Texture(0).Width(), 32) << "no texture rather than half of one";
+        const int back = t->comboTextureFile->findText(QStringLiteral("a.png"));
+        Choose(t->comboTextureFile, back);
+        EXPECT_EQ(r->Texture(0).Width(), 8);
+    }
 }
 
 // The dialogs the editor opens belong to the editor, which is kept above the main window: the window system

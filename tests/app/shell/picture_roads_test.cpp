@@ -38,6 +38,8 @@
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
 #include "app/widgets/panel_registry.h"
+#include "engine/base/dovid.h"
+#include "engine/base/image_open.h"
 #include "engine/document/engine.h"
 #include "engine/view/view.h"
 #include "engine/view/view_filter.h"
@@ -46,10 +48,13 @@
 #include "formats/native/qvp_file.h"
 #include "tests/app/shell/bomb_files.h"
 #include "tests/app/support/ui_harness.h"
+#include "tests/formats/codec/picture_fixture.h"
 #include "tests/support/address_space.h"
 #include "tests/support/child_process.h"
 #include "tests/support/process_memory.h"
+#include "vesk/core/path.h"
 #include "vesk/core/string_convert.h"
+#include "vesk/image/image32.h"
 
 using namespace vesk;
 using vesk::test::kShadowFactor;
@@ -282,6 +287,7 @@ TEST_F(PictureRoads, BombsAndDamagedFilesAreBoundedAndSaidOnEveryRoad)
         {TRoad::kPatternDrop, "doc16k.qvp", nullptr, "16000 x 16000", 200},
         {TRoad::kPatternDrop, "cut.png", "of its 256 rows are missing", "256 x 256", 64},
         {TRoad::kPatternDrop, "junk.png", "could not be read as a picture", nullptr, 64},
+        {TRoad::kPatternDrop, "layers.psd", nullptr, "32 x 32", 64},
         {TRoad::kBrush, "small.png", nullptr, "a brush", 64},
         {TRoad::kBrush, "black16k.png", "2048", nullptr, 200},
         {TRoad::kBrush, "cut.png", "of its 256 rows are missing", nullptr, 64},
@@ -317,6 +323,77 @@ TEST_F(PictureRoads, BombsAndDamagedFilesAreBoundedAndSaidOnEveryRoad)
             EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
         }
     }
+}
+
+// The engine's own readers of brush tips, textures and patterns (CDovid::OpenImage) go through the reader
+// the main window installs at start-up: the same bombs and damaged files are refused with the messages of
+// the other roads, costing what the file holds, and a brush picture past its bound is refused on its header
+// before a band of it is decoded.
+TEST_F(PictureRoads, TheEngineReadsPicturesThroughTheReaderTheStartUpInstalls)
+{
+    WriteFiles();
+    {
+        const vesk_picture_test::TBytes jpeg = vesk_picture_test::JpegDeclaring(
+            vesk_picture_test::Jpeg(64, 64, 1, false, [](int x, int y) { return uint8_t(x ^ y); }), 30000,
+            30000);
+        Write(QStringLiteral("declares_30000.jpg"),
+              QByteArray(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size())));
+        QFile whole(data.root() + QStringLiteral("/layers.psd"));
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        Write(QStringLiteral("cut.psd"), whole.readAll().left(60));
+    }
+    const uint64_t shadow = uint64_t(kShadowFactor);
+    const struct
+    {
+        const char* file;
+        int maxSide;      // 0: as a pattern reads (CDovid::OpenImage); else a brush picture's bound
+        const char* told; // words of the reason; null: read
+        int width;        // of what was read
+        uint64_t peakMB;
+    } rows[] = {
+        {"small.png", 2048, nullptr, 64, 64},
+        {"layers.psd", 0, nullptr, 32, 64},
+        {"black16k.png", 2048, "at most 2048 pixels a side", 0, 32},
+        {"rle16k.bmp", 2048, "at most 2048 pixels a side", 0, 32},
+        {"declares_30000.jpg", 2048, "at most 2048 pixels a side", 0, 32},
+        // As a pattern the picture is decoded, and found to end long before what it declares.
+        {"declares_30000.jpg", 0, "the picture ends early", 0, 200},
+        {"cut.png", 2048, "of its 256 rows are missing", 0, 64},
+        {"junk.png", 0, "could not be read as a picture", 0, 64},
+        {"cut.psd", 0, "could not be read as a picture", 0, 64},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const QString path = data.root() + QStringLiteral("/") + QLatin1String(row.file);
+        CImage32 image;
+        nstring reason;
+        bool read = false;
+        uint64_t growth = 0;
+        {
+            CPeakMemory peak;
+            read = NOpenImageBounded(&image, path.toStdWString(), GetFileExtLower(path.toStdWString()),
+                                     nullptr, nullptr, row.maxSide, &reason);
+            growth = peak.GrowthMB();
+        }
+        // The engine's plain entry, without a bound, takes the same road.
+        CImage32 plain;
+        if (row.maxSide == 0) {
+            EXPECT_EQ(CDovid::OpenImage(&plain, path.toStdWString(), nullptr, nullptr), row.told == nullptr);
+        }
+        std::fprintf(stderr, "engine road, %s: peak +%llu MB\n", row.file, (unsigned long long)growth);
+        EXPECT_LE(growth, row.peakMB * shadow) << growth << " MB";
+        const QString said = QString::fromStdWString(reason);
+        if (row.told) {
+            EXPECT_FALSE(read);
+            EXPECT_TRUE(said.contains(QDir::toNativeSeparators(path))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QLatin1String(row.told))) << said.toStdString();
+        } else {
+            EXPECT_TRUE(read) << said.toStdString();
+            EXPECT_EQ(image.Width(), row.width);
+            EXPECT_TRUE(said.isEmpty());
+        }
+    }
+    EXPECT_TRUE(modal.seen().empty()) << "the engine's road says nothing itself";
 }
 
 #if KV_ADDRESS_SPACE_CAPPABLE

@@ -11,6 +11,7 @@
 #include "engine/base/dovid.h"
 #include "tests/engine/base/tiff_fixture.h"
 #include "tests/vesk/core/temp_dir.h"
+#include "vesk/core/path.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/image/image32.h"
 
@@ -40,6 +41,7 @@ protected:
     {
         NSetBitmapOpener(nullptr);
         NSetPSDOpener(nullptr);
+        NSetPictureOpener(nullptr);
     }
     vesk_test::TTempDir dir{"image_open"};
 };
@@ -153,6 +155,58 @@ TEST_F(ImageOpen, BitmapFallsBackToQtAndPsdNeedsAReader)
     EXPECT_FALSE(CDovid::OpenImageExt(&image, N(dir / "tip.bmp"), N(".psd"), &dpi, &depth));
     EXPECT_EQ(seen, N(dir / "tip.bmp"));
     EXPECT_EQ(dpi, 600);
+}
+
+// The program's bounded reader, once registered, reads every file but a TIFF, whatever its extension, with
+// the caller's side bound, and its reason reaches the caller; without it the Qt loader still refuses a
+// picture past the bound on its header.
+TEST_F(ImageOpen, ARegisteredPictureReaderTakesEveryFileButTiff)
+{
+    QImage colour(16, 12, QImage::Format_ARGB32);
+    colour.fill(QColor(10, 20, 30, 200));
+    ASSERT_TRUE(colour.save(QString::fromStdString(dir / "tip.png")));
+    ASSERT_TRUE(colour.save(QString::fromStdString(dir / "tip.bmp"), "BMP"));
+    TTiffLayout rgb;
+    WriteFile(dir / "rgb.tif", MakeTiff(rgb));
+
+    CImage32 image;
+    // The loader's fallback: the bound is checked before the pixels are decoded.
+    EXPECT_FALSE(NOpenImageBounded(&image, N(dir / "tip.png"), N(".png"), nullptr, nullptr, 15, nullptr));
+    EXPECT_TRUE(NOpenImageBounded(&image, N(dir / "tip.png"), N(".png"), nullptr, nullptr, 16, nullptr));
+    EXPECT_EQ(image.Width(), 16);
+
+    static std::vector<std::pair<nstring, int>> calls;
+    calls.clear();
+    NSetPictureOpener([](CImage32* out, const nstring& path, int maxSide, nstring* reason) {
+        calls.emplace_back(path, maxSide);
+        if (path.find(L".png") != nstring::npos) return out->Resize(3, 3);
+        if (reason) *reason = L"said: " + path;
+        return false;
+    });
+    nstring reason = L"stale";
+    int dpi = 0;
+    EXPECT_TRUE(NOpenImageBounded(&image, N(dir / "tip.png"), N(".png"), &dpi, nullptr, 15, &reason));
+    EXPECT_EQ(image.Width(), 3);
+    EXPECT_EQ(dpi, 600);
+    for (const char* name : {"tip.bmp", "a.psd", "b.jpg", "c.gif", "d.webp", "e.xpm"}) {
+        EXPECT_FALSE(CDovid::OpenImage(&image, N(dir / name), nullptr, nullptr)) << name;
+        EXPECT_FALSE(NOpenImageBounded(&image, N(dir / name), GetFileExtLower(N(name)), nullptr, nullptr,
+                                       2048, &reason))
+            << name;
+        EXPECT_EQ(reason, L"said: " + N(dir / name));
+    }
+    ASSERT_EQ(calls.size(), 13u);
+    EXPECT_EQ(calls[0], std::make_pair(N(dir / "tip.png"), 15));
+    EXPECT_EQ(calls[1].second, 0) << "OpenImage asks for no bound";
+    EXPECT_EQ(calls[2].second, 2048);
+
+    // A TIFF never goes to it, and a failure there leaves no reason behind.
+    calls.clear();
+    int depth = 0;
+    EXPECT_TRUE(NOpenImageBounded(&image, N(dir / "rgb.tif"), N(".tif"), &dpi, &depth, 0, &reason));
+    EXPECT_TRUE(reason.empty());
+    EXPECT_FALSE(NOpenImageBounded(&image, N(dir / "rgb.tif"), N(".tif"), &dpi, &depth, 2, &reason));
+    EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(ImageOpen, GetQtImageIsAPlainPixelCopy)
