@@ -67,8 +67,8 @@ fi
 home="$(mktemp -d)"
 xvfb_pid=""
 trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$home"' EXIT
-mkdir -p "$home/config" "$home/data" "$home/cache" "$home/runtime"
-chmod 700 "$home/runtime"
+mkdir -p "$home/config" "$home/data" "$home/cache" "$home/runtime" "$home/tmp"
+chmod 700 "$home/runtime" "$home/tmp"
 data="$home/data/Kestvormel/Kestvormel"
 mkdir -p "$data"
 # Port 1 of the loopback address refuses at once: the start-up page fails to load, deterministically.
@@ -94,7 +94,7 @@ run() {
     # unloads.
     env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY -u KV_NO_START_PAGE DISPLAY=":$number" HOME="$home" \
         XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-        XDG_RUNTIME_DIR="$home/runtime" QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none timeout 60 \
+        XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home/tmp" QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none timeout 60 \
         dbus-run-session -- sh -c 'program="$1" close="$2" py="$3" check="$4"; shift 4
                "$program" "$@" & pid=$!
                export KV_SMOKE_PID=$pid
