@@ -103,25 +103,25 @@ uint64_t DecodedBytesPerPixel(QImage::Format format)
 // tiles a band at a time, never converted whole.
 TFlatRead ReadFlatQt(const QString& path, COpenBudget& budget, CImageBands& bands, TFlatPicture& out)
 {
-    const int previous = QImageReader::allocationLimit();
-    QImageReader::setAllocationLimit(NQImageReaderAllocationLimitMB());
-    QImageReader reader(path, QByteArray());
-    const QSize size = reader.size();
     const auto fits = [](const QSize& s) {
         return s.width() <= CDovid::kMaxResolution && s.height() <= CDovid::kMaxResolution;
     };
     QImage picture;
     bool refused = false;
     uint64_t decoded = 0;
-    if (size.isValid()) {
-        out.width = size.width();
-        out.height = size.height();
-        decoded =
-            uint64_t(size.width()) * uint64_t(size.height()) * DecodedBytesPerPixel(reader.imageFormat());
-        refused = fits(size) && !budget.Take(decoded);
+    {
+        const CRaisedImageAllocationLimit raised;
+        QImageReader reader(path, QByteArray());
+        const QSize size = reader.size();
+        if (size.isValid()) {
+            out.width = size.width();
+            out.height = size.height();
+            decoded =
+                uint64_t(size.width()) * uint64_t(size.height()) * DecodedBytesPerPixel(reader.imageFormat());
+            refused = fits(size) && !budget.Take(decoded);
+        }
+        if (!refused && (!size.isValid() || fits(size))) picture = reader.read();
     }
-    if (!refused && (!size.isValid() || fits(size))) picture = reader.read();
-    QImageReader::setAllocationLimit(previous);
     if (refused) return TFlatRead::kMemory;
     if (picture.isNull() || !fits(picture.size())) return TFlatRead::kFailed;
     out.width = picture.width();

@@ -329,6 +329,27 @@ int NQImageReaderAllocationLimitMB()
     return int((bytes + (int64_t(1) << 20) - 1) >> 20);
 }
 
+namespace {
+
+std::mutex& AllocationLimitTurn()
+{
+    static std::mutex turn;
+    return turn;
+}
+
+} // namespace
+
+CRaisedImageAllocationLimit::CRaisedImageAllocationLimit()
+    : turn(AllocationLimitTurn()), previous(QImageReader::allocationLimit())
+{
+    QImageReader::setAllocationLimit(NQImageReaderAllocationLimitMB());
+}
+
+CRaisedImageAllocationLimit::~CRaisedImageAllocationLimit()
+{
+    QImageReader::setAllocationLimit(previous);
+}
+
 bool ReadQImage(QImage& out, const QString& path)
 {
     // The toolkit keeps what it found of a bitmap cut short and leaves its missing rows as stray memory.
@@ -336,14 +357,10 @@ bool ReadQImage(QImage& out, const QString& path)
         out = QImage();
         return false;
     }
-    // The cap is raised for this read only: every other reader of the process (brush tips, textures) keeps
-    // the toolkit's own.
-    const int limit = NQImageReaderAllocationLimitMB();
-    const int current = QImageReader::allocationLimit();
-    if (current <= 0 || current < limit) QImageReader::setAllocationLimit(limit);
+    // The cap is raised for this read only: every other reader of the process keeps the toolkit's own.
+    const CRaisedImageAllocationLimit raised;
     QImageReader reader(path);
     out = reader.read();
-    QImageReader::setAllocationLimit(current);
     return !out.isNull();
 }
 

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QString>
 
+#include <mutex>
 #include <vector>
 
 #include "vesk/image/tile_image.h"
@@ -68,6 +69,23 @@ bool ReadQImage(QImage& out, const QString& path);
 bool SaveJpegCallback(CImage32* image, void** data, int* size);
 // The reader's allocation cap (megabytes) that ReadQImage keeps.
 int NQImageReaderAllocationLimitMB();
+
+// The toolkit reader's allocation cap raised to NQImageReaderAllocationLimitMB for the life of the object,
+// and the cap it found put back after. The cap is one value for the whole process and pictures are read on
+// drawing threads too (brush tips, textures): reads that raise it take turns, so none puts back a cap another
+// had raised, which would leave it raised for every later read.
+class CRaisedImageAllocationLimit
+{
+public:
+    CRaisedImageAllocationLimit();
+    ~CRaisedImageAllocationLimit();
+    CRaisedImageAllocationLimit(const CRaisedImageAllocationLimit&) = delete;
+    CRaisedImageAllocationLimit& operator=(const CRaisedImageAllocationLimit&) = delete;
+
+private:
+    std::unique_lock<std::mutex> turn;
+    int previous = 0;
+};
 
 // A new INI settings object on the file, without parent; the caller deletes it.
 QSettings* NewSettings(const QString& path);
