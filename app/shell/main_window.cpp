@@ -35,6 +35,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWind
     NInstallBenchHost();
     // The brush list makes its editor through this maker: the editor's folder stands above the list's.
     NSetBrushEditorMaker(NMakeBrushEditor);
+    // The readers of outside pictures, before the first list or panel loads one (the brush lists apply
+    // their brush, tip and texture while the widgets are made).
+    installSettingsCommands();
     buildForm();
     // The status text's label stands from the start, so that the bar keeps its height from the first frame.
     NStatusTextLabel(statusBar());

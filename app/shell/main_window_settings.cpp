@@ -627,7 +627,6 @@ void MainWindow::restoreColors()
 
 void MainWindow::openSettings()
 {
-    installSettingsCommands();
     m_settings = NewSettings(m_paths.fileConfig);
     WidgetPattern::OpenSettings(m_settings);
     QSettings& s = *m_settings;

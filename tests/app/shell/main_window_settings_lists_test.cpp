@@ -15,8 +15,11 @@
 #include "app/glue/vormel_qt.h"
 #include "app/settings/dialog_settings_import.h"
 #include "app/shell/main_window.h"
+#include "engine/base/image_open.h"
 #include "formats/resource/grad_list_file.h"
+#include "tests/app/shell/bomb_files.h"
 #include "tests/app/support/ui_harness.h"
+#include "tests/support/process_memory.h"
 
 namespace {
 
@@ -166,6 +169,54 @@ TEST_F(MainWindowLists, DamagedBrushListGivesDefaultsAndAFailedReplaceKeepsTheOl
     EXPECT_EQ(modal.seen()[0].text, "Failed to copy eraser list");
     EXPECT_EQ(Bytes(Data() + "BrushNew.xml"), before);
     EXPECT_EQ(QDir(Data()).entryList(QDir::Hidden | QDir::Files).filter(".saving").size(), 0);
+}
+
+// The brush the lists apply while the window starts reads its tip through the program's picture reader, as
+// a picked brush does: a tip that declares 16384² in 32 KB is said with its file and its bound, at the cost
+// of its header. A fresh process has no reader installed until its window installs it.
+TEST_F(MainWindowLists, TheActiveBrushsTipIsReadThroughTheProgramsReaderFromTheStart)
+{
+    const QString tip = QStringLiteral("startup_bomb.png");
+    {
+        MainWindow w;
+        WidgetBrushList* list = w.findChild<WidgetBrushList*>();
+        ASSERT_NE(list, nullptr);
+        const vesk::CBrushInfo* active = list->activeBrush();
+        ASSERT_NE(active, nullptr);
+        for (vesk::CBrushListItem& item : list->Items(0)) {
+            if (&item.brush != active) continue;
+            item.brush.SetType(int(vesk::kBrushUnified));
+            item.brush.unified.SetDest(vesk::CBrushUnified::kDestColor);
+            item.brush.unified.strokes[0].Tip(0)->SetType(vesk::CBrushUnifiedTip::kTypeBmp);
+            item.brush.unified.strokes[0].Tip(0)->SetFile(tip.toStdWString());
+        }
+        ASSERT_TRUE(w.saveSettingsBrush());
+        ASSERT_TRUE(QDir().mkpath(WidgetBrushList::Folders().bitmap));
+    }
+    const QString path = WidgetBrushList::Folders().bitmap + tip;
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(vesk::test::GreyPng1(16384, 16384, nullptr));
+    }
+    vesk::NSetPictureOpener(nullptr);
+    modal.clearSeen();
+    modal.pressButton(QMessageBox::Ok);
+    ASSERT_TRUE(vesk::test::ResetPeakMemory());
+    const int64_t before = vesk::test::StatusKiB("VmRSS");
+    {
+        MainWindow w;
+        QApplication::processEvents();
+        const int64_t growthMB = (vesk::test::StatusKiB("VmHWM") - before) / 1024;
+        EXPECT_LE(growthMB, 256 * vesk::test::kShadowFactor);
+    }
+    QFile::remove(path);
+    QStringList texts;
+    for (const vesk::test::TModalSeen& seen : modal.seen())
+        if (seen.className == QLatin1String("QMessageBox")) texts << seen.text;
+    ASSERT_EQ(texts.size(), 1) << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(texts[0].contains(QDir::toNativeSeparators(path))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QLatin1String("at most 2048 pixels a side"))) << texts[0].toStdString();
 }
 
 TEST_F(MainWindowLists, MissingGradientsGiveTheBuiltInOnesWrittenAtClose)
