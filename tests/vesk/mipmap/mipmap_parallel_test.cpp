@@ -197,6 +197,62 @@ TEST(MipmapParallel, UnfilledLevelTilesEndAsThePlainWalkLeavesThem)
 
 namespace {
 
+// A source of one colour (every tile absent with one value): the parallel rebuild shows what the plain walk
+// shows, over fresh and stale levels, and a fresh level keeps every tile that lies wholly inside it absent,
+// so a picture of one colour costs its pyramid only the edge tiles.
+template <class TPyramid, class TImage> void CheckOneColourSource(uint32_t seed)
+{
+    using P = typename TImage::P;
+    std::mt19937 rng(seed);
+    for (bool async : {false, true})
+        for (bool stale : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "depth " << TImage::kDepth << (async ? " async" : " sync")
+                                            << (stale ? " stale" : " fresh"));
+            TImage src(1100, 900);
+            P colour = RandomPixel<P>(rng);
+            if constexpr (requires { colour.a; })
+                std::memset(reinterpret_cast<unsigned char*>(&colour.a), 0xff, sizeof(colour.a));
+            src.Fill(colour);
+            TPyramid plain, parallel;
+            plain.source = parallel.source = &src;
+            ASSERT_TRUE(plain.Resize());
+            ASSERT_TRUE(parallel.Resize());
+            if (stale) {
+                std::mt19937 a(seed), b(seed);
+                MakeStale(plain, a);
+                MakeStale(parallel, b);
+            }
+            LeaveJunk<TImage>();
+            RunPlain(plain, 0, 0, src.width, src.height);
+            ASSERT_NO_FATAL_FAILURE(RunParallel(parallel, 0, 0, src.width, src.height, async));
+            ASSERT_EQ(TileDiff(plain, parallel), "");
+            if (stale) continue;
+            int inner = 0, present = 0;
+            for (int k = 0; k < 10; ++k) {
+                const auto& level = *parallel.levels[k];
+                for (int r = 0; (r + 1) * 128 <= level.height; ++r)
+                    for (int c = 0; (c + 1) * 128 <= level.width; ++c) {
+                        ++inner;
+                        present += level.GetTile(c, r, nullptr) != nullptr;
+                    }
+            }
+            EXPECT_EQ(inner, 12 + 2);
+            EXPECT_EQ(present, 0);
+        }
+}
+
+} // namespace
+
+TEST(MipmapParallel, AOneColourSourceLeavesTheLevelsInsideAbsent)
+{
+    CheckOneColourSource<CMipmapTile8, CImageTile8>(50);
+    CheckOneColourSource<CMipmapTile16, CImageTile16>(60);
+    CheckOneColourSource<CMipmapTile32, CImageTile32>(70);
+    CheckOneColourSource<CMipmapTile64, CImageTile64>(80);
+}
+
+namespace {
+
 template <class P> constexpr P kZeroPixel{};
 
 template <class TImage> struct TFeedJob
