@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -364,7 +365,15 @@ Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, i
                 for (auto& param : params)
                     items.push_back(&param);
                 NRunInfo info(&CMipmapBoostTread<P>::Func);
-                NRunTask(&info, items);
+                try {
+                    NRunTask(&info, items);
+                } catch (const std::system_error&) {
+                    // A worker that could not start (no room for its stack) stops the run with the level
+                    // tiles allocated but not all written: this thread writes them all, as each job writes
+                    // its quadrant from the level above alone and so may run again.
+                    for (auto& param : params)
+                        CMipmapBoostTread<P>::Execute(&param);
+                }
                 DropZeroed(level, Zeroed(scanned));
             } else {
                 // Too few tiles to be worth the runner.
