@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <new>
 #include <utility>
 
 namespace vesk {
@@ -148,13 +149,26 @@ int CDovidViewGPU::Acquire(int x, int y, double scale, bool create, bool& curren
     // A copy cached beyond the first free slot is not seen; it ages out by eviction.
     if (free >= SlotNum() || !create) return -1;
     Slot& s = slots[size_t(free)];
-    s.image = std::make_unique<CImage32>(kTileSize, kTileSize);
+    // Memory refused for a tile (the image allocator throws, or leaves the image at 1 x 1) leaves the slot
+    // free and the tile missing: this redraw goes on without it, and the next one asks again.
+    try {
+        s.image = std::make_unique<CImage32>(kTileSize, kTileSize);
+        if (s.image->Width() != kTileSize || s.image->Height() != kTileSize) s.image.reset();
+    } catch (const std::bad_alloc&) {
+        s.image.reset();
+    }
+    if (!s.image) return -1;
     s.scale = scale;
     s.rect.Set(x, y, g, g);
     s.dirty.SetNull();
     s.rendered = false;
     s.lastUse = ++useClock;
-    Occupy(free, key);
+    try {
+        Occupy(free, key);
+    } catch (const std::bad_alloc&) {
+        s.image.reset();
+        return -1;
+    }
     return free;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -135,10 +136,37 @@ TMipmapParams<TImage> Allocate(const std::vector<TScanned<typename TImage::P>>& 
         r1 = std::max(r1, s.r / 2);
     }
     const size_t spanCols = size_t(c1 - c0) + 1;
-    std::vector<int32_t> slot(spanCols * (size_t(r1 - r0) + 1), -1);
+    const size_t spanTiles = spanCols * (size_t(r1 - r0) + 1);
+    // An absent level tile whose four quadrants all reduce absent source tiles of one value, wholly inside
+    // both images, shows that value throughout: it stays absent with it instead of taking a tile the jobs
+    // would fill with one colour (a picture of one colour would otherwise cost its whole pyramid).
+    struct TFlat
+    {
+        P fill{};
+        uint8_t quadrants = 0;
+        bool flat = true;
+    };
+    std::vector<TFlat> flats(spanTiles);
+    for (const auto& s : scanned) {
+        TFlat& f = flats[size_t(s.r / 2 - r0) * spanCols + size_t(s.c / 2 - c0)];
+        if (s.source || !s.edge.Inner() || (f.quadrants && std::memcmp(&f.fill, &s.fill, sizeof(P)) != 0))
+            f.flat = false;
+        f.fill = s.fill;
+        f.quadrants |= uint8_t(1u << (unsigned(s.c & 1) | (unsigned(s.r & 1) << 1)));
+    }
+    for (size_t i = 0; i < spanTiles; ++i) {
+        TFlat& f = flats[i];
+        const int c = c0 + int(i % spanCols), r = r0 + int(i / spanCols);
+        if (f.quadrants != 0xF || !f.flat || std::as_const(*level).GetTile(c, r, nullptr))
+            f.flat = false;
+        else
+            level->SetTileColor(c, r, f.fill);
+    }
+    std::vector<int32_t> slot(spanTiles, -1);
     std::vector<TFresh<TImage>> fresh;
     for (const auto& s : scanned) {
         const int c = s.c / 2, r = s.r / 2;
+        if (flats[size_t(r - r0) * spanCols + size_t(c - c0)].flat) continue;
         int32_t& at = slot[size_t(r - r0) * spanCols + size_t(c - c0)];
         P uniform{};
         const bool absent = at < 0 && !std::as_const(*level).GetTile(c, r, &uniform);
@@ -337,7 +365,15 @@ Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, i
                 for (auto& param : params)
                     items.push_back(&param);
                 NRunInfo info(&CMipmapBoostTread<P>::Func);
-                NRunTask(&info, items);
+                try {
+                    NRunTask(&info, items);
+                } catch (const std::system_error&) {
+                    // A worker that could not start (no room for its stack) stops the run with the level
+                    // tiles allocated but not all written: this thread writes them all, as each job writes
+                    // its quadrant from the level above alone and so may run again.
+                    for (auto& param : params)
+                        CMipmapBoostTread<P>::Execute(&param);
+                }
                 DropZeroed(level, Zeroed(scanned));
             } else {
                 // Too few tiles to be worth the runner.

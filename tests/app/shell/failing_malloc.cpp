@@ -1,7 +1,7 @@
 // Preloaded into a child process of a test (LD_PRELOAD), this makes the C heap refuse every allocation of
-// one size, named by KV_FAILING_MALLOC_SIZE, once the child arms it; all others go to the allocator that
-// comes next (the C library's, or a sanitizer's). A test so makes one allocation of the program fail, as a
-// machine out of memory would, without anything in the program that only a test sets.
+// one size (malloc and aligned), named by KV_FAILING_MALLOC_SIZE, once the child arms it; all others go to
+// the allocator that comes next (the C library's, or a sanitizer's). A test so makes one allocation of the
+// program fail, as a machine out of memory would, without anything in the program that only a test sets.
 #include <dlfcn.h>
 
 #include <cerrno>
@@ -11,6 +11,7 @@
 namespace {
 
 using TMalloc = void* (*)(size_t);
+using TAligned = int (*)(void**, size_t, size_t);
 
 bool gArmed = false;
 size_t gSize = 0;
@@ -45,5 +46,14 @@ __attribute__((visibility("default"))) void* malloc(size_t n)
         return nullptr;
     }
     return next(n);
+}
+
+// The aligned blocks the image memory's segments come from.
+__attribute__((visibility("default"))) int posix_memalign(void** out, size_t align, size_t n)
+{
+    static TAligned next = nullptr;
+    if (!next) next = reinterpret_cast<TAligned>(dlsym(RTLD_NEXT, "posix_memalign"));
+    if (gArmed && n == gSize) return ENOMEM;
+    return next(out, align, n);
 }
 }

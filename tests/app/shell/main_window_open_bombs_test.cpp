@@ -97,6 +97,19 @@ QByteArray RedRows(int width, int rows, bool end)
     return r;
 }
 
+// Delta escapes that jump from the first stored row to the last, five red pixels there, then the end: a
+// picture of one colour but for those pixels, in a few hundred bytes whatever its size.
+QByteArray DeltaToLastRow(int height)
+{
+    QByteArray r;
+    for (int y = 0; y < height - 1; y += 255) {
+        r.append(QByteArray("\0\2\0", 3));
+        r.append(char(std::min(255, height - 1 - y)));
+    }
+    r.append(QByteArray("\5\1\0\1", 4));
+    return r;
+}
+
 QByteArray Gif(const QImage& picture)
 {
     QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
@@ -228,14 +241,18 @@ TEST_F(OpenBombs, PicturesCostWhatTheyHoldAndCutOnesSayWhatWasLost)
         double seconds;
         uint64_t peakMB; // the bound of the peak
     } rows[] = {
-        {"ends_at_once.bmp", RleBitmap(16384, 16384, QByteArray("\0\1", 2)), 16384, 16384, nullptr, 3, 512},
-        {"black_1bit.png", GreyPng1(16384, 16384, nullptr), 16384, 16384, nullptr, 3, 512},
+        {"ends_at_once.bmp", RleBitmap(16384, 16384, QByteArray("\0\1", 2)), 16384, 16384, nullptr, 3, 128},
+        {"black_1bit.png", GreyPng1(16384, 16384, nullptr), 16384, 16384, nullptr, 3, 128},
         {"whole_rle.bmp", rle, 256, 256, nullptr, 1, 64},
         {"half_runs.bmp", RleBitmap(256, 256, RedRows(256, 128, false)), 256, 256, "128 of its 256 rows", 1,
          64},
         {"cut_rows.png", stripedPng.left(stripedPng.size() * 3 / 5), 256, 256, "of its 256 rows", 1, 64},
         {"cut_first_frame.gif", gif.left(gif.size() / 2), 256, 256, "ends early", 1, 64},
         {"half.jpg", jpeg.left(jpeg.size() / 2), 256, 256, "ends early", 1, 64},
+        // Of one colour but for a few pixels, at the largest canvas: what the view's pyramid keeps of it
+        // must follow the picture too.
+        {"delta_last_row.bmp", RleBitmap(30000, 30000, DeltaToLastRow(30000)), 30000, 30000, nullptr, 6, 256},
+        {"black_30000.png", GreyPng1(30000, 30000, nullptr), 30000, 30000, nullptr, 6, 256},
     };
     // The window's first open costs what it costs once (the file dialog, the docks' caches): a small
     // picture is opened before the measured ones.
@@ -298,6 +315,11 @@ TEST_F(OpenBombs, PicturesCostWhatTheyHoldAndCutOnesSayWhatWasLost)
     // A cut picture opened as untitled: Save cannot write less over the file.
     EXPECT_EQ(QString::fromStdWString(opened[3]->Canvas()->Engine()->FileName()), QStringLiteral("Untitled"));
     EXPECT_NE(QString::fromStdWString(opened[2]->Canvas()->Engine()->FileName()), QStringLiteral("Untitled"));
+    // The jump lands on the top row (the file stores its rows bottom up): five red pixels, white elsewhere.
+    const CImageTile32& jumped = opened[7]->Canvas()->Engine()->LayerAt(0)->Img32();
+    EXPECT_EQ(jumped.PixelGet(4, 0).Word(), 0xFFFF0000u);
+    EXPECT_EQ(jumped.PixelGet(5, 0).Word(), 0xFFFFFFFFu);
+    EXPECT_EQ(jumped.PixelGet(29999, 29999).Word(), 0xFFFFFFFFu);
 }
 
 // File > Open As a New Layer reads a picture as File > Open reads one: a bomb costs what it holds, not the
@@ -315,11 +337,13 @@ TEST_F(OpenBombs, ALayerOpenedFromAPictureCostsWhatItHoldsAndSaysWhatWasLost)
         uint64_t peakMB;  // the bound of the peak
         uint32_t corner;  // the picture's last pixel
     } rows[] = {
-        {"black_1bit.png", GreyPng1(16384, 16384, nullptr), 16384, 16384, nullptr, 512, 0xFF000000u},
+        {"black_1bit.png", GreyPng1(16384, 16384, nullptr), 16384, 16384, nullptr, 128, 0xFF000000u},
         // The pixels a run-length bitmap leaves out take its palette's first colour.
-        {"ends_at_once.bmp", RleBitmap(16384, 16384, QByteArray("\0\1", 2)), 16384, 16384, nullptr, 512,
+        {"ends_at_once.bmp", RleBitmap(16384, 16384, QByteArray("\0\1", 2)), 16384, 16384, nullptr, 128,
          0xFFFFFFFFu},
         {"cut_rows.png", stripedPng.left(stripedPng.size() * 3 / 5), 256, 256, "of its 256 rows", 64, 0u},
+        {"delta_last_row.bmp", RleBitmap(30000, 30000, DeltaToLastRow(30000)), 30000, 30000, nullptr, 256,
+         0xFFFFFFFFu},
     };
     ASSERT_TRUE(Open(Write("small.png", GreyPng1(64, 64, nullptr)), 0).isEmpty());
     QApplication::processEvents();
@@ -373,7 +397,7 @@ TEST_F(OpenBombs, ALayerOpenedFromAPictureCostsWhatItHoldsAndSaysWhatWasLost)
         QApplication::processEvents();
     }
     // Each layer goes with one Undo.
-    for (int k = 3; k > 0; --k) {
+    for (int k = 4; k > 0; --k) {
         w.updateMenus();
         ASSERT_TRUE(w.form()->action_EditUndo->isEnabled());
         w.form()->action_EditUndo->trigger();

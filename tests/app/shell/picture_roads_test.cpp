@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <zlib.h>
 
@@ -43,6 +44,7 @@
 #include "engine/document/engine.h"
 #include "engine/view/view.h"
 #include "engine/view/view_filter.h"
+#include "engine/view/view_tile_cache.h"
 #include "formats/codec/psd_save.h"
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
@@ -55,6 +57,7 @@
 #include "vesk/core/path.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/image/image32.h"
+#include "vesk/memory/tile_alloc_internal.h"
 
 using namespace vesk;
 using vesk::test::kShadowFactor;
@@ -426,11 +429,13 @@ TEST_F(PictureRoads, DISABLED_BombsUnderAnAddressSpaceLimit)
         int road; // -1: File > Open
         const char* file;
     } rows[] = {
-        // Only bombs that are refused: one that is taken is drawn, and the view's redraw under the cap may
-        // still find no tile to be had (the bombs that are taken are bounded, uncapped, by the test above).
+        // Refused ones, and ones that are taken and then drawn under the same cap.
         {-1, "huge_canvas.psd"},
         {int(TRoad::kPatternDrop), "doc16k.qvp"},
+        {int(TRoad::kReference), "black16k.png"},
         {int(TRoad::kReference), "doc16k.qvp"},
+        {int(TRoad::kLayerDrop), "rle16k.bmp"},
+        {int(TRoad::kPatternDrop), "black16k.png"},
     };
     for (const auto& row : rows) {
         const QString path = data.root() + QStringLiteral("/") + QLatin1String(row.file);
@@ -446,6 +451,8 @@ TEST_F(PictureRoads, DISABLED_BombsUnderAnAddressSpaceLimit)
         } else {
             Take(TRoad(row.road), path);
         }
+        // What the road made is drawn, and its message boxes closed, inside the cap too.
+        QApplication::processEvents();
         ASSERT_EQ(setrlimit(RLIMIT_AS, &unlimited), 0);
         modal.clearAnswers();
         for (const vesk::test::TModalSeen& seen : modal.seen())
@@ -496,6 +503,123 @@ TEST_F(PictureRoads, AnAddressSpaceLimitIsHonouredAndEndsNoRead)
         << messages.join('\n').toStdString();
     EXPECT_TRUE(messages.filter(QStringLiteral("doc16k.qvp")).size() >= 1)
         << messages.join('\n').toStdString();
+}
+
+#endif
+
+#ifdef KV_FAILING_MALLOC
+
+constexpr char kRefusedFolderVariable[] = "KV_PICTURE_ROADS_REFUSED_FOLDER";
+
+int HeldSlots(const CDovidViewGPU& gpu)
+{
+    int held = 0;
+    for (int i = 0; i < gpu.SlotNum(); ++i)
+        held += gpu.SlotImage(i) != nullptr;
+    return held;
+}
+
+// The child's run, with the failing allocator preloaded to refuse the blocks image memory is carved from: a
+// picture opened and drawn in a small window, then every tile the image memory can still give taken, and
+// the view zoomed in and drawn, and drawn again once that memory is back. It prints the slots that hold a
+// tile of another size, the tiles the refused redraw placed, how many pixels of the last drawing differ from
+// the same view drawn afresh, and that it lives.
+TEST_F(PictureRoads, DISABLED_RedrawWhileViewTilesAreRefused)
+{
+    const QString dir = qEnvironmentVariable(kRefusedFolderVariable);
+    ASSERT_FALSE(dir.isEmpty()) << "started without its folder";
+    const auto arm = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "kv_failing_malloc_arm"));
+    ASSERT_NE(arm, nullptr) << "started without the failing allocator";
+    // Few enough tiles that the redraw renders them on this thread.
+    w.resize(420, 360);
+    Write(QStringLiteral("small.png"), GreyPng1(900, 700, Noise));
+    OpenDocument();
+    QApplication::processEvents();
+    VormelCanvas* canvas = w.AC()->Canvas();
+    CDovidView* view = canvas->View();
+    CDovidViewGPU& gpu = *view->GPU();
+    canvas->OnUpdateView();
+    const auto badSlots = [&gpu] {
+        int bad = 0;
+        for (int i = 0; i < gpu.SlotNum(); ++i)
+            if (const CImage32* tile = gpu.SlotImage(i))
+                bad +=
+                    tile->Width() != CDovidViewGPU::kTileSize || tile->Height() != CDovidViewGPU::kTileSize;
+        return bad;
+    };
+    const auto snapshot = [view] {
+        const CImageView& shown = *view->View();
+        std::vector<uint32_t> out;
+        for (int y = 0; y < shown.Height(); y += 5)
+            for (int x = 0; x < shown.Width(); x += 5)
+                out.push_back(shown.PixelGet(x, y).Word());
+        return out;
+    };
+    const int held = HeldSlots(gpu);
+    std::vector<std::unique_ptr<CImage32>> taken;
+    taken.reserve(1 << 16);
+    arm();
+    // The tiles this thread's image memory can still give without a new block.
+    while (taken.size() < taken.capacity()) {
+        try {
+            auto tile = std::make_unique<CImage32>(CDovidViewGPU::kTileSize, CDovidViewGPU::kTileSize);
+            if (tile->Width() != CDovidViewGPU::kTileSize) break;
+            taken.push_back(std::move(tile));
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+    }
+    // Zoomed in far enough that the tiles are of another level than any the cache holds.
+    for (int k = 0; k < 3; ++k) {
+        w.updateMenus();
+        w.form()->action_ViewZoomIn->trigger();
+    }
+    canvas->OnUpdateView();
+    QApplication::processEvents();
+    std::printf("REFUSED %d bad, %d placed, %zu taken\n", badSlots(), HeldSlots(gpu) - held, taken.size());
+    qputenv("KV_FAILING_MALLOC_SIZE", "0");
+    arm();
+    taken.clear();
+    canvas->OnUpdateView();
+    const std::vector<uint32_t> later = snapshot();
+    const int placed = HeldSlots(gpu) - held;
+    gpu.Clear();
+    canvas->OnUpdateView();
+    const std::vector<uint32_t> afresh = snapshot();
+    size_t differ = later.size() != afresh.size();
+    for (size_t k = 0; k < later.size() && k < afresh.size(); ++k)
+        differ += later[k] != afresh[k];
+    std::printf("AGAIN %d bad, %d placed, %zu of %zu differ\n", badSlots(), placed, differ, later.size());
+    std::printf("ALIVE\n");
+    std::fflush(stdout);
+}
+
+// A redraw that cannot have the memory of a view tile draws what it can and leaves the rest missing, never
+// a tile of another size and never the program's end; the next redraw, with the memory back, draws the view
+// whole.
+TEST_F(PictureRoads, ARedrawRefusedItsTilesGoesOnAndDrawsThemLater)
+{
+    const QString tmp = data.root() + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    const vesk::test::TChildResult child = vesk::test::RunChild(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_also_run_disabled_tests"),
+         QStringLiteral("--gtest_filter=PictureRoads.DISABLED_RedrawWhileViewTilesAreRefused")},
+        120000,
+        {std::string(kRefusedFolderVariable) + "=" + data.root().toStdString(), "QT_QPA_PLATFORM=offscreen",
+         "TMPDIR=" + tmp.toStdString(), std::string("LD_PRELOAD=") + KV_FAILING_MALLOC,
+         "KV_FAILING_MALLOC_SIZE=" + std::to_string(tile_allocator::kSegmentSize),
+         "ASAN_OPTIONS=" + qEnvironmentVariable("ASAN_OPTIONS").toStdString() + ":verify_asan_link_order=0"});
+    ASSERT_TRUE(child.finished);
+    const QString output = QString::fromUtf8(child.out);
+    EXPECT_EQ(child.exitCode, 0) << output.toStdString() << child.err.toStdString();
+    EXPECT_TRUE(
+        output.contains(QRegularExpression(QStringLiteral("\nREFUSED 0 bad, 0 placed, \\d+ taken\n"))))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(
+        QRegularExpression(QStringLiteral("\nAGAIN 0 bad, [1-9]\\d* placed, 0 of [1-9]\\d* differ\n"))))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("\nALIVE\n"))) << output.toStdString();
 }
 
 #endif

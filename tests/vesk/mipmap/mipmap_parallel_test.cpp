@@ -11,11 +11,18 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "vesk/mipmap/mipmap.h"
 #include "vesk/mipmap/mipmap_parallel.h"
 #include "vesk/mipmap/mipmap_reduce.h"
 #include "vesk/runtime/future.h"
 #include "vesk/runtime/task.h"
+
+// The child process support brings the toolkit in, after the image headers.
+#include "tests/support/address_space.h"
+#include "tests/support/child_process.h"
 
 using namespace vesk;
 
@@ -197,6 +204,62 @@ TEST(MipmapParallel, UnfilledLevelTilesEndAsThePlainWalkLeavesThem)
 
 namespace {
 
+// A source of one colour (every tile absent with one value): the parallel rebuild shows what the plain walk
+// shows, over fresh and stale levels, and a fresh level keeps every tile that lies wholly inside it absent,
+// so a picture of one colour costs its pyramid only the edge tiles.
+template <class TPyramid, class TImage> void CheckOneColourSource(uint32_t seed)
+{
+    using P = typename TImage::P;
+    std::mt19937 rng(seed);
+    for (bool async : {false, true})
+        for (bool stale : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "depth " << TImage::kDepth << (async ? " async" : " sync")
+                                            << (stale ? " stale" : " fresh"));
+            TImage src(1100, 900);
+            P colour = RandomPixel<P>(rng);
+            if constexpr (requires { colour.a; })
+                std::memset(reinterpret_cast<unsigned char*>(&colour.a), 0xff, sizeof(colour.a));
+            src.Fill(colour);
+            TPyramid plain, parallel;
+            plain.source = parallel.source = &src;
+            ASSERT_TRUE(plain.Resize());
+            ASSERT_TRUE(parallel.Resize());
+            if (stale) {
+                std::mt19937 a(seed), b(seed);
+                MakeStale(plain, a);
+                MakeStale(parallel, b);
+            }
+            LeaveJunk<TImage>();
+            RunPlain(plain, 0, 0, src.width, src.height);
+            ASSERT_NO_FATAL_FAILURE(RunParallel(parallel, 0, 0, src.width, src.height, async));
+            ASSERT_EQ(TileDiff(plain, parallel), "");
+            if (stale) continue;
+            int inner = 0, present = 0;
+            for (int k = 0; k < 10; ++k) {
+                const auto& level = *parallel.levels[k];
+                for (int r = 0; (r + 1) * 128 <= level.height; ++r)
+                    for (int c = 0; (c + 1) * 128 <= level.width; ++c) {
+                        ++inner;
+                        present += level.GetTile(c, r, nullptr) != nullptr;
+                    }
+            }
+            EXPECT_EQ(inner, 12 + 2);
+            EXPECT_EQ(present, 0);
+        }
+}
+
+} // namespace
+
+TEST(MipmapParallel, AOneColourSourceLeavesTheLevelsInsideAbsent)
+{
+    CheckOneColourSource<CMipmapTile8, CImageTile8>(50);
+    CheckOneColourSource<CMipmapTile16, CImageTile16>(60);
+    CheckOneColourSource<CMipmapTile32, CImageTile32>(70);
+    CheckOneColourSource<CMipmapTile64, CImageTile64>(80);
+}
+
+namespace {
+
 template <class P> constexpr P kZeroPixel{};
 
 template <class TImage> struct TFeedJob
@@ -298,3 +361,63 @@ TEST(MipmapParallel, LevelsFedFromTheWorkersEqualTheRebuildAlone)
     CheckFeed<CMipmapTile32, CImageTile32>(60);
     CheckFeed<CMipmapTile64, CImageTile64>(70);
 }
+
+#if KV_ADDRESS_SPACE_CAPPABLE
+
+namespace {
+
+constexpr char kNoThreadsVariable[] = "KV_MIPMAP_NO_THREADS";
+
+} // namespace
+
+// The child's run (only the test below starts it): a synchronous rebuild of a pyramid whose workers cannot
+// start, the address space capped below what a thread's stack takes. It prints whether the rebuild said it
+// succeeded and where its pyramid first differs from the plain walk's.
+TEST(MipmapParallel, DISABLED_RebuildWhileNoWorkerCanStart)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty(kNoThreadsVariable)) << "started by hand";
+    std::mt19937 rng(7);
+    CImageTile32 src(1000, 700);
+    ASSERT_NO_FATAL_FAILURE(MakeSource(src, rng));
+    CMipmapTile32 plain, parallel;
+    plain.source = parallel.source = &src;
+    ASSERT_TRUE(plain.Resize());
+    ASSERT_TRUE(parallel.Resize());
+    LeaveJunk<CImageTile32>();
+    RunPlain(plain, 0, 0, src.width, src.height);
+    rlimit unlimited{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &unlimited), 0);
+    rlimit capped = unlimited;
+    capped.rlim_cur = rlim_t(vesk::test::AddressSpace() + (size_t(2) << 20));
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+    auto f = UpdateParallelGeneric(parallel, 0, 0, src.width, src.height, false);
+    FutureBlocker::Wait(f);
+    bool ok = false;
+    try {
+        ok = f.Result().HasValue() && f.Result().Value();
+    } catch (...) {
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &unlimited), 0);
+    std::printf("RESULT %s\nDIFF [%s]\n", ok ? "ok" : "failed", TileDiff(plain, parallel).c_str());
+    std::fflush(stdout);
+}
+
+// A worker thread that cannot start (an address-space limit refuses its stack) does not leave the levels
+// half-written: the rebuild does the work on the calling thread and the pyramid equals the plain walk's.
+TEST(MipmapParallel, ARebuildWhoseWorkersCannotStartStillWritesEveryLevel)
+{
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
+    const vesk::test::TChildResult child = vesk::test::RunChild(
+        QString::fromLocal8Bit(self),
+        {QStringLiteral("--gtest_also_run_disabled_tests"),
+         QStringLiteral("--gtest_filter=MipmapParallel.DISABLED_RebuildWhileNoWorkerCanStart")},
+        60000, {std::string(kNoThreadsVariable) + "=1"});
+    ASSERT_TRUE(child.finished);
+    const std::string out = child.out.toStdString();
+    EXPECT_EQ(child.exitCode, 0) << out << child.err.toStdString();
+    EXPECT_NE(out.find("RESULT ok\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("DIFF []\n"), std::string::npos) << out;
+}
+
+#endif
