@@ -20,9 +20,15 @@
 #include "vesk/runtime/future.h"
 #include "vesk/runtime/task.h"
 
-// The child process support brings the toolkit in, after the image headers.
+// The child process support brings the toolkit in, after the image headers: the child's test runs in the
+// build with the toolkit only.
+#if __has_include(<QByteArray>)
 #include "tests/support/address_space.h"
 #include "tests/support/child_process.h"
+#define KV_MIPMAP_CHILD_TESTS KV_ADDRESS_SPACE_CAPPABLE
+#else
+#define KV_MIPMAP_CHILD_TESTS 0
+#endif
 
 using namespace vesk;
 
@@ -362,7 +368,7 @@ TEST(MipmapParallel, LevelsFedFromTheWorkersEqualTheRebuildAlone)
     CheckFeed<CMipmapTile64, CImageTile64>(70);
 }
 
-#if KV_ADDRESS_SPACE_CAPPABLE
+#if KV_MIPMAP_CHILD_TESTS
 
 namespace {
 
