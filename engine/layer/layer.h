@@ -450,10 +450,10 @@ public:
     void OnUpdatePenTimer(uint64_t budget, NRECT& rect, bool& done);
     // Counts of the counted pyramid level (see UpdateHistogram): red, green and blue values together
     // (grey values for grey layers), then each colour channel. 256 entries each.
-    const std::vector<uint64_t>& HistAll() const { return histogram[0]; }
-    const std::vector<uint64_t>& HistR() const { return histogram[1]; }
-    const std::vector<uint64_t>& HistG() const { return histogram[2]; }
-    const std::vector<uint64_t>& HistB() const { return histogram[3]; }
+    const std::vector<uint64_t>& HistAll() const { return Hist(0); }
+    const std::vector<uint64_t>& HistR() const { return Hist(1); }
+    const std::vector<uint64_t>& HistG() const { return Hist(2); }
+    const std::vector<uint64_t>& HistB() const { return Hist(3); }
 
     // Resampling with the canvas (layer_resample.cpp).
     // Scales every part of the layer by (sx, sy); sizes round half away from zero and stay at least 1 x 1.
@@ -560,7 +560,8 @@ public:
     std::vector<CDovidLayer*> throughFolders;
     int32_t lastActiveChildID = -1;
     NRECT boundRect;
-    // The colour histogram per channel.
+    // The colour histogram per channel; empty until the first UpdateHistogram (a layer that is never
+    // counted keeps no counters), read as zeros until then.
     std::array<std::vector<uint64_t>, 4> histogram;
 
     // The copy buffer.
@@ -584,6 +585,7 @@ public:
 
 private:
     bool Has(uint32_t flags) const { return LayerKindHas(prop.Type, flags); }
+    const std::vector<uint64_t>& Hist(int channel) const;
     static int FlagSlot(int slot) { return slot <= 0 || slot >= kSlots ? 0 : slot; }
     static int BufferSlot(int slot) { return slot < 0 ? 0 : slot; }
     // What the layer reads of its document; a layer without one sees a 1 x 1 canvas at the default
