@@ -345,7 +345,8 @@ public:
     void UpdateThumb();
     // Draws the layer's content into the image of its kind's depth (64, 32, 16 bits, or 8 bits for grey
     // and 1-bit layers), fitted into a square box of the engine's thumbnail size times the device pixel
-    // ratio. The layer's own images take the fitted size and are swapped in whole under the thumbnail
+    // ratio. The layer's own images of that depth and of 32 bits (whose size the layer list reads) take the
+    // fitted size, the other two are 1 x 1 and zero; they are swapped in whole under the thumbnail
     // mutex; a caller's image keeps its size and receives the whole layer (or, with the crop switch on,
     // its coloured rectangle) scaled to it. force true shows the whole layer whatever the crop switch says.
     void UpdateThumb(CImage64& t64, CImage32& t32, CImage16& t16, CImage8& t8, bool force);

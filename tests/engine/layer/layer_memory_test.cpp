@@ -108,8 +108,8 @@ TEST(LayerMemory, SizeActual2BreaksTheActualSizeDown)
     EXPECT_EQ(s[2], 2 * 65536u + (72 + 8) * 5u);
     // The copy buffer has the layer's size and no tiles.
     EXPECT_EQ(s[3], (72 + 8) * 5u);
-    // 36 x 36 thumbnails at 8, 4, 2 and 1 bytes a pixel.
-    EXPECT_EQ(s[8], 36u * 36u * (8 + 4 + 2 + 1));
+    // The 36 x 36 thumbnail at 4 bytes a pixel; those of the other depths are 1 x 1 at 8, 2 and 1 bytes.
+    EXPECT_EQ(s[8], 36u * 36u * 4 + 8 + 2 + 1);
     EXPECT_EQ(s[9], 0u) << "no mask";
     EXPECT_EQ(layer.SizeActual(), std::accumulate(s.begin(), s.end(), uint64_t(0)));
     ASSERT_NE(layer.Img32().CacheLine(0), nullptr);
