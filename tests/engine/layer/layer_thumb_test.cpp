@@ -117,10 +117,11 @@ TEST(LayerThumb, OnlyTheShownThumbnailsTakeTheBox)
         EXPECT_EQ(layer.Thumb16().Height(), side(c.t16, 18));
         EXPECT_EQ(layer.Thumb8().Width(), side(c.t8, 36));
         EXPECT_EQ(layer.Thumb8().Height(), side(c.t8, 18));
-        if (c.kind == kLayer32Bpp) EXPECT_TRUE(AllEqual(layer.Thumb32(), kRed));
-        if (c.t64) EXPECT_TRUE(AllEqual(layer.Thumb64(), TBpp64(0, 0, 65535, 65535)));
-        if (c.t16) EXPECT_TRUE(AllEqual(layer.Thumb16(), TBpp16(65535)));
-        if (c.t8) EXPECT_TRUE(AllEqual(layer.Thumb8(), TBpp8(255)));
+        const bool drawn = c.kind == kLayer32Bpp ? AllEqual(layer.Thumb32(), kRed)
+                           : c.t64               ? AllEqual(layer.Thumb64(), TBpp64(0, 0, 65535, 65535))
+                           : c.t16               ? AllEqual(layer.Thumb16(), TBpp16(65535))
+                                                 : AllEqual(layer.Thumb8(), TBpp8(255));
+        EXPECT_TRUE(drawn) << "the kept thumbnail shows the layer";
     }
 }
 
