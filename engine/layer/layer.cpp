@@ -36,8 +36,6 @@ CDovidLayer::CDovidLayer()
     mipmap16.Resize();
     mipmap8.Resize();
     mipmap1.Resize();
-    for (auto& h : histogram)
-        h.assign(256, 0);
     pen.SetParent(this);
 }
 

@@ -345,7 +345,8 @@ public:
     void UpdateThumb();
     // Draws the layer's content into the image of its kind's depth (64, 32, 16 bits, or 8 bits for grey
     // and 1-bit layers), fitted into a square box of the engine's thumbnail size times the device pixel
-    // ratio. The layer's own images take the fitted size and are swapped in whole under the thumbnail
+    // ratio. The layer's own images of that depth and of 32 bits (whose size the layer list reads) take the
+    // fitted size, the other two are 1 x 1 and zero; they are swapped in whole under the thumbnail
     // mutex; a caller's image keeps its size and receives the whole layer (or, with the crop switch on,
     // its coloured rectangle) scaled to it. force true shows the whole layer whatever the crop switch says.
     void UpdateThumb(CImage64& t64, CImage32& t32, CImage16& t16, CImage8& t8, bool force);
@@ -450,10 +451,10 @@ public:
     void OnUpdatePenTimer(uint64_t budget, NRECT& rect, bool& done);
     // Counts of the counted pyramid level (see UpdateHistogram): red, green and blue values together
     // (grey values for grey layers), then each colour channel. 256 entries each.
-    const std::vector<uint64_t>& HistAll() const { return histogram[0]; }
-    const std::vector<uint64_t>& HistR() const { return histogram[1]; }
-    const std::vector<uint64_t>& HistG() const { return histogram[2]; }
-    const std::vector<uint64_t>& HistB() const { return histogram[3]; }
+    const std::vector<uint64_t>& HistAll() const { return Hist(0); }
+    const std::vector<uint64_t>& HistR() const { return Hist(1); }
+    const std::vector<uint64_t>& HistG() const { return Hist(2); }
+    const std::vector<uint64_t>& HistB() const { return Hist(3); }
 
     // Resampling with the canvas (layer_resample.cpp).
     // Scales every part of the layer by (sx, sy); sizes round half away from zero and stay at least 1 x 1.
@@ -560,7 +561,8 @@ public:
     std::vector<CDovidLayer*> throughFolders;
     int32_t lastActiveChildID = -1;
     NRECT boundRect;
-    // The colour histogram per channel.
+    // The colour histogram per channel; empty until the first UpdateHistogram (a layer that is never
+    // counted keeps no counters), read as zeros until then.
     std::array<std::vector<uint64_t>, 4> histogram;
 
     // The copy buffer.
@@ -584,6 +586,7 @@ public:
 
 private:
     bool Has(uint32_t flags) const { return LayerKindHas(prop.Type, flags); }
+    const std::vector<uint64_t>& Hist(int channel) const;
     static int FlagSlot(int slot) { return slot <= 0 || slot >= kSlots ? 0 : slot; }
     static int BufferSlot(int slot) { return slot < 0 ? 0 : slot; }
     // What the layer reads of its document; a layer without one sees a 1 x 1 canvas at the default

@@ -35,11 +35,18 @@ template <class TPyramid> const auto* HistogramImage(const TPyramid& pyramid)
 
 } // namespace
 
+const std::vector<uint64_t>& CDovidLayer::Hist(int channel) const
+{
+    static const std::vector<uint64_t> none(kHistogramBins, 0);
+    const std::vector<uint64_t>& h = histogram[size_t(channel)];
+    return h.empty() ? none : h;
+}
+
 void CDovidLayer::UpdateHistogram()
 {
     needHistUpdate = false;
     for (auto& h : histogram)
-        std::fill(h.begin(), h.end(), 0);
+        h.assign(kHistogramBins, 0);
     // The combined counts of a colour layer are the sums of its channels' counts: each counted pixel adds
     // one at its red, its green and its blue level to both. One pass over the level gives all four.
     const auto sumChannels = [this] {

@@ -35,7 +35,8 @@ void CDovidLayer::CopySave(const NRECT& rect)
     copyDirty.Add(&rect);
     std::vector<NRECT> fresh;
     copyDirty.GetRectsOnce(fresh);
-    WithOwnCopy(*this, [&](auto& image, auto& copy) {
+    NVisitLayerImage(*this, [&](auto& image) {
+        auto& copy = NLayerCopyToWrite(*this, image);
         for (const NRECT& r : fresh)
             copy.CopyTile(r.x / 128, r.y / 128, image);
     });

@@ -142,11 +142,39 @@ CDovidLayerEffect::CDovidLayerEffect()
 
 bool CDovidLayerEffect::Resize(int w, int h)
 {
+    width = w;
+    height = h;
+    return prop.Type != 0 ? SizeImages(w, h) : SizeImages(0, 0);
+}
+
+bool CDovidLayerEffect::SizeImages(int w, int h)
+{
     EdgeMap.Resize(w, h);
     img32.Resize(w, h);
     img64.Resize(w, h);
     mipmap32.Resize();
     return mipmap64.Resize();
+}
+
+void CDovidLayerEffect::SizeForKind()
+{
+    if (prop.Type == 0) return;
+    const auto fits = [&](const auto& image) {
+        return image.tiles && image.width == width && image.height == height;
+    };
+    if (!fits(EdgeMap) || !fits(img32) || !fits(img64)) SizeImages(width, height);
+}
+
+void CDovidLayerEffect::SetType(TEffectType t)
+{
+    prop.Type = t;
+    SizeForKind();
+}
+
+void CDovidLayerEffect::CopyProp(const CDovidLayerEffect& src)
+{
+    prop = src.prop;
+    SizeForKind();
 }
 
 void CDovidLayerEffect::Clear()

@@ -39,12 +39,14 @@ public:
     CDovidLayerEffect(const CDovidLayerEffect&) = delete;
     CDovidLayerEffect& operator=(const CDovidLayerEffect&) = delete;
 
-    // Sizes the edge maps and results (emptying them) and both pyramids; the 64-bit pyramid's result.
+    // Takes the layer's size. While the kind is 0 the edge map, results and pyramids keep no tables (0 x 0):
+    // every layer has an effect and few use it. Otherwise, and as soon as a kind other than 0 is set, they
+    // are sized (emptied) to the layer's size. The 64-bit pyramid's result.
     bool Resize(int w, int h);
     // Empties the images and pyramids; sizes and settings stay.
     void Clear();
     // Takes all four settings, so that a copied layer draws the same edge; no images.
-    void CopyProp(const CDovidLayerEffect& src) { prop = src.prop; }
+    void CopyProp(const CDovidLayerEffect& src);
 
     TEffectType Type() const { return prop.Type; }
     int WcPixel() const { return prop.WcPixel; }
@@ -54,7 +56,7 @@ public:
     const Property& Prop() const { return prop; }
     // Through the setters, so that a width read from a file is clamped as one typed in.
     void SetProp(const Property& p);
-    void SetType(TEffectType t) { prop.Type = t; }
+    void SetType(TEffectType t);
     void SetWcPixel(int n) { prop.WcPixel = n < 1 ? 1 : n > 10 ? 10 : n; }
     void SetWcAlpha(int n) { prop.WcAlpha = n; }
     void SetWcIgnoreEdge(bool b) { prop.WcIgnoreEdge = b; }
@@ -79,6 +81,15 @@ public:
     CImageTile64 img64;
     CMipmapTile32 mipmap32;
     CMipmapTile64 mipmap64;
+
+private:
+    // An effect that is on shows its results in place of the layer: they then have the layer's size.
+    void SizeForKind();
+    bool SizeImages(int w, int h);
+
+    // The layer's size as last given to Resize.
+    int width = 0;
+    int height = 0;
 };
 
 } // namespace vesk

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_visit.h"
 #include "vesk/runtime/task.h"
 #include "vesk/transform/sampler.h"
 
@@ -235,23 +236,23 @@ void CDovidLayer::OnUpdateLiquify(const std::vector<NRECT>& newTiles, const CIma
 {
     switch (prop.Type) {
     case kLayer64Bpp:
-        Liquify(img64, copy64, newTiles, field, filter, area, prop.OfsX, prop.OfsY,
+        Liquify(img64, NLayerCopyToWrite(*this, img64), newTiles, field, filter, area, prop.OfsX, prop.OfsY,
                 &CUpdateLiquifyThread64::Func);
         break;
     case kLayer32Bpp:
-        Liquify(img32, copy32, newTiles, field, filter, area, prop.OfsX, prop.OfsY,
+        Liquify(img32, NLayerCopyToWrite(*this, img32), newTiles, field, filter, area, prop.OfsX, prop.OfsY,
                 &CUpdateLiquifyThread32::Func);
         break;
     case kLayer16Bpp:
-        Liquify(img16, copy16, newTiles, field, filter, area, prop.OfsX, prop.OfsY,
+        Liquify(img16, NLayerCopyToWrite(*this, img16), newTiles, field, filter, area, prop.OfsX, prop.OfsY,
                 &CUpdateLiquifyThread16::Func);
         break;
     case kLayer8Bpp:
-        Liquify(img8, copy8, newTiles, field, filter, area, prop.OfsX, prop.OfsY,
+        Liquify(img8, NLayerCopyToWrite(*this, img8), newTiles, field, filter, area, prop.OfsX, prop.OfsY,
                 &CUpdateLiquifyThread8::Func);
         break;
     case kLayer1Bpp:
-        Liquify(img1, copy1, newTiles, field, filter, area, prop.OfsX, prop.OfsY,
+        Liquify(img1, NLayerCopyToWrite(*this, img1), newTiles, field, filter, area, prop.OfsX, prop.OfsY,
                 &CUpdateLiquifyThread1::Func);
         break;
     default:

@@ -41,14 +41,14 @@ void CDovidLayer::Resize(int width, int height)
 
 void CDovidLayer::ResizeCopy()
 {
-    const int w = Width();
-    const int h = Height();
-    copy64.Resize(w, h);
-    copy32.Resize(w, h);
-    copy16.Resize(w, h);
-    copy8.Resize(w, h);
-    copy1.Resize(w, h);
-    copyDirty.Resize(w, h, 128, true);
+    // The copies are emptied and left without a size: the first write into one sizes it to the image it
+    // saves (NLayerCopyToWrite).
+    copy64.Resize(0, 0);
+    copy32.Resize(0, 0);
+    copy16.Resize(0, 0);
+    copy8.Resize(0, 0);
+    copy1.Resize(0, 0);
+    copyDirty.Resize(Width(), Height(), 128, true);
 }
 
 void CDovidLayer::ResizeOthers(int width, int height)
@@ -133,6 +133,11 @@ bool GrowWithCopy(TImage& image, TImage& copy, TMipmap& mipmap, int top, int bot
 {
     const int w = image.width, h = image.height;
     if (!Grow(image, top, bottom, left, right)) return false;
+    // A copy without a size holds nothing and takes the grown image's size when it is first written.
+    if (copy.width == 0 && copy.height == 0) {
+        mipmap.Resize();
+        return true;
+    }
     if (!Grow(copy, top, bottom, left, right)) {
         Replace(image, w, h, -left, -top);
         return false;

@@ -181,17 +181,20 @@ void CDovidLayer::UpdateThumb(CImage64& t64, CImage32& t32, CImage16& t16, CImag
     const int fh = std::max(box.height, 1);
 
     // The layer's own images are drawn as scratch images of the fitted size, zero where nothing is drawn;
-    // a caller's image is drawn in place at its own size.
+    // a caller's image is drawn in place at its own size. Of the own images only the one of the kind's depth
+    // is drawn, and the 32-bit one gives the layer list its box: those two take the fitted size, the others
+    // stay 1 x 1 and zero, so that a layer does not keep four thumbnails where it shows one.
     CImage64 s64;
     CImage32 s32;
     CImage16 s16;
     CImage8 s8;
     const bool own64 = &t64 == &thumb64, own32 = &t32 == &thumb32;
     const bool own16 = &t16 == &thumb16, own8 = &t8 == &thumb8;
-    if (own64) Blank(s64, fw, fh);
-    if (own32) Blank(s32, fw, fh);
-    if (own16) Blank(s16, fw, fh);
-    if (own8) Blank(s8, fw, fh);
+    const auto blank = [&](auto& image, bool shown) { Blank(image, shown ? fw : 1, shown ? fh : 1); };
+    if (own64) blank(s64, depth == 64);
+    if (own32) blank(s32, true);
+    if (own16) blank(s16, depth == 16);
+    if (own8) blank(s8, depth == 8 || depth == 1);
     CImage64& d64 = own64 ? s64 : t64;
     CImage32& d32 = own32 ? s32 : t32;
     CImage16& d16 = own16 ? s16 : t16;

@@ -146,7 +146,7 @@ void CDovidLayer::AllocateTile(const NRECT* canvasRect)
             }
         }
     };
-    NVisitLayerImage(*this, [&](auto& image) { allocate(image, NLayerCopy<decltype(image)>(*this)); });
+    NVisitLayerImage(*this, [&](auto& image) { allocate(image, NLayerCopyToWrite(*this, image)); });
 }
 
 namespace {

@@ -63,6 +63,16 @@ template <class Image, class L> auto& NLayerCopy(L& layer)
 {
     return NPickDepth<Image>(layer.copy1, layer.copy8, layer.copy16, layer.copy32, layer.copy64);
 }
+// The copy buffer of Image's depth for a write that saves pixels of image into it. A layer sizes no copy
+// until it is written (most layers are never edited through it, and five sized copies cost more than an
+// empty layer's own image): an unsized copy takes the image's size first, empty, as sizing always left it.
+// A copy that has a size keeps it and what it holds.
+template <class Image, class L> auto& NLayerCopyToWrite(L& layer, const Image& image)
+{
+    auto& copy = NLayerCopy<Image>(layer);
+    if (copy.width == 0 && copy.height == 0) copy.Resize(image.width, image.height);
+    return copy;
+}
 template <class Image> auto& NLayerMipmap(CDovidLayer& layer)
 {
     return NPickDepth<Image>(layer.Mipmap1(), layer.Mipmap8(), layer.Mipmap16(), layer.Mipmap32(),

@@ -500,7 +500,8 @@ bool CDovidLayerPacked::DecodePixels(CDovidLayer* layer) const
     const bool held = NVisitLayerImage<kVisitText | kVisitPen>(*layer, [&](auto& image) {
         using I = decltype(image);
         ok = UnpackFrom(NPickDepth<I>(image1, image8, image16, image32, image64), image);
-        ok = UnpackFrom(NPickDepth<I>(copy1, copy8, copy16, copy32, copy64), NLayerCopy<I>(*layer)) && ok;
+        const auto& savedCopy = NPickDepth<I>(copy1, copy8, copy16, copy32, copy64);
+        if (savedCopy) ok = UnpackFrom(savedCopy, NLayerCopyToWrite(*layer, image)) && ok;
     });
     if (!held) return true;
     layer->OnUpdate();

@@ -1,6 +1,9 @@
 // Fixed-capacity ordered list of owned objects with an active entry, optionally paired with a list of
 // selection flags (one byte, 1 or 0, per item) that is kept in step with it. The pointer array is allocated
-// once at full capacity, so adding never reallocates and item pointers stay valid while others move.
+// once at full capacity, so adding never reallocates and item pointers stay valid while others move. It is
+// made by the first Add, not by the constructor: every layer carries several of these lists (overlay items,
+// vector objects and their selection flags), and most of them stay empty, where the array would cost 8 KiB
+// each. Every slot read lies below count, so an empty list never touches the missing array.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +21,10 @@ public:
     using Flags = class_array<uint8_t, N>;
 
     int32_t count = 0;
-    std::unique_ptr<T*[]> items; // [0, count) are the items in order; the rest are null
+    std::unique_ptr<T*[]> items; // [0, count) are the items in order; the rest are null; null while empty
     int32_t active = 0;          // meaningful only while it lies in [0, count)
 
-    class_array() : items(new T*[N]()) {}
+    class_array() = default;
     ~class_array() { Clear(); }
     class_array(const class_array&) = delete;
     class_array& operator=(const class_array&) = delete;
@@ -44,6 +47,7 @@ public:
     T* Add()
     {
         if (count >= N) return nullptr;
+        if (!items) items.reset(new T*[N]());
         T* p = new T();
         items[count] = p;
         active = count;

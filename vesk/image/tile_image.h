@@ -232,7 +232,8 @@ public:
     int cols = 0;
     int rows = 0;
     int tileCount = 0;
-    // Uniform value of each tile; for a present tile the value it was filled with, ignored by reads.
+    // Uniform value of each tile; for a present tile the value it was filled with, ignored by reads. Lies
+    // in the block of tiles, which owns it.
     P* tileColors = nullptr;
     // Always the zero pixel.
     const P defaultColor{};

@@ -153,15 +153,21 @@ template <class T, int K> bool CImageTile<T, K>::Resize(int w, int h)
     const int64_t n = nc * nr;
     if (n > INT_MAX) return false;
 
-    // Everything new is obtained before anything old is given up, so a refusal changes nothing.
+    // Everything new is obtained before anything old is given up, so a refusal changes nothing. The tile
+    // table and the uniform values share one block: most images of a layer (its levels, its copies) are
+    // small, and one block instead of two halves what the allocator adds to each.
     const size_t slots = size_t(std::max<int64_t>(n, 1));
-    T** newTiles = static_cast<T**>(std::calloc(slots, sizeof(T*)));
-    P* newColors = static_cast<P*>(std::malloc(slots * sizeof(P)));
+    static_assert(sizeof(T*) % alignof(P) == 0, "the uniform values follow the tile table");
+    void* block = std::malloc(slots * (sizeof(T*) + sizeof(P)));
+    T** newTiles = static_cast<T**>(block);
+    P* newColors =
+        block ? reinterpret_cast<P*>(static_cast<unsigned char*>(block) + slots * sizeof(T*)) : nullptr;
     std::vector<uint64_t> newCounts;
     NMemHandle* newCache = nullptr;
     const size_t lineBytes = size_t(nc) * kRunBytes;
-    bool ok = newTiles && newColors;
+    bool ok = block != nullptr;
     if (ok) {
+        std::uninitialized_fill_n(newTiles, slots, nullptr);
         std::uninitialized_fill_n(newColors, slots, P{});
         try {
             newCounts.assign(size_t(n), m != 0 ? m + 1 : 0);
@@ -174,8 +180,7 @@ template <class T, int K> bool CImageTile<T, K>::Resize(int w, int h)
         ok = ok && (lineBytes == 0 || newCache || !NIsImageHandleEnabled());
     }
     if (!ok) {
-        std::free(newTiles);
-        std::free(newColors);
+        std::free(block);
         return false;
     }
 
@@ -199,9 +204,9 @@ template <class T, int K> void CImageTile<T, K>::Free()
     if (tiles) {
         for (int i = 0; i < tileCount; ++i)
             DestroyTile(i);
+        // The uniform values live in the tile table's block.
         std::free(tiles);
         tiles = nullptr;
-        std::free(tileColors);
         tileColors = nullptr;
         std::vector<uint64_t>().swap(editCounts);
         std::vector<uint64_t>().swap(optimizedCounts);

@@ -213,6 +213,40 @@ TEST_F(LayerPropDialog, EffectAndEmissionControlsFollowTheirState)
     EXPECT_EQ(colour->Effect().Type(), 2);
 }
 
+// An effect kept no images while it was off; chosen in the dialog and confirmed, it shows the edge over the
+// whole layer in the layer's place, and undo gives the plain layer back.
+TEST_F(LayerPropDialog, AnEffectChosenInTheDialogShowsOverTheWholeLayer)
+{
+    CDovidLayer* colour = Add(Engine()->AddLayer32(true, false, &added));
+    EXPECT_EQ(colour->Effect().img32.width, 0);
+    const TBpp32 ink(40, 120, 200, 255);
+    for (int y = 10; y < 40; ++y)
+        for (int x = 10; x < 50; ++x)
+            colour->Img32().PixelSet(x, y, ink);
+    colour->OnUpdate();
+    Run([](DialogLayerProp* d) {
+        d->effectCombo->setCurrentIndex(1);
+        d->onComboEffect(1);
+        d->accept();
+    });
+    colour = Active();
+    ASSERT_EQ(colour->Effect().Type(), 1);
+    const CImageTile32* shown = colour->Img32View(0);
+    ASSERT_EQ(shown, &colour->Effect().img32);
+    EXPECT_EQ(shown->width, 64);
+    EXPECT_EQ(shown->height, 48);
+    EXPECT_EQ(shown->PixelGet(30, 25), ink) << "inside the square, away from its edge";
+    int edged = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            edged += !(shown->PixelGet(x, y) == colour->Img32().PixelGet(x, y));
+    EXPECT_GT(edged, 0);
+
+    canvas->Canvas()->OnUndo();
+    EXPECT_EQ(Active()->Effect().Type(), 0);
+    EXPECT_EQ(Active()->Img32View(0), &Active()->Img32());
+}
+
 // A press on a swatch of the strip gives the layer and the edits its colour and names the entry.
 TEST_F(LayerPropDialog, PaletteStripPicksAnEntry)
 {

@@ -17,7 +17,7 @@ namespace {
 using test::StatusKiB;
 
 // A full document of empty Full HD layers: no tile in any added layer, and the process grows by the layers'
-// tables and thumbnails, about 120 KiB each.
+// tables and thumbnails, about 57 KiB each.
 TEST(DocumentMemory, AThousandEmptyLayersHoldAlmostNothing)
 {
     CDovidEngineParam param;
@@ -35,9 +35,11 @@ TEST(DocumentMemory, AThousandEmptyLayersHoldAlmostNothing)
     }
     EXPECT_EQ(tiles, 0u);
     const int64_t grown = StatusKiB("VmRSS") - before;
-    // Each layer also sized the row caches of its images and levels: about 470 KiB a layer were resident.
-    // The sanitizers' shadow and red zones are resident beside each of those small blocks.
-    EXPECT_LT(grown, int64_t(test::SanitizerSlowdown(5, 3, 1) * 200 * 1024)) << grown << " KiB";
+    // Each layer also sized the row caches of its images and levels (about 470 KiB a layer were resident),
+    // and later still its effect's images, five sized copy buffers, four thumbnails, its histogram and the
+    // slot arrays of its empty object lists (about 130 KiB). The sanitizers' shadow and red zones are
+    // resident beside each of those small blocks.
+    EXPECT_LT(grown, int64_t(test::SanitizerSlowdown(5, 3, 1) * 66 * 1024)) << grown << " KiB";
 }
 
 // Frames handed to the document as the animation load does, each a grey canvas with one more pixel set:

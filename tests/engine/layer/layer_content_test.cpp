@@ -243,8 +243,15 @@ TEST(DovidLayerContent, HistogramEdgeCases)
         layer.Initialize(c.type, 30, 20, nullptr);
         layer.Img1().Fill(TBpp1(1));
         layer.Img16().Fill(TBpp16(0xffff));
-        for (auto& h : layer.histogram)
+        // Before the first count a layer keeps no counters and reads 256 zeros per channel.
+        for (const auto* h : {&layer.HistAll(), &layer.HistR(), &layer.HistG(), &layer.HistB()}) {
+            EXPECT_EQ(h->size(), 256u) << c.type;
+            EXPECT_EQ(Sum(*h), 0u) << c.type;
+        }
+        for (auto& h : layer.histogram) {
+            h.assign(256, 0);
             h[7] = 99;
+        }
         layer.UpdateHistogram();
         EXPECT_EQ(layer.HistAll()[0], c.all0) << c.type;
         EXPECT_EQ(Sum(layer.HistAll()), c.all0) << c.type;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 namespace vesk {
 namespace {
@@ -266,6 +267,44 @@ TEST(LayerEffect, CoverageKindsShowTheLayerColour)
         EXPECT_TRUE(Same(out.PixelGet(50, 50), TBpp32(colour.b, colour.g, colour.r, inside))) << kind;
         EXPECT_TRUE(Same(l.Effect().mipmap32.levels[0]->PixelGet(2, 2), converted)) << kind;
     }
+}
+
+// Every layer has an effect and few use one: while it is off its images keep no tables. Once a kind is set
+// (the property dialog, undo, a file, a copied layer) the views read its result in place of the layer, so
+// the result has the layer's size at once, also after the layer was resized while the effect was off.
+TEST(LayerEffect, AnEffectThatIsOffKeepsNoImagesAndOneTurnedOnTakesTheLayersSize)
+{
+    CDovidLayer l;
+    l.Initialize(kLayer32Bpp, 300, 200, nullptr);
+    const auto sizeOf = [](const auto& image) { return std::pair(image.width, image.height); };
+    const CDovidLayerEffect& e = l.Effect();
+    EXPECT_EQ(sizeOf(e.img32), std::pair(0, 0));
+    EXPECT_EQ(sizeOf(e.img64), std::pair(0, 0));
+    EXPECT_EQ(sizeOf(e.EdgeMap), std::pair(0, 0));
+
+    l.Resize(384, 256);
+    CDovidLayerEffect::Property on;
+    on.Type = 1;
+    l.Effect().SetProp(on);
+    for (const auto& size : {sizeOf(e.img32), sizeOf(e.img64), sizeOf(e.EdgeMap)})
+        EXPECT_EQ(size, std::pair(384, 256));
+    ASSERT_EQ(l.Img32View(0), &e.img32);
+    EXPECT_EQ(sizeOf(*l.Img32View(1)), std::pair(192, 128));
+    Paint(l.Img32(), 20, 30, 150, 100, Opaque<TBpp32>(0));
+    l.UpdateEffect(nullptr);
+    EXPECT_GT(NonZero(e.EdgeMap), 0);
+    EXPECT_TRUE(Same(e.img32.PixelGet(100, 80), Opaque<TBpp32>(0)));
+
+    CDovidLayer copy;
+    copy.Initialize(kLayer32Bpp, 100, 50, nullptr);
+    copy.CopyProp(l, nullptr, false);
+    EXPECT_EQ(sizeOf(copy.Effect().img32), std::pair(100, 50));
+
+    // Switched off, the next resize lets the images go.
+    l.Effect().SetType(0);
+    l.Resize(384, 256);
+    EXPECT_EQ(sizeOf(e.img32), std::pair(0, 0));
+    EXPECT_EQ(sizeOf(e.EdgeMap), std::pair(0, 0));
 }
 
 TEST(LayerEffect, FoldersAndVectorsHaveNoEffect)

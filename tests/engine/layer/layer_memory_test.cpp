@@ -86,6 +86,7 @@ TEST(LayerMemory, SizeCountsAllocatedTilesOfEveryImage)
 
     Paint(layer.Img32(), 0, 0, 200, 10, TBpp32(1, 2, 3, 255)); // two tiles
     Paint(layer.Img8(), 0, 0, 10, 10, TBpp8(9));               // counted whatever the kind
+    layer.copy16.Resize(300, 300);                             // a copy has a size once written
     layer.copy16.PixelSet(0, 0, TBpp16(5), 65535);
     layer.Img1().Fill(TBpp1(1)); // uniform: free
     EXPECT_EQ(layer.Size(), 128u + 2 * 65536u + 16384u + 32768u);
@@ -106,10 +107,10 @@ TEST(LayerMemory, SizeActual2BreaksTheActualSizeDown)
     const auto s = layer.SizeActual2();
     EXPECT_EQ(s[0], sizeof(CDovidLayer));
     EXPECT_EQ(s[2], 2 * 65536u + (72 + 8) * 5u);
-    // The copy buffer has the layer's size and no tiles.
-    EXPECT_EQ(s[3], (72 + 8) * 5u);
-    // 36 x 36 thumbnails at 8, 4, 2 and 1 bytes a pixel.
-    EXPECT_EQ(s[8], 36u * 36u * (8 + 4 + 2 + 1));
+    // The copy buffer has no size and no table until it is first written.
+    EXPECT_EQ(s[3], 8 * 5u);
+    // The 36 x 36 thumbnail at 4 bytes a pixel; those of the other depths are 1 x 1 at 8, 2 and 1 bytes.
+    EXPECT_EQ(s[8], 36u * 36u * 4 + 8 + 2 + 1);
     EXPECT_EQ(s[9], 0u) << "no mask";
     EXPECT_EQ(layer.SizeActual(), std::accumulate(s.begin(), s.end(), uint64_t(0)));
     ASSERT_NE(layer.Img32().CacheLine(0), nullptr);

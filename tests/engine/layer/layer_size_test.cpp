@@ -19,18 +19,23 @@ TEST(LayerSize, WidthPerKindAndResize)
     CDovidLayer layer;
     layer.Initialize(kLayer32Bpp, 300, 200, nullptr);
     EXPECT_EQ(layer.Width(), 300);
+    // The copy buffer takes the image's size when it is first written.
+    EXPECT_EQ(layer.copy32.width, 0);
+    layer.CopySave(NRECT(0, 0, 10, 10));
     EXPECT_EQ(layer.copy32.width, 300);
+    EXPECT_EQ(layer.copy32.height, 200);
     EXPECT_EQ(layer.Mipmap32().levels[0]->width, 150);
     EXPECT_EQ(layer.Overlay().img.width, 300);
     Paint(layer.Img32(), 0, 0, 50, 50, TBpp32(1, 2, 3, 255));
     layer.Resize(300, 200);
     EXPECT_FALSE(layer.Img32().SomeTileColored());
 
-    // The copy buffer of a kind sized by the canvas follows the canvas.
+    // The copy buffer's marks of a kind sized by the canvas follow the canvas.
     CDovidLayer vector;
     vector.Initialize(kLayerVector, 300, 200, nullptr);
     vector.ResizeCopy();
-    EXPECT_EQ(vector.copy32.width, 1);
+    EXPECT_EQ(vector.copyDirty.Width(), 1);
+    EXPECT_EQ(vector.copy32.width, 0);
 }
 
 // Expand and the resizing trim move the pixels of every raster depth, 16-bit grey included.
@@ -73,6 +78,9 @@ TEST(LayerSize, ExpandGrowsEveryRasterDepth)
         layer.SetOffset(-128, 0);
         d.paint(layer, 0, 0);
         d.paint(layer, 99, 99);
+        // A copy that holds saved pixels grows with the image.
+        layer.CopySave(NRECT(0, 0, 100, 100));
+        EXPECT_EQ(d.copyWidth(layer), 100);
         layer.Expand(0, 0, 0, 0);
         EXPECT_EQ(d.width(layer), 100);
         layer.Expand(128, 0, 128, 0);

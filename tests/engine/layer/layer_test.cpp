@@ -241,8 +241,8 @@ TEST(Layer, NewLayerAndEditMarks)
     EXPECT_EQ(layer.WandRefID(), -1);
     EXPECT_EQ(layer.DevicePixelRatio(), 1.0);
     EXPECT_EQ(layer.Pen().Parent(), &layer);
-    for (const auto& h : layer.histogram)
-        EXPECT_EQ(h.size(), 256u);
+    for (const auto* h : {&layer.HistAll(), &layer.HistR(), &layer.HistG(), &layer.HistB()})
+        EXPECT_EQ(h->size(), 256u);
 
     layer.SetEdited(false);
     EXPECT_FALSE(layer.IsEditedOrNew());

@@ -60,11 +60,8 @@ TEST(LayerThumb, BoxEdgeAndFitFollowTheSizeTheRatioAndTheAspect)
         layer.Initialize(kLayer32Bpp, c.w, c.h, &doc.core);
         layer.SetDevicePixelRatio(c.ratio);
         layer.UpdateThumb();
-        // Every own image takes the fitted size; only the kind's depth is drawn.
         EXPECT_EQ(layer.Thumb32().Width(), c.tw);
         EXPECT_EQ(layer.Thumb32().Height(), c.th);
-        EXPECT_EQ(layer.Thumb8().Width(), c.tw);
-        EXPECT_EQ(layer.Thumb64().Height(), c.th);
     }
 
     // Without a document the default box of 36 holds.
@@ -72,6 +69,60 @@ TEST(LayerThumb, BoxEdgeAndFitFollowTheSizeTheRatioAndTheAspect)
     lone.Initialize(kLayer8Bpp, 300, 600, nullptr);
     EXPECT_EQ(lone.Thumb8().Width(), 18);
     EXPECT_EQ(lone.Thumb8().Height(), 36);
+}
+
+// A layer keeps the thumbnail of its kind's depth, which the layer list draws, and the 32-bit one, whose size
+// gives the list its box; the other two stay 1 x 1, so that a thousand layers do not keep four thumbnails
+// each. The kept ones show the layer.
+TEST(LayerThumb, OnlyTheShownThumbnailsTakeTheBox)
+{
+    struct Case
+    {
+        TLayerType kind;
+        bool t64, t16, t8;
+    };
+    const Case cases[] = {
+        {kLayer32Bpp, false, false, false}, {kLayer64Bpp, true, false, false},
+        {kLayer16Bpp, false, true, false},  {kLayer8Bpp, false, false, true},
+        {kLayer1Bpp, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        CDovidLayer layer;
+        layer.Initialize(c.kind, 720, 360, nullptr);
+        switch (c.kind) {
+        case kLayer64Bpp:
+            layer.Img64().Fill(TBpp64(0, 0, 65535, 65535));
+            break;
+        case kLayer16Bpp:
+            layer.Img16().Fill(TBpp16(65535));
+            break;
+        case kLayer8Bpp:
+            layer.Img8().Fill(TBpp8(255));
+            break;
+        case kLayer1Bpp:
+            layer.Img1().Fill(TBpp1(1));
+            break;
+        default:
+            layer.Img32().Fill(kRed);
+            break;
+        }
+        layer.OnUpdate();
+        EXPECT_EQ(layer.Thumb32().Width(), 36);
+        EXPECT_EQ(layer.Thumb32().Height(), 18);
+        const auto side = [](bool shown, int n) { return shown ? n : 1; };
+        EXPECT_EQ(layer.Thumb64().Width(), side(c.t64, 36));
+        EXPECT_EQ(layer.Thumb64().Height(), side(c.t64, 18));
+        EXPECT_EQ(layer.Thumb16().Width(), side(c.t16, 36));
+        EXPECT_EQ(layer.Thumb16().Height(), side(c.t16, 18));
+        EXPECT_EQ(layer.Thumb8().Width(), side(c.t8, 36));
+        EXPECT_EQ(layer.Thumb8().Height(), side(c.t8, 18));
+        const bool drawn = c.kind == kLayer32Bpp ? AllEqual(layer.Thumb32(), kRed)
+                           : c.t64               ? AllEqual(layer.Thumb64(), TBpp64(0, 0, 65535, 65535))
+                           : c.t16               ? AllEqual(layer.Thumb16(), TBpp16(65535))
+                                                 : AllEqual(layer.Thumb8(), TBpp8(255));
+        EXPECT_TRUE(drawn) << "the kept thumbnail shows the layer";
+    }
 }
 
 // The level read is the one at most about twice the thumbnail: marking the image and every pyramid level

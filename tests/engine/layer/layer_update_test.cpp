@@ -405,7 +405,7 @@ TEST(LayerUpdate, CanvasSizedKindsReadTheCore)
     EXPECT_EQ(pen.Width(), 350);
     EXPECT_EQ(pen.Height(), 240);
     pen.ResizeCopy();
-    EXPECT_EQ(pen.copy32.width, 350);
+    EXPECT_EQ(pen.copyDirty.Width(), 350);
     CDovidLayer folder;
     folder.Initialize(kLayerFolder, 350, 240, &core);
     EXPECT_EQ(folder.Width(), 350);

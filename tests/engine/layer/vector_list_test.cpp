@@ -48,9 +48,10 @@ struct ListFixture
     void ExpectInStep() const
     {
         EXPECT_EQ(list.flags.count, list.items.count);
+        // An empty list may not have made its slot array yet.
         for (int i = 0; i < CDovidVectorList::kCapacity; ++i) {
-            EXPECT_EQ(list.items.items[i] != nullptr, i < list.Count()) << i;
-            EXPECT_EQ(list.flags.items[i] != nullptr, i < list.Count()) << i;
+            EXPECT_EQ(list.items.items && list.items.items[i] != nullptr, i < list.Count()) << i;
+            EXPECT_EQ(list.flags.items && list.flags.items[i] != nullptr, i < list.Count()) << i;
         }
     }
 };

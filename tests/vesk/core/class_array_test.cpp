@@ -76,6 +76,10 @@ TEST(class_array, InsertDeleteAndSelection)
         {"delete active last", false, 4, 3, {}, Op::Delete, 3, {0, 1, 2}, 2, {}, 1},
         {"delete before active keeps index", false, 4, 2, {}, Op::Delete, 0, {1, 2, 3}, 2, {}, 1},
         {"delete the only item", false, 1, 0, {}, Op::Delete, 0, {}, 0, {}, 1},
+        // A list that never held an item has no slot array yet.
+        {"delete from a list never filled", false, 0, 0, {}, Op::Delete, 0, {}, 0, {}, 0},
+        {"normalize a list never filled", true, 0, 0, {}, Op::Normalize, 0, {}, 0, {}, 0},
+        {"select only in a list never filled", true, 0, 0, {}, Op::SelectOnly, 0, {}, 0, {}, 0},
         {"delete out of range", false, 3, 1, {}, Op::Delete, 3, {0, 1, 2}, 1, {}, 0},
         {"delete negative", false, 3, 1, {}, Op::Delete, -1, {0, 1, 2}, 1, {}, 0},
         {"normalize: active to top selected", true, 5, 1, {3}, Op::Normalize, 0, {0, 1, 2, 3, 4}, 3, {3}, 5},
@@ -129,7 +133,7 @@ TEST(class_array, InsertDeleteAndSelection)
         EXPECT_EQ(Ids(list), c.ids);
         EXPECT_EQ(list.active, c.activeAfter);
         EXPECT_EQ(Item::live, list.count);
-        for (int i = list.count; i < List::Capacity(); ++i)
+        for (int i = list.count; list.items && i < List::Capacity(); ++i)
             EXPECT_EQ(list.items[i], nullptr) << i;
         if (c.selectable) {
             EXPECT_EQ(flags.count, list.count);
