@@ -220,9 +220,10 @@ protected:
 // the file declares; the cut files open with what could be read and one message naming the file and what
 // was lost. Every document that arrives is a single layer of the picture's size.
 // The bound on time is one on the processor time the open takes: the sanitizers slow every read and
-// ThreadSanitizer's shadow memory is resident with what it shadows. The old roads took gigabytes, which the
-// bounds still catch.
-constexpr double kSlowdown = SanitizerSlowdown(12, 6, 2);
+// ThreadSanitizer's shadow memory is resident with what it shadows. ThreadSanitizer checks every pixel the
+// rows write: the bombs' fills, up to 900 million pixels, take it about 45 times the plain build's time. The
+// old roads took gigabytes, which the bounds still catch.
+constexpr double kSlowdown = SanitizerSlowdown(48, 6, 2);
 constexpr uint64_t kShadow = uint64_t(kShadowFactor);
 
 TEST_F(OpenBombs, PicturesCostWhatTheyHoldAndCutOnesSayWhatWasLost)
