@@ -38,8 +38,8 @@ TEST(DocumentMemory, AThousandEmptyLayersHoldAlmostNothing)
     // Each layer also sized the row caches of its images and levels (about 470 KiB a layer were resident),
     // and later still its effect's images, five sized copy buffers, four thumbnails, its histogram and the
     // slot arrays of its empty object lists (about 130 KiB). The sanitizers' shadow and red zones are
-    // resident beside each of those small blocks.
-    EXPECT_LT(grown, int64_t(test::SanitizerSlowdown(5, 3, 1) * 66 * 1024)) << grown << " KiB";
+    // resident beside each of those small blocks: ThreadSanitizer's about six times what they shadow here.
+    EXPECT_LT(grown, int64_t(test::SanitizerSlowdown(8, 3, 1) * 66 * 1024)) << grown << " KiB";
 }
 
 // Frames handed to the document as the animation load does, each a grey canvas with one more pixel set:
