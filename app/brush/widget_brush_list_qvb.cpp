@@ -173,19 +173,12 @@ bool WidgetBrushList::ImportBrushGallery(QWidget* parent, QString& name, QString
     return AcceptGalleryFile(path, name, file);
 }
 
-namespace {
-
-// The largest side of a brush picture or document.
-constexpr int kMaxTipSide = 2048;
-
-} // namespace
-
 bool WidgetBrushList::AcceptGalleryFile(const QString& path, QString& name, QString& file)
 {
     if (QFileInfo(path).suffix().toLower() == QLatin1String("qvp")) {
         vesk::CQVIDocumentInfo info;
         if (vesk::CDovidFileQVP::OpenDocumentInfo(path.toStdWString(), &info) &&
-            (info.width > kMaxTipSide || info.height > kMaxTipSide))
+            (info.width > vesk::kMaxBrushPictureSide || info.height > vesk::kMaxBrushPictureSide))
             return false;
     } else {
         // A tip picture is read once here as File > Open reads one, so that a picture it cannot read (or
@@ -211,7 +204,7 @@ bool WidgetBrushList::AcceptGalleryFile(const QString& path, QString& name, QStr
             return false;
         }
         // The tip loader reads a picture whole for every brush that uses it: the same bound as a document.
-        if (width > kMaxTipSide || height > kMaxTipSide) {
+        if (width > vesk::kMaxBrushPictureSide || height > vesk::kMaxBrushPictureSide) {
             QMessageBox::warning(
                 parent, QString(),
                 Trans_StrMain(856).arg(QDir::toNativeSeparators(path)).arg(width).arg(height));

@@ -505,8 +505,7 @@ bool MainMisc::ReadPicture(QWidget* parent, const QString& path,
 bool NReadPictureImage(CImage32* image, const std::wstring& path, int maxSide, std::wstring* reason)
 {
     const QString native = QDir::toNativeSeparators(QString::fromStdWString(path));
-    const int side =
-        maxSide > 0 ? std::min(maxSide, int(CDovid::kMaxResolution)) : int(CDovid::kMaxResolution);
+    const int side = NPictureSideBound(maxSide);
     const auto fail = [&](const QString& text) {
         if (reason) *reason = text.toStdWString();
         return false;

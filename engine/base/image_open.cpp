@@ -1,5 +1,6 @@
 #include "engine/base/image_open.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "engine/base/dovid.h"
@@ -50,6 +51,11 @@ void NSetPictureOpener(TPictureFileOpener opener)
 TPictureFileOpener NPictureOpener()
 {
     return g_pictureOpener.load(std::memory_order_acquire);
+}
+
+int NPictureSideBound(int maxSide)
+{
+    return maxSide > 0 ? std::min(maxSide, int(CDovid::kMaxResolution)) : int(CDovid::kMaxResolution);
 }
 
 bool CDovid::OpenImage(CImage32* image, const nstring& path, int* dpi, int* depth)

@@ -32,6 +32,10 @@ TImageFileOpener NPSDOpener();
 void NSetPictureOpener(TPictureFileOpener opener);
 TPictureFileOpener NPictureOpener();
 
+// The side a picture read with the bound maxSide may have: maxSide itself (0: no bound of its own), never
+// more than the largest canvas.
+int NPictureSideBound(int maxSide);
+
 // CDovid::OpenImageExt with a bound: a picture with a side beyond maxSide (0: the largest canvas) is
 // refused; reason (may be null) receives what the user is told of a failure when the reader knows it (the
 // program's reader always does), and is empty otherwise. CDovid::OpenImageExt is this without a bound.

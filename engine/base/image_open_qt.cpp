@@ -1,12 +1,10 @@
 #include "engine/base/image_open.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include <QtGui/QImage>
 #include <QtGui/QImageReader>
 
-#include "engine/base/dovid.h"
 #include "vesk/image/image32.h"
 
 namespace vesk {
@@ -14,8 +12,7 @@ namespace vesk {
 bool OpenImageQt(CImage32* image, const nstring& path, int maxSide)
 {
     if (!image) return false;
-    const int side =
-        maxSide > 0 ? std::min(maxSide, int(CDovid::kMaxResolution)) : int(CDovid::kMaxResolution);
+    const int side = NPictureSideBound(maxSide);
     // The header's size is checked before anything is decoded; the loader's allocation cap (left as it
     // is) bounds what a picture that gives no size, or lies about it, can take.
     QImageReader reader(QString::fromStdWString(path), QByteArray());
