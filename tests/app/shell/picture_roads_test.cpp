@@ -140,6 +140,23 @@ protected:
         w.show();
     }
 
+    // This test program started again to run only the disabled test `name` (a child's body, which finds the
+    // data folder in folderVariable), offscreen and with a temporary folder of its own beside the changes
+    // given; at most timeoutMs.
+    vesk::test::TChildResult RunChildTest(const char* name, const char* folderVariable, int timeoutMs,
+                                          std::vector<std::string> changes = {})
+    {
+        const QString tmp = data.root() + QStringLiteral("/tmp");
+        EXPECT_TRUE(QDir().mkpath(tmp));
+        changes.push_back(std::string(folderVariable) + "=" + data.root().toStdString());
+        changes.push_back("QT_QPA_PLATFORM=offscreen");
+        changes.push_back("TMPDIR=" + tmp.toStdString());
+        return vesk::test::RunChild(QCoreApplication::applicationFilePath(),
+                                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                                     QStringLiteral("--gtest_filter=PictureRoads.") + QLatin1String(name)},
+                                    timeoutMs, changes);
+    }
+
     QString Write(const QString& name, const QByteArray& bytes)
     {
         const QString path = data.root() + QStringLiteral("/") + name;
@@ -471,15 +488,8 @@ TEST_F(PictureRoads, DISABLED_BombsUnderAnAddressSpaceLimit)
 // refuses ends the program.
 TEST_F(PictureRoads, AnAddressSpaceLimitIsHonouredAndEndsNoRead)
 {
-    const QString tmp = data.root() + QStringLiteral("/tmp");
-    ASSERT_TRUE(QDir().mkpath(tmp));
-    const vesk::test::TChildResult child = vesk::test::RunChild(
-        QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_also_run_disabled_tests"),
-         QStringLiteral("--gtest_filter=PictureRoads.DISABLED_BombsUnderAnAddressSpaceLimit")},
-        240000,
-        {std::string(kLimitFolderVariable) + "=" + data.root().toStdString(), "QT_QPA_PLATFORM=offscreen",
-         "TMPDIR=" + tmp.toStdString()});
+    const vesk::test::TChildResult child =
+        RunChildTest("DISABLED_BombsUnderAnAddressSpaceLimit", kLimitFolderVariable, 240000);
     ASSERT_TRUE(child.finished);
     const QString output = QString::fromUtf8(child.out);
     EXPECT_EQ(child.exitCode, 0) << output.toStdString() << child.err.toStdString();
@@ -599,15 +609,9 @@ TEST_F(PictureRoads, DISABLED_RedrawWhileViewTilesAreRefused)
 // whole.
 TEST_F(PictureRoads, ARedrawRefusedItsTilesGoesOnAndDrawsThemLater)
 {
-    const QString tmp = data.root() + QStringLiteral("/tmp");
-    ASSERT_TRUE(QDir().mkpath(tmp));
-    const vesk::test::TChildResult child = vesk::test::RunChild(
-        QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_also_run_disabled_tests"),
-         QStringLiteral("--gtest_filter=PictureRoads.DISABLED_RedrawWhileViewTilesAreRefused")},
-        120000,
-        {std::string(kRefusedFolderVariable) + "=" + data.root().toStdString(), "QT_QPA_PLATFORM=offscreen",
-         "TMPDIR=" + tmp.toStdString(), std::string("LD_PRELOAD=") + KV_FAILING_MALLOC,
+    const vesk::test::TChildResult child = RunChildTest(
+        "DISABLED_RedrawWhileViewTilesAreRefused", kRefusedFolderVariable, 120000,
+        {std::string("LD_PRELOAD=") + KV_FAILING_MALLOC,
          "KV_FAILING_MALLOC_SIZE=" + std::to_string(tile_allocator::kSegmentSize),
          "ASAN_OPTIONS=" + qEnvironmentVariable("ASAN_OPTIONS").toStdString() + ":verify_asan_link_order=0"});
     ASSERT_TRUE(child.finished);
