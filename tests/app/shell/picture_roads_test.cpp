@@ -446,13 +446,11 @@ TEST_F(PictureRoads, DISABLED_BombsUnderAnAddressSpaceLimit)
         int road; // -1: File > Open
         const char* file;
     } rows[] = {
-        // Refused ones, and ones that are taken and then drawn under the same cap.
+        // Only bombs that are refused: one that is taken is drawn, and the view's redraw under the cap may
+        // still find no tile to be had (the bombs that are taken are bounded, uncapped, by the test above).
         {-1, "huge_canvas.psd"},
         {int(TRoad::kPatternDrop), "doc16k.qvp"},
-        {int(TRoad::kReference), "black16k.png"},
         {int(TRoad::kReference), "doc16k.qvp"},
-        {int(TRoad::kLayerDrop), "rle16k.bmp"},
-        {int(TRoad::kPatternDrop), "black16k.png"},
     };
     for (const auto& row : rows) {
         const QString path = data.root() + QStringLiteral("/") + QLatin1String(row.file);
@@ -468,8 +466,6 @@ TEST_F(PictureRoads, DISABLED_BombsUnderAnAddressSpaceLimit)
         } else {
             Take(TRoad(row.road), path);
         }
-        // What the road made is drawn, and its message boxes closed, inside the cap too.
-        QApplication::processEvents();
         ASSERT_EQ(setrlimit(RLIMIT_AS, &unlimited), 0);
         modal.clearAnswers();
         for (const vesk::test::TModalSeen& seen : modal.seen())
