@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -364,16 +363,10 @@ Future<bool> UpdateParallelGeneric(TPyramid& pyramid, int x, int y, int width, i
                 items.reserve(params.size());
                 for (auto& param : params)
                     items.push_back(&param);
+                // Jobs that no worker could be started for run on this thread (the runner's rule), so
+                // every allocated level tile is written.
                 NRunInfo info(&CMipmapBoostTread<P>::Func);
-                try {
-                    NRunTask(&info, items);
-                } catch (const std::system_error&) {
-                    // A worker that could not start (no room for its stack) stops the run with the level
-                    // tiles allocated but not all written: this thread writes them all, as each job writes
-                    // its quadrant from the level above alone and so may run again.
-                    for (auto& param : params)
-                        CMipmapBoostTread<P>::Execute(&param);
-                }
+                NRunTask(&info, items);
                 DropZeroed(level, Zeroed(scanned));
             } else {
                 // Too few tiles to be worth the runner.

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <new>
+#include <system_error>
 #include <utility>
 
 #include <sched.h>
@@ -107,7 +109,20 @@ void CThreadPool::Start(std::unique_ptr<Task> task)
     }
     queue_.push_back(std::move(task));
     queued_.store(queue_.size(), std::memory_order_relaxed);
-    int wake = DispatchLocked();
+    int wake = 0;
+    try {
+        wake = DispatchLocked();
+    } catch (...) {
+        // No worker at all could be made: the caller hears of it and does the work some other way, so the
+        // task must not stay queued for a worker made later to run behind its back, nor keep what it holds
+        // (a waiter's token, a future's state) alive for ever. It is destroyed here, unrun, outside the lock.
+        std::unique_ptr<Task> refused = std::move(queue_.back());
+        queue_.pop_back();
+        queued_.store(queue_.size(), std::memory_order_relaxed);
+        lock.unlock();
+        refused.reset();
+        throw;
+    }
     lock.unlock();
     Wake(wake);
 }
@@ -513,6 +528,21 @@ void RunHelper(const std::shared_ptr<CRun>& run, int32_t index);
 // Runs of fewer records start a helper at once.
 constexpr size_t kFewRecords = 4;
 
+// Posts helper k. A pool that can make no worker at all (no thread or stack to be had) or no memory for the
+// task leaves the records to the caller and the helpers already posted: the run asks for no more, and is
+// only slower.
+bool PostHelper(const std::shared_ptr<CRun>& run, int32_t k)
+{
+    try {
+        NGlobalThreadPool().Start(std::make_unique<Task>([run, k] { RunHelper(run, k); }));
+        return true;
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    run->posted.store(run->workers);
+    return false;
+}
+
 // Posts the helpers not posted yet below 'upto' (at most workers-1), each index once, whoever asks.
 void Recruit(const std::shared_ptr<CRun>& run, int32_t upto)
 {
@@ -522,7 +552,7 @@ void Recruit(const std::shared_ptr<CRun>& run, int32_t upto)
         if (from >= upto) return;
     } while (!run->posted.compare_exchange_weak(from, upto));
     for (int32_t k = from; k < upto; ++k)
-        NGlobalThreadPool().Start(std::make_unique<Task>([run, k] { RunHelper(run, k); }));
+        if (!PostHelper(run, k)) return;
 }
 
 void RunHelper(const std::shared_ptr<CRun>& run, int32_t index)
@@ -649,13 +679,13 @@ void NRunTask(NRunInfo* info, std::vector<void*>& params)
         if ((n < kFewRecords || info->sliced) && w > 1) {
             run->helperRecruits = true;
             run->posted.store(2);
-            NGlobalThreadPool().Start(std::make_unique<Task>([run] { RunHelper(run, 1); }));
+            PostHelper(run, 1);
         } else if (w > 1 && n <= size_t(w)) {
             Recruit(run, w); // a record per worker: slices cut for a thread each, too long to wait for
         }
         RunCallerLoop(run, info->callback, state);
     } catch (...) {
-        // A failed start or a throwing progress callback: stop the others before anything unwinds.
+        // A throwing progress callback: stop the others before anything unwinds.
         run->Fail(std::current_exception());
     }
     // Close the queue before waiting: a helper still on its way when the caller stopped early (time limit,

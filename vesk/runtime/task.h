@@ -51,7 +51,7 @@ public:
     CThreadPool& operator=(const CThreadPool&) = delete;
 
     // A worker that cannot be made (no thread or stack to be had) leaves the task to the workers the pool
-    // has; only a pool without any throws the std::system_error.
+    // has; only a pool without any throws the std::system_error, the task then destroyed unrun.
     void Start(std::unique_ptr<Task> task);
     // At least 1. Lowering it lets running tasks finish; no more than the new maximum start afterwards.
     void SetMaxThreadCount(int n);
@@ -152,7 +152,8 @@ struct NRunInfo
 // Runs info->func once per element of params on the calling thread (worker 0) and up to 15 pool threads,
 // fewer under info->threadLimit.
 // Returns when no worker is running any more; the result is in info->state. If a worker throws, the
-// remaining records are not handed out, every worker is joined, and the first exception is rethrown.
+// remaining records are not handed out, every worker is joined, and the first exception is rethrown. A
+// helper the pool cannot start (no thread to be had) leaves its share to the caller and the others.
 void NRunTask(NRunInfo* info, std::vector<void*>& params);
 
 // Access to the task record that NRunTask hands to the worker function.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -56,21 +57,68 @@ int RunCappedPool()
     return done.load() == 65 ? kDone : kWorkLost;
 }
 
-TEST(ThreadPoolLimits, AWorkerThatCannotBeMadeLeavesTheWorkToTheOthers)
+enum TRefusedResult { kRefusedAlone = 0, kNoThrow = 6, kStillHeld = 7, kRanLater = 8, kNextLost = 9 };
+
+// A pool that has no worker yet when the cap comes: its first Start throws, and the task it refused is
+// gone, so that what the task holds is let go now and a worker made once there is room never runs it
+// behind the back of a caller who did the work another way.
+int RunRefusedFirstTask()
+{
+    CThreadPool pool(4);
+    const rlimit cap{vesk::test::AddressSpace() + (1u << 20), RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_AS, &cap) != 0) return kThreadsStillStart;
+    std::atomic<int> ran{0};
+    auto held = std::make_shared<int>(0);
+    bool threw = false;
+    try {
+        pool.Start(std::make_unique<Task>([&ran, held] { ran.fetch_add(1); }));
+    } catch (const std::system_error&) {
+        threw = true;
+    }
+    const rlimit room{RLIM_INFINITY, RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_AS, &room) != 0) return kThreadsStillStart;
+    if (!threw) return kNoThrow;
+    if (held.use_count() != 1) return kStillHeld;
+    std::atomic<int> next{0};
+    pool.Start(std::make_unique<Task>([&] { next.fetch_add(1); }));
+    WaitFor(next, 1);
+    if (next.load() != 1) return kNextLost;
+    pool.Shutdown();
+    return ran.load() == 0 ? kRefusedAlone : kRanLater;
+}
+
+// Runs body in a forked child, whose address-space cap is its own, and returns its exit status.
+template <class F> void ExpectChildExits(F body, int want, const char* codes)
 {
 #if KV_ADDRESS_SPACE_CAPPABLE
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
-    if (child == 0) ::_exit(RunCappedPool());
+    if (child == 0) ::_exit(body());
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), kDone) << "3: a thread still starts under the cap, 4: work was lost, "
-                                             "5: Start threw";
+    EXPECT_EQ(WEXITSTATUS(status), want) << codes;
 #else
     // The sanitizers' shadow memory makes any cap on the address space refuse everything.
+    (void)body;
+    (void)want;
+    (void)codes;
     SUCCEED();
 #endif
+}
+
+TEST(ThreadPoolLimits, AWorkerThatCannotBeMadeLeavesTheWorkToTheOthers)
+{
+    ExpectChildExits(&RunCappedPool, kDone,
+                     "3: a thread still starts under the cap, 4: work was lost, 5: Start threw");
+}
+
+TEST(ThreadPoolLimits, ATaskRefusedForWantOfAnyWorkerIsDroppedUnrun)
+{
+    ExpectChildExits(
+        &RunRefusedFirstTask, kRefusedAlone,
+        "3: the cap could not be set, 6: Start did not throw, 7: the refused task is still held, "
+        "8: the refused task ran once a worker could be made, 9: the next task did not run");
 }
 
 } // namespace
