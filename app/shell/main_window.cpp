@@ -19,6 +19,7 @@
 #include "app/shell/main_window_form.h"
 #include "app/shell/shell_globals.h"
 #include "app/shell/status_line.h"
+#include "app/shell/toolkit_workers.h"
 #include "app/widgets/debug_sinks.h"
 #include "app/widgets/panel_registry.h"
 #include "engine/base/dovid_log.h"
@@ -31,6 +32,9 @@ MainWindow* gMainWindow = nullptr;
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_ui(new MainWindowForm)
 {
     gMainWindow = this;
+    // Every worker the toolkit's painter shares a large fill among stands before the first paint, so that
+    // no repaint waits on one that a later lack of memory keeps from starting.
+    NKeepToolkitWorkers();
     NSetMainServices(this);
     NInstallBenchHost();
     // The brush list makes its editor through this maker: the editor's folder stands above the list's.

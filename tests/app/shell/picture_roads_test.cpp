@@ -20,9 +20,12 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <zlib.h>
 
@@ -446,11 +449,13 @@ TEST_F(PictureRoads, DISABLED_BombsUnderAnAddressSpaceLimit)
         int road; // -1: File > Open
         const char* file;
     } rows[] = {
-        // Only bombs that are refused: one that is taken is drawn, and the view's redraw under the cap may
-        // still find no tile to be had (the bombs that are taken are bounded, uncapped, by the test above).
+        // Refused ones, and ones that are taken and then drawn under the same cap.
         {-1, "huge_canvas.psd"},
         {int(TRoad::kPatternDrop), "doc16k.qvp"},
+        {int(TRoad::kReference), "black16k.png"},
         {int(TRoad::kReference), "doc16k.qvp"},
+        {int(TRoad::kLayerDrop), "rle16k.bmp"},
+        {int(TRoad::kPatternDrop), "black16k.png"},
     };
     for (const auto& row : rows) {
         const QString path = data.root() + QStringLiteral("/") + QLatin1String(row.file);
@@ -466,6 +471,8 @@ TEST_F(PictureRoads, DISABLED_BombsUnderAnAddressSpaceLimit)
         } else {
             Take(TRoad(row.road), path);
         }
+        // What the road made is drawn, and its message boxes closed, inside the cap too.
+        QApplication::processEvents();
         ASSERT_EQ(setrlimit(RLIMIT_AS, &unlimited), 0);
         modal.clearAnswers();
         for (const vesk::test::TModalSeen& seen : modal.seen())
@@ -509,6 +516,59 @@ TEST_F(PictureRoads, AnAddressSpaceLimitIsHonouredAndEndsNoRead)
         << messages.join('\n').toStdString();
     EXPECT_TRUE(messages.filter(QStringLiteral("doc16k.qvp")).size() >= 1)
         << messages.join('\n').toStdString();
+}
+
+constexpr char kNoThreadFolderVariable[] = "KV_PICTURE_ROADS_NO_THREAD_FOLDER";
+
+// The child's run: from the first paint on no thread can start (a new one needs a stack of 1 GB, and the
+// address space is capped 512 MB above what the window uses), and the window is painted, a picture opened,
+// and the window grown tall and painted again, as a painter who maximises the window after a huge document
+// has taken the process's memory. It prints whether a thread still starts, then that it lives.
+TEST_F(PictureRoads, DISABLED_RepaintWhereNoThreadCanStart)
+{
+    ASSERT_FALSE(qEnvironmentVariable(kNoThreadFolderVariable).isEmpty()) << "started without its folder";
+    Write(QStringLiteral("small.png"), GreyPng1(900, 700, Noise));
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t(1) << 30), 0);
+    ASSERT_EQ(pthread_setattr_default_np(&attr), 0);
+    pthread_attr_destroy(&attr);
+    rlimit unlimited{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &unlimited), 0);
+    rlimit capped = unlimited;
+    capped.rlim_cur = rlim_t(vesk::test::AddressSpace() + (uint64_t(512) << 20));
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+    bool starts = true;
+    try {
+        std::thread([] {}).join();
+    } catch (const std::system_error&) {
+        starts = false;
+    }
+    std::printf("THREADS %s\n", starts ? "START" : "REFUSED");
+    std::fflush(stdout);
+    QApplication::processEvents();
+    OpenDocument();
+    QApplication::processEvents();
+    w.resize(1000, 1900);
+    w.repaint();
+    QApplication::processEvents();
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &unlimited), 0);
+    std::printf("ALIVE\n");
+    std::fflush(stdout);
+}
+
+// A window that paints while no thread can start is painted, however many parts the toolkit cuts its
+// large fills into: the workers it shares them among stand from the start, and no repaint waits for ever
+// on one that cannot be made.
+TEST_F(PictureRoads, ARepaintWhereNoThreadCanStartFinishes)
+{
+    const vesk::test::TChildResult child =
+        RunChildTest("DISABLED_RepaintWhereNoThreadCanStart", kNoThreadFolderVariable, 120000);
+    ASSERT_TRUE(child.finished) << "the child's repaint never finished: " << child.out.toStdString();
+    const QString output = QString::fromUtf8(child.out);
+    EXPECT_EQ(child.exitCode, 0) << output.toStdString() << child.err.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("\nTHREADS REFUSED\n"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("\nALIVE\n"))) << output.toStdString();
 }
 
 #endif
