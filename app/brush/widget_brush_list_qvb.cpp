@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QLocale>
 #include <QMessageBox>
 
 #include <tinyxml.h>
@@ -307,10 +308,15 @@ bool NSayBrushPictureFailure(QWidget* parent, std::wstring* plain)
     vesk::TBrushPictureFailure failure;
     if (!vesk::NTakeBrushPictureFailure(&failure)) return false;
     if (plain) *plain = vesk::CDovidBrushResource::PlainName(failure.path);
-    const QString text =
-        failure.reason.empty()
-            ? Trans_StrMain(850).arg(QDir::toNativeSeparators(QString::fromStdWString(failure.path)))
-            : QString::fromStdWString(failure.reason);
+    const QString native = QDir::toNativeSeparators(QString::fromStdWString(failure.path));
+    QString text =
+        failure.reason.empty() ? Trans_StrMain(850).arg(native) : QString::fromStdWString(failure.reason);
+    if (failure.width > 0 && failure.height > 0)
+        text = Trans_StrMain(921)
+                   .arg(native)
+                   .arg(failure.width)
+                   .arg(failure.height)
+                   .arg(QLocale().toString(qlonglong(vesk::CDovidFileQVP::kMaxFlatPixels)));
     QMessageBox::warning(parent, QString(), text);
     return true;
 }

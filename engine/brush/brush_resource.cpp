@@ -27,21 +27,38 @@ const nstring kExtPNG = L".png";
 thread_local TBrushPictureFailure t_failure;
 thread_local bool t_failed = false;
 
-// As CDovid::OpenImageExt opens it, within the brush pictures' bound; a failure of a file that is there is
-// noted unless one is pending on this thread.
+// Notes the failure of a file that is there unless one is pending on this thread. A file that is not there
+// is the brush set's business (a brush whose pictures were not installed), not a picture to warn about each
+// time the brush is picked.
+void NoteFailure(const nstring& path, nstring reason, int width = 0, int height = 0)
+{
+    if (t_failed || !IsFileExists(path)) return;
+    t_failure.path = path;
+    t_failure.reason = std::move(reason);
+    t_failure.width = width;
+    t_failure.height = height;
+    t_failed = true;
+}
+
+// As CDovid::OpenImageExt opens it, within the brush pictures' bound; a failure is noted.
 bool OpenPicture(const nstring& path, CImage32* image)
 {
     nstring reason;
     if (NOpenImageBounded(image, path, GetFileExtLower(path), nullptr, nullptr, kMaxBrushPictureSide,
                           &reason))
         return true;
-    // A file that is not there is the brush set's business (a brush whose pictures were not installed), not
-    // a picture to warn about each time the brush is picked.
-    if (!t_failed && IsFileExists(path)) {
-        t_failure.path = path;
-        t_failure.reason = std::move(reason);
-        t_failed = true;
-    }
+    NoteFailure(path, std::move(reason));
+    return false;
+}
+
+// A brush document's read (a tip layer, an older brush's materials, a texture) that failed is noted as a
+// picture's is, with the document's canvas when that was too large to be read.
+bool NoteDocument(bool read, CBrushDocumentReader* reader, const nstring& path)
+{
+    if (read) return true;
+    int width = 0, height = 0;
+    if (!reader || !reader->OversizedCanvas(path, &width, &height)) width = height = 0;
+    NoteFailure(path, nstring(), width, height);
     return false;
 }
 
@@ -143,7 +160,7 @@ bool CDovidBrushResource::LoadBrushTextureQVP(CBrushInfo* brush, int k)
     CBrushDocumentReader* reader = DocumentReader();
     if (path.empty() || !reader) return false;
     CImage8 read;
-    if (!reader->OpenTexture(path, &read)) return false;
+    if (!NoteDocument(reader->OpenTexture(path, &read), reader, path)) return false;
     if (!texture[k].Copy(read)) return false;
     texture2[k].Copy(texture[k]);
     texture2Inv[k].Copy(texture[k]);
@@ -210,7 +227,7 @@ bool CDovidBrushResource::LoadBrushTipOld(const nstring& path, TBrushType type, 
     if (path.empty()) return false;
     if (GetFileExtLower(path) == kExtQVP) {
         CBrushDocumentReader* reader = DocumentReader();
-        return reader && reader->OpenMaterial(path, type, &material[n]);
+        return reader && NoteDocument(reader->OpenMaterial(path, type, &material[n]), reader, path);
     }
     CImage32 image;
     if (!OpenPicture(path, &image)) return false;
@@ -259,7 +276,8 @@ bool CDovidBrushResource::LoadBrushTipUnified(CBrushInfo* brush, int k)
             const CDovidBenchBlock bench(89);
             CBrushDocumentReader* reader = DocumentReader();
             int count = 0;
-            opened = reader && reader->OpenLayer(path, tip.layerIndex, &image, &count);
+            opened =
+                reader && NoteDocument(reader->OpenLayer(path, tip.layerIndex, &image, &count), reader, path);
             if (opened) tip.layerCount = count;
         } else {
             const CDovidBenchBlock bench(87);

@@ -33,6 +33,15 @@ public:
     virtual bool OpenMaterial(const nstring& path, TBrushType type, CStrokeMaterialMulti* set) = 0;
     // A brush-texture document as 8-bit densities.
     virtual bool OpenTexture(const nstring& path, CImage8* texture) = 0;
+    // True, with its size, for a document whose canvas is too large for the readers above to read flat;
+    // false for any other document or file.
+    virtual bool OversizedCanvas(const nstring& path, int* width, int* height)
+    {
+        (void)path;
+        (void)width;
+        (void)height;
+        return false;
+    }
 };
 
 class CDovidBrushResource

@@ -16,6 +16,9 @@ struct TBrushPictureFailure
 {
     nstring path;
     nstring reason;
+    // The canvas of a brush document too large to be read flat; 0 x 0 for every other failure.
+    int width = 0;
+    int height = 0;
 };
 
 // The first picture that failed on this thread since the last call, moved into *failure (may be null:

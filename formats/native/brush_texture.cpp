@@ -6,6 +6,7 @@
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "formats/native/qvi_description.h"
+#include "formats/native/qvi_info.h"
 #include "formats/native/qvi_open_info.h"
 #include "formats/native/qvp_file.h"
 #include "vesk/core/string_convert.h"
@@ -19,8 +20,14 @@ struct TPrivateDoc
     CDovidEngineParam param;
     CDovidEngine engine{param};
 
+    // A texture and an older brush's materials are read flat, at the canvas's size: a canvas the flat
+    // readers refuse is refused here on its description, before a layer of it is read.
     bool Open(const nstring& path)
     {
+        CQVIDocumentInfo summary;
+        if (CDovidFileQVP::OpenDocumentInfo(path, &summary) &&
+            int64_t(summary.width) * summary.height > CDovidFileQVP::kMaxFlatPixels)
+            return false;
         CQVIOpenInfo info;
         return CDovidFileQVP::Open(&engine, path, nullptr, &info, nullptr) && engine.LayerCount() > 0;
     }
@@ -47,6 +54,16 @@ public:
     bool OpenTexture(const nstring& path, CImage8* texture) override
     {
         return CDovidFileBrushTexture::Open(path, texture);
+    }
+    bool OversizedCanvas(const nstring& path, int* width, int* height) override
+    {
+        CQVIDocumentInfo summary;
+        if (!CDovidFileQVP::OpenDocumentInfo(path, &summary) ||
+            int64_t(summary.width) * summary.height <= CDovidFileQVP::kMaxFlatPixels)
+            return false;
+        if (width) *width = summary.width;
+        if (height) *height = summary.height;
+        return true;
     }
 };
 

@@ -8,6 +8,9 @@
 
 #include "app/brush_editor/dialog_brush_edit.h"
 #include "app/panels/brush_thumb_worker.h"
+#include "engine/document/engine.h"
+#include "formats/native/qvi_options.h"
+#include "formats/native/qvp_file.h"
 #include "tests/app/brush/brush_fixture.h"
 #include "tests/app/shell/bomb_files.h"
 #include "tests/formats/codec/picture_fixture.h"
@@ -269,11 +272,12 @@ TEST_F(BrushList, EditsWaitForThumbnailsRenderingFromTheList)
 }
 
 // A brush whose tip or texture file cannot be read (a PNG declaring 16384² and a JPEG declaring 30000² in a
-// few kilobytes, a cut file) is said with that file when the painter picks it, costing what the file's header
-// says; the brush is picked and keeps what its record names.
+// few kilobytes, a cut file, brush documents damaged or too large to be read flat) is said with that file
+// when the painter picks it, costing what the file's header says; the brush is picked and keeps what its
+// record names.
 TEST_F(BrushList, PickingABrushWhoseTipCannotBeReadSaysWhichFileAndWhy)
 {
-    Fill(4);
+    Fill(7);
     QDir().mkpath(WidgetBrushList::Folders().bitmap);
     QDir().mkpath(WidgetBrushList::Folders().texture);
     const QByteArray noise = GreyPng1(256, 256, Noise);
@@ -285,6 +289,20 @@ TEST_F(BrushList, PickingABrushWhoseTipCannotBeReadSaysWhichFileAndWhy)
         vesk_picture_test::Jpeg(64, 64, 1, false, [](int x, int y) { return uint8_t(x ^ y); }), 30000, 30000);
     WriteText(WidgetBrushList::Folders().bitmap + QStringLiteral("huge.jpg"),
               QByteArray(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size())));
+    WriteText(WidgetBrushList::Folders().bitmap + QStringLiteral("junk.qvp"),
+              "no document at all, only words");
+    for (const QString& folder : {WidgetBrushList::Folders().bitmap, WidgetBrushList::Folders().texture}) {
+        // Our own documents whose canvas would be a gigabyte flat, a few kilobytes in their files: a colour
+        // layer for the tip, a grey one (what a texture is read from) for the texture.
+        CDovidEngineParam param;
+        CDovidEngine doc(param);
+        if (folder == WidgetBrushList::Folders().bitmap)
+            doc.InitializeARGB(16000, 16000);
+        else
+            doc.Initialize(16000, 16000, kLayer8Bpp);
+        CQVISaveInfo info;
+        ASSERT_TRUE(CDovidFileQVP::Save(&doc, (folder + QStringLiteral("huge.qvp")).toStdWString(), &info));
+    }
     const struct
     {
         int row;
@@ -299,6 +317,12 @@ TEST_F(BrushList, PickingABrushWhoseTipCannotBeReadSaysWhichFileAndWhy)
          "of its 256 rows are missing"},
         {3, L"huge.jpg", L"", WidgetBrushList::Folders().bitmap + QStringLiteral("huge.jpg"),
          "at most 2048 pixels a side"},
+        {4, L"junk.qvp", L"", WidgetBrushList::Folders().bitmap + QStringLiteral("junk.qvp"),
+         "could not be read as a picture"},
+        {5, L"huge.qvp", L"", WidgetBrushList::Folders().bitmap + QStringLiteral("huge.qvp"),
+         "is 16000 × 16000 pixels: a brush document may have at most"},
+        {6, L"", L"huge.qvp", WidgetBrushList::Folders().texture + QStringLiteral("huge.qvp"),
+         "is 16000 × 16000 pixels: a brush document may have at most"},
     };
     for (const auto& row : rows) {
         CBrushInfo& b = list->Items(0)[size_t(row.row)].brush;
@@ -329,7 +353,7 @@ TEST_F(BrushList, PickingABrushWhoseTipCannotBeReadSaysWhichFileAndWhy)
             if (seen.className == QLatin1String("QMessageBox")) texts << seen.text;
         ASSERT_EQ(texts.size(), 1) << texts.join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(texts[0].contains(QDir::toNativeSeparators(row.path))) << texts[0].toStdString();
-        EXPECT_TRUE(texts[0].contains(QLatin1String(row.told))) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(QString::fromUtf8(row.told))) << texts[0].toStdString();
     }
     // A brush whose files read is picked without a word.
     modal.clearSeen();
