@@ -286,8 +286,9 @@ TEST_F(OpenBombs, PicturesCostWhatTheyHoldAndCutOnesSayWhatWasLost)
         EXPECT_EQ(layer.height, row.height);
         EXPECT_LT(seconds, row.seconds * kSlowdown);
         // At most twice what the open document holds afterwards (its tiles and what the window keeps for
-        // it), and far below what the picture declares (a gigabyte for the bombs).
-        EXPECT_LE(growth, 2 * held + 64) << growth << " MB at the peak, " << held << " MB held";
+        // it), and far below what the picture declares (a gigabyte for the bombs). The slack allows for a
+        // sanitizer's red zones and quarantine, which keep what the read freed in the peak.
+        EXPECT_LE(growth, 2 * held + 64 * kShadow) << growth << " MB at the peak, " << held << " MB held";
         EXPECT_LE(growth, row.peakMB * kShadow) << growth << " MB";
         if (row.lost) {
             ASSERT_EQ(told.size(), 1);
