@@ -67,8 +67,9 @@ fi
 home="$(mktemp -d)"
 xvfb_pid=""
 trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$home"' EXIT
-mkdir -p "$home/config" "$home/data" "$home/cache" "$home/runtime" "$home/tmp"
-chmod 700 "$home/runtime"
+mkdir -p "$home/config" "$home/data" "$home/cache" "$home/tmp"
+# The runtime folder is made private as a desktop session makes it (no test here is about its mode).
+mkdir -m 700 "$home/runtime"
 data="$home/data/Kestvormel/Kestvormel"
 mkdir -p "$data"
 # Port 1 of the loopback address refuses at once: the start-up page fails to load, deterministically.
