@@ -6,7 +6,6 @@
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "formats/native/qvi_description.h"
-#include "formats/native/qvi_info.h"
 #include "formats/native/qvi_open_info.h"
 #include "formats/native/qvp_file.h"
 #include "vesk/core/string_convert.h"
@@ -24,10 +23,7 @@ struct TPrivateDoc
     // readers refuse is refused here on its description, before a layer of it is read.
     bool Open(const nstring& path)
     {
-        CQVIDocumentInfo summary;
-        if (CDovidFileQVP::OpenDocumentInfo(path, &summary) &&
-            int64_t(summary.width) * summary.height > CDovidFileQVP::kMaxFlatPixels)
-            return false;
+        if (CDovidFileQVP::OversizedCanvas(path, nullptr, nullptr)) return false;
         CQVIOpenInfo info;
         return CDovidFileQVP::Open(&engine, path, nullptr, &info, nullptr) && engine.LayerCount() > 0;
     }
@@ -57,13 +53,7 @@ public:
     }
     bool OversizedCanvas(const nstring& path, int* width, int* height) override
     {
-        CQVIDocumentInfo summary;
-        if (!CDovidFileQVP::OpenDocumentInfo(path, &summary) ||
-            int64_t(summary.width) * summary.height <= CDovidFileQVP::kMaxFlatPixels)
-            return false;
-        if (width) *width = summary.width;
-        if (height) *height = summary.height;
-        return true;
+        return CDovidFileQVP::OversizedCanvas(path, width, height);
     }
 };
 

@@ -63,13 +63,6 @@ bool HasPixelEntry(const char* type)
 // Whether the canvas the file states is small enough for the partial readers: the document they build
 // holds canvas-sized work images of its own, so a canvas beyond the flat limit is refused before it is
 // built. A description that does not read is left to the open to refuse.
-bool CanvasFitsFlatLimit(const nstring& path)
-{
-    CQVIDocumentInfo summary;
-    if (!CDovidFileQVP::OpenDocumentInfo(path, &summary)) return true;
-    return int64_t(summary.width) * summary.height <= CDovidFileQVP::kMaxFlatPixels;
-}
-
 // A document of its own for the partial readers.
 struct TPrivateDoc
 {
@@ -275,7 +268,7 @@ bool CDovidFileQVP::Open(CDovidEngine* engine, const nstring& path, CFontList* f
 
 bool CDovidFileQVP::OpenLayer(CImage32* out, const nstring& path, int index, int* layerCount)
 {
-    if (out == nullptr || index < 0 || !CanvasFitsFlatLimit(path)) return false;
+    if (out == nullptr || index < 0 || OversizedCanvas(path, nullptr, nullptr)) return false;
     TPrivateDoc doc;
     CQVIOpenInfo info;
     info.targetLayer = index;
@@ -296,9 +289,19 @@ bool CDovidFileQVP::OpenLayer(CImage32* out, const nstring& path, int index, int
     return true;
 }
 
+bool CDovidFileQVP::OversizedCanvas(const nstring& path, int* width, int* height)
+{
+    CQVIDocumentInfo summary;
+    if (!OpenDocumentInfo(path, &summary) || int64_t(summary.width) * summary.height <= kMaxFlatPixels)
+        return false;
+    if (width) *width = summary.width;
+    if (height) *height = summary.height;
+    return true;
+}
+
 bool CDovidFileQVP::OpenMerged(CImage32* out, const nstring& path)
 {
-    if (out == nullptr || !CanvasFitsFlatLimit(path)) return false;
+    if (out == nullptr || OversizedCanvas(path, nullptr, nullptr)) return false;
     TPrivateDoc doc;
     CQVIOpenInfo info;
     if (!Open(&doc.engine, path, nullptr, &info, nullptr) || !info.missingLayers.empty()) return false;

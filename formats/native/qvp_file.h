@@ -57,6 +57,9 @@ public:
     // The composite over a transparent background, at the document's size. False, out unchanged, when the
     // file does not open, any layer could not be read whole or the canvas has more than kMaxFlatPixels.
     static bool OpenMerged(CImage32* out, const nstring& path);
+    // True, with its size (either pointer may be null), for a file whose description gives a canvas of more
+    // than kMaxFlatPixels pixels, which no flat reader reads; false for any other file.
+    static bool OversizedCanvas(const nstring& path, int* width, int* height);
     // The document's structure and settings without pixels; false also when a layer's objects could not be
     // read whole.
     static bool OpenInfo(CDovidEngine* engine, const nstring& path);
