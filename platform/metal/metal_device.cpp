@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <system_error>
 
 namespace kv_metal {
 
@@ -212,6 +214,7 @@ CCommandBuffer* CCommandQueue::CommandBuffer()
 void CCommandQueue::Enqueue(CCommandBuffer* buffer)
 {
     std::vector<vesk::CPlatformThread> finished;
+    bool refused = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         buffer->status_.store(CommandBufferEnqueued, std::memory_order_release);
@@ -221,9 +224,20 @@ void CCommandQueue::Enqueue(CCommandBuffer* buffer)
         // Runners that ran out of work have returned or are returning: joined below, outside the lock.
         finished.swap(runners_);
         runners_.emplace_back();
-        vesk::CreatePlatformThread(&runners_.back(), &CCommandQueue::RunnerMain, this);
+        try {
+            vesk::CreatePlatformThread(&runners_.back(), &CCommandQueue::RunnerMain, this);
+        } catch (const std::system_error&) {
+            refused = true;
+        } catch (const std::bad_alloc&) {
+            refused = true;
+        }
+        if (refused) runners_.pop_back();
     }
     if (!finished.empty()) vesk::WaitPlatformThreads(finished.data(), int(finished.size()));
+    // No runner could be had (the pool has no worker and cannot make one): the committing thread runs the
+    // queue itself, so that this buffer and the ones queued behind it complete instead of waiting for a
+    // runner that never comes.
+    if (refused) RunnerMain(this);
 }
 
 void CCommandQueue::RunnerMain(void* self)

@@ -747,19 +747,35 @@ void NRunWarp(NRunWarpInfo* info, std::vector<void*>& params)
     }
 
     // One handle per record, however many the caller passes; the waits below run any that did not start.
+    // Once the pool refuses a record (it has no worker and cannot make one, or no memory for the task),
+    // that record and the ones after it run here on the caller: the records share their work through
+    // their own counters and never wait for each other, so fewer threads only take longer.
     std::vector<CWarpWorker> workers(n);
     std::vector<CPlatformThread> threads(n);
-    size_t started = 0;
+    for (size_t i = 0; i < n; ++i)
+        workers[i] = CWarpWorker{info, params[i], static_cast<int32_t>(i), t};
+    size_t posted = 0;
     try {
-        for (; started < n; ++started) {
-            workers[started] = CWarpWorker{info, params[started], static_cast<int32_t>(started), t};
-            CreatePlatformThread(&threads[started], &RunWarpWorker, &workers[started]);
-        }
-    } catch (...) {
-        WaitPlatformThreads(threads.data(), static_cast<int>(started));
-        throw;
+        for (; posted < n; ++posted)
+            CreatePlatformThread(&threads[posted], &RunWarpWorker, &workers[posted]);
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
     }
-    WaitPlatformThreads(threads.data(), static_cast<int>(n));
+    std::exception_ptr first;
+    for (size_t i = posted; i < n; ++i) {
+        try {
+            RunWarpWorker(&workers[i]);
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    try {
+        WaitPlatformThreads(threads.data(), static_cast<int>(posted));
+    } catch (...) {
+        // A posted record comes first in the order the caller gave them.
+        first = std::current_exception();
+    }
+    if (first) std::rethrow_exception(first);
     info->state = CallbackPercent(info->callback, 1, 1) ? 2 : 1;
 }
 

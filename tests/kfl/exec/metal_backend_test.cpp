@@ -3,12 +3,14 @@
 #include "kfl/exec/metal_backend.h"
 
 #include "kfl/ir/errors.h"
+#include "tests/support/capped_child.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -238,6 +240,42 @@ TEST(KflMetalBackend, WaitingOnABufferNeverCommittedIsAnError)
     }
     EXPECT_THROW(f.backend.MakePipeline(f.backend.device.get(), nullptr, "_k_none"),
                  kfl_internal::SystemError);
+}
+
+enum TRefusedRunner { kRan = 0, kCapNotSet = 3, kCommitThrew = 4, kNotCompleted = 5 };
+
+// A commit that finds no runner to be had (the process pool has no worker yet and the address space has
+// no room for one): the committing thread runs the queue, and this buffer and the next complete.
+int CommitWithoutARunner()
+{
+    TFixture f;
+    f.gate->Open();
+    if (!vesk::test::CapAddressSpace(1u << 20)) return kCapNotSet;
+    try {
+        std::thread probe([] {});
+        probe.join();
+        return kCapNotSet;
+    } catch (const std::system_error&) {
+    }
+    for (int k = 0; k < 2; ++k) {
+        auto command = f.Begin(64, 64);
+        CCommandBuffer* b = nullptr;
+        try {
+            b = f.backend.DispatchAndCommit(command);
+        } catch (...) {
+            return kCommitThrew;
+        }
+        // Bounded only so that a buffer left for a runner that never comes fails the test.
+        if (!b->WaitFor(60000) || b->Status() != CommandBufferCompleted) return kNotCompleted;
+    }
+    return f.gate->points.load() == 2 * 64 * 64 ? kRan : kNotCompleted;
+}
+
+TEST(KflMetalBackend, ACommitThatCanHaveNoRunnerRunsOnTheCommittingThread)
+{
+    vesk::test::ExpectChildExits(&CommitWithoutARunner, kRan,
+                                 "3: a thread still starts under the cap, 4: the commit threw, 5: a buffer "
+                                 "did not complete or ran short");
 }
 
 } // namespace

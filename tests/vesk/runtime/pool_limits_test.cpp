@@ -5,20 +5,24 @@
 
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/support/address_space.h"
+#include "tests/support/capped_child.h"
 #include "vesk/runtime/task.h"
 
 namespace {
 
 using vesk::CThreadPool;
 using vesk::Task;
+using vesk::test::CapAddressSpace;
+using vesk::test::ExpectChildExits;
 
 enum TChildResult { kDone = 0, kThreadsStillStart = 3, kWorkLost = 4, kThrew = 5 };
 
@@ -39,8 +43,7 @@ int RunCappedPool()
     WaitFor(done, 1);
     if (done.load() != 1) return kWorkLost;
 
-    const rlimit cap{vesk::test::AddressSpace() + (1u << 20), RLIM_INFINITY};
-    if (::setrlimit(RLIMIT_AS, &cap) != 0) return kThreadsStillStart;
+    if (!CapAddressSpace(1u << 20)) return kThreadsStillStart;
     try {
         std::thread probe([] {});
         probe.join();
@@ -65,8 +68,7 @@ enum TRefusedResult { kRefusedAlone = 0, kNoThrow = 6, kStillHeld = 7, kRanLater
 int RunRefusedFirstTask()
 {
     CThreadPool pool(4);
-    const rlimit cap{vesk::test::AddressSpace() + (1u << 20), RLIM_INFINITY};
-    if (::setrlimit(RLIMIT_AS, &cap) != 0) return kThreadsStillStart;
+    if (!CapAddressSpace(1u << 20)) return kThreadsStillStart;
     std::atomic<int> ran{0};
     auto held = std::make_shared<int>(0);
     bool threw = false;
@@ -87,24 +89,54 @@ int RunRefusedFirstTask()
     return ran.load() == 0 ? kRefusedAlone : kRanLater;
 }
 
-// Runs body in a forked child, whose address-space cap is its own, and returns its exit status.
-template <class F> void ExpectChildExits(F body, int want, const char* codes)
+enum TWarpResult { kWarpDone = 0, kWarpThrew = 10, kWarpRecordsLost = 11, kWarpThrowLost = 12 };
+
+// A warp run whose helpers the process pool refuses (it has no worker yet when the cap comes, as in a
+// process whose first parallel work meets a full address space): every record runs, on the caller, and
+// a record's own exception still reaches the caller once all have run.
+int RunWarpWithoutWorkers()
 {
-#if KV_ADDRESS_SPACE_CAPPABLE
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) ::_exit(body());
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), want) << codes;
-#else
-    // The sanitizers' shadow memory makes any cap on the address space refuse everything.
-    (void)body;
-    (void)want;
-    (void)codes;
-    SUCCEED();
-#endif
+    if (!CapAddressSpace(1u << 20)) return kThreadsStillStart;
+    try {
+        std::thread probe([] {});
+        probe.join();
+        return kThreadsStillStart;
+    } catch (const std::system_error&) {
+    }
+    struct TRecord
+    {
+        std::atomic<int> ran{0};
+        bool fail = false;
+    };
+    const auto func = [](void* p, int32_t, int32_t) {
+        auto* r = static_cast<TRecord*>(p);
+        r->ran.fetch_add(1);
+        if (r->fail) throw std::runtime_error("record failed");
+    };
+    std::vector<TRecord> records(8);
+    std::vector<void*> params;
+    for (TRecord& r : records)
+        params.push_back(&r);
+    vesk::NRunWarpInfo info;
+    info.func = func;
+    try {
+        vesk::NRunWarp(&info, params);
+    } catch (...) {
+        return kWarpThrew;
+    }
+    for (const TRecord& r : records)
+        if (r.ran.load() != 1) return kWarpRecordsLost;
+    if (info.state != 2) return kWarpRecordsLost;
+    records[5].fail = true;
+    bool threw = false;
+    try {
+        vesk::NRunWarp(&info, params);
+    } catch (const std::runtime_error&) {
+        threw = true;
+    }
+    for (const TRecord& r : records)
+        if (r.ran.load() != 2) return kWarpRecordsLost;
+    return threw ? kWarpDone : kWarpThrowLost;
 }
 
 TEST(ThreadPoolLimits, AWorkerThatCannotBeMadeLeavesTheWorkToTheOthers)
@@ -119,6 +151,13 @@ TEST(ThreadPoolLimits, ATaskRefusedForWantOfAnyWorkerIsDroppedUnrun)
         &RunRefusedFirstTask, kRefusedAlone,
         "3: the cap could not be set, 6: Start did not throw, 7: the refused task is still held, "
         "8: the refused task ran once a worker could be made, 9: the next task did not run");
+}
+
+TEST(ThreadPoolLimits, AWarpRunWhoseHelpersAreRefusedRunsEveryRecordOnTheCaller)
+{
+    ExpectChildExits(&RunWarpWithoutWorkers, kWarpDone,
+                     "3: a thread still starts under the cap, 10: the run threw, 11: a record did not run "
+                     "once, 12: a record's exception was lost");
 }
 
 } // namespace

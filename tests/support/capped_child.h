@@ -1,0 +1,42 @@
+// Runs a body in a forked child whose address-space cap is its own: the tests of what happens when no
+// thread or stack can be had.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/address_space.h"
+
+namespace vesk::test {
+
+// Caps the calling process's address space at what it uses now plus room bytes; false when refused.
+inline bool CapAddressSpace(uint64_t room)
+{
+    const rlimit cap{rlim_t(AddressSpace() + room), RLIM_INFINITY};
+    return ::setrlimit(RLIMIT_AS, &cap) == 0;
+}
+
+// Runs body() in a forked child and expects it to exit with want; codes explains the other statuses.
+template <class F> void ExpectChildExits(F body, int want, const char* codes)
+{
+#if KV_ADDRESS_SPACE_CAPPABLE
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(body());
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), want) << codes;
+#else
+    // The sanitizers' shadow memory makes any cap on the address space refuse everything.
+    (void)body;
+    (void)want;
+    (void)codes;
+    SUCCEED();
+#endif
+}
+
+} // namespace vesk::test
