@@ -270,11 +270,13 @@ template <class F> Future<bool> ThenOnPool(Future<bool> f, NExecutorType executo
 
 // Up to a few tiles the work of each stage is shorter than waking a worker and handing its result on (most
 // layers of a page, masks, every small document), so those stages run one after another on the reading
-// thread; larger images spread their tiles over the CPU pool.
+// thread; larger images spread their tiles over the CPU pool. So do they all when the pools can run
+// nothing (no worker, and no thread to be had for one): the pools would refuse the stages, and a sound
+// file would fail to open.
 NExecutorType NLoadExecutor(int64_t w, int64_t h)
 {
     constexpr int64_t kInlinePixels = int64_t(256) * 256;
-    return w * h <= kInlinePixels ? NExecutor_Inline : NExecutor_CPUPool;
+    return w * h <= kInlinePixels || !NPoolsCanRun() ? NExecutor_Inline : NExecutor_CPUPool;
 }
 
 void PXVOpenInfo::AddLoadTime(int64_t milliseconds, const std::wstring& name)

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <new>
+#include <system_error>
 
 namespace vesk {
 
@@ -23,10 +25,32 @@ static void SizePoolsOnce()
     });
 }
 
+namespace {
+
+// A pool that cannot take the task (it has no worker and none can be made, or no memory for the task)
+// destroys it unrun, as a stopped pool does: a future's link then breaks and its waiter sees the failure,
+// where an exception out of the post would leave the chain from whatever continuation posted it.
+void PostOrDrop(CThreadPool& pool, std::function<void()>&& task)
+{
+    try {
+        pool.Start(std::make_unique<Task>(std::move(task)));
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+} // namespace
+
+bool NPoolsCanRun()
+{
+    SizePoolsOnce();
+    return NCPUPool().EnsureWorker() && NSequentialPool().EnsureWorker();
+}
+
 void NCPUPoolExecutor_Post(std::function<void()> task)
 {
     SizePoolsOnce();
-    NCPUPool().Start(std::make_unique<Task>(std::move(task)));
+    PostOrDrop(NCPUPool(), std::move(task));
 }
 
 void NCPUPoolForEach(size_t count, int threads, const std::function<void(size_t)>& work)
@@ -82,7 +106,7 @@ void NCPUPoolForEach(size_t count, int threads, const std::function<void(size_t)
 void NSequentialExecutor_Post(std::function<void()> task)
 {
     SizePoolsOnce();
-    NSequentialPool().Start(std::make_unique<Task>(std::move(task)));
+    PostOrDrop(NSequentialPool(), std::move(task));
 }
 
 void NMainThreadExecutor_Post(CMainThreadExecutor* executor, std::function<void()> task)

@@ -36,11 +36,16 @@ extern CMainThreadExecutor g_mainExecutor;
 
 CMainThreadExecutor* NGetMainThreadExecutor();
 
-// The pools are sized once, on the first post to either: the CPU pool to NMaxThread, the other to 1.
+// The pools are sized once, on the first post to either: the CPU pool to NMaxThread, the other to 1. A
+// task that the pool cannot take (stopped, or with no worker and none to be made) is destroyed unrun; a
+// post never throws for it.
 void NCPUPoolExecutor_Post(std::function<void()> task);
 void NSequentialExecutor_Post(std::function<void()> task);
 CThreadPool& NCPUPool();
 CThreadPool& NSequentialPool();
+// Whether work posted to the CPU and sequential pools will run (see CThreadPool::EnsureWorker): a caller
+// that may choose runs its work on its own thread instead when they cannot.
+bool NPoolsCanRun();
 // True on a worker thread of the CPU pool: a task there that waits for other CPU-pool tasks may wait for
 // ever (every worker waiting), and so does their work itself.
 bool NOnCPUPoolThread();

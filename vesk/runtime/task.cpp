@@ -127,6 +127,21 @@ void CThreadPool::Start(std::unique_ptr<Task> task)
     Wake(wake);
 }
 
+bool CThreadPool::EnsureWorker()
+{
+    std::lock_guard<std::mutex> lock(m_);
+    if (stop_) return false;
+    if (!threads_.empty()) return true;
+    ++starting_;
+    try {
+        threads_.emplace_back([this] { WorkerLoop(); });
+    } catch (...) {
+        --starting_;
+        return false;
+    }
+    return true;
+}
+
 void CThreadPool::SetMaxThreadCount(int n)
 {
     std::unique_lock<std::mutex> lock(m_);

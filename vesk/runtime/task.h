@@ -53,6 +53,10 @@ public:
     // A worker that cannot be made (no thread or stack to be had) leaves the task to the workers the pool
     // has; only a pool without any throws the std::system_error, the task then destroyed unrun.
     void Start(std::unique_ptr<Task> task);
+    // Whether work posted now will run: the pool has a worker, or could make one (it is made now, idle).
+    // False for a stopped pool and for one without a worker when none can be made (no thread or stack to
+    // be had), whose Start would refuse the task.
+    bool EnsureWorker();
     // At least 1. Lowering it lets running tasks finish; no more than the new maximum start afterwards.
     void SetMaxThreadCount(int n);
     int MaxThreadCount() const;

@@ -8,11 +8,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <thread>
 
 #include "app/panels/brush_thumb_worker.h"
 #include "engine/brush/brush_list_item.h"
 #include "tests/app/panels/panel_fixture.h"
+#include "vesk/runtime/task.h"
 
 namespace vesk {
 namespace {
@@ -163,6 +165,28 @@ TEST(BrushThumbWorker, PoolFormCompletesOffTheUiThread)
     EXPECT_NE(where.load(), QThread::currentThread());
     // The render cleared the caller's fill before it drew.
     EXPECT_NE(image.PixelGet(0, 0).Word(), 0xFF123456u);
+}
+
+// In a process of its own: a pool form request that the pool destroys unrun (shut down, as at exit, or
+// without a worker and with no thread to be had) leaves the list at once, so that an edit of the brush
+// lists, which waits for the list to empty, does not wait for ever.
+int PoolFormRefused()
+{
+    NShutdownThreadPools();
+    CBrushInfo brush;
+    CImage32 image;
+    if (!image.Resize(16, 8)) return 2;
+    bool called = false;
+    GetBrushThumbAsync(&brush, &image, 3, [&] { called = true; });
+    if (called) return 3;
+    return BrushThumbAsyncCount() == 0 ? 0 : 4;
+}
+
+TEST(BrushThumbWorker, APoolFormRequestThePoolRefusesLeavesTheList)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // 3: the completion ran, 4: the entry stayed in the list.
+    EXPECT_EXIT(std::_Exit(PoolFormRefused()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(BrushThumbWorker, ManyThreadsRequestAndComplete)

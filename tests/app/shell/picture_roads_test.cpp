@@ -51,6 +51,7 @@
 #include "formats/codec/psd_save.h"
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
+#include "formats/pagedoc/doc_save.h"
 #include "tests/app/shell/bomb_files.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/formats/codec/picture_fixture.h"
@@ -523,11 +524,29 @@ constexpr char kNoThreadFolderVariable[] = "KV_PICTURE_ROADS_NO_THREAD_FOLDER";
 // The child's run: from the first paint on no thread can start (a new one needs a stack of 1 GB, and the
 // address space is capped 512 MB above what the window uses), and the window is painted, a picture opened,
 // and the window grown tall and painted again, as a painter who maximises the window after a huge document
-// has taken the process's memory. It prints whether a thread still starts, then that it lives.
+// has taken the process's memory; then a page-store document is opened through File > Open. It prints the
+// pixel the document was saved with, whether a thread still starts, the messages, what opened and that it
+// lives.
 TEST_F(PictureRoads, DISABLED_RepaintWhereNoThreadCanStart)
 {
     ASSERT_FALSE(qEnvironmentVariable(kNoThreadFolderVariable).isEmpty()) << "started without its folder";
     Write(QStringLiteral("small.png"), GreyPng1(900, 700, Noise));
+    const QString qvz = data.root() + QStringLiteral("/page.qvz");
+    uint32_t want = 0;
+    {
+        CDovidEngineParam param;
+        CDovidEngine doc(param);
+        doc.Initialize(900, 700, kLayer32Bpp);
+        CImageTile32& img = doc.LayerAt(0)->Img32();
+        for (int y = 0; y < 700; y += 3)
+            for (int x = 0; x < 900; x += 8)
+                img.PixelSet(x, y, TBpp32(uint8_t(x), uint8_t(y), 0x40, 0xFF));
+        doc.LayerAt(0)->OnUpdate(false);
+        want = img.PixelGet(448, 351).Word();
+        PXVSaveInfo info;
+        ASSERT_TRUE(SaveAsPXVWithoutAttach(&doc, qvz.toStdWString(), &info));
+    }
+    std::printf("WANT %08x\n", unsigned(want));
     pthread_attr_t attr;
     ASSERT_EQ(pthread_attr_init(&attr), 0);
     ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t(1) << 30), 0);
@@ -552,14 +571,34 @@ TEST_F(PictureRoads, DISABLED_RepaintWhereNoThreadCanStart)
     w.resize(1000, 1900);
     w.repaint();
     QApplication::processEvents();
+    // A page-store document whose pyramids its reader hands to the CPU pool, which has no worker to give.
+    // It meets the room the window had: the toolkit's workers took address space for their own heaps as
+    // they painted.
+    capped.rlim_cur = rlim_t(vesk::test::AddressSpace() + (uint64_t(512) << 20));
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+    modal.clearSeen();
+    w.updateMenus();
+    modal.chooseFile(qvz);
+    w.form()->action_FileOpen->trigger();
+    QApplication::processEvents();
     ASSERT_EQ(setrlimit(RLIMIT_AS, &unlimited), 0);
+    modal.clearAnswers();
+    for (const vesk::test::TModalSeen& seen : modal.seen())
+        if (seen.className == QLatin1String("QMessageBox"))
+            std::printf("MESSAGE %s\n",
+                        QString(seen.text).replace(QLatin1Char('\n'), QLatin1Char('|')).toUtf8().constData());
+    const CDovidEngine* opened = w.AC() && w.AC()->Canvas() ? w.AC()->Canvas()->Engine() : nullptr;
+    if (opened && QString::fromStdWString(opened->FileName()).endsWith(QStringLiteral("page.qvz")))
+        std::printf("QVZ %d layers, pixel %08x\n", opened->LayerCount(),
+                    unsigned(opened->LayerAt(0)->Img32().PixelGet(448, 351).Word()));
     std::printf("ALIVE\n");
     std::fflush(stdout);
 }
 
 // A window that paints while no thread can start is painted, however many parts the toolkit cuts its
 // large fills into: the workers it shares them among stand from the start, and no repaint waits for ever
-// on one that cannot be made.
+// on one that cannot be made. A page-store document whose reader would hand its stages to pools that have
+// no worker and can make none opens all the same.
 TEST_F(PictureRoads, ARepaintWhereNoThreadCanStartFinishes)
 {
     const vesk::test::TChildResult child =
@@ -569,6 +608,12 @@ TEST_F(PictureRoads, ARepaintWhereNoThreadCanStartFinishes)
     EXPECT_EQ(child.exitCode, 0) << output.toStdString() << child.err.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("\nTHREADS REFUSED\n"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("\nALIVE\n"))) << output.toStdString();
+    // The page-store document opened whole, its stages run on the reading thread, and nothing was said.
+    const QRegularExpressionMatch want = QRegularExpression(QStringLiteral("\nWANT (\\w+)\n")).match(output);
+    ASSERT_TRUE(want.hasMatch()) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("\nQVZ 1 layers, pixel %1\n").arg(want.captured(1))))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("\nMESSAGE "))) << output.toStdString();
 }
 
 #endif

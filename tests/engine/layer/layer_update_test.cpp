@@ -3,6 +3,7 @@
 #include "tests/engine/support/paint.h"
 #include "tests/engine/support/painted_layer_document.h"
 #include "tests/engine/support/test_core.h"
+#include "tests/support/capped_child.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <type_traits>
+
+#include <pthread.h>
 
 #include "vesk/core/simd.h"
 #include "vesk/mipmap/mipmap_reduce.h"
@@ -265,12 +270,30 @@ TEST(LayerUpdate, AsyncEndsAsTheWholeForm)
     }
 }
 
-// Runs in a process of its own, whose pools are shut down as at exit: the pool work of OnUpdateAsync is
-// refused, which must fail the returned future (not hang, not report true) and leave the layer as the last
-// finished notification made it, so that a synchronous notification afterwards still brings it up to date.
-int AsyncUpdateRefusedByStoppedPools()
+enum class TRefusal { kStoppedPools, kNoThread };
+
+// Runs in a process of its own, whose pools refuse the pool work of OnUpdateAsync: shut down as at exit,
+// or with no worker yet and none to be made (a new thread's stack finds no room under the address-space
+// cap). The refusal must fail the returned future (not hang, not report true) and leave the layer as the
+// last finished notification made it, so that a synchronous notification afterwards still brings it up to
+// date.
+int AsyncUpdateRefused(TRefusal how)
 {
-    NShutdownThreadPools();
+    if (how == TRefusal::kStoppedPools) {
+        NShutdownThreadPools();
+    } else {
+        pthread_attr_t attr;
+        if (pthread_attr_init(&attr) != 0 || pthread_attr_setstacksize(&attr, size_t(1) << 30) != 0 ||
+            pthread_setattr_default_np(&attr) != 0)
+            return 2;
+        pthread_attr_destroy(&attr);
+        if (!vesk::test::CapAddressSpace(uint64_t(256) << 20)) return 2;
+        try {
+            std::thread([] {}).join();
+            return 3;
+        } catch (const std::system_error&) {
+        }
+    }
     for (const KindCase& c : kCases) {
         CDovidLayer layer;
         Prepare(layer, c);
@@ -312,7 +335,11 @@ int AsyncUpdateRefusedByStoppedPools()
 TEST(LayerUpdate, AsyncFailureReachesTheFutureAndSparesTheLayer)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(AsyncUpdateRefusedByStoppedPools()), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(AsyncUpdateRefused(TRefusal::kStoppedPools)), ::testing::ExitedWithCode(0), "");
+#if KV_ADDRESS_SPACE_CAPPABLE
+    // 2: the cap could not be set, 3: a thread still starts under it.
+    EXPECT_EXIT(std::_Exit(AsyncUpdateRefused(TRefusal::kNoThread)), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST(LayerUpdate, TextPyramidFollowsOnlyTheWholeForm)
