@@ -147,27 +147,15 @@ void GetBrushThumbAsync(BrushThumbWorker* worker, const CBrushInfo* brush, CImag
 void GetBrushThumbAsync(const CBrushInfo* brush, CImage32* image, int seed, std::function<void()> completion)
 {
     AddPending(brush);
-    // The entry leaves with the task also when the pool destroys it unrun (no thread to be had, or at
-    // exit): the brush list waits for the count to fall to zero.
-    struct TPending
-    {
-        explicit TPending(const CBrushInfo* brush) : brush(brush) {}
-        TPending(const TPending&) = delete;
-        TPending& operator=(const TPending&) = delete;
-        const CBrushInfo* brush;
-        bool removed = false;
-        ~TPending()
-        {
-            if (!removed) RemovePending(brush);
-        }
-    };
-    auto pending = std::make_shared<TPending>(brush);
-    NSequentialExecutor_Post([pending, image, seed, completion = std::move(completion)] {
-        Render(pending->brush, image, seed);
-        pending->removed = true;
-        RemovePending(pending->brush);
-        if (completion) completion();
-    });
+    // The entry leaves with the task, whether it runs or the pool destroys it unrun (no thread to be had, or
+    // at exit): the brush list waits for the count to fall to zero. The task holds the only reference.
+    std::shared_ptr<void> entry(nullptr, [brush](void*) { RemovePending(brush); });
+    NSequentialExecutor_Post(
+        [entry = std::move(entry), brush, image, seed, completion = std::move(completion)]() mutable {
+            Render(brush, image, seed);
+            entry.reset();
+            if (completion) completion();
+        });
 }
 
 int BrushThumbAsyncCount()

@@ -60,9 +60,6 @@ bool HasPixelEntry(const char* type)
     return false;
 }
 
-// Whether the canvas the file states is small enough for the partial readers: the document they build
-// holds canvas-sized work images of its own, so a canvas beyond the flat limit is refused before it is
-// built. A description that does not read is left to the open to refuse.
 // A document of its own for the partial readers.
 struct TPrivateDoc
 {
@@ -289,6 +286,8 @@ bool CDovidFileQVP::OpenLayer(CImage32* out, const nstring& path, int index, int
     return true;
 }
 
+// The partial readers' document holds canvas-sized work images of its own, so a canvas beyond the flat
+// limit is refused before it is built. A description that does not read is left to the open to refuse.
 bool CDovidFileQVP::OversizedCanvas(const nstring& path, int* width, int* height)
 {
     CQVIDocumentInfo summary;

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <system_error>
+#include <thread>
+
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +22,29 @@ inline bool CapAddressSpace(uint64_t room)
 {
     const rlimit cap{rlim_t(AddressSpace() + room), RLIM_INFINITY};
     return ::setrlimit(RLIMIT_AS, &cap) == 0;
+}
+
+// Makes every thread started from now on ask for a stack of 1 GB, so that a cap leaving less room than that
+// refuses new threads while ordinary allocations still fit; false when refused.
+inline bool GiveNewThreadsHugeStacks()
+{
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return false;
+    const bool set =
+        pthread_attr_setstacksize(&attr, size_t(1) << 30) == 0 && pthread_setattr_default_np(&attr) == 0;
+    pthread_attr_destroy(&attr);
+    return set;
+}
+
+// Whether a new thread is refused now.
+inline bool NoThreadStarts()
+{
+    try {
+        std::thread([] {}).join();
+        return false;
+    } catch (const std::system_error&) {
+        return true;
+    }
 }
 
 // Runs body() in a forked child and expects it to exit with want; codes explains the other statuses.

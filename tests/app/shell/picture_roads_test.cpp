@@ -20,12 +20,9 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include <dlfcn.h>
-#include <pthread.h>
 #include <sys/resource.h>
 #include <zlib.h>
 
@@ -55,7 +52,7 @@
 #include "tests/app/shell/bomb_files.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/formats/codec/picture_fixture.h"
-#include "tests/support/address_space.h"
+#include "tests/support/capped_child.h"
 #include "tests/support/child_process.h"
 #include "tests/support/process_memory.h"
 #include "vesk/core/path.h"
@@ -547,23 +544,13 @@ TEST_F(PictureRoads, DISABLED_RepaintWhereNoThreadCanStart)
         ASSERT_TRUE(SaveAsPXVWithoutAttach(&doc, qvz.toStdWString(), &info));
     }
     std::printf("WANT %08x\n", unsigned(want));
-    pthread_attr_t attr;
-    ASSERT_EQ(pthread_attr_init(&attr), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, size_t(1) << 30), 0);
-    ASSERT_EQ(pthread_setattr_default_np(&attr), 0);
-    pthread_attr_destroy(&attr);
+    ASSERT_TRUE(vesk::test::GiveNewThreadsHugeStacks());
     rlimit unlimited{};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &unlimited), 0);
     rlimit capped = unlimited;
     capped.rlim_cur = rlim_t(vesk::test::AddressSpace() + (uint64_t(512) << 20));
     ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
-    bool starts = true;
-    try {
-        std::thread([] {}).join();
-    } catch (const std::system_error&) {
-        starts = false;
-    }
-    std::printf("THREADS %s\n", starts ? "START" : "REFUSED");
+    std::printf("THREADS %s\n", vesk::test::NoThreadStarts() ? "REFUSED" : "START");
     std::fflush(stdout);
     QApplication::processEvents();
     OpenDocument();

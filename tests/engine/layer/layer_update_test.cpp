@@ -11,11 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <type_traits>
-
-#include <pthread.h>
 
 #include "vesk/core/simd.h"
 #include "vesk/mipmap/mipmap_reduce.h"
@@ -282,17 +278,9 @@ int AsyncUpdateRefused(TRefusal how)
     if (how == TRefusal::kStoppedPools) {
         NShutdownThreadPools();
     } else {
-        pthread_attr_t attr;
-        if (pthread_attr_init(&attr) != 0 || pthread_attr_setstacksize(&attr, size_t(1) << 30) != 0 ||
-            pthread_setattr_default_np(&attr) != 0)
+        if (!vesk::test::GiveNewThreadsHugeStacks() || !vesk::test::CapAddressSpace(uint64_t(256) << 20))
             return 2;
-        pthread_attr_destroy(&attr);
-        if (!vesk::test::CapAddressSpace(uint64_t(256) << 20)) return 2;
-        try {
-            std::thread([] {}).join();
-            return 3;
-        } catch (const std::system_error&) {
-        }
+        if (!vesk::test::NoThreadStarts()) return 3;
     }
     for (const KindCase& c : kCases) {
         CDovidLayer layer;

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -250,13 +249,7 @@ int CommitWithoutARunner()
 {
     TFixture f;
     f.gate->Open();
-    if (!vesk::test::CapAddressSpace(1u << 20)) return kCapNotSet;
-    try {
-        std::thread probe([] {});
-        probe.join();
-        return kCapNotSet;
-    } catch (const std::system_error&) {
-    }
+    if (!vesk::test::CapAddressSpace(1u << 20) || !vesk::test::NoThreadStarts()) return kCapNotSet;
     for (int k = 0; k < 2; ++k) {
         auto command = f.Begin(64, 64);
         CCommandBuffer* b = nullptr;

@@ -23,6 +23,7 @@ using vesk::CThreadPool;
 using vesk::Task;
 using vesk::test::CapAddressSpace;
 using vesk::test::ExpectChildExits;
+using vesk::test::NoThreadStarts;
 
 enum TChildResult { kDone = 0, kThreadsStillStart = 3, kWorkLost = 4, kThrew = 5 };
 
@@ -43,13 +44,7 @@ int RunCappedPool()
     WaitFor(done, 1);
     if (done.load() != 1) return kWorkLost;
 
-    if (!CapAddressSpace(1u << 20)) return kThreadsStillStart;
-    try {
-        std::thread probe([] {});
-        probe.join();
-        return kThreadsStillStart;
-    } catch (const std::system_error&) {
-    }
+    if (!CapAddressSpace(1u << 20) || !NoThreadStarts()) return kThreadsStillStart;
     try {
         for (int i = 0; i < 64; ++i)
             pool.Start(std::make_unique<Task>([&] { done.fetch_add(1); }));
@@ -96,13 +91,7 @@ enum TWarpResult { kWarpDone = 0, kWarpThrew = 10, kWarpRecordsLost = 11, kWarpT
 // a record's own exception still reaches the caller once all have run.
 int RunWarpWithoutWorkers()
 {
-    if (!CapAddressSpace(1u << 20)) return kThreadsStillStart;
-    try {
-        std::thread probe([] {});
-        probe.join();
-        return kThreadsStillStart;
-    } catch (const std::system_error&) {
-    }
+    if (!CapAddressSpace(1u << 20) || !NoThreadStarts()) return kThreadsStillStart;
     struct TRecord
     {
         std::atomic<int> ran{0};
