@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <system_error>
 
 namespace kv_metal {
 
@@ -224,13 +222,8 @@ void CCommandQueue::Enqueue(CCommandBuffer* buffer)
         // Runners that ran out of work have returned or are returning: joined below, outside the lock.
         finished.swap(runners_);
         runners_.emplace_back();
-        try {
-            vesk::CreatePlatformThread(&runners_.back(), &CCommandQueue::RunnerMain, this);
-        } catch (const std::system_error&) {
-            refused = true;
-        } catch (const std::bad_alloc&) {
-            refused = true;
-        }
+        refused = vesk::NStartRefused(
+            [&] { vesk::CreatePlatformThread(&runners_.back(), &CCommandQueue::RunnerMain, this); });
         if (refused) runners_.pop_back();
     }
     if (!finished.empty()) vesk::WaitPlatformThreads(finished.data(), int(finished.size()));

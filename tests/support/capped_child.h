@@ -17,10 +17,13 @@
 
 namespace vesk::test {
 
-// Caps the calling process's address space at what it uses now plus room bytes; false when refused.
+// Caps the calling process's address space at what it uses now plus room bytes, under the hard limit it
+// has; false when refused.
 inline bool CapAddressSpace(uint64_t room)
 {
-    const rlimit cap{rlim_t(AddressSpace() + room), RLIM_INFINITY};
+    rlimit cap{};
+    if (::getrlimit(RLIMIT_AS, &cap) != 0) return false;
+    cap.rlim_cur = rlim_t(AddressSpace() + room);
     return ::setrlimit(RLIMIT_AS, &cap) == 0;
 }
 

@@ -4,8 +4,6 @@
 #include <atomic>
 #include <exception>
 #include <memory>
-#include <new>
-#include <system_error>
 
 namespace vesk {
 
@@ -32,11 +30,7 @@ namespace {
 // where an exception out of the post would leave the chain from whatever continuation posted it.
 void PostOrDrop(CThreadPool& pool, std::function<void()>&& task)
 {
-    try {
-        pool.Start(std::make_unique<Task>(std::move(task)));
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
+    (void)NStartRefused([&] { pool.Start(std::make_unique<Task>(std::move(task))); });
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
-#include <system_error>
 #include <utility>
 
 #include <sched.h>
@@ -60,6 +59,20 @@ void CThreadPool::Shutdown()
     }
 }
 
+std::exception_ptr CThreadPool::AddWorkerLocked()
+{
+    // A thread that could not be made never runs WorkerLoop to take its count back; without this the pool
+    // would count it as starting for ever and leave queued work undispatched.
+    ++starting_;
+    try {
+        threads_.emplace_back([this] { WorkerLoop(); });
+    } catch (...) {
+        --starting_;
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
 int CThreadPool::DispatchLocked()
 {
     // Make sure every queued task is covered by a thread that will look at the queue, within the maximum.
@@ -72,17 +85,11 @@ int CThreadPool::DispatchLocked()
             ++wakeups_;
             ++wake;
         } else if (threads_.size() < static_cast<size_t>(max_)) {
-            // A thread that could not be made never runs WorkerLoop to take its count back; without this
-            // the pool would count it as starting for ever and leave queued work undispatched.
-            ++starting_;
-            try {
-                threads_.emplace_back([this] { WorkerLoop(); });
-            } catch (...) {
-                --starting_;
+            if (std::exception_ptr refused = AddWorkerLocked()) {
                 // Out of threads or of address space for a stack: the workers there are take the queue
                 // after their present task, so the work is only slower. With none at all nothing would
                 // ever run it, and the caller must hear of it.
-                if (threads_.empty()) throw;
+                if (threads_.empty()) std::rethrow_exception(refused);
                 break;
             }
         } else {
@@ -131,15 +138,7 @@ bool CThreadPool::EnsureWorker()
 {
     std::lock_guard<std::mutex> lock(m_);
     if (stop_) return false;
-    if (!threads_.empty()) return true;
-    ++starting_;
-    try {
-        threads_.emplace_back([this] { WorkerLoop(); });
-    } catch (...) {
-        --starting_;
-        return false;
-    }
-    return true;
+    return !threads_.empty() || !AddWorkerLocked();
 }
 
 void CThreadPool::SetMaxThreadCount(int n)
@@ -548,12 +547,9 @@ constexpr size_t kFewRecords = 4;
 // only slower.
 bool PostHelper(const std::shared_ptr<CRun>& run, int32_t k)
 {
-    try {
-        NGlobalThreadPool().Start(std::make_unique<Task>([run, k] { RunHelper(run, k); }));
+    if (!NStartRefused(
+            [&] { NGlobalThreadPool().Start(std::make_unique<Task>([run, k] { RunHelper(run, k); })); }))
         return true;
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
     run->posted.store(run->workers);
     return false;
 }
@@ -770,12 +766,9 @@ void NRunWarp(NRunWarpInfo* info, std::vector<void*>& params)
     for (size_t i = 0; i < n; ++i)
         workers[i] = CWarpWorker{info, params[i], static_cast<int32_t>(i), t};
     size_t posted = 0;
-    try {
-        for (; posted < n; ++posted)
-            CreatePlatformThread(&threads[posted], &RunWarpWorker, &workers[posted]);
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
+    while (posted < n &&
+           !NStartRefused([&] { CreatePlatformThread(&threads[posted], &RunWarpWorker, &workers[posted]); }))
+        ++posted;
     std::exception_ptr first;
     for (size_t i = posted; i < n; ++i) {
         try {

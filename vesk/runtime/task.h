@@ -11,9 +11,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -81,6 +84,8 @@ private:
     void WorkerLoop();
     void SpinForWork() const;
     int DispatchLocked(); // the number of idle threads to wake
+    // Makes one more worker; what refused it (no thread or stack to be had), null when it was made.
+    std::exception_ptr AddWorkerLocked();
     void Wake(int n);
 
     mutable std::mutex m_;
@@ -132,6 +137,20 @@ void CreatePlatformThread(CPlatformThread* out, void (*fn)(void*), void* param);
 // Waits for threads[0 .. count-1] in that order. A task that has not started yet runs on the calling
 // thread. An exception raised by a task is rethrown (the first one) once all of them have finished.
 void WaitPlatformThreads(CPlatformThread* threads, int count);
+
+// Runs start, which hands work to a thread or a pool; true when no thread, stack or memory could be had for
+// it (std::system_error, std::bad_alloc), which a caller answers by doing the work itself. Any other
+// exception passes on.
+template <class F> bool NStartRefused(F&& start)
+{
+    try {
+        start();
+        return false;
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return true;
+}
 
 // Run request of NRunTask; filled by the caller, valid for one run.
 struct NRunInfo

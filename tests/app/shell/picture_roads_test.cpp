@@ -459,9 +459,7 @@ TEST_F(PictureRoads, DISABLED_BombsUnderAnAddressSpaceLimit)
         const QString path = data.root() + QStringLiteral("/") + QLatin1String(row.file);
         modal.clearSeen();
         // Each bomb meets the same room, whatever the rows before it left mapped.
-        rlimit capped = unlimited;
-        capped.rlim_cur = rlim_t(vesk::test::AddressSpace() + (kRoomMB << 20));
-        ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+        ASSERT_TRUE(vesk::test::CapAddressSpace(kRoomMB << 20));
         if (row.road < 0) {
             w.updateMenus();
             modal.chooseFile(path);
@@ -547,9 +545,8 @@ TEST_F(PictureRoads, DISABLED_RepaintWhereNoThreadCanStart)
     ASSERT_TRUE(vesk::test::GiveNewThreadsHugeStacks());
     rlimit unlimited{};
     ASSERT_EQ(getrlimit(RLIMIT_AS, &unlimited), 0);
-    rlimit capped = unlimited;
-    capped.rlim_cur = rlim_t(vesk::test::AddressSpace() + (uint64_t(512) << 20));
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+    constexpr uint64_t kRoom = uint64_t(512) << 20;
+    ASSERT_TRUE(vesk::test::CapAddressSpace(kRoom));
     std::printf("THREADS %s\n", vesk::test::NoThreadStarts() ? "REFUSED" : "START");
     std::fflush(stdout);
     QApplication::processEvents();
@@ -561,8 +558,7 @@ TEST_F(PictureRoads, DISABLED_RepaintWhereNoThreadCanStart)
     // A page-store document whose pyramids its reader hands to the CPU pool, which has no worker to give.
     // It meets the room the window had: the toolkit's workers took address space for their own heaps as
     // they painted.
-    capped.rlim_cur = rlim_t(vesk::test::AddressSpace() + (uint64_t(512) << 20));
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+    ASSERT_TRUE(vesk::test::CapAddressSpace(kRoom));
     modal.clearSeen();
     w.updateMenus();
     modal.chooseFile(qvz);
