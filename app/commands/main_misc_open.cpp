@@ -97,35 +97,49 @@ uint64_t DecodedBytesPerPixel(QImage::Format format)
 }
 
 // Through the toolkit's reader (interlaced PNG, the bitmap forms our own reader does not take and the
-// formats the toolkit's plug-ins add), its allocation cap raised, for this read only, to what the largest
-// canvas needs. A picture with a side beyond the largest canvas is refused before it is decoded, and so is
-// one whose decoded image would not fit in the memory that is free; the decoded image then goes into the
-// tiles a band at a time, never converted whole.
+// formats the toolkit's plug-ins add). A picture with a side beyond the largest canvas is refused before it
+// is decoded, and so is one whose decoded image would not fit in the memory that is free. The decoder then
+// writes into an image of the size and form its header gives, made here within the budget, so the toolkit's
+// allocation cap, one value for the whole process, is never raised: a decoder that makes an image of its
+// own instead (an icon whose entry is larger than its directory says) is held to that cap, and what it made
+// is counted before it is used. The decoded image goes into the tiles a band at a time, never converted
+// whole.
 TFlatRead ReadFlatQt(const QString& path, COpenBudget& budget, CImageBands& bands, TFlatPicture& out)
 {
     const auto fits = [](const QSize& s) {
         return s.width() <= CDovid::kMaxResolution && s.height() <= CDovid::kMaxResolution;
     };
     QImage picture;
-    bool refused = false;
     uint64_t decoded = 0;
     {
-        const CRaisedImageAllocationLimit raised;
         QImageReader reader(path, QByteArray());
         const QSize size = reader.size();
         if (size.isValid()) {
             out.width = size.width();
             out.height = size.height();
-            decoded =
-                uint64_t(size.width()) * uint64_t(size.height()) * DecodedBytesPerPixel(reader.imageFormat());
-            refused = fits(size) && !budget.Take(decoded);
+            if (!fits(size)) return TFlatRead::kFailed;
+            const QImage::Format format = reader.imageFormat();
+            decoded = uint64_t(size.width()) * uint64_t(size.height()) * DecodedBytesPerPixel(format);
+            if (!budget.Take(decoded)) return TFlatRead::kMemory;
+            if (format != QImage::Format_Invalid && !size.isEmpty()) {
+                picture = QImage(size, format);
+                if (picture.isNull()) {
+                    budget.Exhausted();
+                    return TFlatRead::kMemory;
+                }
+            }
         }
-        if (!refused && (!size.isValid() || fits(size))) picture = reader.read();
+        // A failed read may leave the image made for it as it was.
+        if (!reader.read(&picture)) return TFlatRead::kFailed;
     }
-    if (refused) return TFlatRead::kMemory;
     if (picture.isNull() || !fits(picture.size())) return TFlatRead::kFailed;
     out.width = picture.width();
     out.height = picture.height();
+    const uint64_t made = uint64_t(std::max<qsizetype>(picture.sizeInBytes(), 0));
+    if (made > decoded) {
+        if (!budget.Take(made - decoded)) return TFlatRead::kMemory;
+        decoded = made;
+    }
     out.dotsPerMeter = picture.dotsPerMeterX();
     if (!bands.Begin(picture.width(), picture.height())) return StopOf(bands);
     for (int b = 0; b < bands.Bands(); ++b) {

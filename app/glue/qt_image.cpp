@@ -322,46 +322,26 @@ bool GetQtResource(const QString& name, CImage32& target)
     return GetQtImage(image, target);
 }
 
-int NQImageReaderAllocationLimitMB()
-{
-    constexpr int64_t side = CDovid::kMaxResolution;
-    constexpr int64_t bytes = side * side * 8;
-    return int((bytes + (int64_t(1) << 20) - 1) >> 20);
-}
-
-namespace {
-
-std::mutex& AllocationLimitTurn()
-{
-    static std::mutex turn;
-    return turn;
-}
-
-} // namespace
-
-CRaisedImageAllocationLimit::CRaisedImageAllocationLimit()
-    : turn(AllocationLimitTurn()), previous(QImageReader::allocationLimit())
-{
-    QImageReader::setAllocationLimit(NQImageReaderAllocationLimitMB());
-}
-
-CRaisedImageAllocationLimit::~CRaisedImageAllocationLimit()
-{
-    QImageReader::setAllocationLimit(previous);
-}
-
 bool ReadQImage(QImage& out, const QString& path)
 {
+    out = QImage();
     // The toolkit keeps what it found of a bitmap cut short and leaves its missing rows as stray memory.
-    if (BitmapPixelsCutShort(path.toStdWString())) {
-        out = QImage();
-        return false;
-    }
-    // The cap is raised for this read only: every other reader of the process keeps the toolkit's own.
-    const CRaisedImageAllocationLimit raised;
+    if (BitmapPixelsCutShort(path.toStdWString())) return false;
     QImageReader reader(path);
-    out = reader.read();
-    return !out.isNull();
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > CDovid::kMaxResolution || size.height() > CDovid::kMaxResolution))
+        return false;
+    // The decoder writes into an image of the size its header gives, made here: the toolkit's allocation
+    // cap, one value for every reader of the process, stays as it is.
+    QImage picture;
+    const QImage::Format format = reader.imageFormat();
+    if (size.isValid() && !size.isEmpty() && format != QImage::Format_Invalid) {
+        picture = QImage(size, format);
+        if (picture.isNull()) return false;
+    }
+    if (!reader.read(&picture) || picture.isNull()) return false;
+    out = picture;
+    return true;
 }
 
 bool SaveJpegCallback(CImage32* image, void** data, int* size)

@@ -13,7 +13,6 @@
 #include <QImage>
 #include <QString>
 
-#include <mutex>
 #include <vector>
 
 #include "vesk/image/tile_image.h"
@@ -59,34 +58,16 @@ bool GetQtImage(const QImage& image, CImage1& target);
 
 // A resource path or a file, loaded as a pixmap, into a colour image with straight alpha.
 bool GetQtResource(const QString& name, CImage32& target);
-// Reads any image format the toolkit knows (found from the content). For this read the reader's allocation
-// cap is a size that covers the largest canvas at 64 bits a pixel, never lifted altogether, and the cap the
-// process had is put back after it. A bitmap whose rows end early is refused (BitmapPixelsCutShort).
+// Reads any image format the toolkit knows (found from the content). A picture whose header gives a side
+// beyond the largest canvas is refused before it is decoded; the rest decode into an image of the size the
+// header gives, made here, so the toolkit's allocation cap, one value for the whole process, is never
+// changed (a decoder that makes an image of its own is held to it). A bitmap whose rows end early is
+// refused (BitmapPixelsCutShort).
 bool ReadQImage(QImage& out, const QString& path);
 
 // The PSD writer's thumbnail encoder: the image as JPEG bytes in a block from the C allocator (malloc),
 // which the writer frees. False (no bytes) when the image cannot be encoded.
 bool SaveJpegCallback(CImage32* image, void** data, int* size);
-// The reader's allocation cap (megabytes) that ReadQImage keeps.
-int NQImageReaderAllocationLimitMB();
-
-// The toolkit reader's allocation cap raised to NQImageReaderAllocationLimitMB for the life of the object,
-// and the cap it found put back after. The cap is one value for the whole process and pictures are read on
-// drawing threads too (brush tips, textures): reads that raise it take turns, so none puts back a cap another
-// had raised, which would leave it raised for every later read.
-class CRaisedImageAllocationLimit
-{
-public:
-    CRaisedImageAllocationLimit();
-    ~CRaisedImageAllocationLimit();
-    CRaisedImageAllocationLimit(const CRaisedImageAllocationLimit&) = delete;
-    CRaisedImageAllocationLimit& operator=(const CRaisedImageAllocationLimit&) = delete;
-
-private:
-    std::unique_lock<std::mutex> turn;
-    int previous = 0;
-};
-
 // A new INI settings object on the file, without parent; the caller deletes it.
 QSettings* NewSettings(const QString& path);
 // Whether the toolkit reads and writes files of this suffix (given without the dot, any case).

@@ -21,11 +21,16 @@ bool DecodePng32(const std::vector<uint8_t>& bytes, vesk::CImageTile<vesk::CImag
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty()) return false;
     if (uint64_t(size.width()) * uint64_t(size.height()) * 4 > kMaxDecodedPngBytes) return false;
-    // Qt's own limit counts the decoder's buffer, which holds 8 bytes a pixel for 16-bit images.
-    reader.setAllocationLimit(int(2 * kMaxDecodedPngBytes >> 20));
-
+    // The decoder writes into an image of the declared size made here (8 bytes a pixel for 16-bit
+    // samples, within twice the bound): the toolkit's allocation cap is one value for every reader of the
+    // process and is left as it is.
     QImage decoded;
-    if (!reader.read(&decoded) || decoded.isNull()) return false;
+    const QImage::Format format = reader.imageFormat();
+    if (format != QImage::Format_Invalid) {
+        decoded = QImage(size, format);
+        if (decoded.isNull()) return false;
+    }
+    if (!reader.read(&decoded) || decoded.isNull() || decoded.size() != size) return false;
     const QImage argb = decoded.convertToFormat(QImage::Format_ARGB32);
     if (argb.isNull()) return false;
     decoded = QImage();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -15,8 +16,10 @@
 #include "app/glue/qt_image.h"
 #include "platform/keystate/keystate.h"
 #include "tests/app/glue/canvas_fixture.h"
+#include "tests/app/shell/bomb_files.h"
 
 using namespace vesk;
+using vesk::test::IconHolding;
 
 namespace {
 
@@ -284,30 +287,44 @@ TEST(QtImageGet, BitsFromMonoNinePixelsWide)
     EXPECT_FALSE(GetQtImage(Filled(2, 2, QImage::Format_Indexed8), bits));
 }
 
-// The cap that covers the largest canvas holds for ReadQImage's own read: every other reader of the process
-// (brush tips, textures) finds the cap it had, so one picture read cannot lift it for all.
-TEST(QtImageFiles, ReadImageRaisesTheCapForItsOwnReadOnly)
+// ReadQImage reads a picture larger than the toolkit's allocation cap without changing the cap, which is
+// one value for every reader of the process; a decoder that makes an image of its own (an icon's entry
+// larger than its directory says) is held to the cap.
+TEST(QtImageFiles, ReadImageLeavesTheToolkitsCapAsItIs)
 {
     vesk::test::GlueApp();
     QTemporaryDir dir;
     const QString path = dir.filePath("a.png");
-    QImage src = Filled(5, 3, QImage::Format_ARGB32);
-    src.setPixel(4, 2, 0xFF102030);
+    QImage src = Filled(1200, 1000, QImage::Format_ARGB32);
+    src.setPixel(1199, 999, 0xFF102030);
     ASSERT_TRUE(src.save(path, "PNG"));
     // A misnamed suffix still reads: the format comes from the content.
     const QString renamed = dir.filePath("a.jpg");
     ASSERT_TRUE(QFile::copy(path, renamed));
-
-    EXPECT_GE(int64_t(NQImageReaderAllocationLimitMB()) << 20, int64_t(32760) * 32760 * 8);
-    QImage out;
-    for (const int before : {256, 0}) {
-        QImageReader::setAllocationLimit(before);
-        ASSERT_TRUE(ReadQImage(out, renamed));
-        EXPECT_EQ(out.size(), QSize(5, 3));
-        EXPECT_EQ(out.pixel(4, 2), 0xFF102030u);
-        EXPECT_EQ(QImageReader::allocationLimit(), before);
+    // An icon whose directory says 256 x 256 and whose entry is a PNG of 3000 x 3000.
+    QByteArray entry;
+    {
+        QBuffer buffer(&entry);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(Filled(3000, 3000, QImage::Format_Grayscale8).save(&buffer, "PNG"));
     }
-    QImageReader::setAllocationLimit(256);
+    WriteFile(dir.filePath("icon.png"), IconHolding(entry));
+
+    const int before = QImageReader::allocationLimit();
+    // 4 MB: below the first picture's 4.8 MB and the icon entry's 36 MB as colour.
+    QImageReader::setAllocationLimit(4);
+    QImage out;
+    const bool read = ReadQImage(out, renamed);
+    const bool icon = ReadQImage(out, dir.filePath("icon.png"));
+    const int during = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(before);
+    EXPECT_EQ(during, 4);
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(icon) << out.width() << " x " << out.height();
+    ASSERT_TRUE(ReadQImage(out, renamed));
+    EXPECT_EQ(out.size(), QSize(1200, 1000));
+    EXPECT_EQ(out.pixel(1199, 999), 0xFF102030u);
+    EXPECT_EQ(QImageReader::allocationLimit(), before);
 
     EXPECT_FALSE(ReadQImage(out, dir.filePath("missing.png")));
     WriteFile(dir.filePath("junk.png"), QByteArray("\x89PNG\r\n\x1a\n-broken", 16));
@@ -315,7 +332,7 @@ TEST(QtImageFiles, ReadImageRaisesTheCapForItsOwnReadOnly)
 
     CImage32 res;
     EXPECT_TRUE(GetQtResource(path, res));
-    EXPECT_EQ(res.PixelGet(4, 2).Word(), 0xFF102030u);
+    EXPECT_EQ(res.PixelGet(1199, 999).Word(), 0xFF102030u);
     EXPECT_FALSE(GetQtResource(dir.filePath("missing.png"), res));
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include <zlib.h>
@@ -70,6 +71,106 @@ inline QByteArray GreyPng1(int width, int height, const std::function<bool(int, 
     PutChunk(png, "IDAT", idat);
     PutChunk(png, "IEND", QByteArray());
     return png;
+}
+
+// An icon file of one directory entry that says 256 x 256 (written 0, as the format writes that size) and
+// holds the given bytes: a PNG, as icons keep their large pictures, of whatever size it is.
+inline QByteArray IconHolding(const QByteArray& entry)
+{
+    QByteArray ico("\0\0\1\0\1\0", 6);
+    ico.append(QByteArray("\0\0\0\0\1\0\x20\0", 8));
+    Put32(ico, uint32_t(entry.size()));
+    Put32(ico, 6 + 16);
+    return ico + entry;
+}
+
+// A grey PNG of 8 bits a sample, every sample 0, its rows deflated one at a time: a 24000² one is half a
+// megabyte.
+inline QByteArray GreyPng8Zeros(int width, int height)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray ihdr;
+    for (uint32_t v : {uint32_t(width), uint32_t(height)})
+        for (int i = 3; i >= 0; --i)
+            ihdr.append(char(v >> (8 * i)));
+    ihdr.append(QByteArray("\x08\x00\x00\x00\x00", 5));
+    PutChunk(png, "IHDR", ihdr);
+    z_stream z{};
+    deflateInit(&z, 9);
+    const std::vector<uint8_t> row(size_t(width) + 1, 0);
+    std::vector<uint8_t> out(1 << 16);
+    QByteArray idat;
+    for (int y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        z.next_in = last ? nullptr : const_cast<uint8_t*>(row.data());
+        z.avail_in = last ? 0 : uInt(row.size());
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            idat.append(reinterpret_cast<const char*>(out.data()), qsizetype(out.size() - z.avail_out));
+        } while (z.avail_out == 0 || (last && z.avail_in != 0));
+    }
+    deflateEnd(&z);
+    PutChunk(png, "IDAT", idat);
+    PutChunk(png, "IEND", QByteArray());
+    return png;
+}
+
+// A baseline TIFF of one 8-bit grey strip, every sample 0, deflated: a legal 30000² one is 875 KB.
+inline QByteArray GreyTiffZeros(int width, int height)
+{
+    z_stream z{};
+    deflateInit(&z, 9);
+    const std::vector<uint8_t> row(size_t(width), 0);
+    std::vector<uint8_t> out(1 << 16);
+    QByteArray strip;
+    for (int y = 0; y <= height; ++y) {
+        const bool last = y == height;
+        z.next_in = last ? nullptr : const_cast<uint8_t*>(row.data());
+        z.avail_in = last ? 0 : uInt(row.size());
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            strip.append(reinterpret_cast<const char*>(out.data()), qsizetype(out.size() - z.avail_out));
+        } while (z.avail_out == 0 || (last && z.avail_in != 0));
+    }
+    deflateEnd(&z);
+    if (strip.size() & 1) strip.append('\0');
+    QByteArray tiff("II*\0", 4);
+    Put32(tiff, uint32_t(8 + strip.size()));
+    tiff.append(strip);
+    const struct
+    {
+        uint16_t tag, type;
+        uint32_t value;
+    } entries[] = {
+        {256, 4, uint32_t(width)},
+        {257, 4, uint32_t(height)},
+        {258, 3, 8},
+        {259, 3, 8},
+        {262, 3, 1},
+        {273, 4, 8},
+        {277, 3, 1},
+        {278, 4, uint32_t(height)},
+        {279, 4, uint32_t(strip.size())},
+    };
+    const auto put16 = [&tiff](uint16_t v) { tiff.append(char(v)).append(char(v >> 8)); };
+    put16(uint16_t(std::size(entries)));
+    for (const auto& e : entries) {
+        put16(e.tag);
+        put16(e.type);
+        Put32(tiff, 1);
+        if (e.type == 3) {
+            put16(uint16_t(e.value));
+            put16(0);
+        } else {
+            Put32(tiff, e.value);
+        }
+    }
+    Put32(tiff, 0);
+    return tiff;
 }
 
 // Noise, so that compressed data is spread over the rows and a cut loses the rows after it.

@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QRadioButton>
@@ -114,7 +115,7 @@ private:
     uint64_t start = 0;
 };
 
-enum class TRoad { kReference, kLayerDrop, kPatternDrop, kBrush };
+enum class TRoad { kReference, kLayerDrop, kPatternDrop, kBrush, kFileOpen, kOpenAsLayer };
 
 const char* RoadName(TRoad road)
 {
@@ -127,6 +128,10 @@ const char* RoadName(TRoad road)
         return "Layer dock drop as a pattern";
     case TRoad::kBrush:
         return "Add Brush (Material Brush)";
+    case TRoad::kFileOpen:
+        return "File > Open";
+    case TRoad::kOpenAsLayer:
+        return "File > Open As a New Layer";
     }
     return "";
 }
@@ -272,6 +277,29 @@ protected:
             if (list->Items(list->Slot()).size() > before) arrived = QStringLiteral("a brush");
             break;
         }
+        case TRoad::kFileOpen: {
+            const size_t before = w.Children().size();
+            modal.chooseFile(path);
+            w.updateMenus();
+            w.form()->action_FileOpen->trigger();
+            if (w.Children().size() > before) {
+                const CDovidEngine* e = w.AC()->Canvas()->Engine();
+                arrived = QStringLiteral("%1 x %2").arg(e->Width()).arg(e->Height());
+            }
+            break;
+        }
+        case TRoad::kOpenAsLayer: {
+            CDovidEngine* e = w.AC()->Canvas()->Engine();
+            const int before = e->LayerCount();
+            modal.chooseFile(path);
+            w.updateMenus();
+            w.form()->action_FileOpenAsLayer->trigger();
+            if (e->LayerCount() > before)
+                arrived = QStringLiteral("%1 x %2")
+                              .arg(e->ActiveLayer()->Img32().width)
+                              .arg(e->ActiveLayer()->Img32().height);
+            break;
+        }
         }
         return arrived;
     }
@@ -340,6 +368,69 @@ TEST_F(PictureRoads, BombsAndDamagedFilesAreBoundedAndSaidOnEveryRoad)
             const QString first = told.value(0);
             EXPECT_TRUE(first.contains(path)) << first.toStdString();
             EXPECT_TRUE(first.contains(QLatin1String(row.told))) << first.toStdString();
+        } else {
+            EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
+        }
+    }
+}
+
+// A picture the toolkit decodes is held to the size its header gives: an icon whose directory says 256 x 256
+// and whose entry is a PNG of 12000 x 12000 (a few kilobytes) is refused on every road, named, at the cost
+// of its file, whatever its name; the decoder that would make the larger image is held to the toolkit's
+// own cap, which no read of the program raises. A smaller entry than the cap allows arrives at its real
+// size, counted.
+TEST_F(PictureRoads, APictureThatDecodesLargerThanItsHeaderIsHeldToIt)
+{
+    WriteFiles();
+    const QByteArray icon = vesk::test::IconHolding(GreyPng1(12000, 12000, nullptr));
+    Write(QStringLiteral("icon12k.png"), icon);
+    Write(QStringLiteral("icon12k.ico"), icon);
+    Write(QStringLiteral("icon640.png"), vesk::test::IconHolding(GreyPng1(640, 480, Noise)));
+    OpenDocument();
+    const int cap = QImageReader::allocationLimit();
+    const struct
+    {
+        TRoad road;
+        const char* file;
+        const char* told;    // words the one message holds; null: no message
+        const char* arrives; // what the road keeps; null: nothing
+    } rows[] = {
+        {TRoad::kFileOpen, "icon12k.png", "Failed to open", nullptr},
+        {TRoad::kOpenAsLayer, "icon12k.png", "could not be read as a picture", nullptr},
+        {TRoad::kReference, "icon12k.png", "could not be read as a picture", nullptr},
+        {TRoad::kLayerDrop, "icon12k.png", "could not be read as a picture", nullptr},
+        {TRoad::kPatternDrop, "icon12k.png", "could not be read as a picture", nullptr},
+        {TRoad::kPatternDrop, "icon12k.ico", "could not be read as a picture", nullptr},
+        {TRoad::kFileOpen, "icon640.png", nullptr, "640 x 480"},
+        {TRoad::kOpenAsLayer, "icon640.png", nullptr, "640 x 480"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(RoadName(row.road)) + ": " + row.file);
+        const QString path = data.root() + QStringLiteral("/") + QLatin1String(row.file);
+        QApplication::processEvents();
+        modal.clearSeen();
+        QString arrived;
+        uint64_t growth = 0;
+        {
+            CPeakMemory peak;
+            arrived = Take(row.road, path);
+            growth = peak.GrowthMB();
+        }
+        std::fprintf(stderr, "%s, %s: peak +%llu MB\n", RoadName(row.road), row.file,
+                     (unsigned long long)growth);
+        modal.clearAnswers();
+        QStringList told;
+        for (const vesk::test::TModalSeen& seen : modal.seen())
+            if (seen.className == QLatin1String("QMessageBox")) told << seen.text;
+        EXPECT_EQ(arrived, QLatin1String(row.arrives ? row.arrives : ""));
+        // The 12000² entry is 144 million pixels: a read that decoded it would take hundreds of megabytes.
+        EXPECT_LE(growth, 64 * uint64_t(kShadowFactor)) << growth << " MB";
+        EXPECT_EQ(QImageReader::allocationLimit(), cap);
+        if (row.told) {
+            EXPECT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(told.value(0).contains(QDir::toNativeSeparators(path)))
+                << told.value(0).toStdString();
+            EXPECT_TRUE(told.value(0).contains(QLatin1String(row.told))) << told.value(0).toStdString();
         } else {
             EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
         }

@@ -9,6 +9,7 @@
 
 #include <QtCore/QBuffer>
 #include <QtGui/QImage>
+#include <QtGui/QImageReader>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,18 @@ TEST(DecodePng32, SizesAndRefusals)
     TTile32 large;
     EXPECT_TRUE(kfl_pal::DecodePng32(BlackBitImage(8192, 64), large));
     EXPECT_EQ(large.width, 8192);
+
+    // The toolkit's allocation cap, one value for every reader of the process, is left as it was, also by a
+    // picture whose decoding needs more than it.
+    const int cap = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);
+    TTile32 beyond;
+    const bool read = kfl_pal::DecodePng32(BlackBitImage(3000, 2000), beyond);
+    const int after = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(cap);
+    EXPECT_TRUE(read);
+    EXPECT_EQ(beyond.width, 3000);
+    EXPECT_EQ(after, 1);
 }
 
 TEST(DecodePng32, PackageWithImageConstant)
