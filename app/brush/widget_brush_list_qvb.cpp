@@ -24,9 +24,9 @@
 #include "app/strings/main_texts.h"
 #include "app/widgets/main_services.h"
 #include "app/widgets/panel_registry.h"
-#include "app/widgets/picture_reader.h"
 #include "app/widgets/platform_workarounds.h"
 #include "engine/base/data_folder.h"
+#include "engine/base/image_open.h"
 #include "engine/base/perf_counter.h"
 #include "engine/brush/brush_resource.h"
 #include "engine/brush/brush_resource_pictures.h"
@@ -42,6 +42,7 @@
 #include "vesk/core/path.h"
 #include "vesk/core/wait_cursor.h"
 #include "vesk/core/xml_zlib.h"
+#include "vesk/image/image32.h"
 #include "vesk/image/tile_image.h"
 
 namespace {
@@ -182,33 +183,19 @@ bool WidgetBrushList::AcceptGalleryFile(const QString& path, QString& name, QStr
             (info.width > vesk::kMaxBrushPictureSide || info.height > vesk::kMaxBrushPictureSide))
             return false;
     } else {
-        // A tip picture is read once here as File > Open reads one, so that a picture it cannot read (or
-        // that needs more memory than is free) is said and never becomes a brush that draws nothing.
-        QString lost;
-        bool said = false;
-        int width = 0, height = 0;
-        QWidget* parent = QApplication::activeWindow();
-        const auto size = [&](const vesk::CImageTile32& tiles) {
-            width = tiles.width;
-            height = tiles.height;
-            return true;
-        };
-        if (!NReadPicture(parent, path, size, &lost, &said)) {
-            if (!said)
-                QMessageBox::warning(parent, QString(),
-                                     Trans_StrMain(850).arg(QDir::toNativeSeparators(path)));
-            return false;
-        }
-        if (!lost.isEmpty()) {
-            QMessageBox::warning(parent, QString(),
-                                 Trans_StrMain(853).arg(QDir::toNativeSeparators(path), lost));
-            return false;
-        }
-        // The tip loader reads a picture whole for every brush that uses it: the same bound as a document.
-        if (width > vesk::kMaxBrushPictureSide || height > vesk::kMaxBrushPictureSide) {
-            QMessageBox::warning(
-                parent, QString(),
-                Trans_StrMain(856).arg(QDir::toNativeSeparators(path)).arg(width).arg(height));
+        // The picture is read once here as the tip loader will read it, by the program's bounded reader
+        // with the tip pictures' bound (checked on the header before anything is decoded): one it cannot
+        // read, that is too large or damaged, or that needs more memory than is free, is said naming the
+        // painter's file, before anything is copied or added, and never becomes a brush that draws
+        // nothing.
+        vesk::CImage32 tip;
+        vesk::nstring reason;
+        const std::wstring wide = path.toStdWString();
+        if (!vesk::NOpenImageBounded(&tip, wide, vesk::GetFileExtLower(wide), nullptr, nullptr,
+                                     vesk::kMaxBrushPictureSide, &reason)) {
+            QMessageBox::warning(QApplication::activeWindow(), QString(),
+                                 reason.empty() ? Trans_StrMain(850).arg(QDir::toNativeSeparators(path))
+                                                : QString::fromStdWString(reason));
             return false;
         }
     }

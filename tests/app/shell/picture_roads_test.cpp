@@ -437,6 +437,78 @@ TEST_F(PictureRoads, APictureThatDecodesLargerThanItsHeaderIsHeldToIt)
     }
 }
 
+// A grey PNG whose header declares width x height and whose data holds one row: a decode finds the rest
+// missing, while the header alone tells its size.
+QByteArray PngOfOneRow(int width, int height)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray ihdr;
+    for (uint32_t v : {uint32_t(width), uint32_t(height)})
+        for (int i = 3; i >= 0; --i)
+            ihdr.append(char(v >> (8 * i)));
+    ihdr.append(QByteArray("\x08\x00\x00\x00\x00", 5));
+    PutChunk(png, "IHDR", ihdr);
+    const QByteArray row(width + 1, '\0');
+    uLongf size = compressBound(uLong(row.size()));
+    QByteArray idat(qsizetype(size), '\0');
+    compress2(reinterpret_cast<Bytef*>(idat.data()), &size, reinterpret_cast<const Bytef*>(row.constData()),
+              uLong(row.size()), 9);
+    idat.resize(qsizetype(size));
+    PutChunk(png, "IDAT", idat);
+    PutChunk(png, "IEND", QByteArray());
+    return png;
+}
+
+// Add Brush (Material Brush) bounds a picture on its header, each side on its own, before a band of it is
+// decoded: a strip past the bound on one side only is refused with its size, as a header alone shows (a
+// decode would find all but one row missing); and a picture the tip loader cannot read (an 8-bit grey TIFF)
+// is refused as well. Each refusal names the painter's file, once, and nothing is copied or added.
+TEST_F(PictureRoads, AddBitmapBrushRefusesOnTheHeaderAndBeforeAnythingIsAdded)
+{
+    Write(QStringLiteral("small.png"), GreyPng1(64, 64, Noise));
+    OpenDocument();
+    Write(QStringLiteral("tall.png"), PngOfOneRow(2048, 16384));
+    Write(QStringLiteral("wide.png"), PngOfOneRow(16384, 2048));
+    Write(QStringLiteral("square.png"), PngOfOneRow(2049, 2049));
+    Write(QStringLiteral("grey.tif"), vesk::test::GreyTiffZeros(64, 64));
+    Write(QStringLiteral("fits.png"), GreyPng1(2048, 16, Noise));
+    const struct
+    {
+        const char* file;
+        const char* told; // words of the one message; null: a brush is added and nothing said
+    } rows[] = {
+        {"tall.png", "is 2048 × 16384 pixels: a brush picture may be at most 2048 pixels a side"},
+        {"wide.png", "is 16384 × 2048 pixels: a brush picture may be at most 2048 pixels a side"},
+        {"square.png", "is 2049 × 2049 pixels"},
+        {"grey.tif", "could not be read as a picture"},
+        {"fits.png", nullptr},
+    };
+    const QDir bitmaps(WidgetBrushList::Folders().bitmap);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const QString path = data.root() + QStringLiteral("/") + QLatin1String(row.file);
+        const QStringList before = bitmaps.entryList(QDir::Files);
+        modal.clearSeen();
+        const QString arrived = Take(TRoad::kBrush, path);
+        modal.clearAnswers();
+        QStringList told;
+        for (const vesk::test::TModalSeen& seen : modal.seen())
+            if (seen.className == QLatin1String("QMessageBox")) told << seen.text;
+        const QStringList after = bitmaps.entryList(QDir::Files);
+        if (row.told) {
+            EXPECT_TRUE(arrived.isEmpty());
+            EXPECT_EQ(after.size(), before.size()) << "a copy was made";
+            ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(told[0].startsWith(QDir::toNativeSeparators(path))) << told[0].toStdString();
+            EXPECT_TRUE(told[0].contains(QString::fromUtf8(row.told))) << told[0].toStdString();
+        } else {
+            EXPECT_EQ(arrived, QStringLiteral("a brush"));
+            EXPECT_EQ(after.size(), before.size() + 1);
+            EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
+        }
+    }
+}
+
 // The engine's own readers of brush tips, textures and patterns (CDovid::OpenImage) go through the reader
 // the main window installs at start-up: the same bombs and damaged files are refused with the messages of
 // the other roads, costing what the file holds, and a brush picture past its bound is refused on its header
