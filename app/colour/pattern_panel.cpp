@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <system_error>
@@ -44,6 +45,7 @@
 #include "vesk/core/path.h"
 #include "vesk/core/wait_cursor.h"
 #include "vesk/image/tile_image.h"
+#include "vesk/mipmap/mipmap.h"
 
 using namespace vesk;
 
@@ -334,7 +336,19 @@ void WidgetPattern::Started(WidgetCanvas* c)
         auto lock = LockDrawing(c->Canvas()->Engine());
         CDovidViewFilter::CPatternParam& p = FilterOf(c)->Pattern();
         p.mipmap.Resize();
-        p.mipmap.UpdateAll();
+        // Each level is made from the one above a row of its tiles at a time, and the row's one-colour
+        // tiles return to the uniform form before the next is made: the pyramid of a picture of large flat
+        // stretches keeps what the picture holds, never a flat image of its size.
+        for (int k = 0; k < 10; ++k) {
+            const CImageTile32* above = k == 0 ? &p.image : p.mipmap.levels[k - 1];
+            CImageTile32* level = p.mipmap.levels[k];
+            for (int y = 0; y < above->height; y += 2 * CImageTile32::kTile) {
+                const int rows = std::min(2 * CImageTile32::kTile, above->height - y);
+                CMipmapTile32::UpdateLevelRect(level, above, 0, y, above->width, rows);
+                const NRECT done(0, y / 2, level->width, CImageTile32::kTile);
+                level->Optimize(&done);
+            }
+        }
     }
     checkNewLayer->setChecked(gNewLayer);
     show();
@@ -358,15 +372,16 @@ void WidgetPattern::Begin(const QString& path)
     try {
         if (IsDocument(suffix)) {
             read = OpenDocumentPicture(Main(), path, suffix, picture, &said);
-        } else if (QtSupportImageExt(suffix)) {
-            // Read as File > Open reads a picture, its tiles copied as they are (a flat stretch costs
-            // nothing).
+        } else if (suffix != QLatin1String("psd") && suffix != QLatin1String("tif") &&
+                   suffix != QLatin1String("tiff")) {
+            // Read as File > Open reads a picture (the formats of the toolkit's plug-ins too), its tiles
+            // copied as they are: a flat stretch costs nothing.
             read = NReadPicture(
                 Main(), path, [&picture](const CImageTile32& tiles) { return picture.Copy(tiles); }, &lost,
                 &said);
         } else {
-            // A PSD, a TIFF or another format of the toolkit's: the engine's reader, the program's bounded
-            // one behind it for all but TIFF, which says why it could not.
+            // A PSD or a TIFF: the engine's reader, the program's bounded one behind it for PSD, which says
+            // why it could not.
             CImage32 flat;
             nstring reason;
             const nstring wide = path.toStdWString();

@@ -60,6 +60,7 @@
 #include "vesk/core/string_convert.h"
 #include "vesk/image/image32.h"
 #include "vesk/memory/tile_alloc_internal.h"
+#include "vesk/mipmap/mipmap.h"
 
 using namespace vesk;
 using vesk::test::kShadowFactor;
@@ -506,6 +507,59 @@ TEST_F(PictureRoads, AddBitmapBrushRefusesOnTheHeaderAndBeforeAnythingIsAdded)
             EXPECT_EQ(after.size(), before.size() + 1);
             EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
         }
+    }
+}
+
+// The pattern keeps what its picture holds: the preview's pyramid of a picture of one colour is uniform
+// tiles, its making never holds a flat level, and the pyramid of a varied picture is pixel for pixel the
+// whole rebuild's.
+TEST_F(PictureRoads, ThePatternsPyramidKeepsWhatThePictureHolds)
+{
+    WriteFiles();
+    Write(QStringLiteral("noise.png"), GreyPng1(1000, 700, Noise));
+    OpenDocument();
+    const struct
+    {
+        const char* file;
+        uint64_t heldMB; // the pyramid's level tiles
+        uint64_t peakMB;
+    } rows[] = {{"black16k.png", 1, 64}, {"noise.png", 4, 64}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const QString path = data.root() + QStringLiteral("/") + QLatin1String(row.file);
+        QApplication::processEvents();
+        modal.clearSeen();
+        WidgetPattern* pattern = WidgetPattern::Instance();
+        pattern->hide();
+        uint64_t growth = 0;
+        {
+            CPeakMemory peak;
+            DropOnLayerList(path, true);
+            growth = peak.GrowthMB();
+        }
+        modal.clearAnswers();
+        ASSERT_TRUE(pattern->isVisible());
+        const CDovidViewFilter::CPatternParam& p = w.AC()->Canvas()->View()->Filter()->Pattern();
+        std::fprintf(stderr, "pattern %s: peak +%llu MB, pyramid %lld bytes\n", row.file,
+                     (unsigned long long)growth, (long long)p.mipmap.Size());
+        EXPECT_LE(uint64_t(p.mipmap.Size()), row.heldMB << 20);
+        EXPECT_LE(growth, row.peakMB * uint64_t(kShadowFactor)) << growth << " MB";
+        CMipmapTile32 whole;
+        whole.source = &p.image;
+        whole.Resize();
+        whole.UpdateAll();
+        for (int k = 0; k < 10; ++k) {
+            const CImageTile32& shown = *p.mipmap.levels[k];
+            const CImageTile32& want = *whole.levels[k];
+            ASSERT_EQ(shown.width, want.width) << k;
+            ASSERT_EQ(shown.height, want.height) << k;
+            size_t differ = 0;
+            for (int y = 0; y < want.height; y += std::max(1, want.height / 97))
+                for (int x = 0; x < want.width; ++x)
+                    differ += shown.PixelGet(x, y).Word() != want.PixelGet(x, y).Word();
+            EXPECT_EQ(differ, 0u) << "level " << k;
+        }
+        pattern->Cancel();
     }
 }
 
