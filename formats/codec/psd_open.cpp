@@ -9,6 +9,7 @@
 #include <new>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/base/dovid.h"
 #include "engine/document/engine.h"
@@ -783,13 +784,36 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
         }
         const int px = r.left < 0 ? 0 : r.left, py = r.top < 0 ? 0 : r.top;
         layer->SetOffset(r.left < 0 ? r.left : 0, r.top < 0 ? r.top : 0);
+        // What the layer's tiles keep, counted a tile row at a time as the bands finish them.
+        uint64_t kept = 0;
         // 1 placed, 0 a plane could not be decoded (or the open was cancelled), -1 short of memory.
         auto place = [&](auto& img, auto& band) -> int {
             using TBand = std::remove_reference_t<decltype(band)>;
+            using TImg = std::remove_reference_t<decltype(img)>;
             constexpr bool kDeep = std::is_same_v<TBand, CImage64>;
             if (img.width < px + rw || img.height < py + rh) {
                 if (!SizeAllowed(px + rw, py + rh) || !img.Resize(int(px + rw), int(py + rh))) return -1;
             }
+            constexpr int kTile = TImg::kTile;
+            const int c0 = int(px / kTile), c1 = int((px + rw - 1) / kTile);
+            int nextRow = int(py / kTile);
+            // The tile rows a band finished return to the uniform form where they are one colour, and what
+            // they keep is taken from the budget then: a rectangle of one colour is never held flat, and one
+            // that does hold its pixels is refused as soon as it passes the memory that is free.
+            auto settle = [&](int until) {
+                for (; nextRow < until; ++nextRow) {
+                    uint64_t bytes = 0;
+                    for (int c = c0; c <= c1; ++c) {
+                        img.OptimizeTile(c, nextRow, true);
+                        typename TImg::P uniform;
+                        if (const auto* tile = std::as_const(img).GetTile(c, nextRow, &uniform))
+                            bytes += uint64_t(tile->Width()) * uint64_t(tile->Height()) * sizeof(uniform);
+                    }
+                    if (!budget.Take(bytes)) return false;
+                    kept += bytes;
+                }
+                return true;
+            };
             for (int64_t y0 = 0; y0 < rh; y0 += kBand) {
                 const int bh = int(std::min<int64_t>(kBand, rh - y0));
                 if (!fit(band, rw, bh) || (cmyk && !fit(alpha, rw, bh)) ||
@@ -849,6 +873,8 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
                     }
                 }
                 PlaceRows(img, band, px, py + int(y0));
+                const int64_t reached = py + y0 + bh;
+                if (!settle(y0 + bh >= rh ? int((reached - 1) / kTile) + 1 : int(reached / kTile))) return -1;
                 if (!CallbackStep(progress, done, totalChannels)) return 0;
             }
             for (const auto& reader : readers)
@@ -866,7 +892,8 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
             return placed < 0 ? shortOf() : false;
         }
         const uint64_t held = deep ? HeldBytes(layer->Img64()) : HeldBytes(layer->Img32());
-        if (!budget.Take(held)) return shortOf();
+        if (held > kept && !budget.Take(held - kept)) return shortOf();
+        if (kept > held) budget.Give(kept - held);
         layer->AdjustSize(width, height);
         layer->OnUpdate();
         layer->SetNeedHistUpdate(true);

@@ -353,6 +353,63 @@ TEST_P(CraftedPsd, OpensInTimeAndMemoryAndSaysWhatWasLost)
 INSTANTIATE_TEST_SUITE_P(Table, CraftedPsd, ::testing::ValuesIn(kCrafted),
                          [](const ::testing::TestParamInfo<TCrafted>& info) { return info.param.name; });
 
+// A record of 16 bits a sample without a transparency plane, deflated zeros: an opaque black rectangle of
+// 12000 x 12000 on a 64 x 48 canvas, a few hundred kilobytes of file. Through File > Open it arrives whole
+// and keeps no tile of its own, and its read never holds the rectangle flat: neither the peak nor what the
+// program keeps afterwards follows the 576 MB of its flat pixels.
+class PsdSixteenBitRecord : public vesk::test::UiTest
+{
+};
+
+TEST_F(PsdSixteenBitRecord, OfOneColourCostsWhatItHolds)
+{
+    MainWindow w;
+    w.resize(900, 700);
+    w.show();
+    const int side = 12000;
+    TBuildFile f = Canvas();
+    f.depth = 16;
+    f.merged = std::vector<uint8_t>(64 * 48 * 3 * 2, 0);
+    {
+        const std::vector<uint8_t> zeros = DeflatedZeros(int64_t(side) * side * 2);
+        std::vector<TBuildChannel> c;
+        for (int id : {0, 1, 2})
+            c.push_back({id, zeros});
+        f.layers = {Record(side, "zeros", c)};
+    }
+    const QString path = data.root() + QStringLiteral("/black16.psd");
+    {
+        const std::vector<uint8_t> bytes = Built(f);
+        f.layers.clear();
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    }
+    w.updateMenus();
+    ASSERT_TRUE(w.form()->action_FileOpen->isEnabled());
+    modal.chooseFile(path);
+    const int64_t before = ResidentKiB();
+    ASSERT_TRUE(vesk::test::ResetPeakMemory());
+    w.form()->action_FileOpen->trigger();
+    const int64_t peak = vesk::test::StatusKiB("VmHWM") - before;
+    const int64_t held = ResidentKiB() - before;
+    std::fprintf(stderr, "16-bit record: peak +%lld MB, held +%lld MB\n", (long long)(peak >> 10),
+                 (long long)(held >> 10));
+    for (const vesk::test::TModalSeen& s : modal.seen())
+        EXPECT_NE(s.className, QLatin1String("QMessageBox")) << s.text.toStdString();
+    ASSERT_NE(w.AC(), nullptr);
+    const CDovidEngine* e = w.AC()->Canvas()->Engine();
+    ASSERT_EQ(e->LayerCount(), 1);
+    const CImageTile32& layer = e->LayerAt(0)->Img32();
+    EXPECT_EQ(layer.PixelGet(side - 1, side - 1).Word(), 0xFF000000u);
+    size_t present = 0;
+    for (int i = 0; i < layer.tileCount; ++i)
+        present += layer.tiles[i] != nullptr;
+    EXPECT_EQ(present, 0u);
+    EXPECT_LE(peak, int64_t(128 * 1024 * vesk::test::kShadowFactor));
+    EXPECT_LE(held, int64_t(64 * 1024 * vesk::test::kShadowFactor));
+}
+
 class MainWindowPsdSave : public vesk::test::UiTest
 {
 };
