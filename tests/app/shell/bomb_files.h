@@ -84,39 +84,6 @@ inline QByteArray IconHolding(const QByteArray& entry)
     return ico + entry;
 }
 
-// A grey PNG of 8 bits a sample, every sample 0, its rows deflated one at a time: a 24000² one is half a
-// megabyte.
-inline QByteArray GreyPng8Zeros(int width, int height)
-{
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    QByteArray ihdr;
-    for (uint32_t v : {uint32_t(width), uint32_t(height)})
-        for (int i = 3; i >= 0; --i)
-            ihdr.append(char(v >> (8 * i)));
-    ihdr.append(QByteArray("\x08\x00\x00\x00\x00", 5));
-    PutChunk(png, "IHDR", ihdr);
-    z_stream z{};
-    deflateInit(&z, 9);
-    const std::vector<uint8_t> row(size_t(width) + 1, 0);
-    std::vector<uint8_t> out(1 << 16);
-    QByteArray idat;
-    for (int y = 0; y <= height; ++y) {
-        const bool last = y == height;
-        z.next_in = last ? nullptr : const_cast<uint8_t*>(row.data());
-        z.avail_in = last ? 0 : uInt(row.size());
-        do {
-            z.next_out = out.data();
-            z.avail_out = uInt(out.size());
-            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-            idat.append(reinterpret_cast<const char*>(out.data()), qsizetype(out.size() - z.avail_out));
-        } while (z.avail_out == 0 || (last && z.avail_in != 0));
-    }
-    deflateEnd(&z);
-    PutChunk(png, "IDAT", idat);
-    PutChunk(png, "IEND", QByteArray());
-    return png;
-}
-
 // A baseline TIFF of one 8-bit grey strip, every sample 0, deflated: a legal 30000² one is 875 KB.
 inline QByteArray GreyTiffZeros(int width, int height)
 {
