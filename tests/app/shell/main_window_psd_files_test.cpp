@@ -2,6 +2,8 @@
 // say what they lost; a PSD save that leaves masks out asks first.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QStringList>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <malloc.h>
 
 #include "app/canvas/widget_canvas.h"
@@ -21,13 +24,16 @@
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
 #include "app/strings/document_texts.h"
+#include "app/strings/main_texts.h"
 #include "engine/document/engine.h"
 #include "engine/document/layer_table_steps.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_mask.h"
 #include "formats/codec/psd_open.h"
 #include "formats/codec/psd_save.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/formats/codec/psd_build.h"
+#include "tests/support/child_process.h"
 #include "tests/support/process_memory.h"
 #include "vesk/core/string_convert.h"
 
@@ -441,5 +447,144 @@ TEST_F(MainWindowPsdSave, LeavingMasksOutIsAskedFirst)
             << "the layer is written whole, uncut";
     }
 }
+
+#ifdef KV_FAILING_MALLOC
+
+constexpr char kCacheFolderVariable[] = "KV_PSD_ROW_CACHE_FOLDER";
+constexpr char kCacheKindVariable[] = "KV_PSD_ROW_CACHE_KIND";
+
+// A canvas of 37 tile columns: a row cache of its 32-bit layers holds 16 x 37 x 128 x 4 bytes and one of its
+// 16-bit masks half that, sizes no other allocation of the open has.
+constexpr int kCacheW = 37 * 128, kCacheH = 40;
+
+struct TCacheRoad
+{
+    const char* kind;
+    size_t refused; // the row cache's bytes
+};
+
+const TCacheRoad kCacheRoads[] = {
+    {"layer", size_t(16) * kCacheW * 4},  // a layer record's rows
+    {"mask", size_t(16) * kCacheW * 2},   // a layer mask's rows
+    {"merged", size_t(16) * kCacheW * 4}, // a file of no records: its merged image
+};
+
+// The PSD of a road: the painted record, with a mask hiding a quarter over it for "mask"; or only the
+// merged image, grey 90.
+std::vector<uint8_t> CacheRoadFile(const std::string& kind)
+{
+    TBuildFile f;
+    f.width = kCacheW, f.height = kCacheH, f.channels = 3;
+    f.merged = std::vector<uint8_t>(size_t(kCacheW) * kCacheH * 3, uint8_t(kind == "merged" ? 90 : 0));
+    if (kind == "merged") {
+        f.layerSection = false;
+        return f.Bytes();
+    }
+    TBuildLayer l = Painted();
+    if (kind == "mask") {
+        l.mask = true;
+        l.maskBottom = l.maskRight = 16;
+        l.channels.push_back({-2, EncodeChannel(std::vector<uint8_t>(16 * 16, 192), 16, 16, 1, 0)});
+    }
+    f.layers = {l};
+    return f.Bytes();
+}
+
+class PsdRowCache : public vesk::test::UiTest
+{
+};
+
+// The child's run, with the failing allocator preloaded to refuse the row cache the road's open makes
+// first: File > Open of the road's file. It prints what each message box said, the documents open and what
+// the opened layer (and its mask) hold where the file painted.
+TEST_F(PsdRowCache, DISABLED_OpenWhileTheRowCacheIsRefused)
+{
+    const QString dir = qEnvironmentVariable(kCacheFolderVariable);
+    ASSERT_FALSE(dir.isEmpty()) << "started without its folder";
+    const std::string kind = qEnvironmentVariable(kCacheKindVariable).toStdString();
+    const auto arm = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "kv_failing_malloc_arm"));
+    ASSERT_NE(arm, nullptr) << "started without the failing allocator";
+    const QString path = dir + QStringLiteral("/road.psd");
+    {
+        const std::vector<uint8_t> bytes = CacheRoadFile(kind);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    }
+    MainWindow w;
+    w.resize(900, 700);
+    w.show();
+    w.updateMenus();
+    ASSERT_TRUE(w.form()->action_FileOpen->isEnabled());
+    modal.chooseFile(path);
+    modal.pressButton(QMessageBox::Ok);
+    arm();
+    w.form()->action_FileOpen->trigger();
+    qputenv("KV_FAILING_MALLOC_SIZE", "0");
+    arm();
+    for (const vesk::test::TModalSeen& seen : modal.seen())
+        if (seen.className == QLatin1String("QMessageBox"))
+            std::printf("MESSAGE %s\n",
+                        QString(seen.text).replace(QLatin1Char('\n'), QLatin1Char('|')).toUtf8().constData());
+    std::printf("DOCUMENTS %zu\n", w.Children().size());
+    if (WidgetCanvas* c = w.AC()) {
+        const CDovidLayer* l = c->Canvas()->Engine()->LayerAt(0);
+        std::printf("PIXEL %08x\n", unsigned(l->Img32().PixelGet(3, 3).Word()));
+        if (const CDovidLayerMask* mask = l->Mask())
+            std::printf("MASK %u\n", unsigned(mask->img.PixelGet(3, 3)));
+    }
+    std::fflush(stdout);
+}
+
+// An open whose row cache cannot be made (the machine is out of memory) opens nothing and says it was
+// short of memory, as when its layers could not be made: no document whose layer or mask came in empty
+// without a word. With the memory there, the same file opens whole and silently.
+TEST_F(PsdRowCache, AnOpenThatCannotStageItsRowsSaysSoAndOpensNothing)
+{
+    for (const TCacheRoad& road : kCacheRoads) {
+        for (const bool refuse : {false, true}) {
+            SCOPED_TRACE(std::string(road.kind) + (refuse ? " refused" : " given"));
+            const QString dir = data.root() + QStringLiteral("/") + QLatin1String(road.kind) +
+                                (refuse ? QStringLiteral("_refused") : QStringLiteral("_given"));
+            ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/tmp")));
+            const vesk::test::TChildResult child = vesk::test::RunChild(
+                QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=PsdRowCache.DISABLED_OpenWhileTheRowCacheIsRefused")},
+                120000,
+                {std::string(kCacheFolderVariable) + "=" + dir.toStdString(),
+                 std::string(kCacheKindVariable) + "=" + road.kind, "QT_QPA_PLATFORM=offscreen",
+                 "TMPDIR=" + dir.toStdString() + "/tmp", std::string("LD_PRELOAD=") + KV_FAILING_MALLOC,
+                 "KV_FAILING_MALLOC_SIZE=" + std::to_string(refuse ? road.refused : 0),
+                 "ASAN_OPTIONS=" + qEnvironmentVariable("ASAN_OPTIONS").toStdString() +
+                     ":verify_asan_link_order=0"});
+            ASSERT_TRUE(child.finished);
+            const QString output = QString::fromUtf8(child.out);
+            EXPECT_EQ(child.exitCode, 0) << output.toStdString() << child.err.toStdString();
+            QStringList messages;
+            for (const QString& line : output.split(QLatin1Char('\n')))
+                if (line.startsWith(QStringLiteral("MESSAGE "))) messages << line.mid(8);
+            const bool merged = QLatin1String(road.kind) == QLatin1String("merged");
+            if (!refuse) {
+                EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" / ")).toStdString();
+                EXPECT_TRUE(output.contains(QStringLiteral("\nDOCUMENTS 1\n"))) << output.toStdString();
+                const uint32_t painted =
+                    merged ? TBpp32(90, 90, 90, 255).Word() : TBpp32(140, 90, 40, 255).Word();
+                EXPECT_TRUE(
+                    output.contains(QStringLiteral("\nPIXEL %1\n").arg(painted, 8, 16, QLatin1Char('0'))))
+                    << output.toStdString();
+                if (QLatin1String(road.kind) == QLatin1String("mask"))
+                    EXPECT_TRUE(output.contains(QStringLiteral("\nMASK %1\n").arg(65535 - 192 * 257)))
+                        << output.toStdString();
+                continue;
+            }
+            const QString path = dir + QStringLiteral("/road.psd");
+            EXPECT_EQ(messages, QStringList{Trans_StrMain(870).arg(path)}) << output.toStdString();
+            EXPECT_TRUE(output.contains(QStringLiteral("\nDOCUMENTS 0\n"))) << output.toStdString();
+        }
+    }
+}
+
+#endif
 
 } // namespace
