@@ -2,6 +2,7 @@
 // say what they lost; a PSD save that leaves masks out asks first.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -492,6 +493,44 @@ std::vector<uint8_t> CacheRoadFile(const std::string& kind)
 
 class PsdRowCache : public vesk::test::UiTest
 {
+protected:
+    // This test program started again to run only the child `test` on the road's kind, its folder dir,
+    // with the failing allocator preloaded to refuse every allocation of `refused` bytes once armed (none
+    // for 0).
+    static vesk::test::TChildResult RunCacheChild(const char* test, const QString& dir, const char* kind,
+                                                  size_t refused)
+    {
+        // A sanitizer's runtime wants to come first; the preloaded allocator hands every other size on to it.
+        return vesk::test::RunChild(QCoreApplication::applicationFilePath(),
+                                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                                     QStringLiteral("--gtest_filter=PsdRowCache.") + QLatin1String(test)},
+                                    120000,
+                                    {std::string(kCacheFolderVariable) + "=" + dir.toStdString(),
+                                     std::string(kCacheKindVariable) + "=" + kind,
+                                     "QT_QPA_PLATFORM=offscreen", "TMPDIR=" + dir.toStdString() + "/tmp",
+                                     std::string("LD_PRELOAD=") + KV_FAILING_MALLOC,
+                                     "KV_FAILING_MALLOC_SIZE=" + std::to_string(refused),
+                                     "ASAN_OPTIONS=" + qEnvironmentVariable("ASAN_OPTIONS").toStdString() +
+                                         ":verify_asan_link_order=0"});
+    }
+
+    static QStringList Messages(const QString& output)
+    {
+        QStringList messages;
+        for (const QString& line : output.split(QLatin1Char('\n')))
+            if (line.startsWith(QStringLiteral("MESSAGE "))) messages << line.mid(8);
+        return messages;
+    }
+
+    // What the modal boxes seen said, one line each.
+    void PrintMessages()
+    {
+        for (const vesk::test::TModalSeen& seen : modal.seen())
+            if (seen.className == QLatin1String("QMessageBox"))
+                std::printf(
+                    "MESSAGE %s\n",
+                    QString(seen.text).replace(QLatin1Char('\n'), QLatin1Char('|')).toUtf8().constData());
+    }
 };
 
 // The child's run, with the failing allocator preloaded to refuse the row cache the road's open makes
@@ -522,10 +561,7 @@ TEST_F(PsdRowCache, DISABLED_OpenWhileTheRowCacheIsRefused)
     w.form()->action_FileOpen->trigger();
     qputenv("KV_FAILING_MALLOC_SIZE", "0");
     arm();
-    for (const vesk::test::TModalSeen& seen : modal.seen())
-        if (seen.className == QLatin1String("QMessageBox"))
-            std::printf("MESSAGE %s\n",
-                        QString(seen.text).replace(QLatin1Char('\n'), QLatin1Char('|')).toUtf8().constData());
+    PrintMessages();
     std::printf("DOCUMENTS %zu\n", w.Children().size());
     if (WidgetCanvas* c = w.AC()) {
         const CDovidLayer* l = c->Canvas()->Engine()->LayerAt(0);
@@ -547,23 +583,12 @@ TEST_F(PsdRowCache, AnOpenThatCannotStageItsRowsSaysSoAndOpensNothing)
             const QString dir = data.root() + QStringLiteral("/") + QLatin1String(road.kind) +
                                 (refuse ? QStringLiteral("_refused") : QStringLiteral("_given"));
             ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/tmp")));
-            const vesk::test::TChildResult child = vesk::test::RunChild(
-                QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=PsdRowCache.DISABLED_OpenWhileTheRowCacheIsRefused")},
-                120000,
-                {std::string(kCacheFolderVariable) + "=" + dir.toStdString(),
-                 std::string(kCacheKindVariable) + "=" + road.kind, "QT_QPA_PLATFORM=offscreen",
-                 "TMPDIR=" + dir.toStdString() + "/tmp", std::string("LD_PRELOAD=") + KV_FAILING_MALLOC,
-                 "KV_FAILING_MALLOC_SIZE=" + std::to_string(refuse ? road.refused : 0),
-                 "ASAN_OPTIONS=" + qEnvironmentVariable("ASAN_OPTIONS").toStdString() +
-                     ":verify_asan_link_order=0"});
+            const vesk::test::TChildResult child = RunCacheChild("DISABLED_OpenWhileTheRowCacheIsRefused",
+                                                                 dir, road.kind, refuse ? road.refused : 0);
             ASSERT_TRUE(child.finished);
             const QString output = QString::fromUtf8(child.out);
             EXPECT_EQ(child.exitCode, 0) << output.toStdString() << child.err.toStdString();
-            QStringList messages;
-            for (const QString& line : output.split(QLatin1Char('\n')))
-                if (line.startsWith(QStringLiteral("MESSAGE "))) messages << line.mid(8);
+            const QStringList messages = Messages(output);
             const bool merged = QLatin1String(road.kind) == QLatin1String("merged");
             if (!refuse) {
                 EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" / ")).toStdString();
@@ -582,6 +607,83 @@ TEST_F(PsdRowCache, AnOpenThatCannotStageItsRowsSaysSoAndOpensNothing)
             EXPECT_EQ(messages, QStringList{Trans_StrMain(870).arg(path)}) << output.toStdString();
             EXPECT_TRUE(output.contains(QStringLiteral("\nDOCUMENTS 0\n"))) << output.toStdString();
         }
+    }
+}
+
+// The child's run for a save: a new document of the wide canvas with a hidden layer painted over its first
+// columns (hidden, nothing has staged its rows), saved through File > Save As... as PSD while the layer's row
+// cache is refused. It prints what each message box said, whether the file is there and, read back, the
+// pixel the hidden layer's record holds.
+TEST_F(PsdRowCache, DISABLED_SaveWhileTheRowCacheIsRefused)
+{
+    const QString dir = qEnvironmentVariable(kCacheFolderVariable);
+    ASSERT_FALSE(dir.isEmpty()) << "started without its folder";
+    const auto arm = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "kv_failing_malloc_arm"));
+    ASSERT_NE(arm, nullptr) << "started without the failing allocator";
+    MainWindow w;
+    w.resize(900, 700);
+    w.show();
+    WidgetCanvas* c = w.newCanvas(kCacheW, kCacheH, 350, kLayer32Bpp);
+    ASSERT_NE(c, nullptr);
+    CDovidEngine* e = c->Canvas()->Engine();
+    CDovidLayer* hidden = e->AddLayer32(false, false);
+    ASSERT_NE(hidden, nullptr);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            hidden->Img32().PixelSet(x, y, TBpp32(140, 90, 40, 255));
+    hidden->SetVisible(false);
+    QApplication::processEvents();
+    const QString path = dir + QStringLiteral("/saved.psd");
+    w.updateMenus();
+    ASSERT_TRUE(w.form()->action_FileSaveAs->isEnabled());
+    modal.chooseFile(path);
+    modal.pressButton(QMessageBox::Ok);
+    arm();
+    w.form()->action_FileSaveAs->trigger();
+    qputenv("KV_FAILING_MALLOC_SIZE", "0");
+    arm();
+    PrintMessages();
+    std::printf("SAVED %d\n", int(QFile::exists(path)));
+    if (QFile::exists(path)) {
+        CDovidEngineParam param;
+        CDovidEngine back{param};
+        COpenPSD reader;
+        if (reader.Open(utf8_to_nstring(path.toStdString()), &back, nullptr))
+            for (int i = 0; i < back.LayerCount(); ++i)
+                std::printf("LAYER %d %08x\n", i, unsigned(back.LayerAt(i)->Img32().PixelGet(3, 3).Word()));
+    }
+    std::fflush(stdout);
+}
+
+// A PSD save that cannot stage a layer's rows (the machine is out of memory) writes no file and says the
+// save failed, where it wrote the layer's record empty and said nothing. With the memory there, the same
+// save writes the layer whole.
+TEST_F(PsdRowCache, ASaveThatCannotStageALayerSaysSoAndWritesNothing)
+{
+    const std::string painted =
+        QStringLiteral("%1").arg(TBpp32(140, 90, 40, 255).Word(), 8, 16, QLatin1Char('0')).toStdString();
+    for (const bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "refused" : "given");
+        const QString dir =
+            data.root() + (refuse ? QStringLiteral("/save_refused") : QStringLiteral("/save_given"));
+        ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/tmp")));
+        const vesk::test::TChildResult child = RunCacheChild("DISABLED_SaveWhileTheRowCacheIsRefused", dir,
+                                                             "save", refuse ? size_t(16) * kCacheW * 4 : 0);
+        ASSERT_TRUE(child.finished);
+        const std::string output = child.out.toStdString();
+        EXPECT_EQ(child.exitCode, 0) << output << child.err.toStdString();
+        const QStringList messages = Messages(QString::fromStdString(output));
+        if (!refuse) {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" / ")).toStdString();
+            EXPECT_NE(output.find("\nSAVED 1\n"), std::string::npos) << output;
+            EXPECT_NE(output.find(" " + painted + "\n"), std::string::npos) << output;
+            continue;
+        }
+        // One box naming the file that was not written.
+        EXPECT_EQ(messages.size(), 1) << output;
+        EXPECT_TRUE(messages.value(0).endsWith(QStringLiteral("||") + dir + QStringLiteral("/saved.psd")))
+            << output;
+        EXPECT_NE(output.find("\nSAVED 0\n"), std::string::npos) << output;
     }
 }
 
