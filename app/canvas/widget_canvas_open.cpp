@@ -197,11 +197,16 @@ bool WidgetCanvas::InitializePSD(const std::wstring& path, bool* canceled)
     NAddDebugMerge(reader.Log());
     const QString file = QString::fromStdWString(path);
     if (ok && reader.MemoryShort()) {
-        // What was read is not the file, and the file is not damaged: the open is refused with both sizes.
-        QMessageBox::warning(
-            this, QString(),
-            Trans_StrMain(810).arg(file, QString::number((reader.MemoryNeeded() + (1u << 20) - 1) >> 20),
-                                   QString::number((reader.MemoryAvailable() + (1u << 20) - 1) >> 20)));
+        // What was read is not the file, and the file is not damaged: the open is refused with both sizes,
+        // or, where the memory the layers needed was free and an allocation was refused all the same, as
+        // memory that ran out.
+        if (reader.MemoryNeeded() > reader.MemoryAvailable())
+            QMessageBox::warning(
+                this, QString(),
+                Trans_StrMain(810).arg(file, QString::number((reader.MemoryNeeded() + (1u << 20) - 1) >> 20),
+                                       QString::number((reader.MemoryAvailable() + (1u << 20) - 1) >> 20)));
+        else
+            QMessageBox::warning(this, QString(), Trans_StrMain(870).arg(file));
         if (canceled) *canceled = true;
         return false;
     }

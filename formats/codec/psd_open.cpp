@@ -58,18 +58,19 @@ bool DataCanFill(int compression, int64_t data, int64_t w, int64_t h, int bytes)
 }
 
 // Rows of a flat colour image into a tile image at (x, y), a row at a time through the row cache (runs
-// that only repeat an absent tile's value create no tile).
-template <class TTile, class TImage> void PlaceRows(TTile& dst, const TImage& src, int x, int y)
+// that only repeat an absent tile's value create no tile). False when the row cache could not be made.
+template <class TTile, class TImage> bool PlaceRows(TTile& dst, const TImage& src, int x, int y)
 {
     CImageTileCacheGuard<TTile> cache(&dst);
     auto* line = dst.CacheLine(0);
-    if (!line) return;
+    if (!line) return dst.width <= 0 || dst.height <= 0;
     const int w = src.Width();
     for (int j = 0; j < src.Height(); ++j) {
         if (!dst.CachePush(line, x, y + j, w)) continue;
         std::memcpy(line + x, src.PixelAddressNC(0, j), size_t(w) * sizeof(*line));
         dst.CachePop(reinterpret_cast<unsigned char*>(line), x, y + j, w);
     }
+    return true;
 }
 
 // The bytes a tile image keeps for its pixels: its tiles that are not one colour.
@@ -728,17 +729,22 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
             CImageTile16& img = mask->img;
             img.Fill(r.maskColor == 0 ? uint16_t(65535) : uint16_t(0));
             const int x0 = std::max(0, r.maskLeft), x1 = std::min<int>(img.width, int(r.maskLeft + mw));
-            bool ok = true;
+            bool ok = true, memory = false;
             {
                 CImageTileCacheGuard<CImageTile16> cache(&img);
                 TBpp16* line = img.CacheLine(0);
+                // A mask whose rows cannot be staged would stay empty: that is memory, not an empty mask.
+                if (!line && x1 > x0) ok = false, memory = true;
                 for (int64_t y0 = 0; ok && y0 < ph; y0 += kBand) {
                     const int bh = int(std::min<int64_t>(kBand, ph - y0));
-                    if (wide ? !fit(plane16, pw, bh) : !fit(plane8, pw, bh)) return shortOf();
+                    if (wide ? !fit(plane16, pw, bh) : !fit(plane8, pw, bh)) {
+                        ok = false, memory = true;
+                        break;
+                    }
                     ok = wide ? rows.Next(file, plane16) : rows.Next(file, plane8);
                     CImageLockPixelGuard<CImage8> lock8(&plane8);
                     CImageLockPixelGuard<CImage16> lock16(&plane16);
-                    for (int y = 0; ok && y < bh && line && x1 > x0; ++y) {
+                    for (int y = 0; ok && y < bh && x1 > x0; ++y) {
                         const int64_t dy = r.maskTop + y0 + y;
                         if (dy < 0 || dy >= img.height) continue;
                         if (!img.CachePush(line, x0, int(dy), x1 - x0)) continue;
@@ -756,7 +762,7 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
             if (!ok) {
                 // Nothing half-read stays: the layer is one of those said to be empty.
                 layer->RemoveMask();
-                return false;
+                return memory ? shortOf() : false;
             }
             img.Optimize();
             mask->ResizeMipmap();
@@ -848,7 +854,7 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
                             row[x].a = 255;
                     }
                 }
-                PlaceRows(img, band, px, py + int(y0));
+                if (!PlaceRows(img, band, px, py + int(y0))) return -1;
                 if (!CallbackStep(progress, done, totalChannels)) return 0;
             }
             for (const auto& reader : readers)
@@ -970,11 +976,17 @@ bool COpenPSD::ReadImageDataBlock(CDovidEngine* engine, TProgressCallback progre
     auto sample = [&](int c, int x, int y) -> uint8_t {
         return plane[size_t(c)][size_t(y) * size_t(rowBytes) + size_t(x) * size_t(bytes)];
     };
+    // Rows that cannot be staged would leave the layer empty: that is memory, not an empty picture.
+    const auto noRows = [this] {
+        memoryShort = true;
+        return false;
+    };
     if (mergedBits == 1) {
         CImageTile1& img = layer->Img1();
         CImageTileCacheGuard<CImageTile1> cache(&img);
         auto* line = reinterpret_cast<uint8_t*>(img.CacheLine(0));
-        for (int y = 0; y < height && line; ++y) {
+        if (!line) return noRows();
+        for (int y = 0; y < height; ++y) {
             if (!img.CachePush(reinterpret_cast<TBpp1*>(line), 0, y, width)) continue;
             for (int64_t i = 0; i < rowBytes; ++i) {
                 uint8_t b = plane[0][size_t(y) * size_t(rowBytes) + size_t(i)];
@@ -987,7 +999,8 @@ bool COpenPSD::ReadImageDataBlock(CDovidEngine* engine, TProgressCallback progre
         CImageTile8& img = layer->Img8();
         CImageTileCacheGuard<CImageTile8> cache(&img);
         TBpp8* line = img.CacheLine(0);
-        for (int y = 0; y < height && line; ++y) {
+        if (!line) return noRows();
+        for (int y = 0; y < height; ++y) {
             if (!img.CachePush(line, 0, y, width)) continue;
             for (int x = 0; x < width; ++x)
                 line[x] = uint8_t(255 - sample(0, x, y));
@@ -1002,9 +1015,10 @@ bool COpenPSD::ReadImageDataBlock(CDovidEngine* engine, TProgressCallback progre
         CImageTile32& img = layer->Img32();
         CImageTileCacheGuard<CImageTile32> cache(&img);
         TBpp32* line = img.CacheLine(0);
+        if (!line) return noRows();
         CImage32 row;
         if (mode == 4 && !row.Resize(width, 1)) return false;
-        for (int y = 0; y < height && line; ++y) {
+        for (int y = 0; y < height; ++y) {
             if (!img.CachePush(line, 0, y, width)) continue;
             if (mode == 4) {
                 // The inks in the arrangement the conversion expects, then through the transform.
