@@ -19,6 +19,7 @@
 #include "app/commands/apng_open.h"
 #include "app/commands/main_misc.h"
 #include "app/commands/picture_image.h"
+#include "app/commands/toolkit_read.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -111,7 +112,9 @@ TFlatRead ReadFlatQt(const QString& path, COpenBudget& budget, CImageBands& band
     uint64_t decoded = 0;
     {
         const CRaisedImageAllocationLimit raised;
-        QImageReader reader(path, QByteArray());
+        CToolkitRead toolkit(path, bands);
+        if (!toolkit.Open()) return TFlatRead::kFailed;
+        QImageReader& reader = toolkit.Reader();
         const QSize size = reader.size();
         if (size.isValid()) {
             out.width = size.width();
@@ -120,7 +123,8 @@ TFlatRead ReadFlatQt(const QString& path, COpenBudget& budget, CImageBands& band
                 uint64_t(size.width()) * uint64_t(size.height()) * DecodedBytesPerPixel(reader.imageFormat());
             refused = fits(size) && !budget.Take(decoded);
         }
-        if (!refused && (!size.isValid() || fits(size))) picture = reader.read();
+        if (!refused && (!size.isValid() || fits(size))) picture = toolkit.Read();
+        if (toolkit.Canceled()) return TFlatRead::kCanceled;
     }
     if (refused) return TFlatRead::kMemory;
     if (picture.isNull() || !fits(picture.size())) return TFlatRead::kFailed;
@@ -357,9 +361,9 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
     QString lost;
     if (ext == QLatin1String("qvz")) {
         canvas = new WidgetCanvas(main->asWidget());
-        bool whole = true;
+        bool whole = true, canceled = false;
         COpenBudget budget;
-        if (canvas->InitializeQVZAndAttach(wide, &whole, &budget)) {
+        if (canvas->InitializeQVZAndAttach(wide, &whole, &budget, &canceled)) {
             main->AfterInitChild0(canvas, wide);
             // Its auto-save would otherwise stand for the file with fewer layers than the file holds.
             if (!whole) asUntitled = true;
@@ -368,6 +372,8 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
             const int width = e->Width(), height = e->Height();
             delete canvas;
             canvas = nullptr;
+            // The user stopped the open: nothing is left and nothing is said.
+            if (canceled) return nullptr;
             if (budget.Refused()) {
                 WarnOpenMemory(main->asWidget(), native, width, height, budget.Needed(), budget.Available());
                 return nullptr;
@@ -380,10 +386,10 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
         }
         canvas = new WidgetCanvas(main->asWidget());
         BeginWaitCursor();
-        bool whole = true;
+        bool whole = true, canceled = false;
         COpenBudget budget;
-        const bool ok = ext == QLatin1String("qvp") ? canvas->InitializeQVP(wide, &whole, &budget)
-                                                    : canvas->InitializeQVI(wide, &whole, &budget);
+        const bool ok = ext == QLatin1String("qvp") ? canvas->InitializeQVP(wide, &whole, &budget, &canceled)
+                                                    : canvas->InitializeQVI(wide, &whole, &budget, &canceled);
         EndWaitCursor(0);
         if (ok) {
             main->AfterInitChildNonQvz(canvas, wide);
@@ -394,6 +400,7 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
             const int width = e->Width(), height = e->Height();
             delete canvas;
             canvas = nullptr;
+            if (canceled) return nullptr;
             if (budget.Refused()) {
                 WarnOpenMemory(main->asWidget(), native, width, height, budget.Needed(), budget.Available());
                 return nullptr;

@@ -946,8 +946,14 @@ bool COpenPSD::ReadImageDataBlock(CDovidEngine* engine, TProgressCallback progre
     std::vector<std::vector<uint8_t>> plane(static_cast<size_t>(planes));
     std::vector<uint8_t> data;
     int decoded = 0;
+    // The planes are read, then their rows become the layer's, each a share of the report; the rows
+    // report every band, as a huge picture takes seconds to convert.
+    const int64_t total = int64_t(height) * (planes + 1);
+    const auto rowsDone = [&](int y) {
+        return y % 128 != 0 || CallbackPercent(progress, int(int64_t(planes) * height + y), int(total));
+    };
     for (int c = 0; c < planes; ++c) {
-        if (!CallbackPercent(progress, int64_t(c) * height, int64_t(height) * channels)) return false;
+        if (!CallbackPercent(progress, int(int64_t(c) * height), int(total))) return false;
         int64_t length = planeBytes;
         if (compression == 1) {
             length = 0;
@@ -987,6 +993,7 @@ bool COpenPSD::ReadImageDataBlock(CDovidEngine* engine, TProgressCallback progre
         auto* line = reinterpret_cast<uint8_t*>(img.CacheLine(0));
         if (!line) return noRows();
         for (int y = 0; y < height; ++y) {
+            if (!rowsDone(y)) return false;
             if (!img.CachePush(reinterpret_cast<TBpp1*>(line), 0, y, width)) continue;
             for (int64_t i = 0; i < rowBytes; ++i) {
                 uint8_t b = plane[0][size_t(y) * size_t(rowBytes) + size_t(i)];
@@ -1001,6 +1008,7 @@ bool COpenPSD::ReadImageDataBlock(CDovidEngine* engine, TProgressCallback progre
         TBpp8* line = img.CacheLine(0);
         if (!line) return noRows();
         for (int y = 0; y < height; ++y) {
+            if (!rowsDone(y)) return false;
             if (!img.CachePush(line, 0, y, width)) continue;
             for (int x = 0; x < width; ++x)
                 line[x] = uint8_t(255 - sample(0, x, y));
@@ -1019,6 +1027,7 @@ bool COpenPSD::ReadImageDataBlock(CDovidEngine* engine, TProgressCallback progre
         CImage32 row;
         if (mode == 4 && !row.Resize(width, 1)) return false;
         for (int y = 0; y < height; ++y) {
+            if (!rowsDone(y)) return false;
             if (!img.CachePush(line, 0, y, width)) continue;
             if (mode == 4) {
                 // The inks in the arrangement the conversion expects, then through the transform.

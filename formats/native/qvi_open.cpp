@@ -269,7 +269,8 @@ public:
     {
     }
 
-    void Layers(TiXmlElement* layers);
+    // False when the progress callback asked to stop before a layer.
+    bool Layers(TiXmlElement* layers);
     // Gives the layers whose ids did not fit fresh ones above every id of the document, their children
     // following them; a parent id that still does not fit becomes -1 (no parent).
     void FinishIDs();
@@ -304,20 +305,21 @@ private:
     std::vector<TLayerIDs> ids;
 };
 
-void COpen::Layers(TiXmlElement* layers)
+bool COpen::Layers(TiXmlElement* layers)
 {
     int count = 0;
     for (TiXmlElement* e = layers->FirstChildElement("Layer"); e; e = e->NextSiblingElement("Layer"))
         ++count;
     int i = 0;
     for (TiXmlElement* e = layers->FirstChildElement("Layer"); e; e = e->NextSiblingElement("Layer"), ++i) {
-        CallbackStep(callback, i, count);
+        if (!CallbackStep(callback, i, count)) return false;
         const uint64_t start = NTick();
         const std::wstring name = utf8_to_unicode(Attribute(e, "name"));
         const bool made = Layer(*e, i);
         meter.Charge();
         if (made) info.loadTimes.emplace_back(int64_t(NTick() - start), name);
     }
+    return CallbackStep(callback, count, count);
 }
 
 bool COpen::Layer(TiXmlElement& element, int i)
@@ -617,14 +619,20 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
             info->warnings.push_back(std::move(w));
         if (TiXmlElement* layers = root->FirstChildElement("Layers")) {
             active = desc.active;
-            open.Layers(layers);
-            open.FinishIDs();
+            info->canceled = !open.Layers(layers);
+            if (!info->canceled) open.FinishIDs();
         }
     } catch (const std::exception& e) {
         // Memory ran out (or a part refused, or the budget) half-way: no half-built document is left behind.
         if (dynamic_cast<const std::bad_alloc*>(&e)) budget.Exhausted();
         info->memoryRefused = budget.Refused();
         info->error = std::string("the document could not be built: ") + e.what();
+        if (!keepSettings) engine->Initialize(std::max(desc.width, 1), std::max(desc.height, 1), kLayer32Bpp);
+        return false;
+    }
+    if (info->canceled) {
+        // The user stopped the open: what was read of the file goes with it.
+        info->error = "the open was cancelled";
         if (!keepSettings) engine->Initialize(std::max(desc.width, 1), std::max(desc.height, 1), kLayer32Bpp);
         return false;
     }

@@ -141,11 +141,12 @@ struct TLoaderProgress
     int32_t counter = 0;
     int32_t total = 0;
     TProgressCallback callback = nullptr;
+    bool canceled = false;
 
     void Add(int units)
     {
         counter += units;
-        CallbackStep(callback, counter, total);
+        if (!CallbackStep(callback, counter, total)) canceled = true;
     }
 };
 
@@ -786,7 +787,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
     auto progress = std::make_shared<TLoaderProgress>();
     progress->total = int32_t(std::min<uint64_t>(uint64_t(20) * n, INT32_MAX / 2));
     progress->callback = info.progress;
-    CallbackStep(info.progress, 0, progress->total);
+    progress->Add(0);
     const std::function<void(int)> layerProgress = PostProgress(progress);
     CMainThreadExecutor* mainThread = NGetMainThreadExecutor();
 
@@ -795,8 +796,12 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
     int64_t lastFileID = -1;
     FException error;
     bool failed = false;
+    // Layers added to an open document are not given up half-way; a whole document's open stops at the
+    // user's answer.
+    const auto canceled = [&] { return progress->canceled && !info.addMode; };
     for (uint32_t i = 0; i < n && !failed; ++i) {
         NMainThreadExecutor_RunAll(mainThread);
+        if (canceled()) break;
         const uint64_t start = NTick();
         const pxvinfo::Layer* entry = list->Get(i);
         if (entry->width() == 0 || entry->height() == 0 ||
@@ -970,6 +975,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
         chainFailed = true;
     }
     NMainThreadExecutor_RunAll(mainThread);
+    if (canceled() && info.openInfo) info.openInfo->canceled = true;
     const int given = FinishFileIDs(*engine, ids, lastFileID);
     if (info.addMode && info.lastLayerId == -1 && given != -1) info.lastLayerId = given;
     if (failed) throw error;
