@@ -968,6 +968,8 @@ public Q_SLOTS:
     // After the menus were refreshed for a key: a layer add or duplicate whose key was pressed while the
     // full document keeps its action disabled says so, once the key has been handled.
     void sayLayersDoNotFitForKey(const QKeyEvent* key);
+    // Rebuilds the title of every canvas window, after a setting the titles show has changed.
+    void updateCanvasTitles();
     void onLayerAddLM();
     void onLayerRemoveLM();
     void onLayerApplyLM();

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSlider>
 #include <QTest>
@@ -18,6 +21,7 @@
 #include <memory>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/online/vormel_net.h"
@@ -288,6 +292,53 @@ TEST_F(EnvSettings, ValuesComeBackThroughTheConfigurationFile)
         EXPECT_EQ(static_cast<QSlider*>(d->control("env/wheelSmoothSens"))->value(), 30);
         return false;
     });
+}
+
+// The title of a canvas's window, as its sub-window shows it.
+QString TitleOf(WidgetCanvas* c)
+{
+    for (QWidget* p = c; p; p = p->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(p)) return sub->windowTitle();
+    return QString();
+}
+
+// The document's memory at the end of a title, as the memory switch shows it.
+bool ShowsMemory(WidgetCanvas* c)
+{
+    static const QRegularExpression figure(QStringLiteral(" \\[[0-9.]+ (B|KB|MB|GB)\\]$"));
+    return figure.match(TitleOf(c)).hasMatch();
+}
+
+// "Display memory usage on the canvas tab" is on at the first start and shows the document's memory in
+// the title of every canvas; OK hides or shows it in every title at once, and the next start keeps it.
+TEST_F(EnvSettings, TheMemorySwitchShowsAndHidesTheFigureInEveryCanvasTitle)
+{
+    WidgetCanvas* a = w->newCanvas(300, 200, 72, kLayer32Bpp);
+    WidgetCanvas* b = w->newCanvas(64, 64, 72, kLayer32Bpp);
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(ShowsMemory(a)) << TitleOf(a).toStdString();
+    EXPECT_TRUE(ShowsMemory(b)) << TitleOf(b).toStdString();
+    const auto flip = [this](bool shown) {
+        Run([shown](DialogEnv* d) {
+            auto* check = static_cast<QCheckBox*>(d->control("env/showCanvasUsingMemory"));
+            EXPECT_EQ(check->isChecked(), shown);
+            QTest::keyClick(check, Qt::Key_Space);
+            return true;
+        });
+    };
+    flip(true);
+    EXPECT_FALSE(ShowsMemory(a)) << TitleOf(a).toStdString();
+    EXPECT_FALSE(ShowsMemory(b)) << TitleOf(b).toStdString();
+
+    ASSERT_TRUE(w->close());
+    w.reset();
+    AQ()->closing = false;
+    Start();
+    WidgetCanvas* c = w->newCanvas(64, 64, 72, kLayer32Bpp);
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(ShowsMemory(c)) << TitleOf(c).toStdString();
+    flip(false);
+    EXPECT_TRUE(ShowsMemory(c)) << TitleOf(c).toStdString();
 }
 
 } // namespace
