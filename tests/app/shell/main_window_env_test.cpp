@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <functional>
 #include <memory>
@@ -31,6 +32,8 @@
 #include "engine/base/dovid.h"
 #include "engine/base/system_settings.h"
 #include "engine/undo/undo_history.h"
+#include "engine/view/view.h"
+#include "engine/view/view_info.h"
 #include "platform/keystate/keystate.h"
 #include "tests/app/support/ui_harness.h"
 
@@ -339,6 +342,39 @@ TEST_F(EnvSettings, TheMemorySwitchShowsAndHidesTheFigureInEveryCanvasTitle)
     EXPECT_FALSE(ShowsMemory(c)) << TitleOf(c).toStdString();
     flip(false);
     EXPECT_TRUE(ShowsMemory(c)) << TitleOf(c).toStdString();
+}
+
+// "Sensitivity of Wheel Operation" is how far part of a wheel notch zooms the canvas while smooth scaling
+// is on: half a notch grows the zoom by half the sensitivity.
+TEST_F(EnvSettings, TheWheelSensitivitySetsHowFarSmoothScalingZooms)
+{
+    WidgetCanvas* c = w->newCanvas(400, 300, 72, kLayer32Bpp);
+    ASSERT_TRUE(c);
+    const struct
+    {
+        Qt::Key key;
+        int pageUps;
+        int sensitivity;
+        double factor;
+    } cases[] = {{Qt::Key_End, 0, 200, 2.0}, {Qt::Key_Home, 0, 30, 1.15}, {Qt::Key_Home, 7, 100, 1.5}};
+    for (const auto& k : cases) {
+        Run([&](DialogEnv* d) {
+            auto* smooth = static_cast<QCheckBox*>(d->control("env/wheelSmooth"));
+            if (!smooth->isChecked()) QTest::keyClick(smooth, Qt::Key_Space);
+            auto* slider = static_cast<QSlider*>(d->control("env/wheelSmoothSens"));
+            slider->setFocus();
+            QTest::keyClick(slider, k.key);
+            for (int i = 0; i < k.pageUps; ++i)
+                QTest::keyClick(slider, Qt::Key_PageUp);
+            EXPECT_EQ(d->sensitivityLabel->text(), QString::number(k.sensitivity) + " %");
+            return true;
+        });
+        const double before = c->Canvas()->View()->Info()->Zoom();
+        QWheelEvent wheel(QPointF(100, 100), QPointF(c->mapToGlobal(QPoint(100, 100))), QPoint(),
+                          QPoint(0, -60), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(c, &wheel);
+        EXPECT_NEAR(c->Canvas()->View()->Info()->Zoom() / before, k.factor, 1e-9) << k.sensitivity;
+    }
 }
 
 } // namespace
