@@ -42,6 +42,7 @@ class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QDockWidget;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -964,6 +965,11 @@ public Q_SLOTS:
     void doLayerAddFolder(bool choosePlacement);
     // 0 as Add Mask, 1 as Add Stencil; any other value only refreshes.
     void addMaskStencil(int which);
+    // After the menus were refreshed for a key: a layer add or duplicate whose key was pressed while the
+    // full document keeps its action disabled says so, once the key has been handled.
+    void sayLayersDoNotFitForKey(const QKeyEvent* key);
+    // Rebuilds the title of every canvas window, after a setting the titles show has changed.
+    void updateCanvasTitles();
     void onLayerAddLM();
     void onLayerRemoveLM();
     void onLayerApplyLM();

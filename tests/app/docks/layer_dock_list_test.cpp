@@ -289,25 +289,32 @@ TEST_F(LayerListDock, BarFollowsTheDocument)
     EXPECT_TRUE(bottom()->actRemove->isEnabled());
 }
 
-// File > Open As Layer on a document whose layer table is full adds nothing and says why.
+// File > Open As Layer on a document whose layer table is full adds nothing and says why: the file and the
+// limit, for a picture and a document alike.
 TEST_F(LayerListDock, OpenAsLayerAtTheLayerLimitSaysWhy)
 {
     ASSERT_TRUE(canvas);
     const QString png = Png(QStringLiteral("full.png"));
+    const QString qvp = Qvp(QStringLiteral("full.qvp"), {L"a", L"b"});
     AddRows(1024 - e()->LayerCount());
     ASSERT_EQ(e()->LayerCount(), 1024);
-    const int steps = Steps();
-    Q_EMIT w.findChild<QMenu*>(QStringLiteral("menu_File"))->aboutToShow();
-    QAction* open = w.findChild<QAction*>(QStringLiteral("action_FileOpenAsLayer"));
-    ASSERT_TRUE(open && open->isEnabled());
-    modal.clearSeen();
-    modal.chooseFile(png);
-    open->trigger();
-    EXPECT_EQ(e()->LayerCount(), 1024);
-    EXPECT_EQ(Steps(), steps);
-    ASSERT_EQ(modal.seen().size(), 2u);
-    EXPECT_EQ(modal.seen()[1].className, QStringLiteral("QMessageBox"));
-    EXPECT_EQ(modal.seen()[1].text, QStringLiteral("Cannot add to this layer position"));
+    for (const QString& path : {png, qvp}) {
+        const int steps = Steps();
+        Q_EMIT w.findChild<QMenu*>(QStringLiteral("menu_File"))->aboutToShow();
+        QAction* open = w.findChild<QAction*>(QStringLiteral("action_FileOpenAsLayer"));
+        ASSERT_TRUE(open && open->isEnabled());
+        modal.clearSeen();
+        modal.chooseFile(path);
+        open->trigger();
+        EXPECT_EQ(e()->LayerCount(), 1024);
+        EXPECT_EQ(Steps(), steps);
+        ASSERT_EQ(modal.seen().size(), 2u) << path.toStdString();
+        EXPECT_EQ(modal.seen()[1].className, QStringLiteral("QMessageBox"));
+        EXPECT_EQ(modal.seen()[1].text,
+                  path +
+                      QStringLiteral(" was not added: the document already holds 1024 layers, as many as a "
+                                     "document can hold."));
+    }
 }
 
 // The menu's rules read the right-clicked layer for the colour entries, the tags and the text entries.

@@ -1,10 +1,15 @@
-// Native documents that ask for more than the program can hold, through File > Open: a page-store file of
-// more layers than a document holds opens what fits, says so and keeps its file; a file whose layers need
-// more memory than is free is refused, naming the sizes, with no document left.
+// Documents that ask for more than the program can hold: through File > Open, a page-store file of more
+// layers than a document holds opens what fits, says so and keeps its file, and a file whose layers need
+// more memory than is free is refused, naming the sizes, with no document left; through Open As a New
+// Layer and the layer keys, what does not fit in the document is said, with how many.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QKeySequence>
 #include <QMessageBox>
+#include <QTest>
 
 #include <string>
 #include <vector>
@@ -14,7 +19,9 @@
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/shell/main_window.h"
+#include "engine/base/update_flags.h"
 #include "engine/document/engine.h"
+#include "engine/document/layer_table.h"
 #include "engine/layer/layer.h"
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
@@ -110,15 +117,20 @@ TEST_F(ActionCheck, APageStoreDocumentOfMoreLayersThanFitOpensWhatFitsAndKeepsIt
     EXPECT_EQ(FileBytes(path), bytes);
 }
 
-// A document of 32760 x 32760 with one empty colour layer, written by our own writer, then given n - 1
-// more "Layer" elements of its size whose pixel entries name nothing: a few kilobytes that ask for a
-// layer's grids and caches n times.
-QString ManyLargeLayersQvp(const QString& path, int n)
+// A document of side x side pixels (32760 by default) with one empty colour layer, written by our own
+// writer, then given n - 1 more "Layer" elements of its size whose pixel entries name nothing: a few
+// kilobytes that ask for a layer's grids and caches n times. With folders the colour layer holds a
+// painted pixel and the copies are of a folder above it: n layers, one painted and n - 1 folders.
+QString ManyLargeLayersQvp(const QString& path, int n, int side = 32760, bool folders = false)
 {
     {
         CDovidEngineParam param;
         CDovidEngine doc(param);
-        doc.Initialize(32760, 32760, kLayer32Bpp);
+        doc.Initialize(side, side, kLayer32Bpp);
+        if (folders) {
+            doc.LayerAt(0)->Img32().AllocTile(0, 0)->PixelSet(3, 3, TBpp32(1, 2, 3, 255));
+            EXPECT_NE(doc.AddLayerFolder(false, false), nullptr);
+        }
         CQVISaveInfo info;
         EXPECT_TRUE(CDovidFileQVP::Save(&doc, path.toStdWString(), &info));
     }
@@ -129,16 +141,17 @@ QString ManyLargeLayersQvp(const QString& path, int n)
     };
     const int xmlSize = int(u32(12));
     std::string xml = bytes.mid(20, xmlSize).toStdString();
-    const size_t from = xml.find("<Layer ");
+    size_t from = xml.find("<Layer ");
+    if (folders) from = xml.find("<Layer ", from + 1);
     EXPECT_NE(from, std::string::npos);
     size_t to = xml.find('\n', from);
     if (xml.compare(to - 2, 2, "/>") != 0) to = xml.find("</Layer>", from) + 8;
     std::string layer = xml.substr(from, to - from);
     const size_t bin = layer.find(" bin=\"");
     EXPECT_NE(bin, std::string::npos);
-    layer.replace(bin, layer.find('"', bin + 6) - bin + 1, " bin=\"\"");
+    if (!folders) layer.replace(bin, layer.find('"', bin + 6) - bin + 1, " bin=\"\"");
     std::string more;
-    for (int k = 2; k <= n; ++k) {
+    for (int k = folders ? 3 : 2; k <= n; ++k) {
         std::string copy = layer;
         const size_t id = copy.find(" id=\"");
         copy.replace(id, copy.find('"', id + 5) - id + 1, " id=\"" + std::to_string(k) + "\"");
@@ -152,6 +165,78 @@ QString ManyLargeLayersQvp(const QString& path, int n)
     out += bytes.mid(20 + xmlSize);
     EXPECT_TRUE(WriteBytes(path, out));
     return path;
+}
+
+// File > Open As a New Layer of a document of more layers than fit adds what fits, and says how many were
+// added, how many the file holds, the limit and how many were left out; nothing else is said.
+TEST_F(ActionCheck, OpenAsANewLayerOfMoreLayersThanFitSaysHowManyWereLeftOut)
+{
+    const QString qvz = ManyLayersQvz(folder() + "/many.qvz", 1100);
+    const QString qvp = ManyLargeLayersQvp(folder() + "/many.qvp", 1100, 256, true);
+    for (const QString& path : {qvz, qvp}) {
+        SCOPED_TRACE(path.toStdString());
+        open(256, 256);
+        ASSERT_NE(canvas(), nullptr);
+        ASSERT_EQ(engine()->LayerCount(), 1);
+        answers().clearSeen();
+        answers().chooseFile(path);
+        use(A::action_FileOpenAsLayer);
+        ASSERT_EQ(engine()->LayerCount(), 1024) << ::testing::PrintToString(Messages(*this));
+        // The file's first layer, painted, lies just above the document's own.
+        EXPECT_EQ(engine()->LayerAt(1)->Img32().PixelGet(3, 3), TBpp32(1, 2, 3, 255));
+        EXPECT_EQ(Messages(*this), std::vector<std::string>{
+                                       QString("1023 of 1100 layers of %1 were added: a document holds at "
+                                               "most 1024 layers, so 77 layers were left out.")
+                                           .arg(path)
+                                           .toStdString()});
+    }
+}
+
+// A layer add or Ctrl+J (Duplicate Layer) pressed in a canvas whose document has no room for what it would
+// add: the menu shows the command disabled, nothing is added and the user is told how many layers the
+// document holds, the most it can hold and how many more the command needed.
+TEST_F(ActionCheck, LayerKeysPastTheLayerLimitSayWhatDoesNotFit)
+{
+    // New Layer has no key of its own: the user gives it one.
+    ui()->action_LayerAddARGB->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F7));
+    const struct
+    {
+        A action;
+        int layers;
+        int selected;
+        int more;
+    } cases[] = {
+        {A::action_LayerDuplicate, 1024, 1, 1},
+        {A::action_LayerDuplicate, 1022, 3, 3},
+        {A::action_LayerAddARGB, 1024, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.layers) + " layers, " + std::to_string(c.selected) + " selected");
+        open(64, 64);
+        CDovidEngine* e = engine();
+        ASSERT_NE(e, nullptr);
+        while (e->LayerCount() < c.layers)
+            ASSERT_NE(e->AddLayer32(false, false), nullptr);
+        window().dovidUpdate(DOVID_UPDATE_LAYER_R);
+        settle();
+        // The top layers selected, the top one active.
+        for (int i = 0; i < c.selected; ++i)
+            e->LayerTable().SetSelected(c.layers - 1 - i, true);
+        ASSERT_EQ(e->LayerTable().SelectedLayerIndices().size(), size_t(c.selected));
+        EXPECT_FALSE(offered(c.action));
+        focusCanvas();
+        answers().clearSeen();
+        QAction* action = ui()->action(c.action);
+        QTest::keySequence(QApplication::focusWidget(), action->shortcut());
+        settle();
+        EXPECT_EQ(e->LayerCount(), c.layers);
+        EXPECT_EQ(Messages(*this), std::vector<std::string>{
+                                       QString("Nothing was added: the document holds %1 layers, a document "
+                                               "holds at most 1024, and this needs %2 more.")
+                                           .arg(c.layers)
+                                           .arg(c.more)
+                                           .toStdString()});
+    }
 }
 
 // Sets the address-space limit this far above what the process holds now, for the test's scope.
