@@ -364,14 +364,14 @@ class MainWindowPsdMemory : public vesk::test::UiTest
 
 // The sanitizers' shadow memory makes any cap on the address space refuse everything.
 #if KV_ADDRESS_SPACE_CAPPABLE
-// A layer whose mask of 26000 x 26000 (645 MB; deflated zeros, well under a megabyte) needs more than the
-// 600 MB left to the process, through File > Open: it is refused before anything of its size is made, with
+// A layer whose mask of 18000 x 18000 (309 MB; deflated zeros, well under a megabyte) needs more than the
+// 300 MB left to the process, through File > Open: it is refused before anything of its size is made, with
 // one message that names the file, the memory its layers need and the smaller memory that is free, and
 // leaves no document.
 TEST_F(MainWindowPsdMemory, LayersBeyondTheFreeMemoryAreRefusedNamingBothSizes)
 {
-    constexpr uint64_t kRoomMB = 600;
-    const int side = 26000;
+    constexpr uint64_t kRoomMB = 300;
+    const int side = 18000;
     TBuildLayer l = Record(0, "masked", {{-2, DeflatedZeros(int64_t(side) * side)}});
     l.mask = true;
     l.maskBottom = l.maskRight = side;
@@ -408,7 +408,7 @@ TEST_F(MainWindowPsdMemory, LayersBeyondTheFreeMemoryAreRefusedNamingBothSizes)
             .match(told[0]);
     ASSERT_TRUE(sizes.hasMatch()) << told[0].toStdString();
     // The mask's plane in megabytes, then what the room left free.
-    EXPECT_GE(sizes.captured(1).toLongLong(), 645) << told[0].toStdString();
+    EXPECT_GE(sizes.captured(1).toLongLong(), 309) << told[0].toStdString();
     EXPECT_LT(sizes.captured(2).toLongLong(), qint64(kRoomMB)) << told[0].toStdString();
 }
 #endif
