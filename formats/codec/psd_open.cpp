@@ -86,6 +86,34 @@ template <class TTile> uint64_t HeldBytes(const TTile& img)
     return bytes;
 }
 
+// Whether the image is one opaque colour over the whole canvas: uniform tiles by their value, others pixel
+// by pixel.
+bool OneOpaqueColour(const CImageTile32& img, int width, int height, TBpp32& colour)
+{
+    if (img.width != width || img.height != height) return false;
+    bool first = true;
+    for (int ty = 0; ty < img.rows; ++ty)
+        for (int tx = 0; tx < img.cols; ++tx) {
+            TBpp32 uniform;
+            const CImage32* tile = img.GetTile(tx, ty, &uniform);
+            if (!tile) {
+                if (first) colour = uniform, first = false;
+                if (uniform != colour) return false;
+                continue;
+            }
+            CImageLockPixelGuard<CImage32> lock(const_cast<CImage32*>(tile));
+            const int h = std::min(tile->Height(), img.height - ty * tile->Height());
+            const int w = std::min(tile->Width(), img.width - tx * tile->Width());
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const TBpp32 p = tile->PixelGetNC(x, y);
+                    if (first) colour = p, first = false;
+                    if (p != colour) return false;
+                }
+        }
+    return !first && colour.a == 255;
+}
+
 } // namespace
 
 COpenPSD::COpenPSD() = default;
@@ -130,7 +158,7 @@ bool COpenPSD::Open(const nstring& path, CDovidEngine* engine, TProgressCallback
         ReadLayerAndMask(engine, progress);
         CPSDUtil::SeekTo(file, std::min(sectionEnd, fileSize));
     }
-    if (engine->LayerCount() == 0) {
+    if (engine->LayerCount() == 0 && !paperLayer) {
         if (mergedBits == 1)
             engine->AddLayer1(false, false);
         else if (mergedBits == 8)
@@ -139,9 +167,9 @@ bool COpenPSD::Open(const nstring& path, CDovidEngine* engine, TProgressCallback
             engine->AddLayer32(false, false);
     }
     const bool merged = ReadImageDataBlock(engine, progress);
-    ApplyDivider(engine);
     // The target counts the paper's record.
     if (TakePaper(engine) && target >= 0) target = std::max(0, target - 1);
+    ApplyDivider(engine);
     // A document short of memory is dropped by its caller: nothing of it was lost to damage.
     if (pixelsLostFrom >= 0 && !memoryShort)
         for (size_t i = size_t(pixelsLostFrom); i < records.size(); ++i)
@@ -460,16 +488,44 @@ void COpenPSD::MakeLayer(CDovidEngine* engine, TRecord& r)
     // A divider only bounds a folder: it takes no place among the document's layers, so a file of as
     // many layers as a document holds opens whole however many folders it has.
     if (r.divider == 3) return;
-    CDovidLayer* layer = UseLayer64() ? engine->AddLayer64(false, false) : engine->AddLayer32(false, false);
-    if (!layer) {
-        ++layersLeftOut;
-        return;
+    CDovidLayer* layer = nullptr;
+    if (&r == &records.front() && PaperRecord(r)) {
+        try {
+            auto held = std::make_unique<CDovidLayer>();
+            held->Initialize(kLayer32Bpp, width, height, engine);
+            if (held->Img32().width == width && held->Img32().height == height) {
+                paperLayer = std::move(held);
+                layer = paperLayer.get();
+                r.paper = true;
+            }
+        } catch (const std::bad_alloc&) {
+            // Without room for it apart, the record takes its place among the layers.
+        }
     }
-    r.layerId = layer->ID();
+    if (!layer) {
+        layer = UseLayer64() ? engine->AddLayer64(false, false) : engine->AddLayer32(false, false);
+        if (!layer) {
+            ++layersLeftOut;
+            return;
+        }
+        r.layerId = layer->ID();
+    }
     layer->SetMode(r.mode);
     layer->SetProtectAlpha(r.protect);
     layer->SetVisible(r.visible);
     if (r.named) layer->SetName(r.name);
+}
+
+bool COpenPSD::PaperRecord(const TRecord& r) const
+{
+    return r.divider == 0 && r.top == 0 && r.left == 0 && r.bottom == height && r.right == width &&
+           r.opacity == 255 && !r.clipping && !r.maskBlock && !r.emptyMask && r.named && r.name == L"BG" &&
+           r.mode == kBlendNormal && r.visible && !UseLayer64();
+}
+
+CDovidLayer* COpenPSD::LayerOf(CDovidEngine* engine, const TRecord& r) const
+{
+    return r.paper ? paperLayer.get() : engine->FindLayerByID(r.layerId);
 }
 
 bool COpenPSD::ReadLayerChannelInfo(TRecord& r, int64_t end)
@@ -618,7 +674,7 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
         ++recordIndex;
         // Reading gives up at this record unless it reaches the next.
         pixelsLostFrom = recordIndex;
-        if (r.layerId < 0) {
+        if (r.layerId < 0 && !r.paper) {
             // A divider or a record left out: its channels are passed over by their lengths.
             int64_t total = 0;
             for (const TChannel& ch : r.channels)
@@ -721,7 +777,7 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
                 colours.push_back({ch.id, compression, start, length});
                 continue;
             }
-            CDovidLayer* layer = engine->FindLayerByID(r.layerId);
+            CDovidLayer* layer = LayerOf(engine, r);
             CDovidLayerMask* mask = layer ? layer->CreateMask() : nullptr;
             if (!mask) continue;
             CPSDChannelRows rows;
@@ -773,7 +829,7 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
         }
         // The mask plane is not needed past its record.
         if (!r.maskMade && (r.maskBlock || r.emptyMask)) PlainMask(engine, r);
-        CDovidLayer* layer = engine->FindLayerByID(r.layerId);
+        CDovidLayer* layer = LayerOf(engine, r);
         if (!layer || !drawn) {
             if (!CPSDUtil::SeekTo(file, at)) return false;
             if (layer) layer->SetAlpha(r.opacity), layer->SetClipping(r.clipping);
@@ -1061,7 +1117,7 @@ bool COpenPSD::ReadImageDataBlock(CDovidEngine* engine, TProgressCallback progre
 
 void COpenPSD::PlainMask(CDovidEngine* engine, TRecord& r)
 {
-    CDovidLayer* layer = engine->FindLayerByID(r.layerId);
+    CDovidLayer* layer = LayerOf(engine, r);
     CDovidLayerMask* mask = layer ? layer->CreateMask() : nullptr;
     if (!mask) return;
     // Default colour 0 hides everything; our own block stands for a mask that hides nothing.
@@ -1075,44 +1131,33 @@ void COpenPSD::PlainMask(CDovidEngine* engine, TRecord& r)
 
 bool COpenPSD::TakePaper(CDovidEngine* engine)
 {
-    if (records.empty() || records[0].divider != 0) return false;
-    const TRecord& r = records[0];
-    if (r.top != 0 || r.left != 0 || r.bottom != height || r.right != width || r.opacity != 255 ||
-        r.clipping || r.maskBlock || r.emptyMask)
-        return false;
-    CDovidLayer* l = engine->LayerAt(0);
-    if (!l || l->ID() != r.layerId || l->Name() != L"BG" || !l->Is32Bpp() || !l->Visible() ||
-        l->Mode() != kBlendNormal || l->HasMask() || l->OfsX() != 0 || l->OfsY() != 0)
-        return false;
-    const CImageTile32& img = l->Img32();
-    if (img.width != width || img.height != height) return false;
-    // One opaque colour over the whole canvas: uniform tiles by their value, others pixel by pixel.
+    if (!paperLayer) return false;
+    const std::unique_ptr<CDovidLayer> held = std::move(paperLayer);
+    TRecord& r = records.front();
+    r.paper = false;
     TBpp32 colour;
-    bool first = true;
-    for (int ty = 0; ty < img.rows; ++ty)
-        for (int tx = 0; tx < img.cols; ++tx) {
-            TBpp32 uniform;
-            const CImage32* tile = img.GetTile(tx, ty, &uniform);
-            if (!tile) {
-                if (first) colour = uniform, first = false;
-                if (uniform != colour) return false;
-                continue;
-            }
-            CImageLockPixelGuard<CImage32> lock(const_cast<CImage32*>(tile));
-            const int h = std::min(tile->Height(), img.height - ty * tile->Height());
-            const int w = std::min(tile->Width(), img.width - tx * tile->Width());
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const TBpp32 p = tile->PixelGetNC(x, y);
-                    if (first) colour = p, first = false;
-                    if (p != colour) return false;
-                }
-        }
-    if (first || colour.a != 255) return false;
-    engine->RemoveLayer(0);
-    engine->SetCheckerBG(false);
-    engine->SetBackgroundColor(colour);
-    return true;
+    if (OneOpaqueColour(held->Img32(), width, height, colour)) {
+        engine->SetCheckerBG(false);
+        engine->SetBackgroundColor(colour);
+        return true;
+    }
+    // A layer after all, the bottom one. A full document gives it the top layer's place: the layers of a
+    // file that does not fit are the bottom ones.
+    CDovidLayerTable& table = engine->LayerTable();
+    if (table.Count() >= CDovidLayerTable::kMaxLayers) {
+        const int top = table.Count() - 1;
+        const int id = table.LayerAt(top)->ID();
+        engine->RemoveLayer(top);
+        for (TRecord& above : records)
+            if (above.layerId == id) above.layerId = -1;
+        ++layersLeftOut;
+    }
+    held->SetID(engine->NextLayerID());
+    if (engine->AddLayer(-1, *held))
+        r.layerId = held->ID();
+    else
+        ++layersLeftOut;
+    return false;
 }
 
 void COpenPSD::ApplyDivider(CDovidEngine* engine)

@@ -1,5 +1,6 @@
 // PSD files through the File menu: crafted files open in time and memory that follow what they hold and
-// say what they lost; a PSD save that leaves masks out asks first.
+// say what they lost, a file whose layers need more memory than is free is refused naming both sizes, and a
+// PSD save that leaves masks out asks first.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -19,6 +21,7 @@
 
 #include <dlfcn.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_canvas.h"
@@ -34,6 +37,7 @@
 #include "formats/codec/psd_save.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/formats/codec/psd_build.h"
+#include "tests/support/capped_child.h"
 #include "tests/support/child_process.h"
 #include "tests/support/process_memory.h"
 #include "vesk/core/string_convert.h"
@@ -359,6 +363,61 @@ TEST_P(CraftedPsd, OpensInTimeAndMemoryAndSaysWhatWasLost)
 
 INSTANTIATE_TEST_SUITE_P(Table, CraftedPsd, ::testing::ValuesIn(kCrafted),
                          [](const ::testing::TestParamInfo<TCrafted>& info) { return info.param.name; });
+
+class MainWindowPsdMemory : public vesk::test::UiTest
+{
+};
+
+// The sanitizers' shadow memory makes any cap on the address space refuse everything.
+#if KV_ADDRESS_SPACE_CAPPABLE
+// A layer whose mask of 18000 x 18000 (309 MB; deflated zeros, well under a megabyte) needs more than the
+// 300 MB left to the process, through File > Open: it is refused before anything of its size is made, with
+// one message that names the file, the memory its layers need and the smaller memory that is free, and
+// leaves no document.
+TEST_F(MainWindowPsdMemory, LayersBeyondTheFreeMemoryAreRefusedNamingBothSizes)
+{
+    constexpr uint64_t kRoomMB = 300;
+    const int side = 18000;
+    TBuildLayer l = Record(0, "masked", {{-2, DeflatedZeros(int64_t(side) * side)}});
+    l.mask = true;
+    l.maskBottom = l.maskRight = side;
+    TBuildFile f = Canvas();
+    f.layers = {l};
+    const QString path = data.root() + QStringLiteral("/mask.psd");
+    WriteFile(path.toStdString(), f.Bytes());
+
+    MainWindow w;
+    w.resize(900, 700);
+    w.show();
+    const size_t open = w.Children().size();
+    w.updateMenus();
+    ASSERT_TRUE(w.form()->action_FileOpen->isEnabled());
+    modal.chooseFile(path);
+    modal.pressButton(QMessageBox::Ok);
+    rlimit unlimited{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &unlimited), 0);
+    ASSERT_TRUE(vesk::test::CapAddressSpace(kRoomMB << 20));
+    w.form()->action_FileOpen->trigger();
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &unlimited), 0);
+    QApplication::processEvents();
+
+    EXPECT_EQ(w.Children().size(), open);
+    QStringList told;
+    for (const vesk::test::TModalSeen& s : modal.seen())
+        if (s.className == QLatin1String("QMessageBox")) told << s.text;
+    ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+    const QRegularExpressionMatch sizes =
+        QRegularExpression(
+            QRegularExpression::anchoredPattern(
+                QRegularExpression::escape(Trans_StrMain(810).arg(path, "MEGABYTES", "MEGABYTES"))
+                    .replace(QStringLiteral("MEGABYTES"), QStringLiteral("(\\d+)"))))
+            .match(told[0]);
+    ASSERT_TRUE(sizes.hasMatch()) << told[0].toStdString();
+    // The mask's plane in megabytes, then what the room left free.
+    EXPECT_GE(sizes.captured(1).toLongLong(), 309) << told[0].toStdString();
+    EXPECT_LT(sizes.captured(2).toLongLong(), qint64(kRoomMB)) << told[0].toStdString();
+}
+#endif
 
 class MainWindowPsdSave : public vesk::test::UiTest
 {
