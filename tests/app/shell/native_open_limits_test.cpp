@@ -1,6 +1,6 @@
 // Native documents that ask for more than the program can hold, through File > Open: a page-store file of
 // more layers than a document holds opens what fits, says so and keeps its file; a file whose layers need
-// more memory than is free is refused, naming the sizes, with no document left.
+// more memory than is free is refused on its description, naming the sizes, with no document left.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -18,6 +18,7 @@
 #include "engine/layer/layer.h"
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
+#include "formats/pagedoc/doc_describe.h"
 #include "formats/pagedoc/doc_open.h"
 #include "tests/app/shell/action_check.h"
 #include "tests/app/support/ui_harness.h"
@@ -168,32 +169,97 @@ struct TAddressSpaceAbove
     ~TAddressSpaceAbove() { setrlimit(RLIMIT_AS, &old); }
 };
 
-// 300 empty layers of the largest canvas ask for gigabytes in a file of a few kilobytes: with 600 MB left
-// to the process the open is refused, naming the canvas and the memory, and no document is left.
-TEST_F(ActionCheck, ANativeDocumentPastTheFreeMemoryIsRefusedNamingTheSizes)
+// A page-store document of the largest canvas whose n entries are empty colour layers of its size, written
+// by the loader tests' own writer: a few hundred kilobytes that ask for a layer's grids n times.
+QString LargeEmptyLayersQvz(const QString& path, int n)
 {
-    const QString path = ManyLargeLayersQvp(folder() + "/large.qvp", 300);
-    ASSERT_LT(FileBytes(path).size(), 200000);
-    const size_t open = window().Children().size();
-    answers().clearSeen();
-    answers().chooseFile(path);
-    {
-        const TAddressSpaceAbove limit(uint64_t(600) << 20);
-        use(A::action_FileOpen);
+    doc_test::TDocFile f;
+    std::vector<flatbuffers::Offset<pxvinfo::Layer>> layers;
+    for (int i = 0; i < n; ++i) {
+        pxvinfo::LayerBuilder l(f.b);
+        l.add_kind(kPXVLayer32);
+        l.add_width(32760);
+        l.add_height(32760);
+        l.add_id(i);
+        l.add_parentId(-1);
+        layers.push_back(l.Finish());
     }
-    EXPECT_EQ(window().Children().size(), open);
-    const std::vector<std::string> told = Messages(*this);
-    ASSERT_EQ(told.size(), 1u);
-    const QString text = QString::fromStdString(told[0]);
-    EXPECT_TRUE(
-        text.startsWith(path + " could not be opened: its picture of 32760 × 32760 pixels needs at least "))
-        << told[0];
-    const QRegularExpressionMatch sizes =
-        QRegularExpression(QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
-            .match(text);
-    ASSERT_TRUE(sizes.hasMatch()) << told[0];
-    EXPECT_GT(sizes.captured(1).toLongLong(), sizes.captured(2).toLongLong());
-    EXPECT_LE(sizes.captured(2).toLongLong(), 600);
+    f.Finish(doc_test::Info(f, 32760, 32760, &layers));
+    f.Close();
+    EXPECT_TRUE(WriteBytes(path, FileBytes(QString::fromStdString(f.dir.File()))));
+    return path;
+}
+
+// Files of a thousand empty layers of the largest canvas, a few hundred kilobytes that ask for more than ten
+// gigabytes, are refused on their description by every road that reads them, before a layer is made: the
+// process grows by far less than the room it was left, no document or layer of the file stays, and File >
+// Open names what the layers need in all and what is free, both true and the same whatever room is left.
+TEST_F(ActionCheck, ANativeDocumentPastTheFreeMemoryIsRefusedOnItsDescription)
+{
+    const QString qvp = ManyLargeLayersQvp(folder() + "/large.qvp", 1000);
+    const QString qvz = LargeEmptyLayersQvz(folder() + "/large.qvz", 1100);
+    ASSERT_LT(FileBytes(qvp).size(), 400000);
+    ASSERT_LT(FileBytes(qvz).size(), 400000);
+    // Five grids of 256 x 256 tiles, each a tile pointer and a 64-bit count a tile at least: the floor of
+    // what one empty layer of the canvas needs, in MB.
+    constexpr int64_t kLayerFloorMB = 5;
+    const struct
+    {
+        const char* what;
+        QString path;
+        A action;
+        int layers; // that the file would make; a document holds at most 1024
+    } roads[] = {
+        {"File > Open, single file", qvp, A::action_FileOpen, 1000},
+        {"File > Open, page store", qvz, A::action_FileOpen, 1024},
+        {"File > Open As a New Layer", qvp, A::action_FileOpenAsLayer, 1000},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.what);
+        const bool asLayer = road.action == A::action_FileOpenAsLayer;
+        if (asLayer) {
+            ASSERT_NE(open(), nullptr);
+        }
+        const int layersBefore = asLayer ? engine()->LayerCount() : 0;
+        std::vector<int64_t> needed;
+        for (const uint64_t room : {uint64_t(600) << 20, uint64_t(1200) << 20}) {
+            SCOPED_TRACE(room >> 20);
+            const size_t documents = window().Children().size();
+            answers().clearSeen();
+            answers().chooseFile(road.path);
+            ASSERT_TRUE(ResetPeakMemory());
+            const int64_t resident = StatusKiB("VmRSS");
+            {
+                const TAddressSpaceAbove limit(room);
+                use(road.action);
+            }
+            const int64_t grownMB = (StatusKiB("VmHWM") - resident) >> 10;
+            EXPECT_LT(grownMB, 120 * kShadowFactor) << "layers were made before the refusal";
+            EXPECT_EQ(window().Children().size(), documents);
+            if (asLayer) {
+                EXPECT_EQ(engine()->LayerCount(), layersBefore);
+            }
+            const std::vector<std::string> told = Messages(*this);
+            ASSERT_EQ(told.size(), 1u);
+            if (asLayer) continue;
+            const QString text = QString::fromStdString(told[0]);
+            EXPECT_TRUE(text.startsWith(
+                road.path + " could not be opened: its picture of 32760 × 32760 pixels needs at least "))
+                << told[0];
+            const QRegularExpressionMatch sizes =
+                QRegularExpression(
+                    QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
+                    .match(text);
+            ASSERT_TRUE(sizes.hasMatch()) << told[0];
+            needed.push_back(sizes.captured(1).toLongLong());
+            EXPECT_GE(needed.back(), road.layers * kLayerFloorMB);
+            EXPECT_LE(sizes.captured(2).toLongLong(), int64_t(room >> 20));
+            EXPECT_GT(sizes.captured(2).toLongLong(), int64_t(room >> 20) / 2);
+        }
+        if (!asLayer) {
+            EXPECT_EQ(needed.front(), needed.back()) << "the need is the file's, not the room's";
+        }
+    }
 }
 
 } // namespace
