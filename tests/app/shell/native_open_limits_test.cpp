@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
+#include <malloc.h>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_canvas.h"
@@ -155,37 +155,11 @@ QString ManyLargeLayersQvp(const QString& path, int n)
     return path;
 }
 
-// Sets the address-space limit this far above what the process holds now, for the test's scope.
-struct TAddressSpaceAbove
-{
-    rlimit old{};
-    explicit TAddressSpaceAbove(uint64_t bytes)
-    {
-        getrlimit(RLIMIT_AS, &old);
-        rlimit now = old;
-        now.rlim_cur = rlim_t(uint64_t(StatusKiB("VmSize")) * 1024 + bytes);
-        setrlimit(RLIMIT_AS, &now);
-    }
-    ~TAddressSpaceAbove() { setrlimit(RLIMIT_AS, &old); }
-};
-
-// A page-store document of the largest canvas whose n entries are empty colour layers of its size, written
-// by the loader tests' own writer: a few hundred kilobytes that ask for a layer's grids n times.
+// A page-store document of the largest canvas whose n entries are empty colour layers of its size.
 QString LargeEmptyLayersQvz(const QString& path, int n)
 {
     doc_test::TDocFile f;
-    std::vector<flatbuffers::Offset<pxvinfo::Layer>> layers;
-    for (int i = 0; i < n; ++i) {
-        pxvinfo::LayerBuilder l(f.b);
-        l.add_kind(kPXVLayer32);
-        l.add_width(32760);
-        l.add_height(32760);
-        l.add_id(i);
-        l.add_parentId(-1);
-        layers.push_back(l.Finish());
-    }
-    f.Finish(doc_test::Info(f, 32760, 32760, &layers));
-    f.Close();
+    doc_test::FinishEmptyLayers(f, 32760, 32760, n);
     EXPECT_TRUE(WriteBytes(path, FileBytes(QString::fromStdString(f.dir.File()))));
     return path;
 }
@@ -227,6 +201,9 @@ TEST_F(ActionCheck, ANativeDocumentPastTheFreeMemoryIsRefusedOnItsDescription)
             const size_t documents = window().Children().size();
             answers().clearSeen();
             answers().chooseFile(road.path);
+            // What the step before freed goes back to the system, so that memory reused here shows in the
+            // peak.
+            malloc_trim(0);
             ASSERT_TRUE(ResetPeakMemory());
             const int64_t resident = StatusKiB("VmRSS");
             {
