@@ -1,4 +1,5 @@
 #include "vesk/memory/image_memory.h"
+#include "vesk/memory/image_runs.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -487,6 +488,11 @@ bool NInitImageMemory()
         g_policyInForce.store(ApplyHeapThresholds() && modeFree);
     });
     return g_policyInForce.load();
+}
+
+int64_t NImageRunBytes()
+{
+    return TileRuns().MappedBytes();
 }
 
 bool NImageMemoryPolicyInForce()

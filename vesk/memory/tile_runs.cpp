@@ -80,6 +80,7 @@ bool CTileRuns::NewRun(int c, uint32_t& run)
     r.listed = false;
     r.cls.store(c, std::memory_order_relaxed);
     free_.fetch_add(int64_t(kRunSize), std::memory_order_relaxed);
+    inUse_.fetch_add(int64_t(kRunSize), std::memory_order_relaxed);
     return true;
 }
 
@@ -93,6 +94,7 @@ void CTileRuns::Retire(uint32_t run)
     r.free = 0;
     r.bits[0] = r.bits[1] = 0;
     free_.fetch_sub(int64_t(kRunSize), std::memory_order_relaxed);
+    inUse_.fetch_sub(int64_t(kRunSize), std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(unusedMutex_);
     unused_.push_back(run);
 }

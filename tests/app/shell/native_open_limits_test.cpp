@@ -1,7 +1,7 @@
 // Documents that ask for more than the program can hold: through File > Open, a page-store file of more
 // layers than a document holds opens what fits, says so and keeps its file, and a file whose layers need
-// more memory than is free is refused, naming the sizes, with no document left; through Open As a New
-// Layer and the layer keys, what does not fit in the document is said, with how many.
+// more memory than is free is refused on its description, naming the sizes, with no document left; through
+// Open As a New Layer and the layer keys, what does not fit in the document is said, with how many.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
+#include <malloc.h>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_canvas.h"
@@ -25,8 +25,10 @@
 #include "engine/layer/layer.h"
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
+#include "formats/pagedoc/doc_describe.h"
 #include "formats/pagedoc/doc_open.h"
 #include "tests/app/shell/action_check.h"
+#include "tests/app/support/large_documents.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/formats/pagedoc/doc_open_fixture.h"
 #include "tests/support/process_memory.h"
@@ -117,56 +119,6 @@ TEST_F(ActionCheck, APageStoreDocumentOfMoreLayersThanFitOpensWhatFitsAndKeepsIt
     EXPECT_EQ(FileBytes(path), bytes);
 }
 
-// A document of side x side pixels (32760 by default) with one empty colour layer, written by our own
-// writer, then given n - 1 more "Layer" elements of its size whose pixel entries name nothing: a few
-// kilobytes that ask for a layer's grids and caches n times. With folders the colour layer holds a
-// painted pixel and the copies are of a folder above it: n layers, one painted and n - 1 folders.
-QString ManyLargeLayersQvp(const QString& path, int n, int side = 32760, bool folders = false)
-{
-    {
-        CDovidEngineParam param;
-        CDovidEngine doc(param);
-        doc.Initialize(side, side, kLayer32Bpp);
-        if (folders) {
-            doc.LayerAt(0)->Img32().AllocTile(0, 0)->PixelSet(3, 3, TBpp32(1, 2, 3, 255));
-            EXPECT_NE(doc.AddLayerFolder(false, false), nullptr);
-        }
-        CQVISaveInfo info;
-        EXPECT_TRUE(CDovidFileQVP::Save(&doc, path.toStdWString(), &info));
-    }
-    QByteArray bytes = FileBytes(path);
-    const auto u32 = [&bytes](int at) {
-        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
-               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
-    };
-    const int xmlSize = int(u32(12));
-    std::string xml = bytes.mid(20, xmlSize).toStdString();
-    size_t from = xml.find("<Layer ");
-    if (folders) from = xml.find("<Layer ", from + 1);
-    EXPECT_NE(from, std::string::npos);
-    size_t to = xml.find('\n', from);
-    if (xml.compare(to - 2, 2, "/>") != 0) to = xml.find("</Layer>", from) + 8;
-    std::string layer = xml.substr(from, to - from);
-    const size_t bin = layer.find(" bin=\"");
-    EXPECT_NE(bin, std::string::npos);
-    if (!folders) layer.replace(bin, layer.find('"', bin + 6) - bin + 1, " bin=\"\"");
-    std::string more;
-    for (int k = folders ? 3 : 2; k <= n; ++k) {
-        std::string copy = layer;
-        const size_t id = copy.find(" id=\"");
-        copy.replace(id, copy.find('"', id + 5) - id + 1, " id=\"" + std::to_string(k) + "\"");
-        more += "\n        " + copy;
-    }
-    xml.insert(to, more);
-    QByteArray out = bytes.left(20);
-    for (int i = 0; i < 4; ++i)
-        out[12 + i] = char(uint32_t(xml.size()) >> (8 * i));
-    out += QByteArray::fromStdString(xml);
-    out += bytes.mid(20 + xmlSize);
-    EXPECT_TRUE(WriteBytes(path, out));
-    return path;
-}
-
 // File > Open As a New Layer of a document of more layers than fit adds what fits, and says how many were
 // added, how many the file holds, the limit and how many were left out; nothing else is said.
 TEST_F(ActionCheck, OpenAsANewLayerOfMoreLayersThanFitSaysHowManyWereLeftOut)
@@ -239,46 +191,88 @@ TEST_F(ActionCheck, LayerKeysPastTheLayerLimitSayWhatDoesNotFit)
     }
 }
 
-// Sets the address-space limit this far above what the process holds now, for the test's scope.
-struct TAddressSpaceAbove
+// A page-store document of the largest canvas whose n entries are empty colour layers of its size.
+QString LargeEmptyLayersQvz(const QString& path, int n)
 {
-    rlimit old{};
-    explicit TAddressSpaceAbove(uint64_t bytes)
-    {
-        getrlimit(RLIMIT_AS, &old);
-        rlimit now = old;
-        now.rlim_cur = rlim_t(uint64_t(StatusKiB("VmSize")) * 1024 + bytes);
-        setrlimit(RLIMIT_AS, &now);
-    }
-    ~TAddressSpaceAbove() { setrlimit(RLIMIT_AS, &old); }
-};
+    doc_test::TDocFile f;
+    doc_test::FinishEmptyLayers(f, 32760, 32760, n);
+    EXPECT_TRUE(WriteBytes(path, FileBytes(QString::fromStdString(f.dir.File()))));
+    return path;
+}
 
-// 300 empty layers of the largest canvas ask for gigabytes in a file of a few kilobytes: with 600 MB left
-// to the process the open is refused, naming the canvas and the memory, and no document is left.
-TEST_F(ActionCheck, ANativeDocumentPastTheFreeMemoryIsRefusedNamingTheSizes)
+// Files of a thousand empty layers of the largest canvas, a few hundred kilobytes that ask for more than ten
+// gigabytes, are refused on their description by every road that reads them, before a layer is made: the
+// process grows by far less than the room it was left, no document or layer of the file stays, and File >
+// Open names what the layers need in all and what is free, both true and the same whatever room is left.
+TEST_F(ActionCheck, ANativeDocumentPastTheFreeMemoryIsRefusedOnItsDescription)
 {
-    const QString path = ManyLargeLayersQvp(folder() + "/large.qvp", 300);
-    ASSERT_LT(FileBytes(path).size(), 200000);
-    const size_t open = window().Children().size();
-    answers().clearSeen();
-    answers().chooseFile(path);
+    const QString qvp = ManyLargeLayersQvp(folder() + "/large.qvp", 1000);
+    const QString qvz = LargeEmptyLayersQvz(folder() + "/large.qvz", 1100);
+    ASSERT_LT(FileBytes(qvp).size(), 400000);
+    ASSERT_LT(FileBytes(qvz).size(), 400000);
+    // Five grids of 256 x 256 tiles, each a tile pointer and a 64-bit count a tile at least: the floor of
+    // what one empty layer of the canvas needs, in MB.
+    constexpr int64_t kLayerFloorMB = 5;
+    const struct
     {
-        const TAddressSpaceAbove limit(uint64_t(600) << 20);
-        use(A::action_FileOpen);
+        const char* what;
+        QString path;
+        A action;
+        int layers; // that the file would make; a document holds at most 1024
+    } roads[] = {
+        {"File > Open, single file", qvp, A::action_FileOpen, 1000},
+        {"File > Open, page store", qvz, A::action_FileOpen, 1024},
+        {"File > Open As a New Layer", qvp, A::action_FileOpenAsLayer, 1000},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.what);
+        const bool asLayer = road.action == A::action_FileOpenAsLayer;
+        if (asLayer) {
+            ASSERT_NE(open(), nullptr);
+        }
+        const int layersBefore = asLayer ? engine()->LayerCount() : 0;
+        std::vector<int64_t> needed;
+        for (const uint64_t room : {uint64_t(600) << 20, uint64_t(1200) << 20}) {
+            SCOPED_TRACE(room >> 20);
+            const size_t documents = window().Children().size();
+            answers().clearSeen();
+            answers().chooseFile(road.path);
+            // What the step before freed goes back to the system, so that memory reused here shows in the
+            // peak.
+            malloc_trim(0);
+            ASSERT_TRUE(ResetPeakMemory());
+            const int64_t resident = StatusKiB("VmRSS");
+            {
+                const TAddressSpaceAbove limit(room);
+                use(road.action);
+            }
+            const int64_t grownMB = (StatusKiB("VmHWM") - resident) >> 10;
+            EXPECT_LT(grownMB, 120 * kShadowFactor) << "layers were made before the refusal";
+            EXPECT_EQ(window().Children().size(), documents);
+            if (asLayer) {
+                EXPECT_EQ(engine()->LayerCount(), layersBefore);
+            }
+            const std::vector<std::string> told = Messages(*this);
+            ASSERT_EQ(told.size(), 1u);
+            if (asLayer) continue;
+            const QString text = QString::fromStdString(told[0]);
+            EXPECT_TRUE(text.startsWith(
+                road.path + " could not be opened: its picture of 32760 × 32760 pixels needs at least "))
+                << told[0];
+            const QRegularExpressionMatch sizes =
+                QRegularExpression(
+                    QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
+                    .match(text);
+            ASSERT_TRUE(sizes.hasMatch()) << told[0];
+            needed.push_back(sizes.captured(1).toLongLong());
+            EXPECT_GE(needed.back(), road.layers * kLayerFloorMB);
+            EXPECT_LE(sizes.captured(2).toLongLong(), int64_t(room >> 20));
+            EXPECT_GT(sizes.captured(2).toLongLong(), int64_t(room >> 20) / 2);
+        }
+        if (!asLayer) {
+            EXPECT_EQ(needed.front(), needed.back()) << "the need is the file's, not the room's";
+        }
     }
-    EXPECT_EQ(window().Children().size(), open);
-    const std::vector<std::string> told = Messages(*this);
-    ASSERT_EQ(told.size(), 1u);
-    const QString text = QString::fromStdString(told[0]);
-    EXPECT_TRUE(
-        text.startsWith(path + " could not be opened: its picture of 32760 × 32760 pixels needs at least "))
-        << told[0];
-    const QRegularExpressionMatch sizes =
-        QRegularExpression(QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
-            .match(text);
-    ASSERT_TRUE(sizes.hasMatch()) << told[0];
-    EXPECT_GT(sizes.captured(1).toLongLong(), sizes.captured(2).toLongLong());
-    EXPECT_LE(sizes.captured(2).toLongLong(), 600);
 }
 
 } // namespace
