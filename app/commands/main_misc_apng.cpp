@@ -350,10 +350,10 @@ void MainMisc::Apng2Gif(const std::wstring& source, const std::wstring& target, 
     int w = 0, h = 0, n = 0, plays = 0;
     if (!CApngDecoder::IsAPNG(source, &w, &h, &n, &plays)) return;
     // The frame's pixels as the encoder is handed them, its previous and current frame as colour keys, the
-    // room it compresses a frame into and its tables; the file it makes is taken as it grows.
+    // room it compresses a frame into and its tables (2.25 MB); the file it makes is taken as it grows.
     const uint64_t pixels = uint64_t(w) * uint64_t(h);
     COpenBudget budget;
-    if (!ConversionFits(source, w, h, pixels * 4 + pixels * 8 + pixels * 3 / 2 + (uint64_t(5) << 20),
+    if (!ConversionFits(source, w, h, pixels * 4 + pixels * 8 + pixels * 3 / 2 + (uint64_t(9) << 18),
                         &budget))
         return;
     // Each frame ends on the centisecond at or after its end in the (compressed) source time, so delays do

@@ -9,21 +9,25 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "app/export/apng_dialogs.h"
+#include "engine/base/open_memory.h"
 #include "formats/codec/apng.h"
 #include "formats/codec/gif_encoder.h"
 #include "tests/app/commands/main_misc_fixture.h"
 #include "tests/formats/codec/codec_fixture.h"
 #include "tests/support/capped_child.h"
+#include "tests/support/child_process.h"
 
 using namespace vesk;
 using vesk::test::MainMiscTest;
@@ -184,6 +188,76 @@ TEST_F(MainMiscApng, VideoConversionCountsWhatTheEncoderHolds)
         0,
         "1: the video was written; 2: no message, or more than one; 3: the message is not the memory refusal "
         "naming the source; 4: its figures are not what the encoder holds and what is free; 9: no cap");
+}
+
+constexpr char kGifMemoryFolder[] = "KV_GIF_MEMORY_FOLDER";
+
+// The child's run of the test below: under an address-space limit that leaves the budget's reserve and 14 MB,
+// the conversion of a source of fourteen frames of noise of 512 x 512, whose pictures and buffers take 9 MB
+// and whose GIF of several MB is held twice at the join. It prints each message and whether the GIF was
+// written.
+TEST_F(MainMiscApng, DISABLED_GifConversionUnderALimit)
+{
+    const QString folder = qEnvironmentVariable(kGifMemoryFolder);
+    ASSERT_FALSE(folder.isEmpty()) << "started without its folder";
+    const QString source = folder + QStringLiteral("/noise.png"),
+                  target = folder + QStringLiteral("/noise.gif");
+    CApngEncoder encoder;
+    ASSERT_TRUE(encoder.Open(source.toStdWString(), 15, 0));
+    uint32_t seed = 1;
+    for (int k = 0; k < 14; ++k) {
+        CImage32 frame(512, 512);
+        for (int y = 0; y < 512; ++y)
+            for (int x = 0; x < 512; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                frame.PixelSet(x, y,
+                               TBpp32(uint8_t(seed >> 8), uint8_t(seed >> 16), uint8_t(seed >> 24), 0xFF));
+            }
+        ASSERT_TRUE(encoder.Add(frame, 1));
+    }
+    ASSERT_TRUE(encoder.Close());
+    QApplication::processEvents();
+    rlimit unlimited{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &unlimited), 0);
+    ASSERT_TRUE(vesk::test::CapAddressSpace(COpenBudget::kReserveBytes + (uint64_t(14) << 20)));
+    MainMisc::Apng2Gif(source.toStdWString(), target.toStdWString(), 0);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &unlimited), 0);
+    for (const QString& text : warnings)
+        std::printf("MESSAGE %s\n",
+                    QString(text).replace(QLatin1Char('\n'), QLatin1Char('|')).toUtf8().constData());
+    std::printf("WRITTEN %d\n", int(QFile::exists(target)));
+    std::fflush(stdout);
+}
+
+// The GIF conversion keeps the file it makes whole until the end and joins it into one block there: it takes
+// each frame's bytes from the free memory as they come, and the file's again for the join. Under a limit
+// that leaves room for the frames but not for the file held twice, it is refused with the memory it needs
+// and the memory that is free, and nothing is written.
+TEST_F(MainMiscApng, GifConversionCountsTheFileItKeeps)
+{
+#if KV_ADDRESS_SPACE_CAPPABLE
+    const vesk::test::TChildResult child = vesk::test::RunChild(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_also_run_disabled_tests"),
+         QStringLiteral("--gtest_filter=MainMiscApng.DISABLED_GifConversionUnderALimit")},
+        60000,
+        {std::string(kGifMemoryFolder) + "=" + dir.path().toStdString(), "QT_QPA_PLATFORM=offscreen",
+         "TMPDIR=" + dir.path().toStdString()});
+    ASSERT_TRUE(child.finished);
+    const QString output = QString::fromUtf8(child.out);
+    EXPECT_EQ(child.exitCode, 0) << output.toStdString() << child.err.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("\nWRITTEN 0\n"))) << output.toStdString();
+    const QRegularExpressionMatch m =
+        QRegularExpression(
+            QStringLiteral("MESSAGE (.*needs at least (\\d+) MB of memory, and only (\\d+) MB are free.*)"))
+            .match(output);
+    ASSERT_TRUE(m.hasMatch()) << output.toStdString();
+    EXPECT_TRUE(m.captured(1).contains(dir.path() + QStringLiteral("/noise.png"))) << output.toStdString();
+    EXPECT_GT(m.captured(2).toLongLong(), m.captured(3).toLongLong()) << output.toStdString();
+#else
+    // The sanitizers' shadow memory makes any cap on the address space refuse everything.
+    SUCCEED();
+#endif
 }
 
 // "Fit within" keeps what is typed: a decimal limit shows as typed and is refused on OK in words, the
