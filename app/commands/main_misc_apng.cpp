@@ -197,16 +197,21 @@ bool ReportFrames(int64_t written, int64_t total)
 // the canvas, the two pictures the placer holds and what the writer holds at once (writer bytes) must fit
 // in the memory that is free. Otherwise the painter is told why and nothing is written. The budget taken
 // is left in *budget, for what the writer takes as it goes.
+// Whether the reader composes a canvas of w x h; otherwise the painter is told.
+bool CanvasComposed(const std::wstring& source, int w, int h)
+{
+    if (CApngDecoder::CanvasFits(w, h)) return true;
+    TApngLoss loss;
+    loss.width = uint32_t(std::max(0, w));
+    loss.height = uint32_t(std::max(0, h));
+    loss.tooLarge = true;
+    MainMisc::Prompts().warn(Main(), MainMisc::ApngLossText(source, loss, true));
+    return false;
+}
+
 bool ConversionFits(const std::wstring& source, int w, int h, uint64_t writer, COpenBudget* budget)
 {
-    if (!CApngDecoder::CanvasFits(w, h)) {
-        TApngLoss loss;
-        loss.width = uint32_t(std::max(0, w));
-        loss.height = uint32_t(std::max(0, h));
-        loss.tooLarge = true;
-        MainMisc::Prompts().warn(Main(), MainMisc::ApngLossText(source, loss, true));
-        return false;
-    }
+    if (!CanvasComposed(source, w, h)) return false;
     const uint64_t picture = uint64_t(w) * uint64_t(h) * sizeof(TBpp32);
     if (!budget->Take(picture * 3) || !budget->Take(writer)) {
         MainMisc::WarnOpenMemory(Main(), QString::fromStdWString(source), w, h, budget->Needed(),
@@ -285,6 +290,7 @@ void MainMisc::Apng2MP4(const std::wstring& source, const std::wstring& target, 
     int w = 0, h = 0, n = 0, plays = 0;
     if (!CApngDecoder::IsAPNG(source, &w, &h, &n, &plays)) return;
     // A size the video cannot have is told before anything is read or reserved.
+    if (!CanvasComposed(source, w, h)) return;
     if (!Mp4Writer::SizeFits(uint32_t(std::max(0, w)), uint32_t(std::max(0, h)))) {
         Prompts().warn(Main(), VideoRefusal(TMp4Failure::kSize, 0, source, target, w, h, bitRate));
         return;

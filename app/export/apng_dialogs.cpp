@@ -20,6 +20,7 @@
 #include "app/dialogs/dialog_support.h"
 #include "app/glue/qt_image.h"
 #include "app/strings/kv_texts.h"
+#include "app/strings/main_texts.h"
 #include "app/widgets/small_widgets.h"
 #include "engine/base/dovid.h"
 
@@ -96,7 +97,7 @@ bool CApngShortRows::accepts(QWidget* dialog) const
     if (!checkShort->isChecked()) return true;
     const std::optional<double> v = TypedSeconds(comboSec->currentText());
     if (!v || *v == std::floor(*v)) return true;
-    QMessageBox::warning(dialog, QString(), Trans_StrKV(3303).arg(comboSec->currentText().trimmed()),
+    QMessageBox::warning(dialog, QString(), Trans_StrMain(939).arg(comboSec->currentText().trimmed()),
                          QMessageBox::Ok);
     comboSec->setFocus();
     comboSec->lineEdit()->selectAll();

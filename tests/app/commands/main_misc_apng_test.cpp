@@ -301,7 +301,7 @@ TEST_F(MainMiscApng, FitWithinRefusesADecimalInWordsAndKeepsAWholeOne)
     MainMisc::Apng2Gif(source.toStdWString());
     EXPECT_EQ(shown, QStringLiteral("1.5"));
     EXPECT_TRUE(stayed) << "a decimal limit closed the dialog";
-    EXPECT_EQ(told, Trans_StrKV(3303).arg(QStringLiteral("1.5")));
+    EXPECT_EQ(told, Trans_StrMain(939).arg(QStringLiteral("1.5")));
     const std::vector<int> delays = GifDelays(Path("out.gif"));
     EXPECT_EQ(std::accumulate(delays.begin(), delays.end(), 0), 100) << "the whole limit was not kept";
 }
