@@ -32,6 +32,7 @@
 class CDockPanelState;
 class CShellHost;
 namespace vesk {
+struct TAcoRead;
 class CDovidSystem;
 class CDovidTool;
 class CDovidView;
@@ -309,8 +310,9 @@ public:
     void openSettingsColorPalette(const QString& path, int n);
     // Group n (0 ... 15) replaced by the colours of an ACO file, or written as one; false for another n and
     // for a file that could not be read (the group stays) or written.
-    // True when group n now holds the file's colours; *unread counts the records that held no colour.
-    bool importSettingsACO(const QString& path, int n, int* unread = nullptr);
+    // True when group n now holds the file's colours; *found says what the read left out (records that
+    // held no colour, the records of a file cut short).
+    bool importSettingsACO(const QString& path, int n, vesk::TAcoRead* found = nullptr);
     bool exportSettingsACO(const QString& path, int n);
     // The brush-size palette's sizes from "BrushSize.ini" (none stored: the built-in sizes), and back.
     void openSettingsBrushSize();
