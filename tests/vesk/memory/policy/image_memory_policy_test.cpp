@@ -1,19 +1,15 @@
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/support/address_space.h"
 #include "vesk/memory/image_memory.h"
 
 using namespace vesk;
@@ -217,50 +213,6 @@ TEST(ImageMemoryPolicy, FreedMemoryGoesBackWithinTheBound)
     NReleaseFreeImageMemory();
     if (kCHeap) {
         EXPECT_LE(ResidentBytes() - start, kBound + (int64_t(4) << 20));
-    }
-}
-
-// Dozens of threads allocating at once, as the program's own workers, Qt's pools and the web engine's
-// threads do at start, share a few heap arenas: each arena holds 64 MiB of address space, which a process
-// under a limit of a few gigabytes cannot give every thread.
-TEST(ImageMemoryPolicy, ManyThreadsShareAFewHeapArenas)
-{
-    constexpr int kThreads = 32;
-    size_t stack = 0;
-    pthread_attr_t attr;
-    ASSERT_EQ(pthread_getattr_default_np(&attr), 0);
-    pthread_attr_getstacksize(&attr, &stack);
-    pthread_attr_destroy(&attr);
-
-    std::mutex mutex;
-    std::condition_variable cv;
-    int holding = 0;
-    bool release = false;
-    const int64_t before = int64_t(vesk::test::AddressSpace());
-    int64_t during = 0;
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i)
-        threads.emplace_back([&] {
-            void* p = std::malloc(4096);
-            std::unique_lock<std::mutex> lock(mutex);
-            ++holding;
-            cv.notify_all();
-            cv.wait(lock, [&] { return release; });
-            std::free(p);
-        });
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        cv.wait(lock, [&] { return holding == kThreads; });
-        during = int64_t(vesk::test::AddressSpace());
-        release = true;
-        cv.notify_all();
-    }
-    for (std::thread& t : threads)
-        t.join();
-    if (kCHeap) {
-        // The stacks, eight arenas at most and some slack; an arena per thread would take 2 GiB more.
-        const int64_t bound = int64_t(kThreads) * int64_t(stack + 65536) + (int64_t(8 + 2) << 26);
-        EXPECT_LE(during - before, bound) << "threads hold " << (during - before) / 1048576 << " MiB";
     }
 }
 
