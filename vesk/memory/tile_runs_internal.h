@@ -31,8 +31,9 @@ class CTileRuns
 public:
     static constexpr size_t kRunSize = size_t(2) << 20;
 
-    // reserve: bytes of address range to reserve at the first Take (rounded down to whole runs); limit:
-    // bytes of free blocks kept mapped.
+    // reserve: bytes of address range to reserve at the first Take (rounded down to whole runs; under a
+    // limit on the address space no more than half of what it leaves then); limit: bytes of free blocks
+    // kept mapped.
     CTileRuns(size_t reserve, int64_t limit);
     ~CTileRuns();
     CTileRuns(const CTileRuns&) = delete;
