@@ -175,13 +175,17 @@ public:
     bool InitializePSD(const std::wstring& path, bool* canceled = nullptr);
     // whole (may be null) is cleared when the file held more layers than the document could take. The open
     // counts what it builds against budget (when given; else against what is free): a refused open is
-    // false, says nothing and leaves budget->Refused() set for its caller to name the sizes.
-    bool InitializeQVP(const std::wstring& path, bool* whole = nullptr, vesk::COpenBudget* budget = nullptr);
-    bool InitializeQVI(const std::wstring& path, bool* whole = nullptr, vesk::COpenBudget* budget = nullptr);
-    // The QVZ file is never written: a private copy named after the document id becomes its auto-save file.
-    // whole and budget as for InitializeQVP.
+    // false, says nothing and leaves budget->Refused() set for its caller to name the sizes. The read shows
+    // the cancellable progress; a cancelled read is false, sets *canceled (when given) and says nothing.
+    bool InitializeQVP(const std::wstring& path, bool* whole = nullptr, vesk::COpenBudget* budget = nullptr,
+                       bool* canceled = nullptr);
+    bool InitializeQVI(const std::wstring& path, bool* whole = nullptr, vesk::COpenBudget* budget = nullptr,
+                       bool* canceled = nullptr);
+    // The QVZ file is never written: a private copy named after the document id becomes its auto-save file
+    // (removed again, with its side file, when the open fails or is cancelled). whole, budget and canceled
+    // as for InitializeQVP.
     bool InitializeQVZAndAttach(const std::wstring& path, bool* whole = nullptr,
-                                vesk::COpenBudget* budget = nullptr);
+                                vesk::COpenBudget* budget = nullptr, bool* canceled = nullptr);
     bool ResumeQVZAndAttach(const std::wstring& documentPath, const std::wstring& qvzPath,
                             const std::wstring& pathFile);
     // A first full save of the engine into the document's auto-save file; failures are not reported.

@@ -197,11 +197,16 @@ bool WidgetCanvas::InitializePSD(const std::wstring& path, bool* canceled)
     NAddDebugMerge(reader.Log());
     const QString file = QString::fromStdWString(path);
     if (ok && reader.MemoryShort()) {
-        // What was read is not the file, and the file is not damaged: the open is refused with both sizes.
-        QMessageBox::warning(
-            this, QString(),
-            Trans_StrMain(810).arg(file, QString::number((reader.MemoryNeeded() + (1u << 20) - 1) >> 20),
-                                   QString::number((reader.MemoryAvailable() + (1u << 20) - 1) >> 20)));
+        // What was read is not the file, and the file is not damaged: the open is refused with both sizes,
+        // or, where the memory the layers needed was free and an allocation was refused all the same, as
+        // memory that ran out.
+        if (reader.MemoryNeeded() > reader.MemoryAvailable())
+            QMessageBox::warning(
+                this, QString(),
+                Trans_StrMain(810).arg(file, QString::number((reader.MemoryNeeded() + (1u << 20) - 1) >> 20),
+                                       QString::number((reader.MemoryAvailable() + (1u << 20) - 1) >> 20)));
+        else
+            QMessageBox::warning(this, QString(), Trans_StrMain(870).arg(file));
         if (canceled) *canceled = true;
         return false;
     }
@@ -218,10 +223,11 @@ bool WidgetCanvas::InitializePSD(const std::wstring& path, bool* canceled)
     return ok && reader.Complete() && whole;
 }
 
-bool WidgetCanvas::InitializeQVP(const std::wstring& path, bool* whole, COpenBudget* budget)
+bool WidgetCanvas::InitializeQVP(const std::wstring& path, bool* whole, COpenBudget* budget, bool* canceled)
 {
+    if (canceled) *canceled = false;
     if (!mCanvas) return false;
-    TBusy busy;
+    TBusy busy(true);
     const uint64_t t0 = NTick();
     CQVIOpenInfo info;
     info.budget = budget;
@@ -237,6 +243,7 @@ bool WidgetCanvas::InitializeQVP(const std::wstring& path, bool* whole, COpenBud
             NCanvasAddBench(QString::fromStdWString(step.second) +
                             QStringLiteral(" -> %1 [ms]").arg(step.first));
     busy.End();
+    if (canceled) *canceled = info.canceled;
     if (!ok) return false;
     AfterInitialize();
     WarnMissing(this, info.missingLayers);
@@ -250,10 +257,11 @@ bool WidgetCanvas::InitializeQVP(const std::wstring& path, bool* whole, COpenBud
     return true;
 }
 
-bool WidgetCanvas::InitializeQVI(const std::wstring& path, bool* whole, COpenBudget* budget)
+bool WidgetCanvas::InitializeQVI(const std::wstring& path, bool* whole, COpenBudget* budget, bool* canceled)
 {
+    if (canceled) *canceled = false;
     if (!mCanvas) return false;
-    TBusy busy;
+    TBusy busy(true);
     const uint64_t t0 = NTick();
     const nstring xml = N(path);
     const nstring bin = ChangeFileExt(xml, utf8_to_nstring(".qvibin"));
@@ -264,6 +272,7 @@ bool WidgetCanvas::InitializeQVI(const std::wstring& path, bool* whole, COpenBud
     NCanvasAddBench(QString());
     NCanvasAddBench(QStringLiteral("OpenQVI: %1 [ms]").arg(NTick() - t0));
     busy.End();
+    if (canceled) *canceled = info.canceled;
     if (!ok) return false;
     AfterInitialize();
     WarnMissing(this, info.missingLayers);
@@ -277,18 +286,21 @@ bool WidgetCanvas::InitializeQVI(const std::wstring& path, bool* whole, COpenBud
     return true;
 }
 
-bool WidgetCanvas::InitializeQVZAndAttach(const std::wstring& path, bool* whole, COpenBudget* budget)
+bool WidgetCanvas::InitializeQVZAndAttach(const std::wstring& path, bool* whole, COpenBudget* budget,
+                                          bool* canceled)
 {
+    if (canceled) *canceled = false;
     if (!mCanvas) return false;
-    TBusy busy;
+    TBusy busy(true);
     nstring qvz, side;
     CleanAutoSavePath(qvz, side);
     const uint64_t t0 = NTick();
     PXVOpenInfo info;
     info.budget = budget;
-    const bool ok = mCanvas->SetupAutoSaveFromPXV(side, qvz, N(path), nullptr, &info);
+    const bool ok = mCanvas->SetupAutoSaveFromPXV(side, qvz, N(path), nullptr, &info, &QtProgress);
     NCanvasAddBench(QStringLiteral("SetupFromPXVAndAttach: %1 [ms]").arg(NTick() - t0));
     busy.End();
+    if (canceled) *canceled = info.canceled;
     if (!ok) return false;
     AfterInitialize();
     WarnMissing(this, info.missingLayers);

@@ -84,6 +84,11 @@ public:
     // Moves at once, or adds to the pending move when the move tool determines only on request.
     static void OnLayerMove1px(int dx, int dy);
     static void OnLayerAlign(WidgetCanvas* canvas);
+    // How many layers duplicating the selection of the active document adds (0 without a document).
+    static int LayersToDuplicate(WidgetCanvas* canvas);
+    // Tells the user that the layers asked for do not fit in the active document, with how many it holds,
+    // the most it can hold and how many more were asked for; false (nothing said) when they fit.
+    static bool SayLayersDoNotFit(QWidget* parent, WidgetCanvas* canvas, int more);
 
     // Filter launchers (main_misc_filter.cpp). The caller has checked that the filter may run and ends
     // the preview afterwards.

@@ -194,27 +194,53 @@ bool ReportFrames(int64_t written, int64_t total)
 }
 
 // Whether a conversion of a source of w x h may start: its canvas must be one the reader composes, and
-// the canvas, the two pictures the placer holds and the writer's own frames (frames of them, each of the
-// source's size) must fit in the memory that is free. Otherwise the painter is told why and nothing is
-// written.
-bool ConversionFits(const std::wstring& source, int w, int h, int frames)
+// the canvas, the two pictures the placer holds and what the writer holds at once (writer bytes) must fit
+// in the memory that is free. Otherwise the painter is told why and nothing is written. The budget taken
+// is left in *budget, for what the writer takes as it goes.
+// Whether the reader composes a canvas of w x h; otherwise the painter is told.
+bool CanvasComposed(const std::wstring& source, int w, int h)
 {
-    if (!CApngDecoder::CanvasFits(w, h)) {
-        TApngLoss loss;
-        loss.width = uint32_t(std::max(0, w));
-        loss.height = uint32_t(std::max(0, h));
-        loss.tooLarge = true;
-        MainMisc::Prompts().warn(Main(), MainMisc::ApngLossText(source, loss, true));
-        return false;
-    }
-    COpenBudget budget;
+    if (CApngDecoder::CanvasFits(w, h)) return true;
+    TApngLoss loss;
+    loss.width = uint32_t(std::max(0, w));
+    loss.height = uint32_t(std::max(0, h));
+    loss.tooLarge = true;
+    MainMisc::Prompts().warn(Main(), MainMisc::ApngLossText(source, loss, true));
+    return false;
+}
+
+bool ConversionFits(const std::wstring& source, int w, int h, uint64_t writer, COpenBudget* budget)
+{
+    if (!CanvasComposed(source, w, h)) return false;
     const uint64_t picture = uint64_t(w) * uint64_t(h) * sizeof(TBpp32);
-    if (!budget.Take(picture * uint64_t(3 + frames))) {
-        MainMisc::WarnOpenMemory(Main(), QString::fromStdWString(source), w, h, budget.Needed(),
-                                 budget.Available());
+    if (!budget->Take(picture * 3) || !budget->Take(writer)) {
+        MainMisc::WarnOpenMemory(Main(), QString::fromStdWString(source), w, h, budget->Needed(),
+                                 budget->Available());
         return false;
     }
     return true;
+}
+
+// Why the video writer could not start, after the words the writer's failure always had: the source of a
+// size no video has, or the target that could not be made.
+QString VideoRefusal(TMp4Failure failure, int error, const std::wstring& source, const std::wstring& target,
+                     int w, int h, int bitRate)
+{
+    const QString file = QString::fromStdWString(target);
+    QString why;
+    switch (failure) {
+    case TMp4Failure::kSize:
+        why = Trans_StrMain(936).arg(QString::fromStdWString(source), QString::number(w), QString::number(h),
+                                     QString::number(Mp4Writer::kMaxMacroblocks));
+        break;
+    case TMp4Failure::kFolder:
+        why = Trans_StrMain(937).arg(file, QString::fromLocal8Bit(std::strerror(error)));
+        break;
+    default:
+        why = Trans_StrMain(938).arg(file, QString::number(w), QString::number(h), QString::number(bitRate));
+        break;
+    }
+    return Trans_StrKV(2720) + QStringLiteral("\n\n") + why;
 }
 
 void WarnWrite(const std::wstring& target)
@@ -263,8 +289,18 @@ void MainMisc::Apng2MP4(const std::wstring& source, const std::wstring& target, 
 {
     int w = 0, h = 0, n = 0, plays = 0;
     if (!CApngDecoder::IsAPNG(source, &w, &h, &n, &plays)) return;
-    // The video writer converts each frame into its own buffers as it takes it.
-    if (!ConversionFits(source, w, h, 1)) return;
+    // A size the video cannot have is told before anything is read or reserved.
+    if (!CanvasComposed(source, w, h)) return;
+    if (!Mp4Writer::SizeFits(uint32_t(std::max(0, w)), uint32_t(std::max(0, h)))) {
+        Prompts().warn(Main(), VideoRefusal(TMp4Failure::kSize, 0, source, target, w, h, bitRate));
+        return;
+    }
+    // The writer's frame in the video's colours and all that the encoder keeps in flight.
+    const uint64_t pixels = uint64_t(w) * uint64_t(h);
+    COpenBudget budget;
+    if (!ConversionFits(source, w, h, pixels * 3 / 2 + Mp4Writer::HeldBytes(uint32_t(w), uint32_t(h)),
+                        &budget))
+        return;
     CApngTimeline timeline = SourceTimeline(source);
     timeline.Begin(seconds, kVideoFps);
     Mp4Writer writer;
@@ -273,7 +309,7 @@ void MainMisc::Apng2MP4(const std::wstring& source, const std::wstring& target, 
         BeginVideo(writer, target, uint32_t(w), uint32_t(h), uint32_t(std::max(0, bitRate)), kVideoFps);
     MainBenchEnd(QStringLiteral("Mp4 Init: "));
     if (!ready) {
-        Prompts().warn(Main(), Trans_StrKV(2720) + QStringLiteral("\n\n"));
+        Prompts().warn(Main(), VideoRefusal(writer.Failure(), writer.Errno(), source, target, w, h, bitRate));
         return;
     }
     // A conversion can run for hours on a file of long delays: it reports every video frame, as a count of
@@ -319,8 +355,13 @@ void MainMisc::Apng2Gif(const std::wstring& source, const std::wstring& target, 
 {
     int w = 0, h = 0, n = 0, plays = 0;
     if (!CApngDecoder::IsAPNG(source, &w, &h, &n, &plays)) return;
-    // The encoder's previous and current frame, and the frame's pixels as it is handed them.
-    if (!ConversionFits(source, w, h, 3)) return;
+    // The frame's pixels as the encoder is handed them, its previous and current frame as colour keys, the
+    // room it compresses a frame into and its tables (2.25 MB); the file it makes is taken as it grows.
+    const uint64_t pixels = uint64_t(w) * uint64_t(h);
+    COpenBudget budget;
+    if (!ConversionFits(source, w, h, pixels * 4 + pixels * 8 + pixels * 3 / 2 + (uint64_t(9) << 18),
+                        &budget))
+        return;
     // Each frame ends on the centisecond at or after its end in the (compressed) source time, so delays do
     // not add up rounding and an even source stays even; frames that would get less than a player honours
     // are merged into the next.
@@ -335,6 +376,20 @@ void MainMisc::Apng2Gif(const std::wstring& source, const std::wstring& target, 
         WarnWrite(target);
         return;
     }
+    // The encoded file is kept whole until the end, and joined into one block there: each frame's bytes
+    // are taken as they come, and the file's once more before the join.
+    uint64_t encoded = 0;
+    const msf_gif_block* counted = state.listTail;
+    const auto takeEncoded = [&]() {
+        uint64_t grown = 0;
+        for (const msf_gif_block* b = counted ? counted->next : state.listHead; b; b = b->next) {
+            grown += b->numBytes;
+            counted = b;
+        }
+        encoded += grown;
+        return budget.Take(grown);
+    };
+    bool outOfMemory = false;
     BeforeQtProgressCancelable();
     double percent = 0;
     CApngDecoder decoder;
@@ -344,6 +399,10 @@ void MainMisc::Apng2Gif(const std::wstring& source, const std::wstring& target, 
             std::vector<uint8_t> data = GetGifData(image);
             for (const int delay : NGifDelays(end - first)) {
                 if (!msf_gif_frame(&state, data.data(), delay, 16, w * 4)) return false;
+                if (!takeEncoded()) {
+                    outOfMemory = true;
+                    return false;
+                }
                 if (!ReportPercent(percent)) return false;
             }
             return true;
@@ -353,12 +412,15 @@ void MainMisc::Apng2Gif(const std::wstring& source, const std::wstring& target, 
             return ReportPercent(percent);
         });
     bool failed = false;
-    if (placed == TPlaced::kAll)
+    if (placed == TPlaced::kAll && !budget.Take(encoded)) outOfMemory = true;
+    if (placed == TPlaced::kAll && !outOfMemory)
         FinishGif(&state, target, &failed);
     else
         msf_gif_free(msf_gif_end(&state));
     AfterQtProgress();
-    if (failed)
+    if (outOfMemory)
+        WarnOpenMemory(Main(), QString::fromStdWString(source), w, h, budget.Needed(), budget.Available());
+    else if (failed)
         WarnWrite(target);
     else
         WarnLoss(source, decoder, placed);

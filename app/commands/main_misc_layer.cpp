@@ -6,6 +6,7 @@
 #include "app/glue/vormel_canvas_thread.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
+#include "app/strings/main_texts.h"
 #include "app/strings/menu_texts.h"
 #include "app/widgets/main_services.h"
 #include "app/widgets/progress.h"
@@ -15,6 +16,7 @@
 #include "engine/command/panel_divide.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
+#include "engine/document/layer_table.h"
 #include "engine/layer/layer.h"
 #include "vesk/core/wait_cursor.h"
 
@@ -48,8 +50,36 @@ void AfterLayerStructure(WidgetCanvas* canvas)
 
 } // namespace
 
+int MainMisc::LayersToDuplicate(WidgetCanvas* canvas)
+{
+    const vesk::CDovidEngine* e = canvas && canvas->Canvas() ? canvas->Canvas()->Engine() : nullptr;
+    if (!e) return 0;
+    const vesk::CDovidLayerTable& table = e->LayerTable();
+    const int selected = int(table.SelectedLayerIndices().size());
+    if (selected != 1) return selected;
+    // One folder is copied with everything it holds.
+    const vesk::CDovidLayer* active = e->ActiveLayer();
+    int first = 0, last = 0;
+    if (active && active->IsFolder() && !table.BelongLayerIndex(table.ActiveIndex()).empty() &&
+        table.FolderRange(table.ActiveIndex(), first, last))
+        return last - first + 1;
+    return 1;
+}
+
+bool MainMisc::SayLayersDoNotFit(QWidget* parent, WidgetCanvas* canvas, int more)
+{
+    const vesk::CDovidEngine* e = canvas && canvas->Canvas() ? canvas->Canvas()->Engine() : nullptr;
+    if (!e || more <= 0 || e->LayerCount() + more <= vesk::CDovidLayerTable::kMaxLayers) return false;
+    Prompts().warn(parent, Trans_StrMain(951).arg(QString::number(e->LayerCount()),
+                                                  QString::number(vesk::CDovidLayerTable::kMaxLayers),
+                                                  QString::number(more)));
+    return true;
+}
+
 void MainMisc::OnLayerAdd(vesk::TLayerAddType kind, bool panel)
 {
+    // A full document refuses the layer in words, not by doing nothing.
+    if (CMainServices* m = MainServices(); m && SayLayersDoNotFit(m->asWidget(), m->AC(), 1)) return;
     WidgetCanvas* canvas = LayerStructureCanvas();
     if (!canvas) return;
     // The menus add above; the panel's buttons follow its "Add Below" box and the keys.

@@ -19,6 +19,7 @@
 #include "app/commands/apng_open.h"
 #include "app/commands/main_misc.h"
 #include "app/commands/picture_image.h"
+#include "app/commands/toolkit_read.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
@@ -112,7 +113,9 @@ TFlatRead ReadFlatQt(const QString& path, COpenBudget& budget, CImageBands& band
     QImage picture;
     uint64_t decoded = 0;
     {
-        QImageReader reader(path, QByteArray());
+        CToolkitRead toolkit(path, bands);
+        if (!toolkit.Open()) return TFlatRead::kFailed;
+        QImageReader& reader = toolkit.Reader();
         const QSize size = reader.size();
         if (size.isValid()) {
             out.width = size.width();
@@ -130,7 +133,7 @@ TFlatRead ReadFlatQt(const QString& path, COpenBudget& budget, CImageBands& band
             }
         }
         // A failed read may leave the image made for it as it was.
-        if (!reader.read(&picture)) return TFlatRead::kFailed;
+        if (!toolkit.Read(&picture)) return toolkit.Canceled() ? TFlatRead::kCanceled : TFlatRead::kFailed;
     }
     if (picture.isNull() || !fits(picture.size())) return TFlatRead::kFailed;
     out.width = picture.width();
@@ -371,9 +374,9 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
     QString lost;
     if (ext == QLatin1String("qvz")) {
         canvas = new WidgetCanvas(main->asWidget());
-        bool whole = true;
+        bool whole = true, canceled = false;
         COpenBudget budget;
-        if (canvas->InitializeQVZAndAttach(wide, &whole, &budget)) {
+        if (canvas->InitializeQVZAndAttach(wide, &whole, &budget, &canceled)) {
             main->AfterInitChild0(canvas, wide);
             // Its auto-save would otherwise stand for the file with fewer layers than the file holds.
             if (!whole) asUntitled = true;
@@ -382,6 +385,8 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
             const int width = e->Width(), height = e->Height();
             delete canvas;
             canvas = nullptr;
+            // The user stopped the open: nothing is left and nothing is said.
+            if (canceled) return nullptr;
             if (budget.Refused()) {
                 WarnOpenMemory(main->asWidget(), native, width, height, budget.Needed(), budget.Available());
                 return nullptr;
@@ -394,10 +399,10 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
         }
         canvas = new WidgetCanvas(main->asWidget());
         BeginWaitCursor();
-        bool whole = true;
+        bool whole = true, canceled = false;
         COpenBudget budget;
-        const bool ok = ext == QLatin1String("qvp") ? canvas->InitializeQVP(wide, &whole, &budget)
-                                                    : canvas->InitializeQVI(wide, &whole, &budget);
+        const bool ok = ext == QLatin1String("qvp") ? canvas->InitializeQVP(wide, &whole, &budget, &canceled)
+                                                    : canvas->InitializeQVI(wide, &whole, &budget, &canceled);
         EndWaitCursor(0);
         if (ok) {
             main->AfterInitChildNonQvz(canvas, wide);
@@ -408,6 +413,7 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
             const int width = e->Width(), height = e->Height();
             delete canvas;
             canvas = nullptr;
+            if (canceled) return nullptr;
             if (budget.Refused()) {
                 WarnOpenMemory(main->asWidget(), native, width, height, budget.Needed(), budget.Available());
                 return nullptr;

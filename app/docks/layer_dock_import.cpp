@@ -26,6 +26,7 @@
 #include "engine/base/update_flags.h"
 #include "engine/command/layer_add.h"
 #include "engine/document/engine.h"
+#include "engine/document/layer_table.h"
 #include "engine/layer/layer.h"
 #include "engine/undo/undo_history.h"
 #include "formats/native/qvi_open_info.h"
@@ -124,8 +125,15 @@ void WidgetLayerList::ImportAsLayer(const QString& path)
             return;
         }
     }
-    CWaitCursorScope wait;
     CDovidEngine* e = c->Canvas()->Engine();
+    // A full document takes nothing more: said before the file is read, naming it and the limit.
+    if ((QtSupportImageExt(suffix) || suffix == QLatin1String("qvp") || suffix == QLatin1String("qvz")) &&
+        e->LayerCount() >= CDovidLayerTable::kMaxLayers) {
+        Warn(this, Trans_StrMain(952).arg(QDir::toNativeSeparators(path),
+                                          QString::number(CDovidLayerTable::kMaxLayers)));
+        return;
+    }
+    CWaitCursorScope wait;
     if (QtSupportImageExt(suffix)) {
         // Read as File > Open reads a picture: what the file holds, not what it declares, costs memory, and
         // a damaged file gives what could be read, said.
@@ -192,16 +200,19 @@ void WidgetLayerList::importDocument(const QString& path, bool pxv)
     const nstring file = path.toStdWString();
     bool ok = false;
     std::vector<std::wstring> missing;
+    int leftOut = 0;
     BeforeQtProgress();
     if (pxv) {
         PXVOpenInfo info;
         ok = AddLayersOfPXVFile(e, file, nullptr, &info, QtProgress);
         missing = info.missingLayers;
+        leftOut = info.layersLeftOut;
     } else {
         CQVIOpenInfo info;
         info.addLayers = true;
         ok = CDovidFileQVP::Open(e, file, nullptr, &info, QtProgress);
         missing = info.missingLayers;
+        leftOut = info.layersLeftOut;
     }
     AfterQtProgress();
     if (!ok) {
@@ -212,8 +223,15 @@ void WidgetLayerList::importDocument(const QString& path, bool pxv)
         Warn(this, Trans_StrChild(11) + QStringLiteral("\n\n") + QFileInfo(path).fileName());
         return;
     }
-    if (e->LayerCount() - before == 1)
+    const int added = e->LayerCount() - before;
+    if (added == 1)
         if (CDovidLayer* layer = e->ActiveLayer()) layer->SetName(QFileInfo(path).fileName().toStdWString());
+    // The layers past the most a document holds are not added: said with how many, as File > Open says it.
+    if (leftOut > 0)
+        Warn(this,
+             Trans_StrMain(950).arg(QString::number(added), QString::number(added + leftOut),
+                                    QDir::toNativeSeparators(path),
+                                    QString::number(CDovidLayerTable::kMaxLayers), QString::number(leftOut)));
     // Layers whose pixels were damaged come in as far as they read, named as the open of the file names
     // them: the user must not take an emptied layer for the drawing.
     if (!missing.empty()) {

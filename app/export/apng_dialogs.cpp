@@ -6,15 +6,21 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QValidator>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <optional>
 
 #include "app/dialogs/dialog_support.h"
 #include "app/glue/qt_image.h"
 #include "app/strings/kv_texts.h"
+#include "app/strings/main_texts.h"
 #include "app/widgets/small_widgets.h"
 #include "engine/base/dovid.h"
 
@@ -57,17 +63,45 @@ void CApngShortRows::Build(QDialog* dialog, QVBoxLayout* box, QString (*str)(int
     comboSec->addItems({QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("15"), QStringLiteral("30"),
                         QStringLiteral("60")});
     comboSec->setCurrentText(QStringLiteral("10"));
-    // The conversions drop whole frames to a whole number of seconds: a decimal point is refused as it is
-    // typed, so the box never shows a limit that is not the one kept.
-    comboSec->lineEdit()->setValidator(new QIntValidator(0, INT_MAX, comboSec));
+    // Digits and one decimal point go in as typed: a number the box shows is the number read, and a
+    // decimal one is refused on OK in words instead of having its point dropped.
+    comboSec->lineEdit()->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*([.,][0-9]*)?")), comboSec));
     NUnitRow(box, comboSec, new QLabel(str(2), dialog));
 }
 
+namespace {
+
+// The box's text as a number of seconds (a point or a comma before the decimals); none for a text that
+// is no number.
+std::optional<double> TypedSeconds(const QString& text)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+} // namespace
+
 int CApngShortRows::seconds() const
 {
-    bool ok = false;
-    const int n = comboSec->currentText().toInt(&ok, 10);
-    return ok ? n : 0;
+    const std::optional<double> v = TypedSeconds(comboSec->currentText());
+    return v && *v == std::floor(*v) && std::fabs(*v) <= double(INT_MAX) ? int(*v) : 0;
+}
+
+bool CApngShortRows::accepts(QWidget* dialog) const
+{
+    if (!checkShort->isChecked()) return true;
+    const std::optional<double> v = TypedSeconds(comboSec->currentText());
+    if (!v || *v == std::floor(*v)) return true;
+    QMessageBox::warning(dialog, QString(), Trans_StrMain(939).arg(comboSec->currentText().trimmed()),
+                         QMessageBox::Ok);
+    comboSec->setFocus();
+    comboSec->lineEdit()->selectAll();
+    return false;
 }
 
 DialogConvertGif::DialogConvertGif(QWidget* parent) : DialogOptionTpl(parent, QSize(450, 100))
@@ -83,6 +117,11 @@ DialogConvertGif::DialogConvertGif(QWidget* parent) : DialogOptionTpl(parent, QS
 QString DialogConvertGif::Str(int n)
 {
     return Trans_StrKV(3300 + n);
+}
+
+void DialogConvertGif::accept()
+{
+    if (rows.accepts(this)) QDialog::accept();
 }
 
 void DialogConvertGif::onCheckShort(bool on)
@@ -114,6 +153,11 @@ int DialogConvertMp4::getBps()
 {
     gBps = comboBps->currentIndex();
     return (gBps + 1) * 1000000;
+}
+
+void DialogConvertMp4::accept()
+{
+    if (rows.accepts(this)) QDialog::accept();
 }
 
 void DialogConvertMp4::onCheckShort(bool on)

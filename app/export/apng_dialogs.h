@@ -20,8 +20,12 @@ class CApngShortRows
 {
 public:
     void Build(QDialog* dialog, QVBoxLayout* box, QString (*str)(int));
-    // The seconds box's text as a whole number; 0 (no shortening) when it is none. The box takes digits only.
+    // The seconds box's text as a whole number; 0 (no shortening) when it is no number. The box takes digits
+    // and one decimal point.
     int seconds() const;
+    // Whether OK may close the dialog: not while the animation is to be shortened to a number of seconds
+    // that is not whole (the conversions keep whole seconds), which is then said in a message box.
+    bool accepts(QWidget* dialog) const;
 
     QLabel* labelSource = nullptr;
     QLabel* labelLength = nullptr;
@@ -42,6 +46,7 @@ public:
     static bool gPosInit;
 
 public Q_SLOTS:
+    void accept() override;
     // The seconds matter only while the animation is to be shortened.
     void onCheckShort(bool on);
 };
@@ -63,6 +68,7 @@ public:
     static bool gPosInit;
 
 public Q_SLOTS:
+    void accept() override;
     void onCheckShort(bool on);
 };
 

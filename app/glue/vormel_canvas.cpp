@@ -147,11 +147,12 @@ bool VormelCanvas::SetupAutoSaveFromEngine(const nstring& pathFile, const nstrin
 }
 
 bool VormelCanvas::SetupAutoSaveFromPXV(const nstring& pathFile, const nstring& autoSavePath,
-                                        const nstring& sourcePath, CFontList* fonts, PXVOpenInfo* openInfo)
+                                        const nstring& sourcePath, CFontList* fonts, PXVOpenInfo* openInfo,
+                                        TProgressCallback progress)
 {
     auto lock = LockDrawing(Engine());
     return vesk::SetupAutoSaveFromPXV(*data->AutoSave(), Engine(), data->Undo(), pathFile, autoSavePath,
-                                      sourcePath, fonts, openInfo);
+                                      sourcePath, fonts, openInfo, progress);
 }
 
 bool VormelCanvas::ResumeAutoSave(const nstring& pathFile, const nstring& autoSavePath, CFontList* fonts,

@@ -22,6 +22,7 @@
 #include "engine/view/view_misc.h"
 #include "engine/widget/button_type.h"
 #include "vesk/core/base.h"
+#include "vesk/core/progress.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/geometry/vector2.h"
 #include "vesk/image/image32.h"
@@ -110,7 +111,7 @@ public:
     // Auto-save of the document (the forms of auto_save_canvas.h on this canvas's document).
     bool SetupAutoSaveFromEngine(const nstring& pathFile, const nstring& autoSavePath, PXVSaveInfo* saveInfo);
     bool SetupAutoSaveFromPXV(const nstring& pathFile, const nstring& autoSavePath, const nstring& sourcePath,
-                              CFontList* fonts, PXVOpenInfo* openInfo);
+                              CFontList* fonts, PXVOpenInfo* openInfo, TProgressCallback progress = nullptr);
     bool ResumeAutoSave(const nstring& pathFile, const nstring& autoSavePath, CFontList* fonts,
                         PXVOpenInfo* openInfo);
     void CloseAutoSaveAsFinalize();

@@ -32,6 +32,7 @@
 class CDockPanelState;
 class CShellHost;
 namespace vesk {
+struct TAcoRead;
 class CDovidSystem;
 class CDovidTool;
 class CDovidView;
@@ -42,6 +43,7 @@ class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QDockWidget;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -308,8 +310,9 @@ public:
     void openSettingsColorPalette(const QString& path, int n);
     // Group n (0 ... 15) replaced by the colours of an ACO file, or written as one; false for another n and
     // for a file that could not be read (the group stays) or written.
-    // True when group n now holds the file's colours; *unread counts the records that held no colour.
-    bool importSettingsACO(const QString& path, int n, int* unread = nullptr);
+    // True when group n now holds the file's colours; *found says what the read left out (records that
+    // held no colour, the records of a file cut short).
+    bool importSettingsACO(const QString& path, int n, vesk::TAcoRead* found = nullptr);
     bool exportSettingsACO(const QString& path, int n);
     // The brush-size palette's sizes from "BrushSize.ini" (none stored: the built-in sizes), and back.
     void openSettingsBrushSize();
@@ -964,6 +967,11 @@ public Q_SLOTS:
     void doLayerAddFolder(bool choosePlacement);
     // 0 as Add Mask, 1 as Add Stencil; any other value only refreshes.
     void addMaskStencil(int which);
+    // After the menus were refreshed for a key: a layer add or duplicate whose key was pressed while the
+    // full document keeps its action disabled says so, once the key has been handled.
+    void sayLayersDoNotFitForKey(const QKeyEvent* key);
+    // Rebuilds the title of every canvas window, after a setting the titles show has changed.
+    void updateCanvasTitles();
     void onLayerAddLM();
     void onLayerRemoveLM();
     void onLayerApplyLM();

@@ -41,6 +41,7 @@
 #include "app/settings/config_table.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
+#include "app/shell/shell_host.h"
 #include "app/shell/window_state.h"
 #include "app/strings/main_texts.h"
 #include "app/widgets/dock_panel_state.h"
@@ -525,7 +526,16 @@ std::vector<TConfigEntry> MainWindow::configEntries(TConfigRun run)
         list.push_back(BoolField("env/tailEraserTool", &m_tailEraserTool, true));
         list.push_back(Kept(s, "env/macTrackPad", T::Bool, true));
         list.push_back(Kept(s, "env/macTrackPadPanInvert", T::Bool, false));
-        list.push_back(Kept(s, "env/showCanvasUsingMemory", T::Bool, true));
+        // The canvas titles read the switch from the shell's host; every open title follows it at once.
+        TConfigEntry memory;
+        memory.key = Key("env/showCanvasUsingMemory", T::Bool, true);
+        CShellHost* host = m_host;
+        memory.get = [host]() { return host ? Bool(host->showCanvasMemory) : QVariant(); };
+        memory.set = [host](const QVariant& v) {
+            if (host) host->showCanvasMemory = v.toBool();
+        };
+        memory.after = [this]() { updateCanvasTitles(); };
+        list.push_back(memory);
         TConfigEntry alt;
         alt.key = Key("env/selectSubAlt", T::Bool);
         alt.get = []() { return Bool(CDovid::SelectSubAlt()); };
@@ -793,14 +803,21 @@ void MainWindow::setEnvValue(const QString& key, const QVariant& value)
     }
 }
 
+void MainWindow::updateCanvasTitles()
+{
+    for (WidgetCanvas* c : Children())
+        AQ()->updateWindowTitle(c);
+}
+
 void MainWindow::afterEnvironment(bool handednessChanged)
 {
     if (WidgetCanvas* c = AC(); c && c->Canvas()) {
         c->Canvas()->Engine()->ResizeLayerThumb();
         if (m_widgetLayer && m_widgetLayer->list) m_widgetLayer->list->OnResize();
-        AQ()->updateWindowTitle(c);
         c->onResize();
     }
+    // The title options (the full path, the memory figure) hold for every canvas, not only the active one.
+    updateCanvasTitles();
     if (handednessChanged) {
         for (WidgetCanvas* c : Children())
             c->LoadCursorKV();

@@ -56,17 +56,18 @@ bool MainWindow::saveSettingsColorPalette(const QString& path, int n)
     return reportSettingsWrite(NWritePaletteFile(path, m_palette->list->palettes[size_t(n)]), path);
 }
 
-bool MainWindow::importSettingsACO(const QString& path, int n, int* unread)
+bool MainWindow::importSettingsACO(const QString& path, int n, vesk::TAcoRead* found)
 {
-    if (unread) *unread = 0;
+    if (found) *found = vesk::TAcoRead();
     if (!m_palette || n < 0 || n >= WidgetPaletteList::kGroups) return false;
-    // Read aside: a file that cannot be read leaves the palette as it was, and so does one whose every
-    // colour was left out: the painter's group is never emptied by colours that could not be read.
+    // Read aside: a file that cannot be read leaves the palette as it was, and so does one of which no
+    // colour could be read (all colour-book references, or cut short before its first whole colour): the
+    // painter's group is never emptied by colours that could not be read.
     std::vector<vesk::CDovidPalette> read;
-    int skipped = 0;
-    if (!vesk::OpenACO(path.toStdWString(), read, &skipped)) return false;
-    if (unread) *unread = skipped;
-    if (read.empty() && skipped > 0) return false;
+    vesk::TAcoRead what;
+    if (!vesk::OpenACO(path.toStdWString(), read, &what)) return false;
+    if (found) *found = what;
+    if (read.empty() && (what.unread > 0 || what.Cut())) return false;
     m_palette->list->palettes[size_t(n)] = std::move(read);
     return true;
 }

@@ -35,6 +35,7 @@
 #include "engine/document/dovid_control.h"
 #include "engine/fill/fill_gradient_custom.h"
 #include "formats/resource/grad_list_file.h"
+#include "formats/resource/palette_file.h"
 
 using namespace vesk;
 
@@ -238,17 +239,25 @@ void MainWindow::onColorImportACO()
     const QString path =
         workaroundGetOpenFileName(this, Trans_StrMain(183), GetQtDesktopPath(), Trans_StrMain(185));
     if (path.isEmpty()) return;
-    int unread = 0;
+    vesk::TAcoRead found;
     const QString native = QDir::toNativeSeparators(path);
-    if (importSettingsACO(path, m_palette->list->GroupIndex(), &unread)) {
+    const auto warn = [this](const QString& text) {
+        QMessageBox::warning(this, QString(), text, QMessageBox::Ok);
+    };
+    if (importSettingsACO(path, m_palette->list->GroupIndex(), &found)) {
         m_palette->syncPalette();
-        if (unread > 0)
-            QMessageBox::warning(this, QString(), Trans_StrMain(855).arg(unread).arg(native),
-                                 QMessageBox::Ok);
-    } else if (unread > 0) {
-        QMessageBox::warning(this, QString(), Trans_StrMain(854).arg(native).arg(unread), QMessageBox::Ok);
+        QStringList lines;
+        if (found.Cut())
+            lines << Trans_StrMain(934).arg(native, QString::number(found.declared),
+                                            QString::number(found.whole));
+        if (found.unread > 0) lines << Trans_StrMain(855).arg(QString::number(found.unread), native);
+        if (!lines.isEmpty()) warn(lines.join(QStringLiteral("\n\n")));
+    } else if (found.Cut()) {
+        warn(Trans_StrMain(935).arg(native, QString::number(found.declared), QString::number(found.whole)));
+    } else if (found.unread > 0) {
+        warn(Trans_StrMain(854).arg(native, QString::number(found.unread)));
     } else {
-        QMessageBox::warning(this, QString(), QStringLiteral("Not supported ACO format"), QMessageBox::Ok);
+        warn(QStringLiteral("Not supported ACO format") + QStringLiteral("\n\n") + native);
     }
 }
 
@@ -259,7 +268,10 @@ void MainWindow::onColorExportACO()
         workaroundGetSaveFileName(this, Trans_StrMain(184), GetQtDesktopPath(), Trans_StrMain(185));
     if (path.isEmpty()) return;
     if (!exportSettingsACO(path, m_palette->list->GroupIndex()))
-        QMessageBox::warning(this, QString(), QStringLiteral("Save ACO Failed"), QMessageBox::Ok);
+        QMessageBox::warning(this, QString(),
+                             QStringLiteral("Save ACO Failed") + QStringLiteral("\n\n") +
+                                 QDir::toNativeSeparators(path),
+                             QMessageBox::Ok);
 }
 
 void MainWindow::onColorLargePalette()

@@ -1,7 +1,11 @@
 // The Layer menu's command slots, also run by the layer dock's buttons and menus. The engine commands
 // record their own undo steps; the slots choose the guards and the refresh.
+#include <QAction>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 
 #include <array>
 #include <string>
@@ -21,6 +25,7 @@
 #include "app/glue/vormel_filter.h"
 #include "app/glue/vormel_manager.h"
 #include "app/shell/main_window.h"
+#include "app/shell/main_window_form.h"
 #include "app/strings/main_texts.h"
 #include "app/widgets/debug_sinks.h"
 #include "app/widgets/panel_registry.h"
@@ -36,6 +41,7 @@
 #include "engine/command/layer_order.h"
 #include "engine/command/layer_property.h"
 #include "engine/document/engine.h"
+#include "engine/document/layer_table.h"
 #include "engine/layer/layer.h"
 #include "engine/undo/undo_history.h"
 #include "vesk/core/key_state.h"
@@ -222,9 +228,44 @@ void MainWindow::onLayerEnableLM()
 void MainWindow::onLayerDuplicate()
 {
     Layer(this, TLayerCommand::Structure, [this](WidgetCanvas* c) {
+        // Copies that would pass the most layers a document holds are refused in words.
+        if (MainMisc::SayLayersDoNotFit(this, c, MainMisc::LayersToDuplicate(c))) return;
         EventLayerDuplicate(c->Canvas()->Event());
         LayerRefresh(this);
     });
+}
+
+void MainWindow::sayLayersDoNotFitForKey(const QKeyEvent* key)
+{
+    if (!key || !m_ui) return;
+    const QKeySequence pressed(key->keyCombination());
+    const struct
+    {
+        QAction* action;
+        bool duplicate;
+    } adds[] = {
+        {m_ui->action_LayerAdd1, false},       {m_ui->action_LayerAddDensity, false},
+        {m_ui->action_LayerAddARGB, false},    {m_ui->action_LayerAddPen, false},
+        {m_ui->action_LayerAddAdjust, false},  {m_ui->action_LayerAddVector, false},
+        {m_ui->action_LayerAddFolder, false},  {m_ui->action_LayerAddMask, false},
+        {m_ui->action_LayerAddStencil, false}, {m_ui->action_LayerCombineInFolder, false},
+        {m_ui->action_LayerDuplicate, true},
+    };
+    for (const auto& add : adds) {
+        if (!add.action || add.action->isEnabled() || !add.action->isVisible() ||
+            !add.action->shortcuts().contains(pressed))
+            continue;
+        WidgetCanvas* c = AC();
+        const int more = add.duplicate ? MainMisc::LayersToDuplicate(c) : 1;
+        if (!c || !c->Canvas() || c->Canvas()->Engine()->LayerCount() + more <= CDovidLayerTable::kMaxLayers)
+            return;
+        // A disabled action takes no key: the message comes after the key's own handling, not inside it.
+        QPointer<WidgetCanvas> canvas(c);
+        QTimer::singleShot(0, this, [this, canvas, more]() {
+            if (canvas) MainMisc::SayLayersDoNotFit(this, canvas, more);
+        });
+        return;
+    }
 }
 
 void MainWindow::onLayerRemove()
@@ -270,6 +311,8 @@ void MainWindow::onLayerMergeFolder()
 void MainWindow::onLayerCombineInFolder()
 {
     Layer(this, TLayerCommand::Structure, [this](WidgetCanvas* c) {
+        // The folder that would hold the selection is one layer more.
+        if (MainMisc::SayLayersDoNotFit(this, c, 1)) return;
         EventLayerCombineInFolder(c->Canvas()->Event());
         LayerRefresh(this);
     });

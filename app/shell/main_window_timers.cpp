@@ -279,6 +279,7 @@ bool MainWindow::event(QEvent* e)
         t.start();
         updateMenus();
         NAddDebug(QStringLiteral("updateMenus: %1 ms").arg(t.elapsed()));
+        if (e->type() == QEvent::ShortcutOverride) sayLayersDoNotFitForKey(static_cast<const QKeyEvent*>(e));
     }
     if (e->type() == QEvent::LayoutRequest && m_windowState && !m_layoutRequestSeen) {
         m_layoutRequestSeen = true;

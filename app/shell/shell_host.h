@@ -41,8 +41,8 @@ public:
     bool HideTransformPanels() override;
     void RefreshTransformPanel(bool controls) override;
 
-    // "env/showCanvasUsingMemory" of the main settings.
-    bool showCanvasMemory = false;
+    // "env/showCanvasUsingMemory" of the main settings: the document's memory in its canvas titles.
+    bool showCanvasMemory = true;
 
 private:
     QMainWindow* window;

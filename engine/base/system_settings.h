@@ -65,11 +65,11 @@ public:
     uint8_t layerThumbCrop = 0; // "env/layerDetail", "env/layerThumbMin"
     int layerFolderType = 0;    // "env/layerFolderType"
     uint8_t debugCopyTiles = 0;
-    uint8_t wheelMode = 0;   // "env/wheel"
-    uint8_t wheelSmooth = 0; // "env/wheelSmooth"
-    int wheelSmoothSens = 100;
-    int zoomType = 0; // "env/zoomType"
-    int zoomDir = 0;  // "env/zoomDir"
+    uint8_t wheelMode = 0;     // "env/wheel"
+    uint8_t wheelSmooth = 0;   // "env/wheelSmooth"
+    int wheelSmoothSens = 100; // "env/wheelSmoothSens": the speed of smooth wheel zoom, percent
+    int zoomType = 0;          // "env/zoomType"
+    int zoomDir = 0;           // "env/zoomDir"
     uint8_t rightSpoit = 0;
     uint8_t undoLayerVisible = 1;
     uint8_t repaintPart = 1;
@@ -112,7 +112,6 @@ public:
     bool liveRedraw = true;
     bool folderCombine = false;
     bool penLayerTile = true;
-    int zoomSpeed = 100; // percent
 
     CDovidSystem() { SetZoomConstant(); }
 

@@ -177,7 +177,7 @@ bool FillCircleFinger(const CCircleInfo<TBpp16>* info, CImageTile16* dst, const 
 
     CImageTileCacheGuard<CImageTile16> cache(dst);
     TBpp16* lineBase = dst->CacheLine(0);
-    if (!lineBase) return true;
+    if (!lineBase) return false; // the row cache could not be made: nothing was drawn
     for (int y = box.y; y < box.y + box.height; ++y) {
         int64_t my = 0;
         if (mask.tile) {

@@ -28,8 +28,8 @@ bool FillCircleStamp(const CCircleInfo<TBpp8>* info, CImageTile1* image, const C
 // Every covered pixel moves towards the source pixel at (ox + x - trunc(cx), oy + y - trunc(cy)) (clamped
 // into the source) by the airbrush density f (always on, the opacity its maximum): v' = (s f + (65535 - f)
 // v) / 65535 rounded, so f = 65535 takes the source exactly. A row whose mask row lies outside the mask is
-// left. Dabs under radius 2 draw nothing. False when r is not positive, the source is missing or empty, or
-// the box misses the destination.
+// left. Dabs under radius 2 draw nothing. False when r is not positive, the source is missing or empty, the
+// box misses the destination or the destination's row cache could not be made.
 bool FillCircleFinger(const CCircleInfo<TBpp16>* info, CImageTile16* dst, const CCirclePos& pos,
                       const CMaskTexture<CImageTile8>& mask, const CImageTile16* src, int ox, int oy);
 

@@ -32,7 +32,21 @@ bool CDovidBrushProgram::ReadScript(const nstring& path, std::string& text, std:
         error = "the brush script \"" + shown + "\" is too large";
         return false;
     }
-    const QByteArray bytes = file.read(kMaxScriptBytes + 1);
+    // Read as far as the file goes, never beyond the bound: a read of the bound at once would take 16 MiB
+    // for every script of a few kilobytes, which a process with little address space left cannot have.
+    QByteArray bytes;
+    constexpr qint64 kPiece = 16 << 10;
+    char piece[kPiece];
+    for (;;) {
+        const qint64 got = file.read(piece, kPiece);
+        if (got < 0) {
+            error = "cannot read the brush script \"" + shown + "\"";
+            return false;
+        }
+        if (got == 0) break;
+        bytes.append(piece, got);
+        if (bytes.size() > kMaxScriptBytes) break;
+    }
     if (bytes.size() > kMaxScriptBytes) {
         error = "the brush script \"" + shown + "\" is too large";
         return false;

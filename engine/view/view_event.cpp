@@ -144,7 +144,9 @@ void CDovidViewEvent::OnZoomDelta(int cx, int cy, int delta)
     view->ClientToImage(cx, cy, x, y);
     ForceInsideCanvas(&x, &y);
     const CDovidEngine* e = view->Core();
-    const double speed = (e != nullptr && e->System() != nullptr ? e->System()->zoomSpeed : 100) / 100.0;
+    // The speed is the wheel sensitivity the user sets for smooth scaling, in percent.
+    const double speed =
+        (e != nullptr && e->System() != nullptr ? e->System()->wheelSmoothSens : 100) / 100.0;
     // Zooming out by part of a notch goes at half the rate of zooming in, and keeps at least 1 %.
     const double k = delta >= 0 ? std::min(0.99, delta / 120.0 * 0.5 * speed) : delta / 120.0 * speed;
     CDovidViewInfo* info = view->Info();

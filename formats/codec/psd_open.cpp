@@ -59,18 +59,19 @@ bool DataCanFill(int compression, int64_t data, int64_t w, int64_t h, int bytes)
 }
 
 // Rows of a flat colour image into a tile image at (x, y), a row at a time through the row cache (runs
-// that only repeat an absent tile's value create no tile).
-template <class TTile, class TImage> void PlaceRows(TTile& dst, const TImage& src, int x, int y)
+// that only repeat an absent tile's value create no tile). False when the row cache could not be made.
+template <class TTile, class TImage> bool PlaceRows(TTile& dst, const TImage& src, int x, int y)
 {
     CImageTileCacheGuard<TTile> cache(&dst);
     auto* line = dst.CacheLine(0);
-    if (!line) return;
+    if (!line) return dst.width <= 0 || dst.height <= 0;
     const int w = src.Width();
     for (int j = 0; j < src.Height(); ++j) {
         if (!dst.CachePush(line, x, y + j, w)) continue;
         std::memcpy(line + x, src.PixelAddressNC(0, j), size_t(w) * sizeof(*line));
         dst.CachePop(reinterpret_cast<unsigned char*>(line), x, y + j, w);
     }
+    return true;
 }
 
 // The bytes a tile image keeps for its pixels: its tiles that are not one colour.
@@ -84,6 +85,34 @@ template <class TTile> uint64_t HeldBytes(const TTile& img)
                 bytes += uint64_t(tile->Width()) * uint64_t(tile->Height()) * sizeof(uniform);
         }
     return bytes;
+}
+
+// Whether the image is one opaque colour over the whole canvas: uniform tiles by their value, others pixel
+// by pixel.
+bool OneOpaqueColour(const CImageTile32& img, int width, int height, TBpp32& colour)
+{
+    if (img.width != width || img.height != height) return false;
+    bool first = true;
+    for (int ty = 0; ty < img.rows; ++ty)
+        for (int tx = 0; tx < img.cols; ++tx) {
+            TBpp32 uniform;
+            const CImage32* tile = img.GetTile(tx, ty, &uniform);
+            if (!tile) {
+                if (first) colour = uniform, first = false;
+                if (uniform != colour) return false;
+                continue;
+            }
+            CImageLockPixelGuard<CImage32> lock(const_cast<CImage32*>(tile));
+            const int h = std::min(tile->Height(), img.height - ty * tile->Height());
+            const int w = std::min(tile->Width(), img.width - tx * tile->Width());
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const TBpp32 p = tile->PixelGetNC(x, y);
+                    if (first) colour = p, first = false;
+                    if (p != colour) return false;
+                }
+        }
+    return !first && colour.a == 255;
 }
 
 } // namespace
@@ -130,7 +159,7 @@ bool COpenPSD::Open(const nstring& path, CDovidEngine* engine, TProgressCallback
         ReadLayerAndMask(engine, progress);
         CPSDUtil::SeekTo(file, std::min(sectionEnd, fileSize));
     }
-    if (engine->LayerCount() == 0) {
+    if (engine->LayerCount() == 0 && !paperLayer) {
         if (mergedBits == 1)
             engine->AddLayer1(false, false);
         else if (mergedBits == 8)
@@ -139,9 +168,9 @@ bool COpenPSD::Open(const nstring& path, CDovidEngine* engine, TProgressCallback
             engine->AddLayer32(false, false);
     }
     const bool merged = ReadImageDataBlock(engine, progress);
-    ApplyDivider(engine);
     // The target counts the paper's record.
     if (TakePaper(engine) && target >= 0) target = std::max(0, target - 1);
+    ApplyDivider(engine);
     // A document short of memory is dropped by its caller: nothing of it was lost to damage.
     if (pixelsLostFrom >= 0 && !memoryShort)
         for (size_t i = size_t(pixelsLostFrom); i < records.size(); ++i)
@@ -460,16 +489,44 @@ void COpenPSD::MakeLayer(CDovidEngine* engine, TRecord& r)
     // A divider only bounds a folder: it takes no place among the document's layers, so a file of as
     // many layers as a document holds opens whole however many folders it has.
     if (r.divider == 3) return;
-    CDovidLayer* layer = UseLayer64() ? engine->AddLayer64(false, false) : engine->AddLayer32(false, false);
-    if (!layer) {
-        ++layersLeftOut;
-        return;
+    CDovidLayer* layer = nullptr;
+    if (&r == &records.front() && PaperRecord(r)) {
+        try {
+            auto held = std::make_unique<CDovidLayer>();
+            held->Initialize(kLayer32Bpp, width, height, engine);
+            if (held->Img32().width == width && held->Img32().height == height) {
+                paperLayer = std::move(held);
+                layer = paperLayer.get();
+                r.paper = true;
+            }
+        } catch (const std::bad_alloc&) {
+            // Without room for it apart, the record takes its place among the layers.
+        }
     }
-    r.layerId = layer->ID();
+    if (!layer) {
+        layer = UseLayer64() ? engine->AddLayer64(false, false) : engine->AddLayer32(false, false);
+        if (!layer) {
+            ++layersLeftOut;
+            return;
+        }
+        r.layerId = layer->ID();
+    }
     layer->SetMode(r.mode);
     layer->SetProtectAlpha(r.protect);
     layer->SetVisible(r.visible);
     if (r.named) layer->SetName(r.name);
+}
+
+bool COpenPSD::PaperRecord(const TRecord& r) const
+{
+    return r.divider == 0 && r.top == 0 && r.left == 0 && r.bottom == height && r.right == width &&
+           r.opacity == 255 && !r.clipping && !r.maskBlock && !r.emptyMask && r.named && r.name == L"BG" &&
+           r.mode == kBlendNormal && r.visible && !UseLayer64();
+}
+
+CDovidLayer* COpenPSD::LayerOf(CDovidEngine* engine, const TRecord& r) const
+{
+    return r.paper ? paperLayer.get() : engine->FindLayerByID(r.layerId);
 }
 
 bool COpenPSD::ReadLayerChannelInfo(TRecord& r, int64_t end)
@@ -618,7 +675,7 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
         ++recordIndex;
         // Reading gives up at this record unless it reaches the next.
         pixelsLostFrom = recordIndex;
-        if (r.layerId < 0) {
+        if (r.layerId < 0 && !r.paper) {
             // A divider or a record left out: its channels are passed over by their lengths.
             int64_t total = 0;
             for (const TChannel& ch : r.channels)
@@ -721,7 +778,7 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
                 colours.push_back({ch.id, compression, start, length});
                 continue;
             }
-            CDovidLayer* layer = engine->FindLayerByID(r.layerId);
+            CDovidLayer* layer = LayerOf(engine, r);
             CDovidLayerMask* mask = layer ? layer->CreateMask() : nullptr;
             if (!mask) continue;
             CPSDChannelRows rows;
@@ -729,17 +786,22 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
             CImageTile16& img = mask->img;
             img.Fill(r.maskColor == 0 ? uint16_t(65535) : uint16_t(0));
             const int x0 = std::max(0, r.maskLeft), x1 = std::min<int>(img.width, int(r.maskLeft + mw));
-            bool ok = true;
+            bool ok = true, memory = false;
             {
                 CImageTileCacheGuard<CImageTile16> cache(&img);
                 TBpp16* line = img.CacheLine(0);
+                // A mask whose rows cannot be staged would stay empty: that is memory, not an empty mask.
+                if (!line && x1 > x0) ok = false, memory = true;
                 for (int64_t y0 = 0; ok && y0 < ph; y0 += kBand) {
                     const int bh = int(std::min<int64_t>(kBand, ph - y0));
-                    if (wide ? !fit(plane16, pw, bh) : !fit(plane8, pw, bh)) return shortOf();
+                    if (wide ? !fit(plane16, pw, bh) : !fit(plane8, pw, bh)) {
+                        ok = false, memory = true;
+                        break;
+                    }
                     ok = wide ? rows.Next(file, plane16) : rows.Next(file, plane8);
                     CImageLockPixelGuard<CImage8> lock8(&plane8);
                     CImageLockPixelGuard<CImage16> lock16(&plane16);
-                    for (int y = 0; ok && y < bh && line && x1 > x0; ++y) {
+                    for (int y = 0; ok && y < bh && x1 > x0; ++y) {
                         const int64_t dy = r.maskTop + y0 + y;
                         if (dy < 0 || dy >= img.height) continue;
                         if (!img.CachePush(line, x0, int(dy), x1 - x0)) continue;
@@ -757,7 +819,7 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
             if (!ok) {
                 // Nothing half-read stays: the layer is one of those said to be empty.
                 layer->RemoveMask();
-                return false;
+                return memory ? shortOf() : false;
             }
             img.Optimize();
             mask->ResizeMipmap();
@@ -768,7 +830,7 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
         }
         // The mask plane is not needed past its record.
         if (!r.maskMade && (r.maskBlock || r.emptyMask)) PlainMask(engine, r);
-        CDovidLayer* layer = engine->FindLayerByID(r.layerId);
+        CDovidLayer* layer = LayerOf(engine, r);
         if (!layer || !drawn) {
             if (!CPSDUtil::SeekTo(file, at)) return false;
             if (layer) layer->SetAlpha(r.opacity), layer->SetClipping(r.clipping);
@@ -872,7 +934,7 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
                             row[x].a = 255;
                     }
                 }
-                PlaceRows(img, band, px, py + int(y0));
+                if (!PlaceRows(img, band, px, py + int(y0))) return -1;
                 const int64_t reached = py + y0 + bh;
                 if (!settle(y0 + bh >= rh ? int((reached - 1) / kTile) + 1 : int(reached / kTile))) return -1;
                 if (!CallbackStep(progress, done, totalChannels)) return 0;
@@ -967,8 +1029,14 @@ bool COpenPSD::ReadImageDataBlock(CDovidEngine* engine, TProgressCallback progre
     std::vector<std::vector<uint8_t>> plane(static_cast<size_t>(planes));
     std::vector<uint8_t> data;
     int decoded = 0;
+    // The planes are read, then their rows become the layer's, each a share of the report; the rows
+    // report every band, as a huge picture takes seconds to convert.
+    const int64_t total = int64_t(height) * (planes + 1);
+    const auto rowsDone = [&](int y) {
+        return y % 128 != 0 || CallbackPercent(progress, int(int64_t(planes) * height + y), int(total));
+    };
     for (int c = 0; c < planes; ++c) {
-        if (!CallbackPercent(progress, int64_t(c) * height, int64_t(height) * channels)) return false;
+        if (!CallbackPercent(progress, int(int64_t(c) * height), int(total))) return false;
         int64_t length = planeBytes;
         if (compression == 1) {
             length = 0;
@@ -997,11 +1065,18 @@ bool COpenPSD::ReadImageDataBlock(CDovidEngine* engine, TProgressCallback progre
     auto sample = [&](int c, int x, int y) -> uint8_t {
         return plane[size_t(c)][size_t(y) * size_t(rowBytes) + size_t(x) * size_t(bytes)];
     };
+    // Rows that cannot be staged would leave the layer empty: that is memory, not an empty picture.
+    const auto noRows = [this] {
+        memoryShort = true;
+        return false;
+    };
     if (mergedBits == 1) {
         CImageTile1& img = layer->Img1();
         CImageTileCacheGuard<CImageTile1> cache(&img);
         auto* line = reinterpret_cast<uint8_t*>(img.CacheLine(0));
-        for (int y = 0; y < height && line; ++y) {
+        if (!line) return noRows();
+        for (int y = 0; y < height; ++y) {
+            if (!rowsDone(y)) return false;
             if (!img.CachePush(reinterpret_cast<TBpp1*>(line), 0, y, width)) continue;
             for (int64_t i = 0; i < rowBytes; ++i) {
                 uint8_t b = plane[0][size_t(y) * size_t(rowBytes) + size_t(i)];
@@ -1014,7 +1089,9 @@ bool COpenPSD::ReadImageDataBlock(CDovidEngine* engine, TProgressCallback progre
         CImageTile8& img = layer->Img8();
         CImageTileCacheGuard<CImageTile8> cache(&img);
         TBpp8* line = img.CacheLine(0);
-        for (int y = 0; y < height && line; ++y) {
+        if (!line) return noRows();
+        for (int y = 0; y < height; ++y) {
+            if (!rowsDone(y)) return false;
             if (!img.CachePush(line, 0, y, width)) continue;
             for (int x = 0; x < width; ++x)
                 line[x] = uint8_t(255 - sample(0, x, y));
@@ -1029,9 +1106,11 @@ bool COpenPSD::ReadImageDataBlock(CDovidEngine* engine, TProgressCallback progre
         CImageTile32& img = layer->Img32();
         CImageTileCacheGuard<CImageTile32> cache(&img);
         TBpp32* line = img.CacheLine(0);
+        if (!line) return noRows();
         CImage32 row;
         if (mode == 4 && !row.Resize(width, 1)) return false;
-        for (int y = 0; y < height && line; ++y) {
+        for (int y = 0; y < height; ++y) {
+            if (!rowsDone(y)) return false;
             if (!img.CachePush(line, 0, y, width)) continue;
             if (mode == 4) {
                 // The inks in the arrangement the conversion expects, then through the transform.
@@ -1065,7 +1144,7 @@ bool COpenPSD::ReadImageDataBlock(CDovidEngine* engine, TProgressCallback progre
 
 void COpenPSD::PlainMask(CDovidEngine* engine, TRecord& r)
 {
-    CDovidLayer* layer = engine->FindLayerByID(r.layerId);
+    CDovidLayer* layer = LayerOf(engine, r);
     CDovidLayerMask* mask = layer ? layer->CreateMask() : nullptr;
     if (!mask) return;
     // Default colour 0 hides everything; our own block stands for a mask that hides nothing.
@@ -1079,44 +1158,33 @@ void COpenPSD::PlainMask(CDovidEngine* engine, TRecord& r)
 
 bool COpenPSD::TakePaper(CDovidEngine* engine)
 {
-    if (records.empty() || records[0].divider != 0) return false;
-    const TRecord& r = records[0];
-    if (r.top != 0 || r.left != 0 || r.bottom != height || r.right != width || r.opacity != 255 ||
-        r.clipping || r.maskBlock || r.emptyMask)
-        return false;
-    CDovidLayer* l = engine->LayerAt(0);
-    if (!l || l->ID() != r.layerId || l->Name() != L"BG" || !l->Is32Bpp() || !l->Visible() ||
-        l->Mode() != kBlendNormal || l->HasMask() || l->OfsX() != 0 || l->OfsY() != 0)
-        return false;
-    const CImageTile32& img = l->Img32();
-    if (img.width != width || img.height != height) return false;
-    // One opaque colour over the whole canvas: uniform tiles by their value, others pixel by pixel.
+    if (!paperLayer) return false;
+    const std::unique_ptr<CDovidLayer> held = std::move(paperLayer);
+    TRecord& r = records.front();
+    r.paper = false;
     TBpp32 colour;
-    bool first = true;
-    for (int ty = 0; ty < img.rows; ++ty)
-        for (int tx = 0; tx < img.cols; ++tx) {
-            TBpp32 uniform;
-            const CImage32* tile = img.GetTile(tx, ty, &uniform);
-            if (!tile) {
-                if (first) colour = uniform, first = false;
-                if (uniform != colour) return false;
-                continue;
-            }
-            CImageLockPixelGuard<CImage32> lock(const_cast<CImage32*>(tile));
-            const int h = std::min(tile->Height(), img.height - ty * tile->Height());
-            const int w = std::min(tile->Width(), img.width - tx * tile->Width());
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const TBpp32 p = tile->PixelGetNC(x, y);
-                    if (first) colour = p, first = false;
-                    if (p != colour) return false;
-                }
-        }
-    if (first || colour.a != 255) return false;
-    engine->RemoveLayer(0);
-    engine->SetCheckerBG(false);
-    engine->SetBackgroundColor(colour);
-    return true;
+    if (OneOpaqueColour(held->Img32(), width, height, colour)) {
+        engine->SetCheckerBG(false);
+        engine->SetBackgroundColor(colour);
+        return true;
+    }
+    // A layer after all, the bottom one. A full document gives it the top layer's place: the layers of a
+    // file that does not fit are the bottom ones.
+    CDovidLayerTable& table = engine->LayerTable();
+    if (table.Count() >= CDovidLayerTable::kMaxLayers) {
+        const int top = table.Count() - 1;
+        const int id = table.LayerAt(top)->ID();
+        engine->RemoveLayer(top);
+        for (TRecord& above : records)
+            if (above.layerId == id) above.layerId = -1;
+        ++layersLeftOut;
+    }
+    held->SetID(engine->NextLayerID());
+    if (engine->AddLayer(-1, *held))
+        r.layerId = held->ID();
+    else
+        ++layersLeftOut;
+    return false;
 }
 
 void COpenPSD::ApplyDivider(CDovidEngine* engine)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,9 @@ private:
         bool maskBlock = false; // a mask record was read (its rectangle may be empty)
         bool emptyMask = false; // our own block of a mask that hides nothing, with its flags in maskFlags
         bool maskMade = false;
+        // Our writer's paper as far as the record tells: its layer is held apart until its pixels say
+        // whether it is the paper or a layer.
+        bool paper = false;
         // What the record says of its layer, given to it once the record is known not to be a divider.
         std::wstring name;
         bool named = false;
@@ -105,8 +109,14 @@ private:
     void ReadLayerName(TRecord& r, int64_t end);
     void ReadLayerAdditional(TRecord& r, int64_t end);
     // The record's layer, directly above the one made before it; none for a bounding divider or when the
-    // document is full (counted as left out).
+    // document is full (counted as left out). The bottom record of what our writer makes of the paper gets
+    // its layer apart from the document, so that the paper takes no layer's place.
     void MakeLayer(CDovidEngine* engine, TRecord& r);
+    // Whether the record is, by its fields, the paper record our writer makes: the bottom record "BG",
+    // normal and visible at full opacity over exactly the canvas, without mask or clipping.
+    bool PaperRecord(const TRecord& r) const;
+    // The record's layer: the one held apart for the paper, or the document's of its ID.
+    CDovidLayer* LayerOf(CDovidEngine* engine, const TRecord& r) const;
     bool ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback progress, int64_t end);
     // Whether the record's channel data lies within the file and every plane that will be decoded can be
     // filled from its bytes, looked at before anything of the record's size is allocated. Leaves the file
@@ -120,8 +130,9 @@ private:
     void ApplyDivider(CDovidEngine* engine);
     // A mask of a record whose samples were not read: its default colour everywhere, with its flags.
     void PlainMask(CDovidEngine* engine, TRecord& r);
-    // Our writer's bottom "BG" record, a full-canvas plain colour, becomes the document's paper again.
-    // True when it did.
+    // The layer held apart for the paper record: one opaque colour over the whole canvas becomes the
+    // document's paper again (true); anything else joins the document as its bottom layer, the top layer
+    // making room for it in a full document (counted as left out).
     bool TakePaper(CDovidEngine* engine);
     void SetCMYKProfile(CDovidEngine* engine, const std::vector<uint8_t>& profile);
     int64_t Remain(int64_t end) const;
@@ -136,6 +147,7 @@ private:
     bool hasRecords = false;
     int64_t sectionEnd = 0;
     std::vector<TRecord> records;
+    std::unique_ptr<CDovidLayer> paperLayer;
     int listedRecords = 0;
     // The first record whose pixels were given up on, with every record above it; -1 when none was.
     int pixelsLostFrom = -1;

@@ -556,11 +556,14 @@ void CSavePSD::WriteMergedFlat(const CDovidEngine* engine, TProgressCallback pro
         for (int y = 0; y < height; ++y) {
             if (y % kSlice == 0) CallbackStep(progress, y, height);
             std::fill(row.begin(), row.end(), uint8_t(0));
+            bool noRows = false;
             if (l->Is1Bpp()) {
                 const CImageTile1& img = l->Img1();
                 CPixelLock<CImageTile1> lock(&img);
                 CImageTileCacheGuard<CImageTile1> cache(&img);
-                const auto* p = img.CachePush(img.CacheLine(0), 0, y, width);
+                auto* line = img.CacheLine(0);
+                noRows = !line;
+                const auto* p = img.CachePush(line, 0, y, width);
                 if (p) {
                     const uint8_t* bits = reinterpret_cast<const uint8_t*>(p);
                     for (int i = 0; i < rowBytes; ++i) {
@@ -573,21 +576,27 @@ void CSavePSD::WriteMergedFlat(const CDovidEngine* engine, TProgressCallback pro
                 const CImageTile8& img = l->Img8();
                 CPixelLock<CImageTile8> lock(&img);
                 CImageTileCacheGuard<CImageTile8> cache(&img);
-                if (const auto* p = img.CachePush(img.CacheLine(0), 0, y, width))
+                auto* line = img.CacheLine(0);
+                noRows = !line;
+                if (const auto* p = img.CachePush(line, 0, y, width))
                     for (int x = 0; x < width; ++x)
                         row[size_t(x)] = uint8_t(255 - p[x]);
             } else if (l->Is16Bpp()) {
                 const CImageTile16& img = l->Img16();
                 CPixelLock<CImageTile16> lock(&img);
                 CImageTileCacheGuard<CImageTile16> cache(&img);
-                if (const auto* p = img.CachePush(img.CacheLine(0), 0, y, width))
+                auto* line = img.CacheLine(0);
+                noRows = !line;
+                if (const auto* p = img.CachePush(line, 0, y, width))
                     for (int x = 0; x < width; ++x)
                         row[size_t(x)] = uint8_t(255 - (p[x] >> 8));
             } else if (l->Is64Bpp()) {
                 const CImageTile64& img = l->Img64();
                 CPixelLock<CImageTile64> lock(&img);
                 CImageTileCacheGuard<CImageTile64> cache(&img);
-                if (const auto* p = img.CachePush(img.CacheLine(0), 0, y, width))
+                auto* line = img.CacheLine(0);
+                noRows = !line;
+                if (const auto* p = img.CachePush(line, 0, y, width))
                     for (int x = 0; x < width; ++x) {
                         const TBpp64 c = p[x];
                         const uint16_t v = plane == 0 ? c.r : plane == 1 ? c.g : plane == 2 ? c.b : c.a;
@@ -597,12 +606,19 @@ void CSavePSD::WriteMergedFlat(const CDovidEngine* engine, TProgressCallback pro
                 const CImageTile32& img = l->Img32();
                 CPixelLock<CImageTile32> lock(&img);
                 CImageTileCacheGuard<CImageTile32> cache(&img);
-                if (const auto* p = img.CachePush(img.CacheLine(0), 0, y, width)) {
+                auto* line = img.CacheLine(0);
+                noRows = !line;
+                if (const auto* p = img.CachePush(line, 0, y, width)) {
                     const int offset = plane == 0 ? 2 : plane == 1 ? 1 : plane == 2 ? 0 : 3;
                     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(p) + offset;
                     for (int x = 0; x < width; ++x)
                         row[size_t(x)] = bytes[size_t(x) * 4];
                 }
+            }
+            // A layer whose rows cannot be staged would be written empty: the file cannot be whole.
+            if (noRows) {
+                file.Close();
+                return;
             }
             packed.clear();
             CPSDUtil::PackRLE(row.data(), row.size(), packed);

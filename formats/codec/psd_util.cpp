@@ -78,6 +78,8 @@ int64_t CachedRows(CFileSeek& file, const TImage& image, bool compress, const NR
     CPixelLock<TImage> pixels(&image);
     CImageTileCacheGuard<TImage> cache(&image);
     auto* line = image.CacheLine(0);
+    // Without the row cache every row would be written empty: the record cannot be whole.
+    if (!line && rect.width > 0 && rect.height > 0 && image.width > 0 && image.height > 0) return -1;
     return CPSDUtil::WriteRows(file, rect.width, rect.height, compress, [&](int row, uint8_t* out) {
         const auto* p = image.CachePush(line, rect.x, rect.y + row, rect.width);
         if (!p) return int(CPSDUtil::kRowNone);

@@ -52,7 +52,8 @@ public:
     // One channel (0 red, 1 green, 2 blue, 3 alpha) over rect (image coordinates, inside the image) at the
     // file's position. compress: RLE (a table of row sizes, then the packed rows) or raw rows. Returns the
     // bytes written; an empty rectangle writes nothing. -1 when a packed row is too long for the 16-bit
-    // size table (the block cannot be read back; the caller fails the save).
+    // size table (the block cannot be read back) or the image's row cache could not be made (its rows
+    // would be written empty); the caller fails the save.
     static int64_t SetChannel(CFileSeek& file, const CImageTile64& image, int channel, bool compress,
                               const NRECT& rect);
     static int64_t SetChannel(CFileSeek& file, const CImageTile32& image, int channel, bool compress,

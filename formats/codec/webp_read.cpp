@@ -1,6 +1,13 @@
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <webp/decode.h>
@@ -16,11 +23,53 @@ namespace {
 
 // The incremental decoder takes the bytes in steps of this size, with a progress report between them.
 constexpr size_t kStep = size_t(256) << 10;
+// A step decodes every row its bytes hold in one call, and a few bytes of a lossless picture can hold all
+// of a huge one: the call runs on a thread of its own while this one reports at least this often.
+constexpr int kBeatMs = 100;
+
+// One step of the incremental decoder, reporting percent to the bands while it runs. *stopped is set when
+// a report asked to stop; the step itself cannot be broken off and is waited for.
+VP8StatusCode UpdateReporting(WebPIDecoder* decoder, const uint8_t* data, size_t size, CImageBands& out,
+                              double percent, bool* stopped)
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    VP8StatusCode status = VP8_STATUS_SUSPENDED;
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            const VP8StatusCode decoded = WebPIUpdate(decoder, data, size);
+            std::lock_guard<std::mutex> lock(mutex);
+            status = decoded;
+            done = true;
+            finished.notify_all();
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the step runs here, reported after it.
+        return WebPIUpdate(decoder, data, size);
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!finished.wait_for(lock, std::chrono::milliseconds(kBeatMs), [&] { return done; })) {
+        lock.unlock();
+        if (!*stopped && !out.Report(percent)) *stopped = true;
+        lock.lock();
+    }
+    lock.unlock();
+    worker.join();
+    return status;
+}
 
 // A picture decoded whole into straight BGRA pixels, the rows after a cut left transparent.
 struct TWebpPixels
 {
-    std::vector<TBpp32> pixels;
+    // Zeroed by the allocator: pages of a huge picture are the system's until the decoder writes them,
+    // where a fill would pass over every pixel on the reporting thread first.
+    struct TFree
+    {
+        void operator()(TBpp32* p) const { std::free(p); }
+    };
+    std::unique_ptr<TBpp32, TFree> pixels;
     int width = 0;
     int height = 0;
     int rowsRead = 0;
@@ -42,18 +91,17 @@ TPictureRead DecodeWhole(const uint8_t* data, size_t size, CImageBands& out, TWe
     const uint64_t bytes = uint64_t(to.width) * uint64_t(to.height) * sizeof(TBpp32);
     if (!out.Take(bytes)) return TPictureRead::kStopped;
     to.taken = bytes;
-    try {
-        to.pixels.assign(size_t(bytes / sizeof(TBpp32)), TBpp32());
-    } catch (const std::bad_alloc&) {
-        return TPictureRead::kStopped;
-    }
-    WebPIDecoder* decoder = WebPINewRGB(MODE_BGRA, reinterpret_cast<uint8_t*>(to.pixels.data()),
-                                        size_t(bytes), to.width * int(sizeof(TBpp32)));
+    to.pixels.reset(static_cast<TBpp32*>(std::calloc(size_t(bytes / sizeof(TBpp32)), sizeof(TBpp32))));
+    if (!to.pixels) return TPictureRead::kStopped;
+    WebPIDecoder* decoder = WebPINewRGB(MODE_BGRA, reinterpret_cast<uint8_t*>(to.pixels.get()), size_t(bytes),
+                                        to.width * int(sizeof(TBpp32)));
     if (!decoder) return TPictureRead::kStopped;
     VP8StatusCode status = VP8_STATUS_SUSPENDED;
     for (size_t at = 0; at < size && status == VP8_STATUS_SUSPENDED; at += kStep) {
-        status = WebPIUpdate(decoder, data, std::min(size, at + kStep));
-        if (!out.Report(base + span * double(std::min(size, at + kStep)) / double(size))) {
+        bool stopped = false;
+        status = UpdateReporting(decoder, data, std::min(size, at + kStep), out,
+                                 base + span * double(at) / double(size), &stopped);
+        if (stopped || !out.Report(base + span * double(std::min(size, at + kStep)) / double(size))) {
             WebPIDelete(decoder);
             return TPictureRead::kStopped;
         }
@@ -63,8 +111,8 @@ TPictureRead DecodeWhole(const uint8_t* data, size_t size, CImageBands& out, TWe
     WebPIDelete(decoder);
     to.rowsRead = status == VP8_STATUS_OK ? to.height : std::clamp(lastY, 0, to.height);
     if (to.rowsRead < to.height)
-        std::fill(to.pixels.begin() + ptrdiff_t(size_t(to.rowsRead) * size_t(to.width)), to.pixels.end(),
-                  TBpp32());
+        std::fill(to.pixels.get() + size_t(to.rowsRead) * size_t(to.width),
+                  to.pixels.get() + size_t(to.width) * size_t(to.height), TBpp32());
     if (status == VP8_STATUS_OK) return TPictureRead::kWhole;
     return TPictureRead::kCut;
 }
@@ -85,7 +133,7 @@ bool Place(const TWebpPixels& picture, int left, int top, CImageBands& out)
             const int y = bandTop + k - top;
             if (y < 0 || y >= picture.height) continue;
             std::memcpy(out.BandRow(k) + x0,
-                        picture.pixels.data() + size_t(y) * size_t(picture.width) + (x0 - left),
+                        picture.pixels.get() + size_t(y) * size_t(picture.width) + (x0 - left),
                         size_t(x1 - x0) * sizeof(TBpp32));
         }
         if (!out.Commit(b)) return false;

@@ -1,6 +1,8 @@
-// What an open of a layered document has built so far, counted against its memory budget: the growth of
-// the process heap, so that a layer is charged what it really takes in the image classes of the day (an
-// empty layer little), plus the painted tiles the file declares, before they are made.
+// What an open of a layered document builds, counted against its memory budget. What the file declares is
+// taken before it is made: every layer's and mask's grids for its declared size, the painted tiles of each
+// pixel entry. What the open then really grows (the C heap and the tile stores' runs beside it, and under an
+// address-space limit the space mapped) is taken as it goes, less what was taken ahead for it, so that a
+// part the declaration does not foresee still counts.
 #pragma once
 
 #include <algorithm>
@@ -26,6 +28,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "engine/base/open_memory.h"
+#include "vesk/memory/image_runs.h"
 
 namespace vesk {
 
@@ -39,6 +42,14 @@ inline uint64_t NHeapInUse()
     const struct mallinfo2 m = ::mallinfo2();
     return uint64_t(m.uordblks) + uint64_t(m.hblkhd);
 #endif
+}
+
+// Bytes the process holds for images and everything else: the heap and the runs that tile stores are
+// carved from, which the heap's count never sees.
+inline uint64_t NOpenMemoryInUse()
+{
+    const int64_t runs = NImageRunBytes();
+    return NHeapInUse() + uint64_t(runs > 0 ? runs : 0);
 }
 
 // Bytes of address space the process has mapped, as the kernel counts them against RLIMIT_AS; 0 when
@@ -78,27 +89,27 @@ class CBudgetMeter
 public:
     // Counting starts now.
     explicit CBudgetMeter(COpenBudget& budget)
-        : budget(budget), high(NHeapInUse()), capped(NAddressSpaceCapped()),
+        : budget(budget), high(NOpenMemoryInUse()), capped(NAddressSpaceCapped()),
           highSpace(capped ? NAddressSpaceInUse() : 0)
     {
     }
 
-    // Tiles of that depth about to be decoded, taken before they are made. Tiles of 8, 32 and 64 bits live in
-    // the image memory's runs beside the heap; the others come from the heap, where Charge would see them
-    // again: their bytes are kept back from the next growth. Throws TOverBudget.
-    void TakeTiles(uint64_t tiles, int depth)
+    // Bytes the file declares the open will make, taken before any of them is made; the growth they
+    // cause is not taken again. Throws TOverBudget.
+    void Take(uint64_t bytes)
     {
-        const uint64_t bytes = tiles * NTileBytes(depth);
         if (!budget.Take(bytes)) throw TOverBudget();
-        if (depth != 8 && depth != 32 && depth != 64) aheadInHeap += bytes;
+        ahead += bytes;
         aheadInSpace += bytes;
     }
-    // Takes what the heap grew past its highest mark since counting started (the tile grids, row caches and
-    // the rest), so that what the open frees on the way is not counted again; throws TOverBudget.
-    // Under an address-space limit the mapped space is counted too, and the larger growth taken.
+    // Tiles of that depth about to be decoded, as Take.
+    void TakeTiles(uint64_t tiles, int depth) { Take(tiles * NTileBytes(depth)); }
+    // Takes what the process grew past its highest mark since counting started, less what was taken
+    // ahead, so that what the open frees on the way is not counted again; throws TOverBudget. Under an
+    // address-space limit the mapped space is counted too, and the larger growth taken.
     void Charge()
     {
-        uint64_t grown = Growth(NHeapInUse(), high, aheadInHeap);
+        uint64_t grown = Growth(NOpenMemoryInUse(), high, ahead);
         if (capped) grown = std::max(grown, Growth(NAddressSpaceInUse(), highSpace, aheadInSpace));
         if (grown > 0 && !budget.Take(grown)) throw TOverBudget();
     }
@@ -117,7 +128,7 @@ private:
 
     COpenBudget& budget;
     uint64_t high = 0;
-    uint64_t aheadInHeap = 0;
+    uint64_t ahead = 0;
     bool capped = false;
     uint64_t highSpace = 0;
     uint64_t aheadInSpace = 0;

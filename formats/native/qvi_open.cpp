@@ -26,6 +26,7 @@
 #include "engine/document/engine_merged.h"
 #include "engine/document/layer_table.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_grid.h"
 #include "engine/layer/layer_visit.h"
 #include "formats/native/open_meter.h"
 #include "formats/native/qvi_comic_guide.h"
@@ -260,6 +261,35 @@ void ApplyProfiles(const CQVIDocumentDesc& desc, CDovidEngine& engine, TCompanio
     }
 }
 
+// Bytes the layers the description declares take before a single tile is painted: every layer the open
+// would make, at the size it keeps (a raster layer's own, the canvas for the other kinds, which are made at
+// the canvas), with its mask's grids. Layers the open skips or leaves out cost nothing; a reload by id
+// makes no layer.
+uint64_t DeclaredLayerBytes(TiXmlElement* layers, const CQVIOpenInfo& info, int canvasWidth, int canvasHeight,
+                            int layersBefore)
+{
+    if (layers == nullptr || info.updateLayers) return 0;
+    uint64_t bytes = 0;
+    int room = CDovidLayerTable::kMaxLayers - layersBefore;
+    const uint64_t canvas = NLayerGridBytes(canvasWidth, canvasHeight);
+    for (TiXmlElement* e = layers->FirstChildElement("Layer"); e && room > 0;
+         e = e->NextSiblingElement("Layer")) {
+        CQVILayerDesc d;
+        if (!ReadQVILayer(*e, d) || !SizeWithinCanvasLimit(d.width, d.height) ||
+            !OffsetWithinCanvasLimit(d.prop.OfsX, d.prop.OfsY))
+            continue;
+        --room;
+        bytes += IsRasterKind(d.prop.Type) ? NLayerGridBytes(d.width, d.height) : canvas;
+        if (const TiXmlElement* mask = e->FirstChildElement("LayerMask")) {
+            int w = 1, h = 1;
+            mask->QueryIntAttribute("width", &w);
+            mask->QueryIntAttribute("height", &h);
+            if (SizeWithinCanvasLimit(w, h)) bytes += NMaskGridBytes(w, h);
+        }
+    }
+    return bytes;
+}
+
 class COpen
 {
 public:
@@ -269,7 +299,8 @@ public:
     {
     }
 
-    void Layers(TiXmlElement* layers);
+    // False when the progress callback asked to stop before a layer.
+    bool Layers(TiXmlElement* layers);
     // Gives the layers whose ids did not fit fresh ones above every id of the document, their children
     // following them; a parent id that still does not fit becomes -1 (no parent).
     void FinishIDs();
@@ -304,20 +335,21 @@ private:
     std::vector<TLayerIDs> ids;
 };
 
-void COpen::Layers(TiXmlElement* layers)
+bool COpen::Layers(TiXmlElement* layers)
 {
     int count = 0;
     for (TiXmlElement* e = layers->FirstChildElement("Layer"); e; e = e->NextSiblingElement("Layer"))
         ++count;
     int i = 0;
     for (TiXmlElement* e = layers->FirstChildElement("Layer"); e; e = e->NextSiblingElement("Layer"), ++i) {
-        CallbackStep(callback, i, count);
+        if (!CallbackStep(callback, i, count)) return false;
         const uint64_t start = NTick();
         const std::wstring name = utf8_to_unicode(Attribute(e, "name"));
         const bool made = Layer(*e, i);
         meter.Charge();
         if (made) info.loadTimes.emplace_back(int64_t(NTick() - start), name);
     }
+    return CallbackStep(callback, count, count);
 }
 
 bool COpen::Layer(TiXmlElement& element, int i)
@@ -596,6 +628,19 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
     COpenBudget& budget = info->budget ? *info->budget : *ownBudget;
     CBudgetMeter meter(budget);
     const TOpenMeterScope meterScope(meter);
+    // A file whose layers cannot fit is refused on its description, before the document changes and
+    // before a layer is made, naming all that the layers need.
+    try {
+        meter.Take(DeclaredLayerBytes(
+            root->FirstChildElement("Layers"), *info, keepSettings ? engine->Width() : desc.width,
+            keepSettings ? engine->Height() : desc.height, keepSettings ? engine->LayerCount() : 0));
+    } catch (const TOverBudget& e) {
+        info->memoryRefused = true;
+        info->error = std::string("the document could not be built: ") + e.what();
+        // As a refusal part way leaves it: an empty document of the file's canvas, which the refusal names.
+        if (!keepSettings) engine->Initialize(std::max(desc.width, 1), std::max(desc.height, 1), kLayer32Bpp);
+        return false;
+    }
     COpen open(*engine, companion, fonts, *info, callback, meter);
     open.SetBaseID(engine->NextLayerID());
     int32_t active = 0;
@@ -617,14 +662,20 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
             info->warnings.push_back(std::move(w));
         if (TiXmlElement* layers = root->FirstChildElement("Layers")) {
             active = desc.active;
-            open.Layers(layers);
-            open.FinishIDs();
+            info->canceled = !open.Layers(layers);
+            if (!info->canceled) open.FinishIDs();
         }
     } catch (const std::exception& e) {
         // Memory ran out (or a part refused, or the budget) half-way: no half-built document is left behind.
         if (dynamic_cast<const std::bad_alloc*>(&e)) budget.Exhausted();
         info->memoryRefused = budget.Refused();
         info->error = std::string("the document could not be built: ") + e.what();
+        if (!keepSettings) engine->Initialize(std::max(desc.width, 1), std::max(desc.height, 1), kLayer32Bpp);
+        return false;
+    }
+    if (info->canceled) {
+        // The user stopped the open: what was read of the file goes with it.
+        info->error = "the open was cancelled";
         if (!keepSettings) engine->Initialize(std::max(desc.width, 1), std::max(desc.height, 1), kLayer32Bpp);
         return false;
     }

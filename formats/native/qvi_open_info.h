@@ -48,6 +48,8 @@ public:
     // memoryRefused set and nothing of the file in the document. Null: a budget of what is free now.
     COpenBudget* budget = nullptr;
     bool memoryRefused = false;
+    // The progress callback asked to stop: the open failed, and a new document holds nothing of the file.
+    bool canceled = false;
 
     // Milliseconds spent on each "Layer" element that made or found a layer, with the layer's name.
     std::vector<std::pair<int64_t, std::wstring>> loadTimes;

@@ -18,6 +18,7 @@
 #include "engine/base/perf_counter.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_grid.h"
 #include "engine/layer/layer_visit.h"
 #include "formats/native/open_meter.h"
 #include "formats/native/qvi_layer_elements.h"
@@ -141,11 +142,12 @@ struct TLoaderProgress
     int32_t counter = 0;
     int32_t total = 0;
     TProgressCallback callback = nullptr;
+    bool canceled = false;
 
     void Add(int units)
     {
         counter += units;
-        CallbackStep(callback, counter, total);
+        if (!CallbackStep(callback, counter, total)) canceled = true;
     }
 };
 
@@ -774,6 +776,48 @@ Future<bool> UpdateLayerMipmapAsync(uint32_t tileKind, CDovidLayer* layer,
         NExecutor_CPUPool);
 }
 
+namespace {
+
+// Bytes the entries of the list take before a single tile is painted, for the layers the loader would make:
+// a raster or pen layer at its own size, the other kinds at the canvas, at which they are made (a text
+// layer's own image then takes the text's size), with a mask's grids. Entries the loader skips
+// or leaves out cost nothing.
+uint64_t DeclaredLayerBytes(const flatbuffers::Vector<flatbuffers::Offset<pxvinfo::Layer>>* list,
+                            const CDovidEngine& engine)
+{
+    if (list == nullptr) return 0;
+    const uint64_t canvas = NLayerGridBytes(engine.Width(), engine.Height());
+    int room = int(kPXVMaxLayers) - engine.LayerCount();
+    uint64_t bytes = 0;
+    for (const pxvinfo::Layer* entry : *list) {
+        const uint8_t kind = entry->kind();
+        if (kind > kPXVLayerAdjust || entry->width() == 0 || entry->height() == 0 ||
+            !SizeWithinLimit(entry->width(), entry->height()) ||
+            !OffsetWithinLimit(entry->ofsx(), entry->ofsy()))
+            continue;
+        if (room-- <= 0) break;
+        switch (kind) {
+        case kPXVLayer64:
+        case kPXVLayer32:
+        case kPXVLayer8:
+        case kPXVLayer1:
+        case kPXVLayer16:
+        case kPXVLayerPen:
+            bytes += NLayerGridBytes(entry->width(), entry->height());
+            break;
+        default:
+            bytes += canvas;
+            break;
+        }
+        if (const pxvinfo::LayerMask* mask = entry->mask())
+            if (mask->width() > 0 && mask->height() > 0 && SizeWithinLimit(mask->width(), mask->height()))
+                bytes += NMaskGridBytes(mask->width(), mask->height());
+    }
+    return bytes;
+}
+
+} // namespace
+
 void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                         pxvpack::PXVPackerDecode& decoder, LayersLoadInfo& info)
 {
@@ -783,10 +827,17 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
     COpenBudget* budget = info.openInfo ? info.openInfo->budget : nullptr;
     if (!budget) budget = &ownBudget.emplace();
     CBudgetMeter meter(*budget);
+    // Layers that cannot fit are refused on the description, before the first of them is made.
+    try {
+        meter.Take(DeclaredLayerBytes(list, *engine));
+    } catch (const TOverBudget&) {
+        if (info.openInfo) info.openInfo->memoryRefused = true;
+        throw;
+    }
     auto progress = std::make_shared<TLoaderProgress>();
     progress->total = int32_t(std::min<uint64_t>(uint64_t(20) * n, INT32_MAX / 2));
     progress->callback = info.progress;
-    CallbackStep(info.progress, 0, progress->total);
+    progress->Add(0);
     const std::function<void(int)> layerProgress = PostProgress(progress);
     CMainThreadExecutor* mainThread = NGetMainThreadExecutor();
 
@@ -795,8 +846,12 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
     int64_t lastFileID = -1;
     FException error;
     bool failed = false;
+    // Layers added to an open document are not given up half-way; a whole document's open stops at the
+    // user's answer.
+    const auto canceled = [&] { return progress->canceled && !info.addMode; };
     for (uint32_t i = 0; i < n && !failed; ++i) {
         NMainThreadExecutor_RunAll(mainThread);
+        if (canceled()) break;
         const uint64_t start = NTick();
         const pxvinfo::Layer* entry = list->Get(i);
         if (entry->width() == 0 || entry->height() == 0 ||
@@ -970,6 +1025,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
         chainFailed = true;
     }
     NMainThreadExecutor_RunAll(mainThread);
+    if (canceled() && info.openInfo) info.openInfo->canceled = true;
     const int given = FinishFileIDs(*engine, ids, lastFileID);
     if (info.addMode && info.lastLayerId == -1 && given != -1) info.lastLayerId = given;
     if (failed) throw error;

@@ -51,6 +51,9 @@ struct PXVOpenInfo
     // would pass it fails with memoryRefused set.
     COpenBudget* budget = nullptr;
     bool memoryRefused = false;
+    // The progress callback asked to stop a whole document's open: no layer was begun after the answer,
+    // and the open fails once the layers begun have finished.
+    bool canceled = false;
     // Milliseconds from a layer's creation to the end of its loading, in completion order, with names.
     std::vector<int64_t> loadTimes;
     std::vector<std::wstring> loadTimeNames;

@@ -376,6 +376,7 @@ bool LoadPXVFile(CDovidEngine* engine, pxvpack::PXVPackerDecode& decoder, bool c
             load.attach = attach;
             load.progress = progress;
             LoadLayersBlocking(info.layers(), engine, decoder, load);
+            if (openInfo->canceled) return false;
         }
         if (engine->LayerCount() == 0) engine->AddLayer32(false, false);
         engine->SanitizeLayerID();

@@ -171,17 +171,22 @@ bool SaveACO(const nstring& path, const std::vector<CDovidPalette>& palette)
     return NSaveResourceFile(path, out);
 }
 
-bool OpenACO(const nstring& path, std::vector<CDovidPalette>& palette, int* unread)
+bool OpenACO(const nstring& path, std::vector<CDovidPalette>& palette, TAcoRead* found)
 {
-    if (unread) *unread = 0;
+    TAcoRead read;
+    if (found) *found = read;
     CFileSeek file;
     if (!file.OpenRead(path)) return false;
     uint8_t head[4];
     if (!file.Read(head, 4) || Get16(head) != 1) return false;
-    const size_t count = Get16(head + 2);
-    // At most 65535 records of 10 bytes: read whole, so that a short file adds nothing.
-    std::vector<uint8_t> records(count * 10);
-    if (count && !file.Read(records.data(), int64_t(records.size()))) return false;
+    read.declared = Get16(head + 2);
+    // At most 65535 records of 10 bytes, read one by one: a file cut short gives the records it holds
+    // whole, and the bytes of one it cuts make no colour.
+    std::vector<uint8_t> records(size_t(read.declared) * 10);
+    size_t count = 0;
+    while (count < size_t(read.declared) && file.Read(records.data() + count * 10, 10))
+        ++count;
+    read.whole = int(count);
     std::optional<CLabToRGB> lab;
     int skipped = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -225,7 +230,8 @@ bool OpenACO(const nstring& path, std::vector<CDovidPalette>& palette, int* unre
         else
             ++skipped;
     }
-    if (unread) *unread = skipped;
+    read.unread = skipped;
+    if (found) *found = read;
     return true;
 }
 

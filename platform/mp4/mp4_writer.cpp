@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -26,8 +27,15 @@ namespace vesk {
 
 namespace {
 
-// The highest H.264 level takes frames of at most this many 16 x 16 macroblocks.
-constexpr int64_t kMaxMacroblocks = 139264;
+constexpr int64_t kMaxMacroblocks = Mp4Writer::kMaxMacroblocks;
+
+// The encoder's frame threads: as many as it would choose itself (one and a half per processor), set so
+// that what they hold is known before the encoder opens.
+int EncoderThreads()
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return int(std::min(64u, cores + cores / 2));
+}
 
 // Encoder messages are for developers: kept out of the user's terminal in release builds.
 void LogLine(void* avcl, int level, const char* format, va_list args)
@@ -94,6 +102,8 @@ public:
     ~Mp4WriterImpl() { Release(true); }
 
     bool Open(const std::string& target, uint32_t w, uint32_t h, uint32_t bitRate, uint32_t rate);
+    TMp4Failure failure = TMp4Failure::kNone;
+    int error = 0;
     bool Write(const uint8_t* bgra);
     bool Finish();
     void Discard() { Release(true); }
@@ -176,18 +186,25 @@ bool Mp4WriterImpl::Open(const std::string& path, uint32_t w, uint32_t h, uint32
     failed = ioFailed = false;
     frameCount = 0;
     width = w, height = h, fps = rate;
-    if (w < 1 || h < 1 || w > INT_MAX / 4 || h > INT_MAX / 4 || rate < 1 || rate > INT_MAX || bitRate < 1)
-        return false;
+    error = 0;
+    failure = TMp4Failure::kSize;
+    if (!Mp4Writer::SizeFits(w, h)) return false;
+    failure = TMp4Failure::kSettings;
+    if (rate < 1 || rate > INT_MAX || bitRate < 1) return false;
     paddedW = int(w + (w & 1));
     paddedH = int(h + (h & 1));
-    if (int64_t((paddedW + 15) / 16) * ((paddedH + 15) / 16) > kMaxMacroblocks) return false;
+    failure = TMp4Failure::kFolder;
+    error = EISDIR;
     if (path.empty() || path.back() == '/') return false;
     target = path;
 
     // The temporary beside the target, made exclusively: the path never goes to libavformat.
     std::string pattern = Folder(path) + "/.kv_mp4_" + std::to_string(::getpid()) + "_XXXXXX";
     fd = ::mkstemp(pattern.data());
+    error = errno;
     if (fd < 0) return false;
+    error = 0;
+    failure = TMp4Failure::kEncoder;
     temp = pattern;
     ::fchmod(fd, 0644);
 
@@ -227,7 +244,7 @@ bool Mp4WriterImpl::Open(const std::string& path, uint32_t w, uint32_t h, uint32
     codec->color_primaries = AVCOL_PRI_BT709;
     codec->color_trc = AVCOL_TRC_BT709;
     codec->color_range = AVCOL_RANGE_MPEG;
-    codec->thread_count = 0;
+    codec->thread_count = EncoderThreads();
     if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(codec->priv_data, "profile", "high", 0);
     if (avcodec_open2(codec, h264, nullptr) < 0 ||
@@ -249,6 +266,7 @@ bool Mp4WriterImpl::Open(const std::string& path, uint32_t w, uint32_t h, uint32
         Release(true);
         return false;
     }
+    failure = TMp4Failure::kNone;
     open = true;
     return true;
 }
@@ -311,6 +329,34 @@ bool Mp4WriterImpl::Finish()
 }
 
 Mp4Writer::Mp4Writer() : impl(std::make_unique<Mp4WriterImpl>()) {}
+
+bool Mp4Writer::SizeFits(uint32_t width, uint32_t height)
+{
+    if (width < 1 || height < 1 || width > INT_MAX / 4 || height > INT_MAX / 4) return false;
+    const int64_t w = int64_t(width) + (width & 1), h = int64_t(height) + (height & 1);
+    return ((w + 15) / 16) * ((h + 15) / 16) <= kMaxMacroblocks;
+}
+
+uint64_t Mp4Writer::HeldBytes(uint32_t width, uint32_t height)
+{
+    // Measured on this encoder's settings (its look-ahead of 40 frames, three B-frames, three references):
+    // about 170 bytes a pixel and 100 MB beside, whatever the threads, and each frame thread 15 bytes a
+    // pixel and 10 MB more; rounded up.
+    const uint64_t pixels = uint64_t(width + (width & 1)) * uint64_t(height + (height & 1));
+    const uint64_t threads = uint64_t(EncoderThreads());
+    constexpr uint64_t kMB = uint64_t(1) << 20;
+    return 100 * kMB + pixels * 176 + threads * (pixels * 16 + 12 * kMB);
+}
+
+TMp4Failure Mp4Writer::Failure() const
+{
+    return impl->failure;
+}
+
+int Mp4Writer::Errno() const
+{
+    return impl->error;
+}
 
 Mp4Writer::~Mp4Writer()
 {

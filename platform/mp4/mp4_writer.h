@@ -15,9 +15,26 @@ namespace vesk {
 
 class Mp4WriterImpl;
 
+// Why Initialize refused.
+enum class TMp4Failure {
+    kNone,
+    kSize,    // a size of 0, or beyond the macroblocks the highest H.264 level holds
+    kFolder,  // the target's folder does not take the temporary (Errno says why)
+    kEncoder, // the H.264 encoder or the container did not open (the library is missing, or out of memory)
+    kSettings // a frame rate or bit rate of 0
+};
+
 class Mp4Writer
 {
 public:
+    // The most 16 x 16 macroblocks one frame may have.
+    static constexpr int64_t kMaxMacroblocks = 139264;
+    // Whether a video of width x height can be written (its padded size within kMaxMacroblocks).
+    static bool SizeFits(uint32_t width, uint32_t height);
+    // What the encoder holds at once for frames of width x height: the frames in its look-ahead and in
+    // flight on its threads, and their analysis buffers, as this encoder's settings make them.
+    static uint64_t HeldBytes(uint32_t width, uint32_t height);
+
     Mp4Writer();
     // Discards a file that was not finalized: a writer left by a failure or an exception never puts an
     // unfinished video over the target.
@@ -28,6 +45,9 @@ public:
     // False for a size of 0, a padded size beyond 139264 macroblocks, a frame rate or bit rate of 0, a
     // folder that does not exist or cannot take the temporary, or an encoder that does not open.
     bool Initialize(const nstring& path, uint32_t width, uint32_t height, uint32_t bitRate, uint32_t fps);
+    // After a refused Initialize: why, and for kFolder the system's error number.
+    TMp4Failure Failure() const;
+    int Errno() const;
     // Encodes one frame of width x height pixels at time frameCount / fps. False when the writer is not
     // open or the frame could not be encoded or written; the file then fails at Finalize.
     bool WriteFrame(const uint8_t* bgra);

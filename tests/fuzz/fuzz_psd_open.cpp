@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/document/engine.h"
 #include "formats/codec/psd_open.h"
+#include "tests/fuzz/fuzz_document.h"
 #include "tests/fuzz/fuzz_scratch.h"
 #include "vesk/core/string_convert.h"
 
@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string path = vesk::fuzz::ScratchPath("fuzz_psd_open", "in.psd");
     vesk::fuzz::WriteScratch(path, data, size);
-    // Making an engine costs far more than reading a small file; Open re-initialises the whole document.
-    static vesk::CDovidEngineParam param;
-    static vesk::CDovidEngine engine{param};
+    // The run's one document, without pyramids: Open re-initialises it, and a file of a thousand layers
+    // would otherwise spend its time on their display instead of on reading them.
+    vesk::fuzz::CFuzzDocument& engine = vesk::fuzz::RunDocument(false);
     vesk::COpenPSD reader;
     // The last byte chooses the layer kind of 16-bit files, so both assemblies are reached.
     reader.Set16Bit(size && (data[size - 1] & 1));
@@ -24,5 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A refused header leaves a document all the same, and an accepted one keeps the header's size.
     if (engine.LayerCount() < 1 && !ok) __builtin_trap();
     if (ok && reader.ErrorCode() != 0) __builtin_trap();
+    vesk::fuzz::FreeLayers(engine);
     return 0;
 }

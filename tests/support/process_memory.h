@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/resource.h>
+
 namespace vesk::test {
 
 // A field of /proc/self/status in KiB (VmRSS, VmHWM …); -1 when it cannot be read.
@@ -24,6 +26,23 @@ inline int64_t StatusKiB(const char* field)
     std::fclose(f);
     return kib;
 }
+
+// Sets the address-space limit this far above what the process holds now, for the scope: an open that
+// would take more is refused by its budget (or by the allocator) long before the machine is full.
+struct TAddressSpaceAbove
+{
+    rlimit old{};
+    explicit TAddressSpaceAbove(uint64_t bytes)
+    {
+        getrlimit(RLIMIT_AS, &old);
+        rlimit now = old;
+        now.rlim_cur = rlim_t(uint64_t(StatusKiB("VmSize")) * 1024 + bytes);
+        setrlimit(RLIMIT_AS, &now);
+    }
+    ~TAddressSpaceAbove() { setrlimit(RLIMIT_AS, &old); }
+    TAddressSpaceAbove(const TAddressSpaceAbove&) = delete;
+    TAddressSpaceAbove& operator=(const TAddressSpaceAbove&) = delete;
+};
 
 // Sets the process's peak mark (VmHWM) back to what is resident now; false when the kernel refused. Each
 // test runs in its own process, so no other test's peak counts.

@@ -178,21 +178,39 @@ std::vector<uint8_t> InProcess(const std::string& path, int size, int& w, int& h
     return rgba;
 }
 
+// The keys of an installed thumbnailer entry, as the factory reads them.
+struct TEntry
+{
+    std::string header, tryExec, exec, mimeTypes;
+};
+
+TEntry ReadEntry(const std::string& prefix)
+{
+    std::istringstream entry(ReadText(prefix + "/share/thumbnailers/kestvormel.thumbnailer"));
+    TEntry e;
+    std::getline(entry, e.header);
+    for (std::string line; std::getline(entry, line);) {
+        if (line.starts_with("TryExec=")) e.tryExec = line.substr(8);
+        if (line.starts_with("Exec=")) e.exec = line.substr(5);
+        if (line.starts_with("MimeType=")) e.mimeTypes = line.substr(9);
+    }
+    return e;
+}
+
+// The factory's PATH: a prefix installed after the session began is not on it.
+const std::string kFactoryPath = "PATH=/usr/bin:/bin";
+
 TEST_F(ThumbnailerInstalled, TheFactoryRunsTheInstalledEntry)
 {
-    // The entry's keys, as the factory reads them.
-    std::istringstream entry(ReadText(Prefix() + "/share/thumbnailers/kestvormel.thumbnailer"));
-    std::string line, tryExec, exec, mimeTypes;
-    ASSERT_TRUE(std::getline(entry, line));
-    EXPECT_EQ(line, "[Thumbnailer Entry]");
-    while (std::getline(entry, line)) {
-        if (line.starts_with("TryExec=")) tryExec = line.substr(8);
-        if (line.starts_with("Exec=")) exec = line.substr(5);
-        if (line.starts_with("MimeType=")) mimeTypes = line.substr(9);
-    }
-    EXPECT_EQ(mimeTypes, "application/x-kestvormel-qvp;application/x-kestvormel-qvz;");
-    const std::string path = "PATH=" + Prefix() + "/bin:/usr/bin:/bin";
-    ASSERT_TRUE(RunProgram({"sh", "-c", "command -v " + tryExec}, {path}).Exited(0)) << tryExec;
+    const TEntry entry = ReadEntry(Prefix());
+    EXPECT_EQ(entry.header, "[Thumbnailer Entry]");
+    EXPECT_EQ(entry.mimeTypes, "application/x-kestvormel-qvp;application/x-kestvormel-qvz;");
+    // The entry names the program where this install put it, so a PATH without the prefix finds it.
+    EXPECT_EQ(entry.tryExec, Program());
+    EXPECT_TRUE(entry.exec.starts_with(Program() + " ")) << entry.exec;
+    const std::string& exec = entry.exec;
+    const std::string path = kFactoryPath;
+    ASSERT_TRUE(RunProgram({"sh", "-c", "command -v " + entry.tryExec}, {path}).Exited(0)) << entry.tryExec;
 
     // The factory makes each output itself, keeps it open and reads the picture back through that
     // descriptor; a file browser that reads by name must find the same bytes.
@@ -243,6 +261,33 @@ TEST_F(ThumbnailerInstalled, TheFactoryRunsTheInstalledEntry)
     EXPECT_EQ(ReadHeld(held), "");
     close(held);
     EXPECT_EQ(fs::file_size(output), 0u);
+}
+
+// Another prefix, one whose path needs quoting on the Exec line: its entry names its own program, and the
+// factory, splitting Exec= as a shell does, runs it.
+TEST_F(ThumbnailerInstalled, AnyPrefixGetsAnEntryNamingItsOwnProgram)
+{
+    const std::string prefix = *root / "second prefix";
+    const TRun installed = RunProgram(
+        {KV_CMAKE_COMMAND, "--install", KV_BUILD_DIR, "--prefix", prefix, "--component", "thumbnailer"});
+    ASSERT_TRUE(installed.Exited(0)) << installed.out << installed.err;
+    const std::string program = prefix + "/bin/kestvormel-thumbnailer";
+    const TEntry entry = ReadEntry(prefix);
+    EXPECT_EQ(entry.tryExec, program);
+    EXPECT_EQ(entry.exec, "\"" + program + "\" -s %s %i %o");
+    const std::string output = *root / "second.png";
+    std::string command = entry.exec;
+    for (const auto& [code, value] : {std::pair<std::string, std::string>{"%s", "128"},
+                                      {"%i", "'" + Docs() + "/doc.qvz'"},
+                                      {"%o", "'" + output + "'"}})
+        command.replace(command.find(code), code.size(), value);
+    const TRun r = RunProgram({"sh", "-c", command}, {kFactoryPath});
+    ASSERT_TRUE(r.Exited(0)) << command << "\n" << r.err;
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(DecodePNG(ReadText(output), w, h, rgba));
+    EXPECT_EQ(w, 128);
+    EXPECT_EQ(h, 64);
 }
 
 TEST_F(ThumbnailerInstalled, TheMimeDatabaseNamesBothTypes)

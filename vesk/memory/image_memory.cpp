@@ -1,4 +1,5 @@
 #include "vesk/memory/image_memory.h"
+#include "vesk/memory/image_runs.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -465,11 +466,17 @@ bool ApplyHeapThresholds()
 {
 #if defined(__GLIBC__)
     constexpr int kMappedFrom = 32 << 20; // the largest threshold the C library accepts
-    // Free memory kept at the top of each heap arena (one per thread that allocates at once), also after a
-    // document closes: with eight workers and the UI thread at most 576 MiB, and never more than the
-    // process used at its peak. Free memory elsewhere in the heaps goes back when a document closes.
+    // The C library gives each thread that allocates at once a heap arena of its own, up to eight per
+    // processor, and each arena holds 64 MiB of address space however little it uses: the program's dozens
+    // of threads (ours, Qt's pools, the web engine's) would hold gigabytes, which an address-space limit of
+    // a few gigabytes refuses at start. Eight arenas serve the workers' few allocations between tiles.
+    constexpr int kArenas = 8;
+    // Free memory kept at the top of each heap arena, also after a document closes: at most 512 MiB with
+    // the eight arenas, and never more than the process used at its peak. Free memory elsewhere in the
+    // heaps goes back when a document closes.
     constexpr int kKeptFree = 64 << 20;
-    return mallopt(M_MMAP_THRESHOLD, kMappedFrom) == 1 && mallopt(M_TRIM_THRESHOLD, kKeptFree) == 1;
+    return mallopt(M_ARENA_MAX, kArenas) == 1 && mallopt(M_MMAP_THRESHOLD, kMappedFrom) == 1 &&
+           mallopt(M_TRIM_THRESHOLD, kKeptFree) == 1;
 #else
     return false;
 #endif
@@ -487,6 +494,11 @@ bool NInitImageMemory()
         g_policyInForce.store(ApplyHeapThresholds() && modeFree);
     });
     return g_policyInForce.load();
+}
+
+int64_t NImageRunBytes()
+{
+    return TileRuns().MappedBytes();
 }
 
 bool NImageMemoryPolicyInForce()

@@ -125,8 +125,9 @@ void NCheckImageMemoryPressure(size_t size); // reserved; does nothing
 // and C-heap thresholds under which blocks up to 32 MiB (tile stores, packed undo rows, pyramid levels)
 // always come from the heap, and up to 64 MiB of free memory at the top of each heap arena stays
 // mapped, so that freed memory is reused by the next edit instead of being given back and faulted in
-// again. False when the image-memory mode was already fixed by an earlier allocation or the C library
-// refused a threshold; the policy is then not (or not wholly) in force.
+// again; the threads share eight heap arenas, whose address space a limit on it must hold. False when the
+// image-memory mode was already fixed by an earlier allocation or the C library refused a threshold; the
+// policy is then not (or not wholly) in force.
 bool NInitImageMemory();
 // Whether NInitImageMemory has put its policy in force.
 bool NImageMemoryPolicyInForce();

@@ -1,6 +1,9 @@
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "vesk/memory/poison_internal.h"
 #include "vesk/memory/tile_runs_internal.h"
@@ -10,6 +13,24 @@ namespace vesk {
 namespace {
 
 constexpr size_t kSizes[] = {16384, 65536, 131072};
+
+// Under a limit on the process's address space the range takes no more than half of what the limit leaves
+// now: the rest stays for the heaps, the threads and the libraries, which a range the size of the machine's
+// memory would leave without room. Without a limit the range is as wanted.
+size_t RoomForRange(size_t wanted)
+{
+    rlimit cap{};
+    if (getrlimit(RLIMIT_AS, &cap) != 0 || cap.rlim_cur == RLIM_INFINITY) return wanted;
+    unsigned long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "re")) {
+        if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const size_t used = size_t(pages) * size_t(pageSize > 0 ? pageSize : 4096);
+    const size_t limit = size_t(cap.rlim_cur);
+    return limit > used ? std::min(wanted, (limit - used) / 2) : 0;
+}
 
 } // namespace
 
@@ -36,7 +57,7 @@ bool CTileRuns::Reserve()
 {
     if (reserveTried_) return base_.load(std::memory_order_relaxed) != 0;
     reserveTried_ = true;
-    const uint32_t count = uint32_t(std::min<size_t>(wanted_ / kRunSize, UINT32_MAX));
+    const uint32_t count = uint32_t(std::min<size_t>(RoomForRange(wanted_) / kRunSize, UINT32_MAX));
     if (count == 0) return false;
     // No access and no commitment until a run is carved; one run more than asked for, to align the range.
     const size_t mapped = (size_t(count) + 1) * kRunSize;
@@ -80,6 +101,7 @@ bool CTileRuns::NewRun(int c, uint32_t& run)
     r.listed = false;
     r.cls.store(c, std::memory_order_relaxed);
     free_.fetch_add(int64_t(kRunSize), std::memory_order_relaxed);
+    inUse_.fetch_add(int64_t(kRunSize), std::memory_order_relaxed);
     return true;
 }
 
@@ -93,6 +115,7 @@ void CTileRuns::Retire(uint32_t run)
     r.free = 0;
     r.bits[0] = r.bits[1] = 0;
     free_.fetch_sub(int64_t(kRunSize), std::memory_order_relaxed);
+    inUse_.fetch_sub(int64_t(kRunSize), std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(unusedMutex_);
     unused_.push_back(run);
 }

@@ -31,8 +31,9 @@ class CTileRuns
 public:
     static constexpr size_t kRunSize = size_t(2) << 20;
 
-    // reserve: bytes of address range to reserve at the first Take (rounded down to whole runs); limit:
-    // bytes of free blocks kept mapped.
+    // reserve: bytes of address range to reserve at the first Take (rounded down to whole runs; under a
+    // limit on the address space no more than half of what it leaves then); limit: bytes of free blocks
+    // kept mapped.
     CTileRuns(size_t reserve, int64_t limit);
     ~CTileRuns();
     CTileRuns(const CTileRuns&) = delete;
@@ -56,6 +57,9 @@ public:
     int64_t ReleaseFree();
 
     int64_t FreeBytes() const { return free_.load(std::memory_order_relaxed); }
+    // Bytes of the runs open for access now (carved and not given back), free blocks in them included:
+    // what the runs hold of the system's memory beside the C heap.
+    int64_t MappedBytes() const { return inUse_.load(std::memory_order_relaxed); }
     int64_t Limit() const { return limit_; }
 
 private:
@@ -97,6 +101,7 @@ private:
     uint32_t runCount_ = 0;
     std::unique_ptr<TRun[]> runs_;
     std::atomic<int64_t> free_{0};
+    std::atomic<int64_t> inUse_{0}; // bytes of the runs open for access
     TClass classes_[kClasses];
     std::mutex unusedMutex_; // guards next_, unused_ and the reservation
     uint32_t next_ = 0;      // first run never carved

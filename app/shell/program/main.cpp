@@ -1,34 +1,61 @@
 // The program: reads the rounding policy, sets the image-memory policy (the tile allocator off), makes the
 // application object, hands its files to the program already running for this user and display (and
-// ends) or makes the one main window and runs the event loop.
+// ends) or makes the one main window and runs the event loop. Where the system refuses the start memory or
+// a thread that it cannot do without, the program says so and ends instead of aborting.
+#include <sys/mman.h>
+
+#include <cstdio>
+#include <new>
+#include <system_error>
+
 #include <QCoreApplication>
 #include <QFileOpenEvent>
+#include <QMessageBox>
 
 #include "app/glue/vormel_qt.h"
 #include "app/shell/instance_handover.h"
 #include "app/shell/main_window.h"
 #include "app/shell/tablet_application.h"
+#include "app/strings/main_texts.h"
 #include "app/widgets/app_resources.h"
 #include "vesk/memory/image_memory.h"
 
-int main(int argc, char** argv)
+namespace {
+
+const char kProduct[] = "Kestvormel";
+
+// Address space held back from the start, given up when the start is refused: the message box that says
+// why needs some of its own, which a start that ran out has none of. Reserved only, it costs no memory.
+constexpr size_t kHeldBack = size_t(32) << 20;
+void* g_heldBack = MAP_FAILED;
+
+void GiveBackHeldSpace()
 {
-    const QString product = QStringLiteral("Kestvormel");
-    // "rounding_policy.dat" lies in the application's local data folder; without the file the policy stays
-    // Qt's default. It is read before the application object exists, which fixes the policy.
-    NApplyRoundingPolicy(vesk::VormelQt::RoundingPolicyPathV3(product));
+    if (g_heldBack != MAP_FAILED) ::munmap(g_heldBack, kHeldBack);
+    g_heldBack = MAP_FAILED;
+}
 
-    vesk::NInitImageMemory();
+// Says why the start failed, on the standard error and, once the application object exists, in a message
+// box; returns the program's exit code. The words may find no memory either: a plain line is then all
+// there is.
+int StartRefused(const char* why, bool box)
+{
+    GiveBackHeldSpace();
+    try {
+        const QString text = Trans_StrMain(715).arg(QString::fromLocal8Bit(why));
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        if (box) QMessageBox::critical(nullptr, QString::fromLatin1(kProduct), text);
+    } catch (const std::exception&) {
+        std::fprintf(
+            stderr, "The program could not start: the system gave it no more memory or threads (%s).\n", why);
+    }
+    return 1;
+}
 
-    // The web engine reads no switch from the program's own options: the user's sandbox switch reaches it
-    // through the engine's variable, set before anything can start the engine.
-    if (NSandboxOffOnCommandLine(NArguments(argc, argv))) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-
-    const QString title = product + QStringLiteral(" (64bit)");
-    const QString displayOption = NDisplayOption(argc, argv);
-    // The web views of the online dialogs share the GUI's graphics contexts; set before the application.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    TabletApplication app(argc, argv);
+int RunWindow(TabletApplication& app, int& argc, char** argv, const QString& title,
+              const QString& displayOption)
+{
     app.setAttribute(Qt::AA_CompressHighFrequencyEvents, true);
     app.setAttribute(Qt::AA_CompressTabletEvents, true);
 
@@ -60,4 +87,46 @@ int main(int argc, char** argv)
     app.setMainWindow(nullptr);
     delete window;
     return code;
+}
+
+int Run(int argc, char** argv)
+{
+    const QString product = QString::fromLatin1(kProduct);
+    // "rounding_policy.dat" lies in the application's local data folder; without the file the policy stays
+    // Qt's default. It is read before the application object exists, which fixes the policy.
+    NApplyRoundingPolicy(vesk::VormelQt::RoundingPolicyPathV3(product));
+
+    vesk::NInitImageMemory();
+
+    // The web engine reads no switch from the program's own options: the user's sandbox switch reaches it
+    // through the engine's variable, set before anything can start the engine.
+    if (NSandboxOffOnCommandLine(NArguments(argc, argv))) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+
+    const QString title = product + QStringLiteral(" (64bit)");
+    const QString displayOption = NDisplayOption(argc, argv);
+    // The web views of the online dialogs share the GUI's graphics contexts; set before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    TabletApplication app(argc, argv);
+    // The window that a refusal cuts short is left as it stands: the program only says why and ends.
+    try {
+        return RunWindow(app, argc, argv, title, displayOption);
+    } catch (const std::bad_alloc& e) {
+        return StartRefused(e.what(), true);
+    } catch (const std::system_error& e) {
+        return StartRefused(e.what(), true);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    g_heldBack = ::mmap(nullptr, kHeldBack, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc& e) {
+        return StartRefused(e.what(), false);
+    } catch (const std::system_error& e) {
+        return StartRefused(e.what(), false);
+    }
 }

@@ -2,18 +2,32 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <sys/resource.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "app/export/apng_dialogs.h"
+#include "engine/base/open_memory.h"
 #include "formats/codec/apng.h"
 #include "formats/codec/gif_encoder.h"
 #include "tests/app/commands/main_misc_fixture.h"
 #include "tests/formats/codec/codec_fixture.h"
+#include "tests/support/capped_child.h"
+#include "tests/support/child_process.h"
 
 using namespace vesk;
 using vesk::test::MainMiscTest;
@@ -110,9 +124,186 @@ TEST_F(MainMiscApng, VideoConversionWritesTheKeptFramesAtFifteenPerSecond)
                         &probe));
     EXPECT_NE(probe.find("nb_read_frames=30\n"), std::string::npos) << probe;
     EXPECT_NE(probe.find("r_frame_rate=15/1"), std::string::npos) << probe;
+}
 
+// A video the writer cannot start says why, naming the file: a folder that does not take it, a size beyond
+// what an H.264 video holds (told before anything is read).
+TEST_F(MainMiscApng, VideoWriterThatCannotStartSaysWhy)
+{
+    const QString source = Recording("lapse.png", 4, 17, 9);
     MainMisc::Apng2MP4(source.toStdWString(), WPath("missing/v.mp4"), 0, 1000000);
-    EXPECT_EQ(warnings, QStringList{Trans_StrKV(2720) + "\n\n"});
+    EXPECT_EQ(warnings,
+              QStringList{Trans_StrKV(2720) + "\n\n" +
+                          Trans_StrMain(937).arg(Path("missing/v.mp4"), QString(std::strerror(ENOENT)))});
+
+    // The header of an animation of 8208 x 4368: 513 x 273 blocks of 16 x 16, past the 139264 a video holds.
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    const auto chunk = [&png](const char* type, const QByteArray& data) {
+        const auto be32 = [](uint32_t v) {
+            const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+            return QByteArray(bytes, 4);
+        };
+        const QByteArray body = QByteArray(type, 4) + data;
+        png += be32(uint32_t(data.size())) + body +
+               be32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+    };
+    chunk("IHDR", QByteArray("\0\0\x20\x10\0\0\x11\x10\x08\x06\0\0\0", 13));
+    chunk("acTL", QByteArray("\0\0\0\x02\0\0\0\0", 8));
+    chunk("IEND", QByteArray());
+    const QString wide = Path("wide.png");
+    {
+        QFile f(wide);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(png);
+    }
+    warnings.clear();
+    MainMisc::Apng2MP4(wide.toStdWString(), WPath("wide.mp4"), 0, 1000000);
+    EXPECT_EQ(warnings, QStringList{Trans_StrKV(2720) + "\n\n" +
+                                    Trans_StrMain(936).arg(wide, "8208", "4368", "139264")});
+    EXPECT_FALSE(QFile::exists(Path("wide.mp4")));
+}
+
+// The video conversion takes from the memory that is free what the encoder holds at once (its look-ahead and
+// the frames on its threads, a few hundred bytes a pixel), not one frame: under an address-space limit that
+// leaves 200 MB, a 1024 x 1024 recording is refused with the memory it needs and the memory that is free,
+// and nothing is written.
+TEST_F(MainMiscApng, VideoConversionCountsWhatTheEncoderHolds)
+{
+    const QString source = Recording("big.png", 3, 1024, 1024);
+    const QString target = Path("big.mp4");
+    vesk::test::ExpectChildExits(
+        [&] {
+            if (!vesk::test::CapAddressSpace(uint64_t(200) << 20)) return 9;
+            MainMisc::Apng2MP4(source.toStdWString(), target.toStdWString(), 0, 1000000);
+            if (QFile::exists(target)) return 1;
+            if (warnings.size() != 1) return 2;
+            const QRegularExpressionMatch m =
+                QRegularExpression(
+                    QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
+                    .match(warnings[0]);
+            if (!m.hasMatch() || !warnings[0].contains(source)) return 3;
+            if (m.captured(1).toLongLong() < 250 || m.captured(2).toLongLong() > 200) return 4;
+            return 0;
+        },
+        0,
+        "1: the video was written; 2: no message, or more than one; 3: the message is not the memory refusal "
+        "naming the source; 4: its figures are not what the encoder holds and what is free; 9: no cap");
+}
+
+constexpr char kGifMemoryFolder[] = "KV_GIF_MEMORY_FOLDER";
+
+// The child's run of the test below: under an address-space limit that leaves the budget's reserve and 14 MB,
+// the conversion of a source of fourteen frames of noise of 512 x 512, whose pictures and buffers take 9 MB
+// and whose GIF of several MB is held twice at the join. It prints each message and whether the GIF was
+// written.
+TEST_F(MainMiscApng, DISABLED_GifConversionUnderALimit)
+{
+    const QString folder = qEnvironmentVariable(kGifMemoryFolder);
+    ASSERT_FALSE(folder.isEmpty()) << "started without its folder";
+    const QString source = folder + QStringLiteral("/noise.png"),
+                  target = folder + QStringLiteral("/noise.gif");
+    CApngEncoder encoder;
+    ASSERT_TRUE(encoder.Open(source.toStdWString(), 15, 0));
+    uint32_t seed = 1;
+    for (int k = 0; k < 14; ++k) {
+        CImage32 frame(512, 512);
+        for (int y = 0; y < 512; ++y)
+            for (int x = 0; x < 512; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                frame.PixelSet(x, y,
+                               TBpp32(uint8_t(seed >> 8), uint8_t(seed >> 16), uint8_t(seed >> 24), 0xFF));
+            }
+        ASSERT_TRUE(encoder.Add(frame, 1));
+    }
+    ASSERT_TRUE(encoder.Close());
+    QApplication::processEvents();
+    rlimit unlimited{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &unlimited), 0);
+    ASSERT_TRUE(vesk::test::CapAddressSpace(COpenBudget::kReserveBytes + (uint64_t(14) << 20)));
+    MainMisc::Apng2Gif(source.toStdWString(), target.toStdWString(), 0);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &unlimited), 0);
+    for (const QString& text : warnings)
+        std::printf("MESSAGE %s\n",
+                    QString(text).replace(QLatin1Char('\n'), QLatin1Char('|')).toUtf8().constData());
+    std::printf("WRITTEN %d\n", int(QFile::exists(target)));
+    std::fflush(stdout);
+}
+
+// The GIF conversion keeps the file it makes whole until the end and joins it into one block there: it takes
+// each frame's bytes from the free memory as they come, and the file's again for the join. Under a limit
+// that leaves room for the frames but not for the file held twice, it is refused with the memory it needs
+// and the memory that is free, and nothing is written.
+TEST_F(MainMiscApng, GifConversionCountsTheFileItKeeps)
+{
+#if KV_ADDRESS_SPACE_CAPPABLE
+    const vesk::test::TChildResult child = vesk::test::RunChild(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_also_run_disabled_tests"),
+         QStringLiteral("--gtest_filter=MainMiscApng.DISABLED_GifConversionUnderALimit")},
+        60000,
+        {std::string(kGifMemoryFolder) + "=" + dir.path().toStdString(), "QT_QPA_PLATFORM=offscreen",
+         "TMPDIR=" + dir.path().toStdString()});
+    ASSERT_TRUE(child.finished);
+    const QString output = QString::fromUtf8(child.out);
+    EXPECT_EQ(child.exitCode, 0) << output.toStdString() << child.err.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("\nWRITTEN 0\n"))) << output.toStdString();
+    const QRegularExpressionMatch m =
+        QRegularExpression(
+            QStringLiteral("MESSAGE (.*needs at least (\\d+) MB of memory, and only (\\d+) MB are free.*)"))
+            .match(output);
+    ASSERT_TRUE(m.hasMatch()) << output.toStdString();
+    EXPECT_TRUE(m.captured(1).contains(dir.path() + QStringLiteral("/noise.png"))) << output.toStdString();
+    EXPECT_GT(m.captured(2).toLongLong(), m.captured(3).toLongLong()) << output.toStdString();
+#else
+    // The sanitizers' shadow memory makes any cap on the address space refuse everything.
+    SUCCEED();
+#endif
+}
+
+// "Fit within" keeps what is typed: a decimal limit shows as typed and is refused on OK in words, the
+// dialog staying open; a whole one then converts to that length.
+TEST_F(MainMiscApng, FitWithinRefusesADecimalInWordsAndKeepsAWholeOne)
+{
+    const QString source = Recording("rec.png", 40);
+    QString shown, told;
+    bool stayed = false;
+    const auto okButton = [](QWidget* d) {
+        return d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    };
+    // Each answer leaves the next modal widget to the answerer: OK is clicked once this answer returns.
+    modal.answer([&](QWidget* w) {
+        auto* d = qobject_cast<DialogConvertGif*>(w);
+        ASSERT_TRUE(d);
+        ASSERT_TRUE(d->rows.checkShort->isChecked());
+        QLineEdit* edit = d->rows.comboSec->lineEdit();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("1.5"));
+        shown = edit->text();
+        QMetaObject::invokeMethod(okButton(d), &QPushButton::click, Qt::QueuedConnection);
+    });
+    modal.answer([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_TRUE(box) << w->metaObject()->className();
+        told = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    modal.answer([&](QWidget* w) {
+        auto* d = qobject_cast<DialogConvertGif*>(w);
+        ASSERT_TRUE(d) << w->metaObject()->className();
+        stayed = true;
+        QLineEdit* edit = d->rows.comboSec->lineEdit();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("1"));
+        okButton(d)->click();
+        if (d->isVisible()) d->reject();
+    });
+    names = {Path("out.gif")};
+    MainMisc::Apng2Gif(source.toStdWString());
+    EXPECT_EQ(shown, QStringLiteral("1.5"));
+    EXPECT_TRUE(stayed) << "a decimal limit closed the dialog";
+    EXPECT_EQ(told, Trans_StrMain(939).arg(QStringLiteral("1.5")));
+    const std::vector<int> delays = GifDelays(Path("out.gif"));
+    EXPECT_EQ(std::accumulate(delays.begin(), delays.end(), 0), 100) << "the whole limit was not kept";
 }
 
 TEST_F(MainMiscApng, AskingFormDescribesTheSourceAndConvertsToTheChosenFile)

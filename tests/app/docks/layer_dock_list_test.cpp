@@ -13,12 +13,17 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 #include "engine/command/layer_add.h"
 #include "engine/layer/layer_mask.h"
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
+#include "formats/pagedoc/doc_open.h"
 #include "platform/keystate/keystate.h"
 #include "tests/app/docks/layer_dock_fixture.h"
+#include "tests/formats/pagedoc/doc_open_fixture.h"
+#include "tests/support/process_memory.h"
 #include "vesk/core/key_state.h"
 
 using namespace vesk;
@@ -272,6 +277,45 @@ TEST_F(LayerListDock, ImportDocuments)
     }
 }
 
+// A page-store document of a thousand empty layers of the largest canvas, dropped on the list as layers or
+// as a pattern, asks for more than ten gigabytes: with 600 MB left to the process both are refused on the
+// file's description, before a layer is made, and the document keeps its layers and its history.
+TEST_F(LayerListDock, ADroppedDocumentPastTheFreeMemoryIsRefusedOnItsDescription)
+{
+    ASSERT_TRUE(canvas);
+    doc_test::TDocFile f;
+    doc_test::FinishEmptyLayers(f, 32760, 32760, 1000);
+    const QString path = Folder() + QStringLiteral("large.qvz");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(f.dir.File()), path));
+    for (const bool asPattern : {false, true}) {
+        SCOPED_TRACE(asPattern ? "as a pattern" : "as layers");
+        const std::vector<std::wstring> names = Names();
+        const int steps = Steps();
+        modal.clearSeen();
+        modal.answer([asPattern](QWidget* widget) {
+            auto* d = qobject_cast<DialogLayerDrop*>(widget);
+            ASSERT_TRUE(d);
+            (asPattern ? d->radioPattern : d->radioAdd)->setChecked(true);
+            d->accept();
+        });
+        // What the step before freed goes back to the system, so that memory reused here shows in the peak.
+        malloc_trim(0);
+        ASSERT_TRUE(test::ResetPeakMemory());
+        const int64_t resident = test::StatusKiB("VmRSS");
+        {
+            const test::TAddressSpaceAbove limit(uint64_t(600) << 20);
+            Drop({QUrl::fromLocalFile(path)});
+        }
+        EXPECT_LT((test::StatusKiB("VmHWM") - resident) >> 10, 120 * test::kShadowFactor)
+            << "layers were made before the refusal";
+        EXPECT_EQ(Names(), names);
+        EXPECT_EQ(Steps(), steps);
+        ASSERT_FALSE(modal.seen().empty());
+        EXPECT_EQ(modal.seen().back().className, QStringLiteral("QMessageBox"));
+    }
+    DialogLayerDrop::gType = 0;
+}
+
 TEST_F(LayerListDock, BarFollowsTheDocument)
 {
     ASSERT_TRUE(canvas);
@@ -289,25 +333,32 @@ TEST_F(LayerListDock, BarFollowsTheDocument)
     EXPECT_TRUE(bottom()->actRemove->isEnabled());
 }
 
-// File > Open As Layer on a document whose layer table is full adds nothing and says why.
+// File > Open As Layer on a document whose layer table is full adds nothing and says why: the file and the
+// limit, for a picture and a document alike.
 TEST_F(LayerListDock, OpenAsLayerAtTheLayerLimitSaysWhy)
 {
     ASSERT_TRUE(canvas);
     const QString png = Png(QStringLiteral("full.png"));
+    const QString qvp = Qvp(QStringLiteral("full.qvp"), {L"a", L"b"});
     AddRows(1024 - e()->LayerCount());
     ASSERT_EQ(e()->LayerCount(), 1024);
-    const int steps = Steps();
-    Q_EMIT w.findChild<QMenu*>(QStringLiteral("menu_File"))->aboutToShow();
-    QAction* open = w.findChild<QAction*>(QStringLiteral("action_FileOpenAsLayer"));
-    ASSERT_TRUE(open && open->isEnabled());
-    modal.clearSeen();
-    modal.chooseFile(png);
-    open->trigger();
-    EXPECT_EQ(e()->LayerCount(), 1024);
-    EXPECT_EQ(Steps(), steps);
-    ASSERT_EQ(modal.seen().size(), 2u);
-    EXPECT_EQ(modal.seen()[1].className, QStringLiteral("QMessageBox"));
-    EXPECT_EQ(modal.seen()[1].text, QStringLiteral("Cannot add to this layer position"));
+    for (const QString& path : {png, qvp}) {
+        const int steps = Steps();
+        Q_EMIT w.findChild<QMenu*>(QStringLiteral("menu_File"))->aboutToShow();
+        QAction* open = w.findChild<QAction*>(QStringLiteral("action_FileOpenAsLayer"));
+        ASSERT_TRUE(open && open->isEnabled());
+        modal.clearSeen();
+        modal.chooseFile(path);
+        open->trigger();
+        EXPECT_EQ(e()->LayerCount(), 1024);
+        EXPECT_EQ(Steps(), steps);
+        ASSERT_EQ(modal.seen().size(), 2u) << path.toStdString();
+        EXPECT_EQ(modal.seen()[1].className, QStringLiteral("QMessageBox"));
+        EXPECT_EQ(modal.seen()[1].text,
+                  path +
+                      QStringLiteral(" was not added: the document already holds 1024 layers, as many as a "
+                                     "document can hold."));
+    }
 }
 
 // The menu's rules read the right-clicked layer for the colour entries, the tags and the text entries.

@@ -16,6 +16,7 @@ CASE: handover   a start with a.qvp, then a start with b.png and c.qvp (one rela
 Every case: no file browser started (but where a crash is meant), no empty side file left after the close,
 no start marker left, and nothing of the virtual X servers left in /tmp."""
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -145,7 +146,8 @@ class Session:
         self.servers.append(s)
         return s
 
-    def start(self, server, *files, runtime=None):
+    def start(self, server, *files, runtime=None, cap=None):
+        """Starts the program with files; cap, when given, limits its address space to so many bytes."""
         env = {k: v for k, v in os.environ.items()
                if k not in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
         env.update(DISPLAY=server.name, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
@@ -153,7 +155,12 @@ class Session:
                    XDG_RUNTIME_DIR=runtime or self.runtime, QT_QPA_PLATFORM="xcb", QT_XCB_GL_INTEGRATION="none",
                    KV_NO_START_PAGE="1", PATH=os.path.join(self.root, "bin") + ":" + os.environ.get("PATH", ""))
         log = open(os.path.join(self.root, "program-%d.log" % len(self.processes)), "w")
-        p = subprocess.Popen([program] + list(files), cwd=self.home, env=env, stdout=log, stderr=subprocess.STDOUT)
+        limit = None
+        if cap is not None:
+            def limit():
+                resource.setrlimit(resource.RLIMIT_AS, (cap, resource.getrlimit(resource.RLIMIT_AS)[1]))
+        p = subprocess.Popen([program] + list(files), cwd=self.home, env=env, stdout=log, stderr=subprocess.STDOUT,
+                             preexec_fn=limit)
         p.server = server
         p.log = log.name
         self.processes.append(p)

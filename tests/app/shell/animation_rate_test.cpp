@@ -715,30 +715,52 @@ TEST_F(ActionCheck, TheTypedSecondsLimitTheConversion)
     EXPECT_EQ(Probe(target).frames, 3 * 15);
 }
 
-// The box takes whole seconds only: a decimal typed there never shows as a limit the conversion would
-// not keep. Whatever the box shows after "1.5" or "0.5" is the play time of the video and of the GIF.
+// The box keeps what is typed: a decimal ("1.5", "0.5") shows as typed and is refused on OK in words, the
+// dialog staying open, for the conversions keep whole seconds; the whole number typed then is the play
+// time of the video and of the GIF.
 TEST_F(ActionCheck, TheSecondsBoxShowsOnlyALimitTheConversionKeeps)
 {
     // 100 frames of 1/5 s: 20 seconds.
     const QString source = Animation(folder() + QStringLiteral("/twenty.png"), 5, std::vector<int>(100, 1));
     for (const char* typed : {"1.5", "0.5"}) {
-        SCOPED_TRACE(typed);
-        QString shown;
-        const auto type = [&shown, typed](QDialog* d) {
-            shown = TypeAndLeave(TypingBox(d), QLatin1String(typed));
-        };
-        const QString video = folder() + QStringLiteral("/fit%1.mp4").arg(QLatin1String(typed));
-        ConvertThroughOpen<DialogConvertMp4>(*this, source, video, [&type](DialogConvertMp4* d) { type(d); });
-        bool whole = false;
-        const int seconds = shown.toInt(&whole);
-        ASSERT_TRUE(whole && seconds > 0 && seconds < 20) << shown.toStdString();
-        EXPECT_EQ(Probe(video).frames, seconds * 15);
-
-        const QString gif = folder() + QStringLiteral("/fit%1.gif").arg(QLatin1String(typed));
-        ConvertThroughOpen<DialogConvertGif>(*this, source, gif, [&type](DialogConvertGif* d) { type(d); });
-        EXPECT_EQ(shown.toInt(&whole), seconds) << shown.toStdString();
-        EXPECT_TRUE(whole);
-        EXPECT_NEAR(ProbeSeconds(gif), seconds, 0.011);
+        for (const bool video : {true, false}) {
+            SCOPED_TRACE(std::string(typed) + (video ? " mp4" : " gif"));
+            QString shown, told;
+            bool again = false;
+            const QString target =
+                folder() + QStringLiteral("/fit%1.%2").arg(QLatin1String(typed), video ? "mp4" : "gif");
+            answers().chooseFile(source);
+            AnswerWith<DialogOpenApng>(*this, [video](DialogOpenApng* d) {
+                if (!video) ClickBox(d->radioGif);
+                PressOk(d);
+            });
+            // OK is pressed once the answer returns, so that the refusal is the next modal widget.
+            answers().answer([&shown, typed](QWidget* d) {
+                shown = TypeAndLeave(TypingBox(d), QLatin1String(typed));
+                QTimer::singleShot(0, d, [d] { PressOk(d); });
+            });
+            answers().answer([&told](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                ASSERT_NE(box, nullptr) << w->metaObject()->className();
+                told = box->text();
+                box->button(QMessageBox::Ok)->click();
+            });
+            answers().answer([&again](QWidget* d) {
+                again = true;
+                EXPECT_EQ(TypeAndLeave(TypingBox(d), QStringLiteral("3")), QStringLiteral("3"));
+                PressOk(d);
+            });
+            answers().chooseFile(target);
+            use(A::action_FileOpen);
+            EXPECT_EQ(answers().pending(), 0) << "a dialog of the conversion did not come up";
+            EXPECT_EQ(shown, QLatin1String(typed));
+            EXPECT_EQ(told, Trans_StrMain(939).arg(QLatin1String(typed)));
+            EXPECT_TRUE(again) << "the refused limit closed the dialog";
+            if (video)
+                EXPECT_EQ(Probe(target).frames, 3 * 15);
+            else
+                EXPECT_NEAR(ProbeSeconds(target), 3, 0.011);
+        }
     }
 }
 

@@ -203,7 +203,8 @@ TEST_F(ColourMenu, PickerLayoutsFollowTheMenu)
 }
 
 // ACO export writes the current palette group and import reads it back into the current group; a file
-// that is no ACO palette is refused with its message and leaves the group as it was.
+// that is no ACO palette is refused with its message and leaves the group as it was. Every box names the
+// file it speaks of.
 TEST_F(ColourMenu, AcoFilesRoundTripAndABadOneIsRefused)
 {
     Show(w, "DockPalette");
@@ -221,6 +222,13 @@ TEST_F(ColourMenu, AcoFilesRoundTripAndABadOneIsRefused)
     ASSERT_EQ(list->Group().size(), 2u);
     EXPECT_EQ(list->Group()[1].color.Word(), 0xFFAABBCCu);
 
+    const QString unwritable = data.root() + QStringLiteral("/missing/p.aco");
+    modal.chooseFile(unwritable);
+    modal.pressButton(QMessageBox::Ok);
+    ASSERT_TRUE(Choose(ui->action_ColorExportACO));
+    ASSERT_FALSE(modal.seen().empty());
+    EXPECT_EQ(modal.seen().back().text, QStringLiteral("Save ACO Failed\n\n") + unwritable);
+
     const QString bad = data.root() + QStringLiteral("/bad.aco");
     {
         QFile f(bad);
@@ -231,39 +239,66 @@ TEST_F(ColourMenu, AcoFilesRoundTripAndABadOneIsRefused)
     modal.pressButton(QMessageBox::Ok);
     ASSERT_TRUE(Choose(ui->action_ColorImportACO));
     ASSERT_FALSE(modal.seen().empty());
-    EXPECT_EQ(modal.seen().back().text, QStringLiteral("Not supported ACO format"));
+    EXPECT_EQ(modal.seen().back().text, QStringLiteral("Not supported ACO format\n\n") + bad);
     EXPECT_EQ(list->Group().size(), 2u);
 
     // Colours of any space are read into the group; records that hold no colour value (colour-book
-    // references) are said, and a file of nothing else leaves the group as it was.
-    const auto swatches = [&](const QString& name, const std::vector<std::vector<int>>& records) {
+    // references) are said, and a file of nothing else leaves the group as it was. A file cut short gives
+    // the colours it holds whole and says it is cut, and one cut before its first colour keeps the group.
+    const auto swatches = [&](const QString& name, int declared, const std::vector<std::vector<int>>& records,
+                              const QByteArray& tail = QByteArray()) {
         QByteArray bytes;
         const auto be16 = [&bytes](int v) { bytes.append(char(v >> 8)).append(char(v & 0xFF)); };
         be16(1);
-        be16(int(records.size()));
+        be16(declared < 0 ? int(records.size()) : declared);
         for (const std::vector<int>& r : records)
             for (int v : r)
                 be16(v);
         const QString path = data.root() + QStringLiteral("/") + name;
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        f.write(bytes + tail);
         return path;
     };
-    const std::vector<int> cyan = {2, 0, 65535, 65535, 65535}, book = {3, 1, 2, 3, 0};
-    for (const auto& [path, colours, told] :
-         {std::tuple{swatches("books.aco", {book, book}), size_t(2), "holds no colour this program can read"},
-          std::tuple{swatches("mixed.aco", {cyan, book}), size_t(1), "Colours left out of"}}) {
-        SCOPED_TRACE(path.toStdString());
+    // Green in Lab has a negative a: read unsigned, it would come in magenta.
+    const std::vector<int> cyan = {2, 0, 65535, 65535, 65535}, book = {3, 1, 2, 3, 0},
+                           red = {0, 65535, 0, 0, 0}, labGreen = {7, 8782, 65536 - 7929, 8099, 0};
+    const QByteArray cutRecord("\0\0\xff\xff", 4);
+    const struct
+    {
+        QString path;
+        std::vector<uint32_t> group; // what the group then holds: its colours, or the rgb bits of each
+        std::vector<const char*> told;
+    } rows[] = {
+        {swatches("books.aco", -1, {book, book}),
+         {0xFF112233, 0xFFAABBCC},
+         {"holds no colour this program can read"}},
+        {swatches("mixed.aco", -1, {cyan, book}), {0xFF00FFFF}, {"Colours left out of", ": 1 ("}},
+        {swatches("cut.aco", 65535, {red, labGreen}, cutRecord),
+         {0xFFFF0000, 0xFF00FF00},
+         {"is cut short: it declares 65535 colours but holds only 2 whole", "were imported"}},
+        {swatches("cut-books.aco", 3, {book}, cutRecord),
+         {0xFFFF0000, 0xFF00FF00},
+         {"declares 3 colours but holds only 1 whole", "left as it was"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
         modal.clearSeen();
-        modal.chooseFile(path);
+        modal.chooseFile(row.path);
         ASSERT_TRUE(Choose(ui->action_ColorImportACO));
-        ASSERT_EQ(list->Group().size(), colours);
-        if (colours == 1) EXPECT_EQ(list->Group()[0].color.Word(), 0xFF00FFFFu);
+        ASSERT_EQ(list->Group().size(), row.group.size());
+        for (size_t i = 0; i < row.group.size(); ++i) {
+            // The colour manager's Lab to sRGB lands within a few steps of the full channel.
+            const TBpp32 c = list->Group()[i].color, want = TBpp32::FromWord(row.group[i]);
+            EXPECT_NEAR(c.r, want.r, 12) << i;
+            EXPECT_NEAR(c.g, want.g, 12) << i;
+            EXPECT_NEAR(c.b, want.b, 12) << i;
+        }
         ASSERT_FALSE(modal.seen().empty());
-        EXPECT_TRUE(modal.seen().back().text.contains(path)) << modal.seen().back().text.toStdString();
-        EXPECT_TRUE(modal.seen().back().text.contains(QLatin1String(told)))
-            << modal.seen().back().text.toStdString();
+        const QString text = modal.seen().back().text;
+        EXPECT_TRUE(text.contains(row.path)) << text.toStdString();
+        for (const char* words : row.told)
+            EXPECT_TRUE(text.contains(QLatin1String(words))) << text.toStdString();
     }
 
     // Clear All Palettes asks, then empties the group.

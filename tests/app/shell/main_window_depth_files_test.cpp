@@ -1,18 +1,29 @@
 // A document of 16 bits a channel through the files a painter saves it to: reopened from QVP it is still
 // 16-bit (its tab says so and a new layer is 16-bit like the layers it holds), and Save As PSD, whose file
-// holds 8 bits a channel, asks before it drops the depth; Cancel writes nothing.
+// holds 8 bits a channel, asks before it drops the depth, as it does for an 8-bit document holding a
+// 16-bit layer; Cancel writes nothing.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QFile>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTabBar>
+#include <QTest>
+#include <QTimer>
 
+#include <algorithm>
+#include <vector>
+
+#include "app/docks/layer_dock.h"
+#include "app/docks/layer_dock_list.h"
 #include "app/document/dialog_new.h"
 #include "app/document/new_standard.h"
 #include "app/shell/document_area.h"
 #include "app/strings/main_texts.h"
+#include "app/widgets/panel_registry.h"
 #include "tests/app/shell/painting_support.h"
 
 using namespace vesk;
@@ -52,6 +63,41 @@ protected:
         modal.clearAnswers();
         ASSERT_EQ(w.AC(), nullptr);
         canvas = nullptr;
+    }
+
+    // A right click on the bottom layer's row in the layer panel, then Convert > 16 bit/ch in the menu it
+    // opens; false when the menu did not offer it.
+    bool ConvertBottomLayerTo16Bits()
+    {
+        WidgetLayer* dock = Man()->Layer();
+        if (!dock || !dock->list || !dock->list->isVisible()) return false;
+        WidgetLayerList* list = dock->list;
+        std::vector<CDovidLayer*> layers;
+        std::vector<int> indices;
+        CDovidView* view = canvas->Canvas()->View();
+        list->model.LayerList(view, layers, indices);
+        const int pos = int(std::find(indices.begin(), indices.end(), 0) - indices.begin());
+        if (pos == int(indices.size())) return false;
+        const QPoint row(list->model.IndentOfs(view, pos) + 130,
+                         (Engine()->LayerCount() - 1 - pos) * list->model.RowHeight() - list->barV->value() +
+                             20);
+        bool offered = false;
+        QTimer::singleShot(0, [&offered] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            QAction* convert = nullptr;
+            for (QAction* a : menu->actions())
+                if (QMenu* sub = a->menu())
+                    for (QAction* b : sub->actions())
+                        if (b->text() == QLatin1String("16 bit/ch")) convert = b;
+            menu->close();
+            offered = convert && convert->isEnabled();
+            if (offered) convert->trigger();
+        });
+        QTest::mousePress(list, Qt::RightButton, Qt::NoModifier, row);
+        QTest::mouseRelease(list, Qt::RightButton, Qt::NoModifier, row);
+        QApplication::processEvents();
+        return offered;
     }
 
     // The text of the active document's tab, as the painter reads it.
@@ -97,8 +143,9 @@ TEST_F(DepthFiles, A16BitDocumentReopenedFromQvpKeepsItsDepth)
     EXPECT_EQ(Engine()->ActiveLayer()->Type(), kLayer64Bpp) << "the new layer is not 16-bit";
 }
 
-// Save As PSD of a 16-bit document asks first, and Cancel writes nothing; OK writes the file. An 8-bit
-// document is not asked.
+// Save As PSD of a 16-bit document asks first, and Cancel writes nothing; OK writes the file. So does an
+// 8-bit document whose layer was converted to 16 bit/ch in the layer panel. An 8-bit document of 8-bit
+// layers is not asked.
 TEST_F(DepthFiles, SaveAsPsdOf16BitsAsksFirstAndCancelWritesNothing)
 {
     const QString question = Trans_StrMain(790);
@@ -106,18 +153,25 @@ TEST_F(DepthFiles, SaveAsPsdOf16BitsAsksFirstAndCancelWritesNothing)
     {
         const char* what;
         bool sixteen;
+        bool deepLayer;                     // the 8-bit document's layer converted to 16 bit/ch
         QMessageBox::StandardButton answer; // NoButton: no question may come
         bool written;
     } cases[] = {
-        {"16-bit, Cancel", true, QMessageBox::Cancel, false},
-        {"16-bit, OK", true, QMessageBox::Ok, true},
-        {"8-bit", false, QMessageBox::NoButton, true},
+        {"16-bit, Cancel", true, false, QMessageBox::Cancel, false},
+        {"16-bit, OK", true, false, QMessageBox::Ok, true},
+        {"8-bit holding a 16-bit layer, Cancel", false, true, QMessageBox::Cancel, false},
+        {"8-bit", false, false, QMessageBox::NoButton, true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         ASSERT_NO_FATAL_FAILURE(New(k.sixteen));
         ASSERT_TRUE(Stroke());
-        const QString path = Path(k.sixteen ? "deep.psd" : "plain.psd");
+        if (k.deepLayer) {
+            ASSERT_TRUE(ConvertBottomLayerTo16Bits());
+            ASSERT_EQ(Engine()->LayerAt(0)->Type(), kLayer64Bpp);
+            ASSERT_FALSE(Engine()->LC16()) << "the document stays 8 bit/ch";
+        }
+        const QString path = Path(k.sixteen || k.deepLayer ? "deep.psd" : "plain.psd");
         QFile::remove(path);
         modal.clearSeen();
         modal.chooseFile(path);

@@ -3,21 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSlider>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <functional>
 #include <memory>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/glue/vormel_qt.h"
 #include "app/online/vormel_net.h"
@@ -27,6 +32,8 @@
 #include "engine/base/dovid.h"
 #include "engine/base/system_settings.h"
 #include "engine/undo/undo_history.h"
+#include "engine/view/view.h"
+#include "engine/view/view_info.h"
 #include "platform/keystate/keystate.h"
 #include "tests/app/support/ui_harness.h"
 
@@ -288,6 +295,86 @@ TEST_F(EnvSettings, ValuesComeBackThroughTheConfigurationFile)
         EXPECT_EQ(static_cast<QSlider*>(d->control("env/wheelSmoothSens"))->value(), 30);
         return false;
     });
+}
+
+// The title of a canvas's window, as its sub-window shows it.
+QString TitleOf(WidgetCanvas* c)
+{
+    for (QWidget* p = c; p; p = p->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(p)) return sub->windowTitle();
+    return QString();
+}
+
+// The document's memory at the end of a title, as the memory switch shows it.
+bool ShowsMemory(WidgetCanvas* c)
+{
+    static const QRegularExpression figure(QStringLiteral(" \\[[0-9.]+ (B|KB|MB|GB)\\]$"));
+    return figure.match(TitleOf(c)).hasMatch();
+}
+
+// "Display memory usage on the canvas tab" is on at the first start and shows the document's memory in
+// the title of every canvas; OK hides or shows it in every title at once, and the next start keeps it.
+TEST_F(EnvSettings, TheMemorySwitchShowsAndHidesTheFigureInEveryCanvasTitle)
+{
+    WidgetCanvas* a = w->newCanvas(300, 200, 72, kLayer32Bpp);
+    WidgetCanvas* b = w->newCanvas(64, 64, 72, kLayer32Bpp);
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(ShowsMemory(a)) << TitleOf(a).toStdString();
+    EXPECT_TRUE(ShowsMemory(b)) << TitleOf(b).toStdString();
+    const auto flip = [this](bool shown) {
+        Run([shown](DialogEnv* d) {
+            auto* check = static_cast<QCheckBox*>(d->control("env/showCanvasUsingMemory"));
+            EXPECT_EQ(check->isChecked(), shown);
+            QTest::keyClick(check, Qt::Key_Space);
+            return true;
+        });
+    };
+    flip(true);
+    EXPECT_FALSE(ShowsMemory(a)) << TitleOf(a).toStdString();
+    EXPECT_FALSE(ShowsMemory(b)) << TitleOf(b).toStdString();
+
+    ASSERT_TRUE(w->close());
+    w.reset();
+    AQ()->closing = false;
+    Start();
+    WidgetCanvas* c = w->newCanvas(64, 64, 72, kLayer32Bpp);
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(ShowsMemory(c)) << TitleOf(c).toStdString();
+    flip(false);
+    EXPECT_TRUE(ShowsMemory(c)) << TitleOf(c).toStdString();
+}
+
+// "Sensitivity of Wheel Operation" is how far part of a wheel notch zooms the canvas while smooth scaling
+// is on: half a notch grows the zoom by half the sensitivity.
+TEST_F(EnvSettings, TheWheelSensitivitySetsHowFarSmoothScalingZooms)
+{
+    WidgetCanvas* c = w->newCanvas(400, 300, 72, kLayer32Bpp);
+    ASSERT_TRUE(c);
+    const struct
+    {
+        Qt::Key key;
+        int pageUps;
+        int sensitivity;
+        double factor;
+    } cases[] = {{Qt::Key_End, 0, 200, 2.0}, {Qt::Key_Home, 0, 30, 1.15}, {Qt::Key_Home, 7, 100, 1.5}};
+    for (const auto& k : cases) {
+        Run([&](DialogEnv* d) {
+            auto* smooth = static_cast<QCheckBox*>(d->control("env/wheelSmooth"));
+            if (!smooth->isChecked()) QTest::keyClick(smooth, Qt::Key_Space);
+            auto* slider = static_cast<QSlider*>(d->control("env/wheelSmoothSens"));
+            slider->setFocus();
+            QTest::keyClick(slider, k.key);
+            for (int i = 0; i < k.pageUps; ++i)
+                QTest::keyClick(slider, Qt::Key_PageUp);
+            EXPECT_EQ(d->sensitivityLabel->text(), QString::number(k.sensitivity) + " %");
+            return true;
+        });
+        const double before = c->Canvas()->View()->Info()->Zoom();
+        QWheelEvent wheel(QPointF(100, 100), QPointF(c->mapToGlobal(QPoint(100, 100))), QPoint(),
+                          QPoint(0, -60), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(c, &wheel);
+        EXPECT_NEAR(c->Canvas()->View()->Info()->Zoom() / before, k.factor, 1e-9) << k.sensitivity;
+    }
 }
 
 } // namespace

@@ -479,11 +479,12 @@ protected:
             return true;
         }
         // A marked note ("* ..."), a bracketed choice ("[ Select RGB Profile ]"), a caption with its value
-        // ("Position: 0 %") and a text with a measure in brackets after it ("OK [7 ms]").
+        // ("Position: 0 %") and a text with a measure in brackets after it ("OK [7 ms]", a canvas title with
+        // its document's memory, "Untitled [33 KB]").
         static const QRegularExpression note(QStringLiteral("^\\*\\s*(.+)$"));
         static const QRegularExpression bracketed(QStringLiteral("^\\[\\s*(.+?)\\s*\\]$"));
         static const QRegularExpression valued(QStringLiteral("^([^:]+):\\s*(.+)$"));
-        static const QRegularExpression measured(QStringLiteral("^(.*\\S)\\s*\\[[0-9.]+ ?[a-z%]*\\]$"));
+        static const QRegularExpression measured(QStringLiteral("^(.*\\S)\\s*\\[[0-9.]+ ?[A-Za-z%]*\\]$"));
         for (const QRegularExpression* r : {&note, &bracketed, &measured}) {
             const QRegularExpressionMatch m = r->match(s);
             if (m.hasMatch() && FromTables(m.captured(1), used)) return true;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMessageBox>
@@ -24,6 +25,7 @@
 
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
 #include "app/widgets/progress.h"
@@ -31,6 +33,10 @@
 #include "engine/layer/layer.h"
 #include "formats/codec/gif_encoder.h"
 #include "formats/codec/psd_save.h"
+#include "formats/native/qvi_file.h"
+#include "formats/native/qvi_options.h"
+#include "formats/native/qvp_file.h"
+#include "formats/pagedoc/doc_save.h"
 #include "tests/app/shell/bomb_files.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/support/address_space.h"
@@ -108,6 +114,32 @@ QByteArray DeltaToLastRow(int height)
     }
     r.append(QByteArray("\5\1\0\1", 4));
     return r;
+}
+
+// A 16-bit RGB PSD without layers, its planes stored raw: the picture is its merged image alone.
+QByteArray FlatPsd16(int width, int height)
+{
+    QByteArray b("8BPS");
+    const auto be = [&b](uint32_t v, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i)
+            b.append(char(v >> (8 * i)));
+    };
+    be(1, 2);
+    b.append(QByteArray(6, '\0'));
+    be(3, 2); // channels
+    be(uint32_t(height), 4);
+    be(uint32_t(width), 4);
+    be(16, 2);
+    be(3, 2); // RGB
+    be(0, 4); // colour mode data
+    be(0, 4); // image resources
+    be(0, 4); // layers and masks
+    be(0, 2); // raw samples
+    for (int c = 0; c < 3; ++c)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                be(uint32_t(((x ^ y ^ c) & 1) * 65535), 2);
+    return b;
 }
 
 QByteArray Gif(const QImage& picture)
@@ -443,8 +475,11 @@ TEST_F(OpenBombs, AnOpenBeyondTheFreeMemoryIsRefusedNamingTheSize)
         << told[0].toStdString();
 }
 
-// A long open shows the progress and its Cancel button, for a picture and for a layered PSD; Cancel leaves
-// no document and says nothing.
+// A long open shows the progress and its Cancel button, for a picture, a layered PSD and each native
+// document; Cancel leaves no document, no auto-save copy and says nothing. The interlaced picture is one
+// band of rows, decoded by the toolkit in one call: it reaches its Cancel only from reports within that
+// call. The flat PSD reports thrice while its planes are read: it reaches its Cancel only from reports
+// while their rows are converted.
 TEST_F(OpenBombs, CancellingALongOpenLeavesNoDocument)
 {
     CDovidEngineParam param;
@@ -461,7 +496,21 @@ TEST_F(OpenBombs, CancellingALongOpenLeavesNoDocument)
         writer.Save(utf8_to_nstring(psd.toStdString()), &layered, nullptr, TPSDJpegEncoder(), nullptr));
     const QString png =
         Write("long.png", GreyPng1(4096, 4096, [](int x, int y) { return ((x ^ y) & 64) != 0; }));
-    for (const QString& path : {png, psd}) {
+    const QString interlaced = Write("interlaced.png", GreyPng1(32000, 128, Noise, true));
+    const QString flat = Write("flat.psd", FlatPsd16(64, 2048));
+    const QString qvp = data.root() + QStringLiteral("/layers.qvp");
+    const QString qvi = data.root() + QStringLiteral("/layers.qvi");
+    const QString qvz = data.root() + QStringLiteral("/layers.qvz");
+    {
+        CQVISaveInfo qvpSave, qviSave;
+        ASSERT_TRUE(CDovidFileQVP::Save(&layered, utf8_to_nstring(qvp.toStdString()), &qvpSave));
+        ASSERT_TRUE(CDovidFileQVI::Save(&layered, utf8_to_nstring(qvi.toStdString()), &qviSave));
+        PXVSaveInfo qvzSave;
+        ASSERT_TRUE(SaveAsPXVWithoutAttach(&layered, utf8_to_nstring(qvz.toStdString()), &qvzSave));
+    }
+    const QDir autoSaves(AQ()->autosaveFolder);
+    const QStringList autoSaved = autoSaves.entryList(QDir::Files);
+    for (const QString& path : {png, interlaced, psd, flat, qvp, qvi, qvz}) {
         SCOPED_TRACE(path.toStdString());
         const size_t open = w.Children().size();
         bool dialogShown = false;
@@ -486,6 +535,7 @@ TEST_F(OpenBombs, CancellingALongOpenLeavesNoDocument)
         for (const vesk::test::TModalSeen& seen : modal.seen())
             EXPECT_NE(seen.className, QLatin1String("QMessageBox")) << seen.text.toStdString();
         EXPECT_FALSE(GetWidgetProcessing() && GetWidgetProcessing()->Processing());
+        EXPECT_EQ(autoSaves.entryList(QDir::Files), autoSaved);
     }
 }
 

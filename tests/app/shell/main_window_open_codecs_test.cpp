@@ -126,15 +126,18 @@ protected:
         return texts;
     }
 
-    void ExpectTold(const QStringList& told, const TBomb& bomb)
+    // The one message the bomb asks for, holding its name, its words and also (when given); or none. A
+    // missing message fails the check here, and nothing after it reads one.
+    void ExpectTold(const QStringList& told, const TBomb& bomb, const char* also = nullptr)
     {
         if (!bomb.told) {
             EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
             return;
         }
-        ASSERT_EQ(told.size(), 1);
-        EXPECT_TRUE(told[0].contains(QLatin1String(bomb.name))) << told[0].toStdString();
-        EXPECT_TRUE(told[0].contains(QLatin1String(bomb.told))) << told[0].toStdString();
+        EXPECT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+        if (told.size() != 1) return;
+        for (const char* words : {bomb.name, bomb.told, also})
+            if (words) EXPECT_TRUE(told[0].contains(QLatin1String(words))) << told[0].toStdString();
     }
 
     MainWindow w;
@@ -196,9 +199,7 @@ TEST_F(OpenCodecs, OpenAsANewLayerBoundsAndSaysTheSame)
         }
         ASSERT_EQ(e->LayerCount(), layers + 1);
         EXPECT_LE(growth, bomb.peakMB * kShadow) << growth << " MB";
-        ExpectTold(told, bomb);
-        if (bomb.told)
-            EXPECT_TRUE(told[0].contains(QLatin1String("added as a layer"))) << told[0].toStdString();
+        ExpectTold(told, bomb, "added as a layer");
         QApplication::processEvents();
     }
 }

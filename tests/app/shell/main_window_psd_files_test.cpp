@@ -1,9 +1,14 @@
 // PSD files through the File menu: crafted files open in time and memory that follow what they hold and
-// say what they lost; a PSD save that leaves masks out asks first.
+// say what they lost, a file whose layers need more memory than is free is refused naming both sizes, and a
+// PSD save that leaves masks out asks first.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -14,20 +19,26 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
 #include "app/strings/document_texts.h"
+#include "app/strings/main_texts.h"
 #include "engine/document/engine.h"
 #include "engine/document/layer_table_steps.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_mask.h"
 #include "formats/codec/psd_open.h"
 #include "formats/codec/psd_save.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/formats/codec/psd_build.h"
+#include "tests/support/capped_child.h"
+#include "tests/support/child_process.h"
 #include "tests/support/process_memory.h"
 #include "vesk/core/string_convert.h"
 
@@ -411,6 +422,61 @@ TEST_F(PsdSixteenBitRecord, OfOneColourCostsWhatItHolds)
     EXPECT_LE(held, int64_t(256 * 1024 * vesk::test::kShadowFactor));
 }
 
+class MainWindowPsdMemory : public vesk::test::UiTest
+{
+};
+
+// The sanitizers' shadow memory makes any cap on the address space refuse everything.
+#if KV_ADDRESS_SPACE_CAPPABLE
+// A layer whose mask of 18000 x 18000 (309 MB; deflated zeros, well under a megabyte) needs more than the
+// 300 MB left to the process, through File > Open: it is refused before anything of its size is made, with
+// one message that names the file, the memory its layers need and the smaller memory that is free, and
+// leaves no document.
+TEST_F(MainWindowPsdMemory, LayersBeyondTheFreeMemoryAreRefusedNamingBothSizes)
+{
+    constexpr uint64_t kRoomMB = 300;
+    const int side = 18000;
+    TBuildLayer l = Record(0, "masked", {{-2, DeflatedZeros(int64_t(side) * side)}});
+    l.mask = true;
+    l.maskBottom = l.maskRight = side;
+    TBuildFile f = Canvas();
+    f.layers = {l};
+    const QString path = data.root() + QStringLiteral("/mask.psd");
+    WriteFile(path.toStdString(), f.Bytes());
+
+    MainWindow w;
+    w.resize(900, 700);
+    w.show();
+    const size_t open = w.Children().size();
+    w.updateMenus();
+    ASSERT_TRUE(w.form()->action_FileOpen->isEnabled());
+    modal.chooseFile(path);
+    modal.pressButton(QMessageBox::Ok);
+    rlimit unlimited{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &unlimited), 0);
+    ASSERT_TRUE(vesk::test::CapAddressSpace(kRoomMB << 20));
+    w.form()->action_FileOpen->trigger();
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &unlimited), 0);
+    QApplication::processEvents();
+
+    EXPECT_EQ(w.Children().size(), open);
+    QStringList told;
+    for (const vesk::test::TModalSeen& s : modal.seen())
+        if (s.className == QLatin1String("QMessageBox")) told << s.text;
+    ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+    const QRegularExpressionMatch sizes =
+        QRegularExpression(
+            QRegularExpression::anchoredPattern(
+                QRegularExpression::escape(Trans_StrMain(810).arg(path, "MEGABYTES", "MEGABYTES"))
+                    .replace(QStringLiteral("MEGABYTES"), QStringLiteral("(\\d+)"))))
+            .match(told[0]);
+    ASSERT_TRUE(sizes.hasMatch()) << told[0].toStdString();
+    // The mask's plane in megabytes, then what the room left free.
+    EXPECT_GE(sizes.captured(1).toLongLong(), 309) << told[0].toStdString();
+    EXPECT_LT(sizes.captured(2).toLongLong(), qint64(kRoomMB)) << told[0].toStdString();
+}
+#endif
+
 class MainWindowPsdSave : public vesk::test::UiTest
 {
 };
@@ -499,5 +565,245 @@ TEST_F(MainWindowPsdSave, LeavingMasksOutIsAskedFirst)
             << "the layer is written whole, uncut";
     }
 }
+
+#ifdef KV_FAILING_MALLOC
+
+constexpr char kCacheFolderVariable[] = "KV_PSD_ROW_CACHE_FOLDER";
+constexpr char kCacheKindVariable[] = "KV_PSD_ROW_CACHE_KIND";
+
+// A canvas of 37 tile columns: a row cache of its 32-bit layers holds 16 x 37 x 128 x 4 bytes and one of its
+// 16-bit masks half that, sizes no other allocation of the open has.
+constexpr int kCacheW = 37 * 128, kCacheH = 40;
+
+struct TCacheRoad
+{
+    const char* kind;
+    size_t refused; // the row cache's bytes
+};
+
+const TCacheRoad kCacheRoads[] = {
+    {"layer", size_t(16) * kCacheW * 4},  // a layer record's rows
+    {"mask", size_t(16) * kCacheW * 2},   // a layer mask's rows
+    {"merged", size_t(16) * kCacheW * 4}, // a file of no records: its merged image
+};
+
+// The PSD of a road: the painted record, with a mask hiding a quarter over it for "mask"; or only the
+// merged image, grey 90.
+std::vector<uint8_t> CacheRoadFile(const std::string& kind)
+{
+    TBuildFile f;
+    f.width = kCacheW, f.height = kCacheH, f.channels = 3;
+    f.merged = std::vector<uint8_t>(size_t(kCacheW) * kCacheH * 3, uint8_t(kind == "merged" ? 90 : 0));
+    if (kind == "merged") {
+        f.layerSection = false;
+        return f.Bytes();
+    }
+    TBuildLayer l = Painted();
+    if (kind == "mask") {
+        l.mask = true;
+        l.maskBottom = l.maskRight = 16;
+        l.channels.push_back({-2, EncodeChannel(std::vector<uint8_t>(16 * 16, 192), 16, 16, 1, 0)});
+    }
+    f.layers = {l};
+    return f.Bytes();
+}
+
+class PsdRowCache : public vesk::test::UiTest
+{
+protected:
+    // This test program started again to run only the child `test` on the road's kind, its folder dir,
+    // with the failing allocator preloaded to refuse every allocation of `refused` bytes once armed (none
+    // for 0).
+    static vesk::test::TChildResult RunCacheChild(const char* test, const QString& dir, const char* kind,
+                                                  size_t refused)
+    {
+        // A sanitizer's runtime wants to come first; the preloaded allocator hands every other size on to it.
+        return vesk::test::RunChild(QCoreApplication::applicationFilePath(),
+                                    {QStringLiteral("--gtest_also_run_disabled_tests"),
+                                     QStringLiteral("--gtest_filter=PsdRowCache.") + QLatin1String(test)},
+                                    120000,
+                                    {std::string(kCacheFolderVariable) + "=" + dir.toStdString(),
+                                     std::string(kCacheKindVariable) + "=" + kind,
+                                     "QT_QPA_PLATFORM=offscreen", "TMPDIR=" + dir.toStdString() + "/tmp",
+                                     std::string("LD_PRELOAD=") + KV_FAILING_MALLOC,
+                                     "KV_FAILING_MALLOC_SIZE=" + std::to_string(refused),
+                                     "ASAN_OPTIONS=" + qEnvironmentVariable("ASAN_OPTIONS").toStdString() +
+                                         ":verify_asan_link_order=0"});
+    }
+
+    static QStringList Messages(const QString& output)
+    {
+        QStringList messages;
+        for (const QString& line : output.split(QLatin1Char('\n')))
+            if (line.startsWith(QStringLiteral("MESSAGE "))) messages << line.mid(8);
+        return messages;
+    }
+
+    // What the modal boxes seen said, one line each.
+    void PrintMessages()
+    {
+        for (const vesk::test::TModalSeen& seen : modal.seen())
+            if (seen.className == QLatin1String("QMessageBox"))
+                std::printf(
+                    "MESSAGE %s\n",
+                    QString(seen.text).replace(QLatin1Char('\n'), QLatin1Char('|')).toUtf8().constData());
+    }
+};
+
+// The child's run, with the failing allocator preloaded to refuse the row cache the road's open makes
+// first: File > Open of the road's file. It prints what each message box said, the documents open and what
+// the opened layer (and its mask) hold where the file painted.
+TEST_F(PsdRowCache, DISABLED_OpenWhileTheRowCacheIsRefused)
+{
+    const QString dir = qEnvironmentVariable(kCacheFolderVariable);
+    ASSERT_FALSE(dir.isEmpty()) << "started without its folder";
+    const std::string kind = qEnvironmentVariable(kCacheKindVariable).toStdString();
+    const auto arm = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "kv_failing_malloc_arm"));
+    ASSERT_NE(arm, nullptr) << "started without the failing allocator";
+    const QString path = dir + QStringLiteral("/road.psd");
+    {
+        const std::vector<uint8_t> bytes = CacheRoadFile(kind);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    }
+    MainWindow w;
+    w.resize(900, 700);
+    w.show();
+    w.updateMenus();
+    ASSERT_TRUE(w.form()->action_FileOpen->isEnabled());
+    modal.chooseFile(path);
+    modal.pressButton(QMessageBox::Ok);
+    arm();
+    w.form()->action_FileOpen->trigger();
+    qputenv("KV_FAILING_MALLOC_SIZE", "0");
+    arm();
+    PrintMessages();
+    std::printf("DOCUMENTS %zu\n", w.Children().size());
+    if (WidgetCanvas* c = w.AC()) {
+        const CDovidLayer* l = c->Canvas()->Engine()->LayerAt(0);
+        std::printf("PIXEL %08x\n", unsigned(l->Img32().PixelGet(3, 3).Word()));
+        if (const CDovidLayerMask* mask = l->Mask())
+            std::printf("MASK %u\n", unsigned(mask->img.PixelGet(3, 3)));
+    }
+    std::fflush(stdout);
+}
+
+// An open whose row cache cannot be made (the machine is out of memory) opens nothing and says it was
+// short of memory, as when its layers could not be made: no document whose layer or mask came in empty
+// without a word. With the memory there, the same file opens whole and silently.
+TEST_F(PsdRowCache, AnOpenThatCannotStageItsRowsSaysSoAndOpensNothing)
+{
+    for (const TCacheRoad& road : kCacheRoads) {
+        for (const bool refuse : {false, true}) {
+            SCOPED_TRACE(std::string(road.kind) + (refuse ? " refused" : " given"));
+            const QString dir = data.root() + QStringLiteral("/") + QLatin1String(road.kind) +
+                                (refuse ? QStringLiteral("_refused") : QStringLiteral("_given"));
+            ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/tmp")));
+            const vesk::test::TChildResult child = RunCacheChild("DISABLED_OpenWhileTheRowCacheIsRefused",
+                                                                 dir, road.kind, refuse ? road.refused : 0);
+            ASSERT_TRUE(child.finished);
+            const QString output = QString::fromUtf8(child.out);
+            EXPECT_EQ(child.exitCode, 0) << output.toStdString() << child.err.toStdString();
+            const QStringList messages = Messages(output);
+            const bool merged = QLatin1String(road.kind) == QLatin1String("merged");
+            if (!refuse) {
+                EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" / ")).toStdString();
+                EXPECT_TRUE(output.contains(QStringLiteral("\nDOCUMENTS 1\n"))) << output.toStdString();
+                const uint32_t painted =
+                    merged ? TBpp32(90, 90, 90, 255).Word() : TBpp32(140, 90, 40, 255).Word();
+                EXPECT_TRUE(
+                    output.contains(QStringLiteral("\nPIXEL %1\n").arg(painted, 8, 16, QLatin1Char('0'))))
+                    << output.toStdString();
+                if (QLatin1String(road.kind) == QLatin1String("mask"))
+                    EXPECT_TRUE(output.contains(QStringLiteral("\nMASK %1\n").arg(65535 - 192 * 257)))
+                        << output.toStdString();
+                continue;
+            }
+            const QString path = dir + QStringLiteral("/road.psd");
+            EXPECT_EQ(messages, QStringList{Trans_StrMain(870).arg(path)}) << output.toStdString();
+            EXPECT_TRUE(output.contains(QStringLiteral("\nDOCUMENTS 0\n"))) << output.toStdString();
+        }
+    }
+}
+
+// The child's run for a save: a new document of the wide canvas with a hidden layer painted over its first
+// columns (hidden, nothing has staged its rows), saved through File > Save As... as PSD while the layer's row
+// cache is refused. It prints what each message box said, whether the file is there and, read back, the
+// pixel the hidden layer's record holds.
+TEST_F(PsdRowCache, DISABLED_SaveWhileTheRowCacheIsRefused)
+{
+    const QString dir = qEnvironmentVariable(kCacheFolderVariable);
+    ASSERT_FALSE(dir.isEmpty()) << "started without its folder";
+    const auto arm = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "kv_failing_malloc_arm"));
+    ASSERT_NE(arm, nullptr) << "started without the failing allocator";
+    MainWindow w;
+    w.resize(900, 700);
+    w.show();
+    WidgetCanvas* c = w.newCanvas(kCacheW, kCacheH, 350, kLayer32Bpp);
+    ASSERT_NE(c, nullptr);
+    CDovidEngine* e = c->Canvas()->Engine();
+    CDovidLayer* hidden = e->AddLayer32(false, false);
+    ASSERT_NE(hidden, nullptr);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            hidden->Img32().PixelSet(x, y, TBpp32(140, 90, 40, 255));
+    hidden->SetVisible(false);
+    QApplication::processEvents();
+    const QString path = dir + QStringLiteral("/saved.psd");
+    w.updateMenus();
+    ASSERT_TRUE(w.form()->action_FileSaveAs->isEnabled());
+    modal.chooseFile(path);
+    modal.pressButton(QMessageBox::Ok);
+    arm();
+    w.form()->action_FileSaveAs->trigger();
+    qputenv("KV_FAILING_MALLOC_SIZE", "0");
+    arm();
+    PrintMessages();
+    std::printf("SAVED %d\n", int(QFile::exists(path)));
+    if (QFile::exists(path)) {
+        CDovidEngineParam param;
+        CDovidEngine back{param};
+        COpenPSD reader;
+        if (reader.Open(utf8_to_nstring(path.toStdString()), &back, nullptr))
+            for (int i = 0; i < back.LayerCount(); ++i)
+                std::printf("LAYER %d %08x\n", i, unsigned(back.LayerAt(i)->Img32().PixelGet(3, 3).Word()));
+    }
+    std::fflush(stdout);
+}
+
+// A PSD save that cannot stage a layer's rows (the machine is out of memory) writes no file and says the
+// save failed, where it wrote the layer's record empty and said nothing. With the memory there, the same
+// save writes the layer whole.
+TEST_F(PsdRowCache, ASaveThatCannotStageALayerSaysSoAndWritesNothing)
+{
+    const std::string painted =
+        QStringLiteral("%1").arg(TBpp32(140, 90, 40, 255).Word(), 8, 16, QLatin1Char('0')).toStdString();
+    for (const bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "refused" : "given");
+        const QString dir =
+            data.root() + (refuse ? QStringLiteral("/save_refused") : QStringLiteral("/save_given"));
+        ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/tmp")));
+        const vesk::test::TChildResult child = RunCacheChild("DISABLED_SaveWhileTheRowCacheIsRefused", dir,
+                                                             "save", refuse ? size_t(16) * kCacheW * 4 : 0);
+        ASSERT_TRUE(child.finished);
+        const std::string output = child.out.toStdString();
+        EXPECT_EQ(child.exitCode, 0) << output << child.err.toStdString();
+        const QStringList messages = Messages(QString::fromStdString(output));
+        if (!refuse) {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(QStringLiteral(" / ")).toStdString();
+            EXPECT_NE(output.find("\nSAVED 1\n"), std::string::npos) << output;
+            EXPECT_NE(output.find(" " + painted + "\n"), std::string::npos) << output;
+            continue;
+        }
+        // One box naming the file that was not written.
+        EXPECT_EQ(messages.size(), 1) << output;
+        EXPECT_TRUE(messages.value(0).endsWith(QStringLiteral("||") + dir + QStringLiteral("/saved.psd")))
+            << output;
+        EXPECT_NE(output.find("\nSAVED 0\n"), std::string::npos) << output;
+    }
+}
+
+#endif
 
 } // namespace

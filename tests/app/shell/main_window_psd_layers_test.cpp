@@ -1,15 +1,20 @@
 // PSD documents of many layers and folders through File > Save As and File > Open: every layer arrives
-// with its pixels and in its own folder, and a file of more layers than a document holds opens what fits,
-// says how many were left out and opens as Untitled.
+// with its pixels and in its own folder, a document on paper as full as a document can be comes back whole
+// on its paper, and a file of more layers than a document holds opens what fits, says how many were left
+// out and opens as Untitled.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFile>
 #include <QMessageBox>
+#include <QTabWidget>
 
 #include <string>
 #include <vector>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/document/dialog_new.h"
+#include "app/document/new_standard.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
@@ -17,6 +22,7 @@
 #include "engine/document/engine.h"
 #include "engine/document/layer_table.h"
 #include "engine/layer/layer.h"
+#include "tests/app/shell/painting_support.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/formats/codec/psd_build.h"
 
@@ -147,6 +153,141 @@ TEST_F(PsdLayers, FoldersSideBySideComeBackWhole)
         EXPECT_FALSE(b->LayerAt(layers - 2)->Img32().PixelGet(6, 6).a) << "painted where it was painted";
         EXPECT_NE(QString::fromStdWString(b->FileName()), QStringLiteral("Untitled"));
     }
+}
+
+// Files of another program with a bottom "BG" record under 1,030 layers: plain white, it is the paper and
+// the 1,024 bottom layers above it arrive; of two colours, it is the bottom layer and 1,023 above it arrive.
+// Either way the message counts the layers the file holds and the ones left out.
+TEST_F(PsdLayers, ABottomBGRecordTakesALayersPlaceOnlyWhenItIsNoPaper)
+{
+    const int above = 1030, kept = CDovidLayerTable::kMaxLayers;
+    MainWindow w;
+    w.resize(900, 700);
+    w.show();
+    for (bool plain : {true, false}) {
+        SCOPED_TRACE(plain ? "paper" : "layer");
+        TBuildFile f;
+        f.width = 64, f.height = 48, f.channels = 3;
+        f.merged = std::vector<uint8_t>(64 * 48 * 3, 0);
+        TBuildLayer bg;
+        bg.bottom = 48, bg.right = 64;
+        bg.name = "BG";
+        for (int id : {0, 1, 2}) {
+            std::vector<uint8_t> white(64 * 48, 255);
+            if (!plain && id == 0) white[5] = 40;
+            bg.channels.push_back({id, EncodeChannel(white, 64, 48, 1, 1)});
+        }
+        f.layers.push_back(bg);
+        for (int i = 0; i < above; ++i) {
+            TBuildLayer l;
+            l.bottom = l.right = 8;
+            l.name = "L" + std::to_string(i);
+            const TBpp32 c = Colour(i);
+            for (uint8_t v : {c.r, c.g, c.b})
+                l.channels.push_back(
+                    {int(l.channels.size()), EncodeChannel(std::vector<uint8_t>(64, v), 8, 8, 1, 1)});
+            f.layers.push_back(l);
+        }
+        const QString path = data.root() + QStringLiteral("/bg_%1.psd").arg(plain);
+        WriteFile(path.toStdString(), f.Bytes());
+
+        WidgetCanvas* c = Open(w, path, true);
+        ASSERT_NE(c, nullptr);
+        const CDovidEngine* e = c->Canvas()->Engine();
+        ASSERT_EQ(e->LayerCount(), kept);
+        EXPECT_EQ(e->CheckerBG(), !plain);
+        const int first = plain ? 0 : 1; // the index of L0
+        if (plain) {
+            EXPECT_EQ(e->BackgroundColor().Word(), 0xFFFFFFFFu);
+        } else {
+            EXPECT_EQ(e->LayerAt(0)->Name(), L"BG");
+            EXPECT_EQ(e->LayerAt(0)->Img32().PixelGet(5, 0), TBpp32(255, 255, 40, 255));
+        }
+        EXPECT_EQ(e->LayerAt(first)->Name(), L"L0");
+        EXPECT_EQ(e->LayerAt(first)->Img32().PixelGet(3, 3), Colour(0));
+        const int top = kept - 1 - first; // the last record of those above that arrives
+        EXPECT_EQ(e->LayerAt(kept - 1)->Name(), L"L" + std::to_wstring(top));
+        EXPECT_EQ(e->LayerAt(kept - 1)->Img32().PixelGet(7, 7), Colour(top));
+
+        const int listed = above + (plain ? 0 : 1);
+        const std::vector<QString> messages = Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], Trans_StrMain(749).arg(QString::number(kept), QString::number(listed), path,
+                                                      QString::number(kept), QString::number(listed - kept)) +
+                                   QStringLiteral("\n\n") + Trans_StrMain(750));
+    }
+}
+
+class PsdPaper : public vesk::test::PaintingWindow
+{
+};
+
+// File > New on white paper, Layer > Duplicate (Ctrl+J) until the document holds as many layers as it can,
+// a stroke on the top layer, Save As PSD and File > Open: the file's paper record takes no layer's place,
+// so every layer comes back, the top one with the stroke, on the white paper, without a word.
+TEST_F(PsdPaper, AFullDocumentOnPaperComesBackWhole)
+{
+    const int full = CDovidLayerTable::kMaxLayers;
+    modal.answer([](QWidget* widget) {
+        auto* d = qobject_cast<DialogNew*>(widget);
+        ASSERT_NE(d, nullptr);
+        d->tabs->setCurrentIndex(0);
+        d->standard->setWidth(256);
+        d->standard->setHeight(256);
+        d->standard->bgCombo->setCurrentIndex(1);
+        d->standard->layerCombo->setCurrentIndex(0);
+        d->standard->depthCombo->setCurrentIndex(0);
+        d->accept();
+    });
+    ASSERT_TRUE(Choose(ui->action_FileNew));
+    modal.clearAnswers();
+    canvas = w.AC();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_FALSE(Engine()->CheckerBG());
+    const TBpp32 paper = Engine()->BackgroundColor();
+    // Layer > Duplicate (Ctrl+J), offered while the document has room.
+    ASSERT_TRUE(Offered(ui->action_LayerDuplicate));
+    for (int i = 1; i < full; ++i)
+        ui->action_LayerDuplicate->trigger();
+    ASSERT_EQ(Engine()->LayerCount(), full);
+    ASSERT_EQ(Engine()->ActiveIndex(), full - 1);
+    ASSERT_TRUE(Stroke());
+    const CImageTile32& top = Engine()->LayerAt(full - 1)->Img32();
+    ASSERT_TRUE(top.SomeTileColored());
+
+    const QString saved = data.root() + QStringLiteral("/paper.psd");
+    modal.clearSeen();
+    modal.chooseFile(saved);
+    ASSERT_TRUE(Choose(ui->action_FileSaveAs));
+    ASSERT_TRUE(QFile::exists(saved));
+    // A copy, so that the open makes a tab of its own instead of finding the saved document's.
+    const QString path = data.root() + QStringLiteral("/back.psd");
+    ASSERT_TRUE(QFile::copy(saved, path));
+    WidgetCanvas* painted = canvas;
+    modal.clearSeen();
+    modal.chooseFile(path);
+    ASSERT_TRUE(Choose(ui->action_FileOpen));
+    std::vector<QString> told;
+    for (const vesk::test::TModalSeen& s : modal.seen())
+        if (s.className == QLatin1String("QMessageBox")) told.push_back(s.text);
+    EXPECT_TRUE(told.empty()) << told.front().toStdString();
+    WidgetCanvas* back = w.AC();
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back, painted);
+    const CDovidEngine* b = back->Canvas()->Engine();
+    ASSERT_EQ(b->LayerCount(), full);
+    EXPECT_FALSE(b->CheckerBG());
+    EXPECT_EQ(b->BackgroundColor().Word(), paper.Word());
+    EXPECT_NE(QString::fromStdWString(b->FileName()), QStringLiteral("Untitled"));
+    // The top layer holds the stroke pixel for pixel; the layers below it hold nothing.
+    const CImageTile32& got = b->LayerAt(full - 1)->Img32();
+    int differ = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            differ += got.PixelGet(x, y).Word() != top.PixelGet(x, y).Word();
+    EXPECT_EQ(differ, 0);
+    EXPECT_FALSE(b->LayerAt(0)->Img32().SomeTileColored());
+    EXPECT_FALSE(b->LayerAt(full - 2)->Img32().SomeTileColored());
 }
 
 // 1,100 layers in 220 folders of four (1,320 records): the 1,024 bottom layers arrive with their pixels

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTabBar>
 
 #include <functional>
@@ -43,11 +44,14 @@ protected:
         ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
     }
 
-    // The text of the active document's tab, as the painter reads it.
+    // The text of the active document's tab, as the painter reads it, without the document's memory that
+    // the tab shows after the name.
     QString TabText() const
     {
         QTabBar* tabs = w.Central()->mdiArea->findChild<QTabBar*>();
-        return tabs && tabs->currentIndex() >= 0 ? tabs->tabText(tabs->currentIndex()) : QString();
+        QString text = tabs && tabs->currentIndex() >= 0 ? tabs->tabText(tabs->currentIndex()) : QString();
+        static const QRegularExpression memory(QStringLiteral(" \\[[0-9.]+ (B|KB|MB|GB)\\]$"));
+        return text.remove(memory);
     }
 
     // Ctrl+S over the window; no dialog may come.

@@ -1,25 +1,34 @@
-// Native documents that ask for more than the program can hold, through File > Open: a page-store file of
-// more layers than a document holds opens what fits, says so and keeps its file; a file whose layers need
-// more memory than is free is refused, naming the sizes, with no document left.
+// Documents that ask for more than the program can hold: through File > Open, a page-store file of more
+// layers than a document holds opens what fits, says so and keeps its file, and a file whose layers need
+// more memory than is free is refused on its description, naming the sizes, with no document left; through
+// Open As a New Layer and the layer keys, what does not fit in the document is said, with how many.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QKeySequence>
 #include <QMessageBox>
+#include <QTest>
 
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
+#include <malloc.h>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/shell/main_window.h"
+#include "engine/base/update_flags.h"
 #include "engine/document/engine.h"
+#include "engine/document/layer_table.h"
 #include "engine/layer/layer.h"
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
+#include "formats/pagedoc/doc_describe.h"
 #include "formats/pagedoc/doc_open.h"
 #include "tests/app/shell/action_check.h"
+#include "tests/app/support/large_documents.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/formats/pagedoc/doc_open_fixture.h"
 #include "tests/support/process_memory.h"
@@ -110,90 +119,160 @@ TEST_F(ActionCheck, APageStoreDocumentOfMoreLayersThanFitOpensWhatFitsAndKeepsIt
     EXPECT_EQ(FileBytes(path), bytes);
 }
 
-// A document of 32760 x 32760 with one empty colour layer, written by our own writer, then given n - 1
-// more "Layer" elements of its size whose pixel entries name nothing: a few kilobytes that ask for a
-// layer's grids and caches n times.
-QString ManyLargeLayersQvp(const QString& path, int n)
+// File > Open As a New Layer of a document of more layers than fit adds what fits, and says how many were
+// added, how many the file holds, the limit and how many were left out; nothing else is said.
+TEST_F(ActionCheck, OpenAsANewLayerOfMoreLayersThanFitSaysHowManyWereLeftOut)
 {
+    const QString qvz = ManyLayersQvz(folder() + "/many.qvz", 1100);
+    const QString qvp = ManyLargeLayersQvp(folder() + "/many.qvp", 1100, 256, true);
+    for (const QString& path : {qvz, qvp}) {
+        SCOPED_TRACE(path.toStdString());
+        open(256, 256);
+        ASSERT_NE(canvas(), nullptr);
+        ASSERT_EQ(engine()->LayerCount(), 1);
+        answers().clearSeen();
+        answers().chooseFile(path);
+        use(A::action_FileOpenAsLayer);
+        ASSERT_EQ(engine()->LayerCount(), 1024) << ::testing::PrintToString(Messages(*this));
+        // The file's first layer, painted, lies just above the document's own.
+        EXPECT_EQ(engine()->LayerAt(1)->Img32().PixelGet(3, 3), TBpp32(1, 2, 3, 255));
+        EXPECT_EQ(Messages(*this), std::vector<std::string>{
+                                       QString("1023 of 1100 layers of %1 were added: a document holds at "
+                                               "most 1024 layers, so 77 layers were left out.")
+                                           .arg(path)
+                                           .toStdString()});
+    }
+}
+
+// A layer add or Ctrl+J (Duplicate Layer) pressed in a canvas whose document has no room for what it would
+// add: the menu shows the command disabled, nothing is added and the user is told how many layers the
+// document holds, the most it can hold and how many more the command needed.
+TEST_F(ActionCheck, LayerKeysPastTheLayerLimitSayWhatDoesNotFit)
+{
+    // New Layer has no key of its own: the user gives it one.
+    ui()->action_LayerAddARGB->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F7));
+    const struct
     {
-        CDovidEngineParam param;
-        CDovidEngine doc(param);
-        doc.Initialize(32760, 32760, kLayer32Bpp);
-        CQVISaveInfo info;
-        EXPECT_TRUE(CDovidFileQVP::Save(&doc, path.toStdWString(), &info));
-    }
-    QByteArray bytes = FileBytes(path);
-    const auto u32 = [&bytes](int at) {
-        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
-               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+        A action;
+        int layers;
+        int selected;
+        int more;
+    } cases[] = {
+        {A::action_LayerDuplicate, 1024, 1, 1},
+        {A::action_LayerDuplicate, 1022, 3, 3},
+        {A::action_LayerAddARGB, 1024, 1, 1},
     };
-    const int xmlSize = int(u32(12));
-    std::string xml = bytes.mid(20, xmlSize).toStdString();
-    const size_t from = xml.find("<Layer ");
-    EXPECT_NE(from, std::string::npos);
-    size_t to = xml.find('\n', from);
-    if (xml.compare(to - 2, 2, "/>") != 0) to = xml.find("</Layer>", from) + 8;
-    std::string layer = xml.substr(from, to - from);
-    const size_t bin = layer.find(" bin=\"");
-    EXPECT_NE(bin, std::string::npos);
-    layer.replace(bin, layer.find('"', bin + 6) - bin + 1, " bin=\"\"");
-    std::string more;
-    for (int k = 2; k <= n; ++k) {
-        std::string copy = layer;
-        const size_t id = copy.find(" id=\"");
-        copy.replace(id, copy.find('"', id + 5) - id + 1, " id=\"" + std::to_string(k) + "\"");
-        more += "\n        " + copy;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.layers) + " layers, " + std::to_string(c.selected) + " selected");
+        open(64, 64);
+        CDovidEngine* e = engine();
+        ASSERT_NE(e, nullptr);
+        while (e->LayerCount() < c.layers)
+            ASSERT_NE(e->AddLayer32(false, false), nullptr);
+        window().dovidUpdate(DOVID_UPDATE_LAYER_R);
+        settle();
+        // The top layers selected, the top one active.
+        for (int i = 0; i < c.selected; ++i)
+            e->LayerTable().SetSelected(c.layers - 1 - i, true);
+        ASSERT_EQ(e->LayerTable().SelectedLayerIndices().size(), size_t(c.selected));
+        EXPECT_FALSE(offered(c.action));
+        focusCanvas();
+        answers().clearSeen();
+        QAction* action = ui()->action(c.action);
+        QTest::keySequence(QApplication::focusWidget(), action->shortcut());
+        settle();
+        EXPECT_EQ(e->LayerCount(), c.layers);
+        EXPECT_EQ(Messages(*this), std::vector<std::string>{
+                                       QString("Nothing was added: the document holds %1 layers, a document "
+                                               "holds at most 1024, and this needs %2 more.")
+                                           .arg(c.layers)
+                                           .arg(c.more)
+                                           .toStdString()});
     }
-    xml.insert(to, more);
-    QByteArray out = bytes.left(20);
-    for (int i = 0; i < 4; ++i)
-        out[12 + i] = char(uint32_t(xml.size()) >> (8 * i));
-    out += QByteArray::fromStdString(xml);
-    out += bytes.mid(20 + xmlSize);
-    EXPECT_TRUE(WriteBytes(path, out));
+}
+
+// A page-store document of the largest canvas whose n entries are empty colour layers of its size.
+QString LargeEmptyLayersQvz(const QString& path, int n)
+{
+    doc_test::TDocFile f;
+    doc_test::FinishEmptyLayers(f, 32760, 32760, n);
+    EXPECT_TRUE(WriteBytes(path, FileBytes(QString::fromStdString(f.dir.File()))));
     return path;
 }
 
-// Sets the address-space limit this far above what the process holds now, for the test's scope.
-struct TAddressSpaceAbove
+// Files of a thousand empty layers of the largest canvas, a few hundred kilobytes that ask for more than ten
+// gigabytes, are refused on their description by every road that reads them, before a layer is made: the
+// process grows by far less than the room it was left, no document or layer of the file stays, and File >
+// Open names what the layers need in all and what is free, both true and the same whatever room is left.
+TEST_F(ActionCheck, ANativeDocumentPastTheFreeMemoryIsRefusedOnItsDescription)
 {
-    rlimit old{};
-    explicit TAddressSpaceAbove(uint64_t bytes)
+    const QString qvp = ManyLargeLayersQvp(folder() + "/large.qvp", 1000);
+    const QString qvz = LargeEmptyLayersQvz(folder() + "/large.qvz", 1100);
+    ASSERT_LT(FileBytes(qvp).size(), 400000);
+    ASSERT_LT(FileBytes(qvz).size(), 400000);
+    // Five grids of 256 x 256 tiles, each a tile pointer and a 64-bit count a tile at least: the floor of
+    // what one empty layer of the canvas needs, in MB.
+    constexpr int64_t kLayerFloorMB = 5;
+    const struct
     {
-        getrlimit(RLIMIT_AS, &old);
-        rlimit now = old;
-        now.rlim_cur = rlim_t(uint64_t(StatusKiB("VmSize")) * 1024 + bytes);
-        setrlimit(RLIMIT_AS, &now);
+        const char* what;
+        QString path;
+        A action;
+        int layers; // that the file would make; a document holds at most 1024
+    } roads[] = {
+        {"File > Open, single file", qvp, A::action_FileOpen, 1000},
+        {"File > Open, page store", qvz, A::action_FileOpen, 1024},
+        {"File > Open As a New Layer", qvp, A::action_FileOpenAsLayer, 1000},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.what);
+        const bool asLayer = road.action == A::action_FileOpenAsLayer;
+        if (asLayer) {
+            ASSERT_NE(open(), nullptr);
+        }
+        const int layersBefore = asLayer ? engine()->LayerCount() : 0;
+        std::vector<int64_t> needed;
+        for (const uint64_t room : {uint64_t(600) << 20, uint64_t(1200) << 20}) {
+            SCOPED_TRACE(room >> 20);
+            const size_t documents = window().Children().size();
+            answers().clearSeen();
+            answers().chooseFile(road.path);
+            // What the step before freed goes back to the system, so that memory reused here shows in the
+            // peak.
+            malloc_trim(0);
+            ASSERT_TRUE(ResetPeakMemory());
+            const int64_t resident = StatusKiB("VmRSS");
+            {
+                const TAddressSpaceAbove limit(room);
+                use(road.action);
+            }
+            const int64_t grownMB = (StatusKiB("VmHWM") - resident) >> 10;
+            EXPECT_LT(grownMB, 120 * kShadowFactor) << "layers were made before the refusal";
+            EXPECT_EQ(window().Children().size(), documents);
+            if (asLayer) {
+                EXPECT_EQ(engine()->LayerCount(), layersBefore);
+            }
+            const std::vector<std::string> told = Messages(*this);
+            ASSERT_EQ(told.size(), 1u);
+            if (asLayer) continue;
+            const QString text = QString::fromStdString(told[0]);
+            EXPECT_TRUE(text.startsWith(
+                road.path + " could not be opened: its picture of 32760 × 32760 pixels needs at least "))
+                << told[0];
+            const QRegularExpressionMatch sizes =
+                QRegularExpression(
+                    QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
+                    .match(text);
+            ASSERT_TRUE(sizes.hasMatch()) << told[0];
+            needed.push_back(sizes.captured(1).toLongLong());
+            EXPECT_GE(needed.back(), road.layers * kLayerFloorMB);
+            EXPECT_LE(sizes.captured(2).toLongLong(), int64_t(room >> 20));
+            EXPECT_GT(sizes.captured(2).toLongLong(), int64_t(room >> 20) / 2);
+        }
+        if (!asLayer) {
+            EXPECT_EQ(needed.front(), needed.back()) << "the need is the file's, not the room's";
+        }
     }
-    ~TAddressSpaceAbove() { setrlimit(RLIMIT_AS, &old); }
-};
-
-// 300 empty layers of the largest canvas ask for gigabytes in a file of a few kilobytes: with 600 MB left
-// to the process the open is refused, naming the canvas and the memory, and no document is left.
-TEST_F(ActionCheck, ANativeDocumentPastTheFreeMemoryIsRefusedNamingTheSizes)
-{
-    const QString path = ManyLargeLayersQvp(folder() + "/large.qvp", 300);
-    ASSERT_LT(FileBytes(path).size(), 200000);
-    const size_t open = window().Children().size();
-    answers().clearSeen();
-    answers().chooseFile(path);
-    {
-        const TAddressSpaceAbove limit(uint64_t(600) << 20);
-        use(A::action_FileOpen);
-    }
-    EXPECT_EQ(window().Children().size(), open);
-    const std::vector<std::string> told = Messages(*this);
-    ASSERT_EQ(told.size(), 1u);
-    const QString text = QString::fromStdString(told[0]);
-    EXPECT_TRUE(
-        text.startsWith(path + " could not be opened: its picture of 32760 × 32760 pixels needs at least "))
-        << told[0];
-    const QRegularExpressionMatch sizes =
-        QRegularExpression(QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
-            .match(text);
-    ASSERT_TRUE(sizes.hasMatch()) << told[0];
-    EXPECT_GT(sizes.captured(1).toLongLong(), sizes.captured(2).toLongLong());
-    EXPECT_LE(sizes.captured(2).toLongLong(), 600);
 }
 
 } // namespace

@@ -78,12 +78,13 @@ protected:
     // stroke left no step within two seconds.
     bool Stroke(double dx = 60, double dy = 0)
     {
-        const int before = Undo()->Count();
+        // The serial, not the count of steps: a full history holds as many steps after a push as before.
+        const int64_t before = Undo()->Serial();
         const QPointF mid = QRectF(canvas->rect()).center();
         MouseStroke(canvas, mid - QPointF(dx, dy), mid + QPointF(dx, dy));
         QElapsedTimer t;
         t.start();
-        while (Undo()->Count() == before || Engine()->Working() || canvas->Canvas()->Brushing()) {
+        while (Undo()->Serial() == before || Engine()->Working() || canvas->Canvas()->Brushing()) {
             if (t.elapsed() > 2000) return false;
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         }

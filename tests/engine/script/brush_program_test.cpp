@@ -190,6 +190,37 @@ TEST(DovidBrushProgram, BinaryScriptFilesAreRefused)
     EXPECT_FALSE(f.engine.CheckProgram(&f.stroke));
 }
 
+TEST(DovidBrushProgram, ScriptFilesArriveWholeUpToTheirBound)
+{
+    // A comment pads the text: the value set at its end is read only when the whole file arrived.
+    const auto padded = [](size_t bytes) {
+        std::string text = "--";
+        text.append(bytes, 'x');
+        return text + "\ntail = 42\nfunction main() end\n";
+    };
+    struct Case
+    {
+        const char* what;
+        size_t padding;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"one byte", 1, true},
+        {"many read pieces", 200000, true},
+        {"just under the bound", (size_t(16) << 20) - 64, true},
+        {"just over the bound", size_t(16) << 20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFixture f(padded(c.padding));
+        ASSERT_EQ(f.Load(), c.loads) << f.engine.ProgramError();
+        if (c.loads)
+            EXPECT_EQ(GlobalNumber(f.L(), "tail"), 42);
+        else
+            EXPECT_TRUE(Contains(f.engine.ProgramError(), "too large")) << f.engine.ProgramError();
+    }
+}
+
 TEST(DovidBrushProgram, RunawayScriptsStopWithAnErrorAndTheStrokeGoesOn)
 {
     struct Case

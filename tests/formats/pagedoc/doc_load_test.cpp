@@ -70,7 +70,7 @@ flatbuffers::Offset<pxvinfo::Layer> Raster(TDocFile& f, uint8_t kind, const std:
 }
 
 // Finishes the file with the layers and opens it with a clock that moves on at every reading, so that every
-// step reports, keeping the reports (step, count) in the order they came. The load cannot be cancelled.
+// step reports, keeping the reports (step, count) in the order they came. Every report answers to go on.
 bool OpenRecordingProgress(TDocFile& f, int w, int h,
                            const std::vector<flatbuffers::Offset<pxvinfo::Layer>>& layers, TDoc& doc,
                            PXVOpenInfo& info, std::vector<std::pair<int, int>>& out)
@@ -85,7 +85,7 @@ bool OpenRecordingProgress(TDocFile& f, int w, int h,
     const bool opened = OpenPXVWithoutAttach(&doc.e, f.Path(), nullptr, &info, [](CCallbackInfo c) {
         std::lock_guard<std::mutex> lock(mutex);
         reports->emplace_back(c.step, c.stepCount);
-        return false;
+        return true;
     });
     CCallbackInfo::SetClock(nullptr);
     reports = nullptr;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/pagedoc/doc_describe.h"
 #include "formats/pagedoc/doc_open.h"
 #include "formats/pagedoc/tile_group.h"
 #include "formats/pagestore/page_pack.h"
@@ -89,6 +90,24 @@ Info(TDocFile& f, int w, int h, const std::vector<flatbuffers::Offset<pxvinfo::L
     info.add_createTime(1234);
     if (layers) info.add_layers(table);
     return info.Finish();
+}
+
+// Finishes and closes a description of a w x h canvas whose n entries are empty colour layers of its size:
+// at the largest canvas, a few hundred kilobytes that ask for a layer's grids n times.
+inline void FinishEmptyLayers(TDocFile& f, int w, int h, int n)
+{
+    std::vector<flatbuffers::Offset<pxvinfo::Layer>> layers;
+    for (int i = 0; i < n; ++i) {
+        pxvinfo::LayerBuilder l(f.b);
+        l.add_kind(kPXVLayer32);
+        l.add_width(w);
+        l.add_height(h);
+        l.add_id(i);
+        l.add_parentId(-1);
+        layers.push_back(l.Finish());
+    }
+    f.Finish(Info(f, w, h, &layers));
+    f.Close();
 }
 
 } // namespace doc_test

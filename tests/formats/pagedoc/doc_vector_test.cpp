@@ -239,7 +239,7 @@ TEST(DocVector, EveryKindRoundTripsFreshAndAttached)
     pxvpack::StreamTracker tracker;
     ASSERT_TRUE(AttachPXV(&editing.e, &view, true, tracker, nullptr, &open));
     CDovidLayer* reread = VectorLayer(editing.e);
-    ExpectSameLayer(src, reread);
+    ASSERT_NO_FATAL_FAILURE(ExpectSameLayer(src, reread));
     for (int i : {7, 8, 9, 10}) {
         EXPECT_EQ(reread->Vector().List().Get(i)->stream.Index(), src.At(i).stream.Index()) << i;
         EXPECT_EQ(tracker.committed.count(src.At(i).stream.Index()), 1u) << i;

@@ -67,9 +67,10 @@ TEST(PaletteFile, AcoRecordsOfEverySpaceAndDamagedFiles)
               Be16({7, 2957, 6830, 65536 - 11203, 0}) + Be16({3, 1, 2, 3, 0}) +
               Be16({0, 0x1200, 0x3400, 0x5600, 0}) + Be16({0, 0, 0, 0, 0}) + Be16({0, 0, 0, 0, 0}));
     std::vector<CDovidPalette> r;
-    int unread = -1;
-    ASSERT_TRUE(OpenACO(dir / "s.aco", r, &unread));
-    EXPECT_EQ(unread, 1);
+    TAcoRead found;
+    ASSERT_TRUE(OpenACO(dir / "s.aco", r, &found));
+    EXPECT_EQ(found.unread, 1);
+    EXPECT_FALSE(found.Cut());
     ASSERT_EQ(r.size(), 16u);
     const TBpp32 exact[] = {TBpp32(255, 255, 255, 255), TBpp32(0, 0, 0, 255),     TBpp32(127, 127, 127, 255),
                             TBpp32(0, 128, 255, 255),   TBpp32(255, 255, 0, 255), TBpp32(0, 0, 0, 255),
@@ -90,12 +91,20 @@ TEST(PaletteFile, AcoRecordsOfEverySpaceAndDamagedFiles)
     r.clear();
     EXPECT_TRUE(OpenACO(dir / "empty.aco", r));
     EXPECT_TRUE(r.empty());
-    for (const std::string& bytes :
-         {Be16({1, 3}) + Be16({0, 1, 2, 3, 0}), Be16({2, 1}) + Be16({0, 1, 2, 3, 0}), std::string("\0", 1)}) {
+    for (const std::string& bytes : {Be16({2, 1}) + Be16({0, 1, 2, 3, 0}), std::string("\0", 1), Be16({1})}) {
         Store(dir / "bad.aco", bytes);
         EXPECT_FALSE(OpenACO(dir / "bad.aco", r));
         EXPECT_TRUE(r.empty());
     }
+    // Cut short: the whole records are read, the bytes of the one it cuts make no colour.
+    Store(dir / "cut.aco",
+          Be16({1, 65535}) + Be16({0, 0xFF00, 0, 0, 0}) + Be16({0, 0, 0xFF00, 0, 0}) + Be16({0, 0, 0}));
+    ASSERT_TRUE(OpenACO(dir / "cut.aco", r, &found));
+    EXPECT_TRUE(found.Cut());
+    EXPECT_EQ(found.declared, 65535);
+    EXPECT_EQ(found.whole, 2);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[1].color, TBpp32(0, 255, 0, 255));
     EXPECT_FALSE(OpenACO(dir / "none.aco", r));
 }
 

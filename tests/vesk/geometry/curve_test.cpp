@@ -46,7 +46,7 @@ TEST(CInputOutputCurve, TablesOfARaisedStart)
     EXPECT_FALSE(c.linear);
     std::vector<double> t;
     c.GetCurve8(t);
-    ExpectTableWithin(t, 256);
+    ASSERT_NO_FATAL_FAILURE(ExpectTableWithin(t, 256));
     for (int i = 0; i <= 50; ++i)
         EXPECT_EQ(t[i], 76) << i;
     EXPECT_EQ(t[51], 76.5); // the scaled curve starts at (51, 76.5) and the larger value wins
@@ -55,7 +55,7 @@ TEST(CInputOutputCurve, TablesOfARaisedStart)
         EXPECT_GE(t[i], t[i - 1]) << i;
 
     c.GetCurve16(t);
-    ExpectTableWithin(t, 65536);
+    ASSERT_NO_FATAL_FAILURE(ExpectTableWithin(t, 65536));
     EXPECT_EQ(t[0], 19660);
     EXPECT_EQ(t[13106], 19660);
     EXPECT_EQ(t[65535], 65535);
@@ -140,9 +140,9 @@ TEST(CInputOutputCurve, PointsEditedDirectlyNeverWriteOutsideTheTable)
         c.Edit();
         std::vector<double> t;
         c.GetCurve8(t);
-        ExpectTableWithin(t, 256);
+        ASSERT_NO_FATAL_FAILURE(ExpectTableWithin(t, 256));
         c.GetCurve16(t);
-        ExpectTableWithin(t, 65536);
+        ASSERT_NO_FATAL_FAILURE(ExpectTableWithin(t, 65536));
 
         c.ForcePoints();
         for (const P& p : c.points) {

@@ -16,7 +16,10 @@
 #include <QToolBar>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
+
+#include <malloc.h>
 
 #include "app/commands/main_misc.h"
 #include "app/glue/vormel_canvas.h"
@@ -31,6 +34,8 @@
 #include "engine/view/view.h"
 #include "engine/view/view_info.h"
 #include "tests/app/panels/panel_fixture.h"
+#include "tests/app/support/large_documents.h"
+#include "tests/support/process_memory.h"
 
 namespace {
 
@@ -214,6 +219,30 @@ TEST_F(ReferenceWindow, RemovingDeletesOnlyTheWindowsOwnCopies)
     EXPECT_TRUE(v->model().entries.empty());
     EXPECT_TRUE(QFile::exists(bad.fileName()));
     EXPECT_TRUE(QDir(folder).entryList({"*.png"}).isEmpty());
+}
+
+// A drawing of a thousand empty layers of the largest canvas, a few hundred kilobytes that ask for more than
+// ten gigabytes, dropped on the window with 600 MB left to the process: it is refused on its description,
+// before a layer is made, with the window's message, and the list stays empty.
+TEST_F(ReferenceWindow, ADrawingPastTheFreeMemoryIsRefusedOnItsDescription)
+{
+    auto w = Open();
+    const QString path = vesk::test::ManyLargeLayersQvp(data.root() + "/large.qvp", 1000);
+    modal.clearSeen();
+    // What the set-up freed goes back to the system, so that memory reused here shows in the peak.
+    malloc_trim(0);
+    ASSERT_TRUE(vesk::test::ResetPeakMemory());
+    const int64_t resident = vesk::test::StatusKiB("VmRSS");
+    {
+        const vesk::test::TAddressSpaceAbove limit(uint64_t(600) << 20);
+        Drop(w->referenceMain, {path});
+    }
+    EXPECT_LT((vesk::test::StatusKiB("VmHWM") - resident) >> 10, 120 * vesk::test::kShadowFactor)
+        << "layers were made before the refusal";
+    ASSERT_EQ(modal.seen().size(), 1u);
+    EXPECT_EQ(modal.seen()[0].className, QStringLiteral("QMessageBox"));
+    EXPECT_TRUE(modal.seen()[0].text.contains(path)) << modal.seen()[0].text.toStdString();
+    EXPECT_TRUE(w->referenceMain->model().entries.empty());
 }
 
 TEST_F(ReferenceWindow, EyedropperPicksOnlyOnAPlainLeftClick)

@@ -96,13 +96,16 @@ TEST(CTileRuns, AGivenBackRunServesAnotherSize)
 
 // Free blocks stay mapped for the next tile; a wholly free run goes back to the system at the release, or at
 // once when more than the limit is free, and a run with a block still in use keeps its pages and content.
+// The bytes the runs hold mapped follow, as the open budgets count them beside the heap.
 TEST(CTileRuns, GivesBackWhollyFreeRunsAtTheReleaseOrPastItsLimit)
 {
     constexpr size_t kSize = 65536;
     const size_t runPages = kRun / size_t(sysconf(_SC_PAGESIZE));
     {
         CTileRuns runs(2 * kRun, int64_t(64) << 20);
+        EXPECT_EQ(runs.MappedBytes(), 0);
         std::vector<void*> blocks = TakeAll(runs, kSize);
+        EXPECT_EQ(runs.MappedBytes(), int64_t(2 * kRun));
         for (void* p : blocks)
             std::memset(p, 0x5a, kSize);
         auto* first = static_cast<uint8_t*>(blocks.front());
@@ -111,7 +114,9 @@ TEST(CTileRuns, GivesBackWhollyFreeRunsAtTheReleaseOrPastItsLimit)
         for (void* p : blocks)
             if (p != first) runs.Give(p, kSize);
         EXPECT_EQ(ResidentPages(second - (kRun - kSize), kRun), runPages) << "kept until the release";
+        EXPECT_EQ(runs.MappedBytes(), int64_t(2 * kRun));
         EXPECT_EQ(runs.ReleaseFree(), int64_t(kRun));
+        EXPECT_EQ(runs.MappedBytes(), int64_t(kRun));
         EXPECT_EQ(ResidentPages(second - (kRun - kSize), kRun), 0u);
         EXPECT_EQ(first[0], 0x5a);
         EXPECT_EQ(first[kSize - 1], 0x5a);
@@ -119,6 +124,7 @@ TEST(CTileRuns, GivesBackWhollyFreeRunsAtTheReleaseOrPastItsLimit)
         runs.Give(first, kSize);
         EXPECT_EQ(runs.ReleaseFree(), int64_t(kRun));
         EXPECT_EQ(runs.FreeBytes(), 0);
+        EXPECT_EQ(runs.MappedBytes(), 0);
     }
     {
         CTileRuns runs(kRun, 0);
@@ -129,7 +135,9 @@ TEST(CTileRuns, GivesBackWhollyFreeRunsAtTheReleaseOrPastItsLimit)
             runs.Give(p, kSize);
         EXPECT_EQ(ResidentPages(blocks.front(), kRun), 0u) << "past the limit the run went back at once";
         EXPECT_EQ(runs.FreeBytes(), 0);
+        EXPECT_EQ(runs.MappedBytes(), 0);
         EXPECT_EQ(TakeAll(runs, kSize).size(), kRun / kSize) << "and its room is taken again";
+        EXPECT_EQ(runs.MappedBytes(), int64_t(kRun));
     }
 }
 

@@ -1,0 +1,76 @@
+// Native documents that ask for far more memory than their size on disk, for the tests of the roads that
+// open them.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "formats/native/qvi_options.h"
+#include "formats/native/qvp_file.h"
+
+namespace vesk::test {
+
+// A document of side x side pixels (32760 by default) with one empty colour layer, written by our own
+// writer, then given n - 1 more "Layer" elements of its size whose pixel entries name nothing: a few
+// kilobytes that ask for a layer's grids and caches n times. With folders the colour layer holds a
+// painted pixel and the copies are of a folder above it: n layers, one painted and n - 1 folders.
+inline QString ManyLargeLayersQvp(const QString& path, int n, int side = 32760, bool folders = false)
+{
+    {
+        CDovidEngineParam param;
+        CDovidEngine doc(param);
+        doc.Initialize(side, side, kLayer32Bpp);
+        if (folders) {
+            doc.LayerAt(0)->Img32().AllocTile(0, 0)->PixelSet(3, 3, TBpp32(1, 2, 3, 255));
+            EXPECT_NE(doc.AddLayerFolder(false, false), nullptr);
+        }
+        CQVISaveInfo info;
+        EXPECT_TRUE(CDovidFileQVP::Save(&doc, path.toStdWString(), &info));
+    }
+    QByteArray bytes;
+    {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+    }
+    const auto u32 = [&bytes](int at) {
+        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    };
+    const int xmlSize = int(u32(12));
+    std::string xml = bytes.mid(20, xmlSize).toStdString();
+    size_t from = xml.find("<Layer ");
+    if (folders) from = xml.find("<Layer ", from + 1);
+    EXPECT_NE(from, std::string::npos);
+    size_t to = xml.find('\n', from);
+    if (xml.compare(to - 2, 2, "/>") != 0) to = xml.find("</Layer>", from) + 8;
+    std::string layer = xml.substr(from, to - from);
+    const size_t bin = layer.find(" bin=\"");
+    EXPECT_NE(bin, std::string::npos);
+    if (!folders) layer.replace(bin, layer.find('"', bin + 6) - bin + 1, " bin=\"\"");
+    std::string more;
+    for (int k = folders ? 3 : 2; k <= n; ++k) {
+        std::string copy = layer;
+        const size_t id = copy.find(" id=\"");
+        copy.replace(id, copy.find('"', id + 5) - id + 1, " id=\"" + std::to_string(k) + "\"");
+        more += "\n        " + copy;
+    }
+    xml.insert(to, more);
+    QByteArray out = bytes.left(20);
+    for (int i = 0; i < 4; ++i)
+        out[12 + i] = char(uint32_t(xml.size()) >> (8 * i));
+    out += QByteArray::fromStdString(xml);
+    out += bytes.mid(20 + xmlSize);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(out) == out.size());
+    return path;
+}
+
+} // namespace vesk::test

@@ -1,0 +1,46 @@
+// What an open takes for the layers a file declares, before it makes them, against what they really take.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_grid.h"
+#include "formats/native/open_meter.h"
+
+namespace vesk {
+namespace {
+
+// An empty layer or mask of a large canvas is taken from the budget for what it really costs once made
+// (the grids of all its images and pyramids), within a few percent: less would let through a file that
+// cannot fit, more would refuse one that fits.
+TEST(OpenMeter, AnEmptyLayerOrMaskIsTakenForWhatItReallyCosts)
+{
+    const struct
+    {
+        int width, height;
+    } sizes[] = {{32760, 32760}, {20000, 9000}};
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
+        CDovidEngineParam param;
+        CDovidEngine doc(param);
+        doc.Initialize(s.width, s.height, kLayer32Bpp);
+        const uint64_t before = NOpenMemoryInUse();
+        CDovidLayer* layer = doc.AddLayer32(false, false);
+        ASSERT_NE(layer, nullptr);
+        const double layerCost = double(NOpenMemoryInUse() - before);
+        EXPECT_GT(double(NLayerGridBytes(s.width, s.height)), 0.95 * layerCost);
+        EXPECT_LT(double(NLayerGridBytes(s.width, s.height)), 1.05 * layerCost);
+
+        const uint64_t beforeMask = NOpenMemoryInUse();
+        CDovidLayerMask* mask = layer->CreateMask();
+        ASSERT_NE(mask, nullptr);
+        mask->Resize(s.width, s.height);
+        const double maskCost = double(NOpenMemoryInUse() - beforeMask);
+        EXPECT_GT(double(NMaskGridBytes(s.width, s.height)), 0.95 * maskCost);
+        EXPECT_LT(double(NMaskGridBytes(s.width, s.height)), 1.05 * maskCost);
+    }
+}
+
+} // namespace
+} // namespace vesk

@@ -1,0 +1,31 @@
+# Run at install time: the thumbnailer entry with the installed program's own path in TryExec= and Exec=.
+# The desktop's thumbnail service looks a bare name up on its own PATH, which lacks a prefix that was not on
+# it when the session began (~/.local/bin made by the first install), and then gives no thumbnails and no
+# word. The path is the prefix given to the install; a staged install (DESTDIR) names where the files go at
+# the end, not the stage.
+get_filename_component(_kv_prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+set(_kv_program "${_kv_prefix}/bin/kestvormel-thumbnailer")
+
+# TryExec= is a plain string; Exec= takes the program as a word, double-quoted where it holds a reserved
+# character, and "%" stands for itself only as "%%". The key file's own escape doubles each backslash.
+set(_kv_word "${_kv_program}")
+if(_kv_word MATCHES "[^A-Za-z0-9_./+,:@=-]")
+    string(REPLACE "\\" "\\\\" _kv_word "${_kv_word}")
+    string(REPLACE "\"" "\\\"" _kv_word "${_kv_word}")
+    string(REPLACE "`" "\\`" _kv_word "${_kv_word}")
+    string(REPLACE "$" "\\$" _kv_word "${_kv_word}")
+    set(_kv_word "\"${_kv_word}\"")
+endif()
+string(REPLACE "%" "%%" _kv_word "${_kv_word}")
+string(REPLACE "\\" "\\\\" _kv_word "${_kv_word}")
+string(REPLACE "\\" "\\\\" _kv_try "${_kv_program}")
+
+file(READ "${KV_THUMBNAILER_ENTRY}" _kv_entry)
+string(REPLACE "\nTryExec=kestvormel-thumbnailer\n" "\nTryExec=${_kv_try}\n" _kv_entry "${_kv_entry}")
+string(REPLACE "\nExec=kestvormel-thumbnailer " "\nExec=${_kv_word} " _kv_entry "${_kv_entry}")
+if(NOT _kv_entry MATCHES "\nTryExec=/" OR NOT _kv_entry MATCHES "\nExec=\"?/")
+    message(FATAL_ERROR "${KV_THUMBNAILER_ENTRY}: no TryExec= or Exec= line naming kestvormel-thumbnailer")
+endif()
+set(_kv_made "${KV_THUMBNAILER_STAGE}/kestvormel.thumbnailer")
+file(WRITE "${_kv_made}" "${_kv_entry}")
+file(INSTALL DESTINATION "${_kv_prefix}/share/thumbnailers" TYPE FILE FILES "${_kv_made}")
