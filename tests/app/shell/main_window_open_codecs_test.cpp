@@ -136,8 +136,11 @@ protected:
         }
         EXPECT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
         if (told.size() != 1) return;
-        for (const char* words : {bomb.name, bomb.told, also})
-            if (words) EXPECT_TRUE(told[0].contains(QLatin1String(words))) << told[0].toStdString();
+        for (const char* words : {bomb.name, bomb.told, also}) {
+            if (words) {
+                EXPECT_TRUE(told[0].contains(QLatin1String(words))) << told[0].toStdString();
+            }
+        }
     }
 
     MainWindow w;

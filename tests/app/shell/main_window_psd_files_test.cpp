@@ -715,9 +715,10 @@ TEST_F(PsdRowCache, AnOpenThatCannotStageItsRowsSaysSoAndOpensNothing)
                 EXPECT_TRUE(
                     output.contains(QStringLiteral("\nPIXEL %1\n").arg(painted, 8, 16, QLatin1Char('0'))))
                     << output.toStdString();
-                if (QLatin1String(road.kind) == QLatin1String("mask"))
+                if (QLatin1String(road.kind) == QLatin1String("mask")) {
                     EXPECT_TRUE(output.contains(QStringLiteral("\nMASK %1\n").arg(65535 - 192 * 257)))
                         << output.toStdString();
+                }
                 continue;
             }
             const QString path = dir + QStringLiteral("/road.psd");
