@@ -232,6 +232,26 @@ protected:
         static_cast<QObject*>(list)->event(&drop);
     }
 
+    // Gives the file to the road as Take does, measuring the peak the road reached; the message boxes shown
+    // meanwhile, each closed as it came.
+    QStringList TakeAndListMessages(TRoad road, const QString& path, const char* file, QString& arrived,
+                                    uint64_t& growth)
+    {
+        QApplication::processEvents();
+        modal.clearSeen();
+        {
+            CPeakMemory peak;
+            arrived = Take(road, path);
+            growth = peak.GrowthMB();
+        }
+        std::fprintf(stderr, "%s, %s: peak +%llu MB\n", RoadName(road), file, (unsigned long long)growth);
+        modal.clearAnswers();
+        QStringList told;
+        for (const vesk::test::TModalSeen& seen : modal.seen())
+            if (seen.className == QLatin1String("QMessageBox")) told << seen.text;
+        return told;
+    }
+
     // Gives the file to the road; what arrived, as "W x H" of what the road keeps, or empty for nothing.
     QString Take(TRoad road, const QString& path)
     {
@@ -346,22 +366,9 @@ TEST_F(PictureRoads, BombsAndDamagedFilesAreBoundedAndSaidOnEveryRoad)
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(RoadName(row.road)) + ": " + row.file);
         const QString path = data.root() + QStringLiteral("/") + QLatin1String(row.file);
-        QApplication::processEvents();
-        // A message box is closed as it comes and noted.
-        modal.clearSeen();
         QString arrived;
         uint64_t growth = 0;
-        {
-            CPeakMemory peak;
-            arrived = Take(row.road, path);
-            growth = peak.GrowthMB();
-        }
-        std::fprintf(stderr, "%s, %s: peak +%llu MB\n", RoadName(row.road), row.file,
-                     (unsigned long long)growth);
-        modal.clearAnswers();
-        QStringList told;
-        for (const vesk::test::TModalSeen& seen : modal.seen())
-            if (seen.className == QLatin1String("QMessageBox")) told << seen.text;
+        const QStringList told = TakeAndListMessages(row.road, path, row.file, arrived, growth);
         EXPECT_EQ(arrived, QLatin1String(row.arrives ? row.arrives : ""));
         EXPECT_LE(growth, row.peakMB * shadow) << growth << " MB";
         if (row.told) {
@@ -408,21 +415,9 @@ TEST_F(PictureRoads, APictureThatDecodesLargerThanItsHeaderIsHeldToIt)
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(RoadName(row.road)) + ": " + row.file);
         const QString path = data.root() + QStringLiteral("/") + QLatin1String(row.file);
-        QApplication::processEvents();
-        modal.clearSeen();
         QString arrived;
         uint64_t growth = 0;
-        {
-            CPeakMemory peak;
-            arrived = Take(row.road, path);
-            growth = peak.GrowthMB();
-        }
-        std::fprintf(stderr, "%s, %s: peak +%llu MB\n", RoadName(row.road), row.file,
-                     (unsigned long long)growth);
-        modal.clearAnswers();
-        QStringList told;
-        for (const vesk::test::TModalSeen& seen : modal.seen())
-            if (seen.className == QLatin1String("QMessageBox")) told << seen.text;
+        const QStringList told = TakeAndListMessages(row.road, path, row.file, arrived, growth);
         EXPECT_EQ(arrived, QLatin1String(row.arrives ? row.arrives : ""));
         // The 12000² entry is 144 million pixels: a read that decoded it would take hundreds of megabytes.
         EXPECT_LE(growth, 64 * uint64_t(kShadowFactor)) << growth << " MB";
