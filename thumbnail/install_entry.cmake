@@ -26,6 +26,11 @@ string(REPLACE "\nExec=kestvormel-thumbnailer " "\nExec=${_kv_word} " _kv_entry 
 if(NOT _kv_entry MATCHES "\nTryExec=/" OR NOT _kv_entry MATCHES "\nExec=\"?/")
     message(FATAL_ERROR "${KV_THUMBNAILER_ENTRY}: no TryExec= or Exec= line naming kestvormel-thumbnailer")
 endif()
-set(_kv_made "${KV_THUMBNAILER_STAGE}/kestvormel.thumbnailer")
+# Staged in a folder of this destination's own, so that installs of one build tree to two prefixes at once
+# do not write each other's entry.
+string(MD5 _kv_key "$ENV{DESTDIR}${_kv_prefix}")
+set(_kv_stage "${KV_THUMBNAILER_STAGE}/entry-${_kv_key}")
+set(_kv_made "${_kv_stage}/kestvormel.thumbnailer")
 file(WRITE "${_kv_made}" "${_kv_entry}")
 file(INSTALL DESTINATION "${_kv_prefix}/share/thumbnailers" TYPE FILE FILES "${_kv_made}")
+file(REMOVE_RECURSE "${_kv_stage}")
