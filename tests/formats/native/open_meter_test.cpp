@@ -11,6 +11,14 @@
 namespace vesk {
 namespace {
 
+// ThreadSanitizer's allocator rounds each block up to size classes of its own, which the smaller grids of a
+// smaller canvas show as a few percent more than the blocks asked for.
+#if defined(__SANITIZE_THREAD__)
+constexpr double kTakenAtLeast = 0.90;
+#else
+constexpr double kTakenAtLeast = 0.95;
+#endif
+
 // An empty layer or mask of a large canvas is taken from the budget for what it really costs once made
 // (the grids of all its images and pyramids), within a few percent: less would let through a file that
 // cannot fit, more would refuse one that fits.
@@ -29,7 +37,7 @@ TEST(OpenMeter, AnEmptyLayerOrMaskIsTakenForWhatItReallyCosts)
         CDovidLayer* layer = doc.AddLayer32(false, false);
         ASSERT_NE(layer, nullptr);
         const double layerCost = double(NOpenMemoryInUse() - before);
-        EXPECT_GT(double(NLayerGridBytes(s.width, s.height)), 0.95 * layerCost);
+        EXPECT_GT(double(NLayerGridBytes(s.width, s.height)), kTakenAtLeast * layerCost);
         EXPECT_LT(double(NLayerGridBytes(s.width, s.height)), 1.05 * layerCost);
 
         const uint64_t beforeMask = NOpenMemoryInUse();
@@ -37,7 +45,7 @@ TEST(OpenMeter, AnEmptyLayerOrMaskIsTakenForWhatItReallyCosts)
         ASSERT_NE(mask, nullptr);
         mask->Resize(s.width, s.height);
         const double maskCost = double(NOpenMemoryInUse() - beforeMask);
-        EXPECT_GT(double(NMaskGridBytes(s.width, s.height)), 0.95 * maskCost);
+        EXPECT_GT(double(NMaskGridBytes(s.width, s.height)), kTakenAtLeast * maskCost);
         EXPECT_LT(double(NMaskGridBytes(s.width, s.height)), 1.05 * maskCost);
     }
 }
