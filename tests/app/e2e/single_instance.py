@@ -398,15 +398,12 @@ def order(s):
         fail("the files handed over opened in the order %s, not %s" % (recent[:3][::-1], handed))
 
 
-def main():
+def run_case(name, body):
+    """Runs body in a session of its own: its logs are shown when it fails, and a virtual X server it
+    leaves behind fails it."""
     s = Session()
     try:
-        {"handover": handover, "at_once": at_once, "two_displays": two_displays, "crash": crash,
-         "warning": warning, "order": order}[case](s)
-        calls = s.browser_calls()
-        if calls:
-            fail("the file browser was started: %s" % calls)
-        s.finish()
+        body(s)
     except SystemExit:
         s.show_logs()
         raise
@@ -414,7 +411,19 @@ def main():
         left = s.cleanup()
     if left:
         fail("the virtual X servers left behind: %s" % left)
-    print("passed:", case)
+    print("passed:", name)
+
+
+def main():
+    def body(s):
+        {"handover": handover, "at_once": at_once, "two_displays": two_displays, "crash": crash,
+         "warning": warning, "order": order}[case](s)
+        calls = s.browser_calls()
+        if calls:
+            fail("the file browser was started: %s" % calls)
+        s.finish()
+
+    run_case(case, body)
 
 
 if __name__ == "__main__":

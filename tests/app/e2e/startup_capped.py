@@ -10,7 +10,7 @@ import sys
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.dont_write_bytecode = True
-from single_instance import Session, fail, shown, wait_for  # noqa: E402
+from single_instance import run_case, shown, wait_for  # noqa: E402
 
 MiB = 1 << 20
 
@@ -30,17 +30,7 @@ def with_room(s, cap):
 
 
 def main():
-    s = Session()
-    try:
-        with_room(s, int(case) * MiB)
-    except SystemExit:
-        s.show_logs()
-        raise
-    finally:
-        left = s.cleanup()
-    if left:
-        fail("the virtual X servers left behind: %s" % left)
-    print("passed:", case)
+    run_case(case, lambda s: with_room(s, int(case) * MiB))
 
 
 if __name__ == "__main__":
