@@ -23,6 +23,7 @@ class CImage32;
 template <class T, int K> class CImageTile;
 using CImageTile32 = CImageTile<CImage32, 128>;
 class Mp4Writer;
+enum class TMp4Failure;
 struct TApngLoss;
 } // namespace vesk
 
@@ -277,6 +278,10 @@ public:
     // temporaries that killed writes left there.
     static bool BeginVideo(vesk::Mp4Writer& writer, const std::wstring& path, uint32_t width, uint32_t height,
                            uint32_t bitRate, uint32_t fps);
+    // Why a video writer could not start, after the words its failure always had: a picture of a size no
+    // video has (source, width x height), or the target that could not be made (error, from the writer).
+    static QString VideoRefusal(vesk::TMp4Failure failure, int error, const std::wstring& source,
+                                const std::wstring& target, int width, int height, int bitRate);
 
     // GIF writing (main_misc_gif.cpp). The GIF writer's pixel data of an image: R, G, B, A bytes, rows top
     // to bottom.

@@ -233,7 +233,8 @@ void MainMisc::FileExportMP4(WidgetCanvas* canvas)
                                   uint32_t(bitRate), uint32_t(fps));
     MainBenchEnd(QStringLiteral("Mp4 Init: "));
     if (!ready) {
-        Prompts().warn(Main(), Trans_StrKV(2720) + QStringLiteral("\n\n"));
+        Prompts().warn(Main(), VideoRefusal(writer.Failure(), writer.Errno(), path.toStdWString(),
+                                            path.toStdWString(), e->Width(), e->Height(), bitRate));
         return;
     }
     // The first frame that cannot be composed or written ends the export: a video missing frames is no

@@ -221,10 +221,25 @@ bool ConversionFits(const std::wstring& source, int w, int h, uint64_t writer, C
     return true;
 }
 
-// Why the video writer could not start, after the words the writer's failure always had: the source of a
-// size no video has, or the target that could not be made.
-QString VideoRefusal(TMp4Failure failure, int error, const std::wstring& source, const std::wstring& target,
-                     int w, int h, int bitRate)
+void WarnWrite(const std::wstring& target)
+{
+    MainMisc::Prompts().warn(Main(),
+                             Trans_StrChild(3) + QStringLiteral("\n\n") + QString::fromStdWString(target));
+}
+
+// After a conversion that ran to its end: what the source lost, when it lost anything. A source of which
+// no frame could be read writes nothing and says so.
+void WarnLoss(const std::wstring& source, const CApngDecoder& decoder, TPlaced placed)
+{
+    if (placed == TPlaced::kStopped) return;
+    const QString text = MainMisc::ApngLossText(source, decoder.Loss(), placed == TPlaced::kNothing);
+    if (!text.isEmpty()) MainMisc::Prompts().warn(Main(), text);
+}
+
+} // namespace
+
+QString MainMisc::VideoRefusal(TMp4Failure failure, int error, const std::wstring& source,
+                               const std::wstring& target, int w, int h, int bitRate)
 {
     const QString file = QString::fromStdWString(target);
     QString why;
@@ -242,23 +257,6 @@ QString VideoRefusal(TMp4Failure failure, int error, const std::wstring& source,
     }
     return Trans_StrKV(2720) + QStringLiteral("\n\n") + why;
 }
-
-void WarnWrite(const std::wstring& target)
-{
-    MainMisc::Prompts().warn(Main(),
-                             Trans_StrChild(3) + QStringLiteral("\n\n") + QString::fromStdWString(target));
-}
-
-// After a conversion that ran to its end: what the source lost, when it lost anything. A source of which
-// no frame could be read writes nothing and says so.
-void WarnLoss(const std::wstring& source, const CApngDecoder& decoder, TPlaced placed)
-{
-    if (placed == TPlaced::kStopped) return;
-    const QString text = MainMisc::ApngLossText(source, decoder.Loss(), placed == TPlaced::kNothing);
-    if (!text.isEmpty()) MainMisc::Prompts().warn(Main(), text);
-}
-
-} // namespace
 
 void MainMisc::Apng2MP4(const std::wstring& source)
 {

@@ -6,6 +6,8 @@
 #include <QSpinBox>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "app/export/animation_dialogs.h"
 #include "engine/document/engine_animation.h"
@@ -180,7 +182,10 @@ TEST_F(MainMiscAnime, VideoHasTheSumOfTheHoldsInFrames)
     modal.accept();
     names = {Path("missing/v.mp4")};
     MainMisc::FileExportMP4(c);
-    EXPECT_EQ(warnings, QStringList{Trans_StrKV(2720) + "\n\n"});
+    // The words of the failure and why: the folder that does not take the video.
+    EXPECT_EQ(warnings,
+              QStringList{Trans_StrKV(2720) + "\n\n" +
+                          Trans_StrMain(937).arg(Path("missing/v.mp4"), QString(std::strerror(ENOENT)))});
 }
 
 TEST_F(MainMiscAnime, TheFileMenuReachesTheAnimationExports)
