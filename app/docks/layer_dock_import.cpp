@@ -201,26 +201,30 @@ void WidgetLayerList::importDocument(const QString& path, bool pxv)
     bool ok = false;
     std::vector<std::wstring> missing;
     int leftOut = 0;
-    BeforeQtProgress();
+    bool canceled = false;
+    BeforeQtProgressCancelable();
     if (pxv) {
         PXVOpenInfo info;
         ok = AddLayersOfPXVFile(e, file, nullptr, &info, QtProgress);
         missing = info.missingLayers;
         leftOut = info.layersLeftOut;
+        canceled = info.canceled;
     } else {
         CQVIOpenInfo info;
         info.addLayers = true;
         ok = CDovidFileQVP::Open(e, file, nullptr, &info, QtProgress);
         missing = info.missingLayers;
         leftOut = info.layersLeftOut;
+        canceled = info.canceled;
     }
     AfterQtProgress();
     if (!ok) {
-        // What the failed read left behind goes with the step recorded for it.
+        // What the failed or cancelled read left behind goes with the step recorded for it; a cancel is
+        // the user's own and says nothing.
         c->Canvas()->OnUndo();
         undo->DropUndone();
         c->onUpdateDirty();
-        Warn(this, Trans_StrChild(11) + QStringLiteral("\n\n") + QFileInfo(path).fileName());
+        if (!canceled) Warn(this, Trans_StrChild(11) + QStringLiteral("\n\n") + QFileInfo(path).fileName());
         return;
     }
     const int added = e->LayerCount() - before;

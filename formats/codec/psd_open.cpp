@@ -793,6 +793,11 @@ bool COpenPSD::ReadLayerChannelImageData(CDovidEngine* engine, TProgressCallback
                 // A mask whose rows cannot be staged would stay empty: that is memory, not an empty mask.
                 if (!line && x1 > x0) ok = false, memory = true;
                 for (int64_t y0 = 0; ok && y0 < ph; y0 += kBand) {
+                    // A huge mask reports, and may be cancelled, between its bands as the colour planes do.
+                    if (y0 > 0 && !CallbackStep(progress, done, totalChannels)) {
+                        ok = false;
+                        break;
+                    }
                     const int bh = int(std::min<int64_t>(kBand, ph - y0));
                     if (wide ? !fit(plane16, pw, bh) : !fit(plane8, pw, bh)) {
                         ok = false, memory = true;

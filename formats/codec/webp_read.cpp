@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
 #include <webp/decode.h>
 #include <webp/demux.h>
 
@@ -26,6 +27,7 @@ constexpr size_t kStep = size_t(256) << 10;
 // A step decodes every row its bytes hold in one call, and a few bytes of a lossless picture can hold all
 // of a huge one: the call runs on a thread of its own while this one reports at least this often.
 constexpr int kBeatMs = 100;
+constexpr const char* kStepThreadName = "webp decode";
 
 // One step of the incremental decoder, reporting percent to the bands while it runs. *stopped is set when
 // a report asked to stop; the step itself cannot be broken off and is waited for.
@@ -39,6 +41,8 @@ VP8StatusCode UpdateReporting(WebPIDecoder* decoder, const uint8_t* data, size_t
     std::thread worker;
     try {
         worker = std::thread([&] {
+            // Named, so that a look at the process's threads tells the step from the pools' workers.
+            pthread_setname_np(pthread_self(), kStepThreadName);
             const VP8StatusCode decoded = WebPIUpdate(decoder, data, size);
             std::lock_guard<std::mutex> lock(mutex);
             status = decoded;

@@ -40,6 +40,8 @@ bool Fail(std::string* error, const char* text)
     return false;
 }
 
+constexpr const char* kStoppedText = "the reading was stopped";
+
 // The first byte of a flat image's pixels; plain images keep their rows in one block.
 template <class T> const uint8_t* PixelBytes(const T& image)
 {
@@ -323,7 +325,8 @@ constexpr size_t kParallelTileRecords = 8;
 // none after it, as decoding one record after another does.
 template <class T>
 bool DecodeTileRecords(CImageTile<T>& image, const uint8_t* bytes, const std::vector<TTileRecord>& records,
-                       std::string* error, const CDovidFileQVI::TTilePlaced& placed)
+                       std::string* error, const CDovidFileQVI::TTilePlaced& placed,
+                       const CDovidFileQVI::TBandDone& band)
 {
     constexpr int64_t raw = kRawTileBytes<T>;
     std::vector<const TTileRecord*> pixels;
@@ -332,21 +335,27 @@ bool DecodeTileRecords(CImageTile<T>& image, const uint8_t* bytes, const std::ve
         if (rec.codec <= 1) pixels.push_back(&rec); // other codecs: the tile keeps its uniform value
     if (pixels.empty()) return true;
     const int workers = std::max(1, NMaxThread());
+    // The window bounds the decoded bytes held at once (about 16 MB) and gives each worker several records;
+    // the caller hears of every window done, on this thread, however many workers share it.
+    const size_t window =
+        std::min(pixels.size(), size_t(std::max<int64_t>(int64_t(workers) * 4, (int64_t(16) << 20) / raw)));
+    const auto bandDone = [&](size_t done) {
+        return !band || band(int64_t(done), int64_t(pixels.size())) || Fail(error, kStoppedText);
+    };
     if (workers == 1 || pixels.size() < kParallelTileRecords) {
         TBlock scratch(static_cast<uint8_t*>(std::malloc(size_t(raw))));
         if (!scratch) return Fail(error, "no memory for a tile");
-        for (const TTileRecord* rec : pixels) {
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const TTileRecord* rec = pixels[i];
             int64_t produced = 0;
             if (!DecodeRecord(bytes + rec->data, *rec, scratch.get(), raw, produced, error)) return false;
             if (!PlaceTile(image, *rec, scratch.get(), produced, &placed))
                 return Fail(error, "no memory for a tile");
+            if ((i + 1) % window == 0 && i + 1 < pixels.size() && !bandDone(i + 1)) return false;
         }
         return true;
     }
 
-    // The window bounds the decoded bytes held at once (about 16 MB) and gives each worker several records.
-    const size_t window =
-        std::min(pixels.size(), size_t(std::max<int64_t>(int64_t(workers) * 4, (int64_t(16) << 20) / raw)));
     TBlock slots(static_cast<uint8_t*>(std::malloc(size_t(raw) * window)));
     if (!slots) return Fail(error, "no memory for a tile");
     std::vector<TDecodeJob> jobs(window);
@@ -381,13 +390,14 @@ bool DecodeTileRecords(CImageTile<T>& image, const uint8_t* bytes, const std::ve
         for (size_t i = 0; i < good; ++i)
             if (!places[i].ok) return Fail(error, "no memory for a tile");
         if (good < n) return Fail(error, jobs[good].error.c_str());
+        if (first + n < pixels.size() && !bandDone(first + n)) return false;
     }
     return true;
 }
 
 template <class T>
 bool OpenTileBlockT(CImageTile<T>& image, const void* data, int64_t length, std::string* error,
-                    const CDovidFileQVI::TTilePlaced& placed)
+                    const CDovidFileQVI::TTilePlaced& placed, const CDovidFileQVI::TBandDone& band)
 {
     using P = typename CImageTile<T>::P;
     if (length == 0) return true;
@@ -440,7 +450,7 @@ bool OpenTileBlockT(CImageTile<T>& image, const void* data, int64_t length, std:
         return Fail(error, "a tile is recorded twice");
 
     if (edge == uint32_t(CImageTile<T>::kTile))
-        return DecodeTileRecords(image, bytes, records, error, placed);
+        return DecodeTileRecords(image, bytes, records, error, placed, band);
 
     // Other edges: each record fills a temporary edge x edge image that is blitted, clipped, at its cell.
     const int side = static_cast<int>(edge);
@@ -450,7 +460,14 @@ bool OpenTileBlockT(CImageTile<T>& image, const void* data, int64_t length, std:
     TBlock scratch(static_cast<uint8_t*>(std::malloc(size_t(raw))));
     if (!scratch) return Fail(error, "no memory for a tile");
     bool ok = true;
-    for (const TTileRecord& rec : records) {
+    // A band of cells is as many as hold about 16 MB decoded.
+    const size_t bandCells = size_t(std::max<int64_t>(1, (int64_t(16) << 20) / std::max<int64_t>(raw, 1)));
+    for (size_t i = 0; i < records.size(); ++i) {
+        const TTileRecord& rec = records[i];
+        if (i > 0 && i % bandCells == 0 && band && !band(int64_t(i), int64_t(records.size()))) {
+            ok = Fail(error, kStoppedText);
+            break;
+        }
         cell.Fill(P{});
         if (rec.codec <= 1) {
             int64_t produced = 0;
@@ -569,11 +586,11 @@ bool CDovidFileQVI::SaveRowBlock(const CImageTile32& image, CBitBuffer& out) { r
 bool CDovidFileQVI::SaveRowBlock(const CImageTile8& image, CBitBuffer& out) { return SaveRowBlockT(image, out); }
 bool CDovidFileQVI::SaveRowBlock(const CImageTile1& image, CBitBuffer& out) { return SaveRowBlockT(image, out); }
 
-bool CDovidFileQVI::OpenTileBlock(CImageTile64& image, const void* data, int64_t length, std::string* error, const TTilePlaced& placed) { return OpenTileBlockT(image, data, length, error, placed); }
-bool CDovidFileQVI::OpenTileBlock(CImageTile32& image, const void* data, int64_t length, std::string* error, const TTilePlaced& placed) { return OpenTileBlockT(image, data, length, error, placed); }
-bool CDovidFileQVI::OpenTileBlock(CImageTile16& image, const void* data, int64_t length, std::string* error, const TTilePlaced& placed) { return OpenTileBlockT(image, data, length, error, placed); }
-bool CDovidFileQVI::OpenTileBlock(CImageTile8& image, const void* data, int64_t length, std::string* error, const TTilePlaced& placed) { return OpenTileBlockT(image, data, length, error, placed); }
-bool CDovidFileQVI::OpenTileBlock(CImageTile1& image, const void* data, int64_t length, std::string* error, const TTilePlaced& placed) { return OpenTileBlockT(image, data, length, error, placed); }
+bool CDovidFileQVI::OpenTileBlock(CImageTile64& image, const void* data, int64_t length, std::string* error, const TTilePlaced& placed, const TBandDone& band) { return OpenTileBlockT(image, data, length, error, placed, band); }
+bool CDovidFileQVI::OpenTileBlock(CImageTile32& image, const void* data, int64_t length, std::string* error, const TTilePlaced& placed, const TBandDone& band) { return OpenTileBlockT(image, data, length, error, placed, band); }
+bool CDovidFileQVI::OpenTileBlock(CImageTile16& image, const void* data, int64_t length, std::string* error, const TTilePlaced& placed, const TBandDone& band) { return OpenTileBlockT(image, data, length, error, placed, band); }
+bool CDovidFileQVI::OpenTileBlock(CImageTile8& image, const void* data, int64_t length, std::string* error, const TTilePlaced& placed, const TBandDone& band) { return OpenTileBlockT(image, data, length, error, placed, band); }
+bool CDovidFileQVI::OpenTileBlock(CImageTile1& image, const void* data, int64_t length, std::string* error, const TTilePlaced& placed, const TBandDone& band) { return OpenTileBlockT(image, data, length, error, placed, band); }
 
 bool CDovidFileQVI::OpenRowBlock(CImageTile64& image, const void* data, int64_t length, std::string* error) { return OpenRowBlockT(image, data, length, error); }
 bool CDovidFileQVI::OpenRowBlock(CImageTile32& image, const void* data, int64_t length, std::string* error) { return OpenRowBlockT(image, data, length, error); }

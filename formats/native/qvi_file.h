@@ -88,19 +88,28 @@ public:
     // that put them in, while that thread still has them in cache; tiles of other calls may be placed at
     // the same time.
     using TTilePlaced = std::function<void(int, int)>;
+    // Called on the decoding thread after each band of records (about 16 MB of decoded pixels) with the
+    // records done and the block's total, before the next band begins; false stops the decode there.
+    using TBandDone = std::function<bool(int64_t, int64_t)>;
     // Decodes a tile block into an image already sized to the layer. An empty payload or N = 0 loads
     // nothing and succeeds. error (when given) receives why a block failed. placed (when given) hears of
-    // every tile of a 128-pixel block that went in.
+    // every tile of a 128-pixel block that went in. band (when given) hears of each band done; a decode it
+    // stops is false with the tiles before it kept.
     static bool OpenTileBlock(CImageTile64& image, const void* data, int64_t length,
-                              std::string* error = nullptr, const TTilePlaced& placed = {});
+                              std::string* error = nullptr, const TTilePlaced& placed = {},
+                              const TBandDone& band = {});
     static bool OpenTileBlock(CImageTile32& image, const void* data, int64_t length,
-                              std::string* error = nullptr, const TTilePlaced& placed = {});
+                              std::string* error = nullptr, const TTilePlaced& placed = {},
+                              const TBandDone& band = {});
     static bool OpenTileBlock(CImageTile16& image, const void* data, int64_t length,
-                              std::string* error = nullptr, const TTilePlaced& placed = {});
+                              std::string* error = nullptr, const TTilePlaced& placed = {},
+                              const TBandDone& band = {});
     static bool OpenTileBlock(CImageTile8& image, const void* data, int64_t length,
-                              std::string* error = nullptr, const TTilePlaced& placed = {});
+                              std::string* error = nullptr, const TTilePlaced& placed = {},
+                              const TBandDone& band = {});
     static bool OpenTileBlock(CImageTile1& image, const void* data, int64_t length,
-                              std::string* error = nullptr, const TTilePlaced& placed = {});
+                              std::string* error = nullptr, const TTilePlaced& placed = {},
+                              const TBandDone& band = {});
 
     // Decodes a row layout into an image already sized to the layer. Rows outside the image are skipped.
     // True when the records fill the payload exactly; flat tiles are then collapsed. A trailing partial

@@ -178,26 +178,27 @@ bool PixelEntriesNamedOnce(const TiXmlElement* layers, std::string& repeated)
 
 // Decodes a pixel entry into the layer's image of its depth (text layers: the 32-bit rendering).
 bool DecodePixels(CDovidLayer& layer, TLayerType type, bool tiles, const uint8_t* data, int64_t length,
-                  std::string& error, const CDovidFileQVI::TTilePlaced& placed)
+                  std::string& error, const CDovidFileQVI::TTilePlaced& placed,
+                  const CDovidFileQVI::TBandDone& band)
 {
     CDovidBenchBlock timing(kBenchDecodeLayer);
     switch (type) {
     case kLayer64Bpp:
-        return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img64(), data, length, &error, placed)
+        return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img64(), data, length, &error, placed, band)
                      : CDovidFileQVI::OpenRowBlock(layer.Img64(), data, length, &error);
     case kLayer32Bpp:
     case kLayerText:
-        return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img32(), data, length, &error, placed)
+        return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img32(), data, length, &error, placed, band)
                      : CDovidFileQVI::OpenRowBlock(layer.Img32(), data, length, &error);
     case kLayer16Bpp:
-        if (tiles) return CDovidFileQVI::OpenTileBlock(layer.Img16(), data, length, &error, placed);
+        if (tiles) return CDovidFileQVI::OpenTileBlock(layer.Img16(), data, length, &error, placed, band);
         error = "16-bit grey pixels are only stored as tile blocks";
         return false;
     case kLayer8Bpp:
-        return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img8(), data, length, &error, placed)
+        return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img8(), data, length, &error, placed, band)
                      : CDovidFileQVI::OpenRowBlock(layer.Img8(), data, length, &error);
     case kLayer1Bpp:
-        return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img1(), data, length, &error, placed)
+        return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img1(), data, length, &error, placed, band)
                      : CDovidFileQVI::OpenRowBlock(layer.Img1(), data, length, &error);
     default:
         return true;
@@ -322,6 +323,10 @@ private:
     CQVIOpenInfo& info;
     TProgressCallback callback;
     CBudgetMeter& meter;
+    // The layer being read, of count, for the reports within its pixels; stopped once one asked to stop.
+    int layerIndex = 0;
+    int layerCount = 0;
+    bool stopped = false;
     int baseID = 1;
     CDovidLayer* lastAdded = nullptr;
     // The ids of each layer this open made, as the file gave them, and whether they fit.
@@ -341,11 +346,14 @@ bool COpen::Layers(TiXmlElement* layers)
     for (TiXmlElement* e = layers->FirstChildElement("Layer"); e; e = e->NextSiblingElement("Layer"))
         ++count;
     int i = 0;
+    layerCount = count;
     for (TiXmlElement* e = layers->FirstChildElement("Layer"); e; e = e->NextSiblingElement("Layer"), ++i) {
         if (!CallbackStep(callback, i, count)) return false;
         const uint64_t start = NTick();
         const std::wstring name = utf8_to_unicode(Attribute(e, "name"));
+        layerIndex = i;
         const bool made = Layer(*e, i);
+        if (stopped) return false;
         meter.Charge();
         if (made) info.loadTimes.emplace_back(int64_t(NTick() - start), name);
     }
@@ -397,6 +405,7 @@ bool COpen::Layer(TiXmlElement& element, int i)
         if (!info.updateLayers) layer->Resize(d.width, d.height);
         std::shared_ptr<const std::vector<uint8_t>> fed;
         if (wanted) Pixels(*layer, d, refresh ? &fed : nullptr);
+        if (stopped) return false;
         if ((type == kLayer64Bpp || type == kLayer32Bpp) && hooks.loadEffect)
             hooks.loadEffect(&element, layer, refresh);
         if (wanted) {
@@ -422,6 +431,7 @@ bool COpen::Layer(TiXmlElement& element, int i)
         if (wanted) {
             layer->Img32().Resize(d.width, d.height);
             Pixels(*layer, d);
+            if (stopped) return false;
             ResizeOwnMipmap(*layer, type);
             if (refresh) {
                 CDovidBenchBlock timing(kBenchRefreshLayer);
@@ -473,7 +483,13 @@ void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d,
     CDovidFileQVI::TTilePlaced placed;
     if (fed && tiles) *fed = FeedOwnPyramid(layer, d.prop.Type, &placed);
     std::string error;
-    if (!DecodePixels(layer, d.prop.Type, tiles, payload.get(), length, error, placed)) {
+    // One layer's tiles can take long: the open reports, and may be stopped, between their bands.
+    const CDovidFileQVI::TBandDone band = [this](int64_t, int64_t) {
+        stopped = stopped || !CallbackStep(callback, layerIndex, layerCount);
+        return !stopped;
+    };
+    if (!DecodePixels(layer, d.prop.Type, tiles, payload.get(), length, error, placed, band)) {
+        if (stopped) return;
         // The tiles decoded before the damage stay; the user is told the layer is incomplete.
         info.missingLayers.push_back(d.prop.Name);
         info.warnings.push_back("the pixels of a layer are damaged: " + error);

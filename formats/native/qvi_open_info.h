@@ -48,7 +48,9 @@ public:
     // memoryRefused set and nothing of the file in the document. Null: a budget of what is free now.
     COpenBudget* budget = nullptr;
     bool memoryRefused = false;
-    // The progress callback asked to stop: the open failed, and a new document holds nothing of the file.
+    // The progress callback asked to stop (between layers or between the bands of a layer's tiles): the
+    // open failed, a new document holds nothing of the file, and layers added to an open document are left
+    // for the caller to take back.
     bool canceled = false;
 
     // Milliseconds spent on each "Layer" element that made or found a layer, with the layer's name.

@@ -114,13 +114,14 @@ struct TTileProgress
 Future<bool> DecodeAndFree(const CImageTileX& image, TBuffer data, int64_t size,
                            pxvpack::PXVPackerDecode& decoder, std::function<void(int)> progress,
                            CTileSaveMarks* marks, std::function<void(int, int)> onTile = {},
-                           std::vector<bool>* claimed = nullptr, NExecutorType executor = NExecutor_CPUPool)
+                           std::vector<bool>* claimed = nullptr, NExecutorType executor = NExecutor_CPUPool,
+                           const std::atomic<bool>* stop = nullptr)
 {
     uint8_t* raw = data.release();
     Future<bool> decoded;
     try {
         decoded = DecodeTileGroup(image, raw, size, decoder.DecompressionPool(), std::move(progress), marks,
-                                  std::move(onTile), claimed, executor);
+                                  std::move(onTile), claimed, executor, stop);
     } catch (const std::exception& e) {
         std::free(raw);
         return Failed(AsFException(e));
@@ -143,11 +144,14 @@ struct TLoaderProgress
     int32_t total = 0;
     TProgressCallback callback = nullptr;
     bool canceled = false;
+    // Set with canceled; the tile workers read it and leave the tiles they have not begun.
+    std::atomic<bool> stop{false};
 
     void Add(int units)
     {
         counter += units;
         if (!CallbackStep(callback, counter, total)) canceled = true;
+        if (canceled) stop = true;
     }
 };
 
@@ -382,7 +386,8 @@ std::shared_ptr<const std::vector<uint8_t>> FeedFirstLevel(CDovidLayer* layer, c
 Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* layer, const CImageTileX& image,
                             const std::vector<int64_t>& streams, int32_t width, int32_t height,
                             PXVOpenInfo* openInfo, bool attach, std::function<void(int)> progress,
-                            std::shared_ptr<const std::vector<uint8_t>>* firstLevelDone)
+                            std::shared_ptr<const std::vector<uint8_t>>* firstLevelDone,
+                            const std::atomic<bool>* stop)
 {
     const NExecutorType executor = NLoadExecutor(width, height);
     layer->Resize(width, height);
@@ -421,8 +426,8 @@ Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* laye
     // as it is in. The groups of one layer are read one after another by one task, since their walks share
     // the list of claimed tiles.
     pxvpack::PXVPackerDecode* dec = &decoder;
-    auto read = [dec, streams, image, counter, marks, onTile = std::move(onTile), openInfo, name,
-                 executor]() -> Future<bool> {
+    auto read = [dec, streams, image, counter, marks, onTile = std::move(onTile), openInfo, name, executor,
+                 stop]() -> Future<bool> {
         std::vector<Future<bool>> groups;
         groups.reserve(streams.size());
         // The tiles the groups named so far: a crafted list may name one tile in two groups.
@@ -454,7 +459,7 @@ Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* laye
             }
             groups.push_back(DecodeAndFree(
                 image, TBuffer(static_cast<uint8_t*>(raw)), size, *dec,
-                [counter](int tenths) { counter->Add(tenths); }, marks, onTile, &claimed, executor));
+                [counter](int tenths) { counter->Add(tenths); }, marks, onTile, &claimed, executor, stop));
         }
         return CollectAll(groups).ThenTryInternal<bool>(
             [failed, error, openInfo, name](FTry<std::vector<bool>>&& r, Promise<bool>& p) {
@@ -846,9 +851,10 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
     int64_t lastFileID = -1;
     FException error;
     bool failed = false;
-    // Layers added to an open document are not given up half-way; a whole document's open stops at the
-    // user's answer.
-    const auto canceled = [&] { return progress->canceled && !info.addMode; };
+    // The open stops at the user's answer: no layer is begun after it, and the tiles of the layers begun
+    // that are not yet decoded are left. The caller drops what was read (a whole document) or takes back
+    // the layers added.
+    const auto canceled = [&] { return progress->canceled; };
     for (uint32_t i = 0; i < n && !failed; ++i) {
         NMainThreadExecutor_RunAll(mainThread);
         if (canceled()) break;
@@ -895,7 +901,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                 std::shared_ptr<const std::vector<uint8_t>> fed;
                 Future<bool> tiles =
                     LoadLayerTiles(decoder, layer, image, streams, entry->width(), entry->height(),
-                                   info.openInfo, info.attach, layerProgress, &fed);
+                                   info.openInfo, info.attach, layerProgress, &fed, &progress->stop);
                 const uint32_t tileKind = image.kind;
                 pxvpack::PXVPackerDecode* dec = &decoder;
                 const NExecutorType executor = NLoadExecutor(entry->width(), entry->height());
@@ -985,9 +991,9 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                 layer->SetName(name);
                 LoadLayerIdentity(layer, entry, info, ids);
                 const std::vector<int64_t> streams = StoredStreams(entry->tileGroupVidx(), entry->vidx());
-                Future<bool> tiles =
-                    LoadLayerTiles(decoder, layer, CImageTileX(&layer->Img32()), streams, entry->width(),
-                                   entry->height(), info.openInfo, info.attach, layerProgress);
+                Future<bool> tiles = LoadLayerTiles(decoder, layer, CImageTileX(&layer->Img32()), streams,
+                                                    entry->width(), entry->height(), info.openInfo,
+                                                    info.attach, layerProgress, nullptr, &progress->stop);
                 pxvpack::PXVPackerDecode* dec = &decoder;
                 const NExecutorType executor = NLoadExecutor(entry->width(), entry->height());
                 Future<bool> props =

@@ -12,6 +12,7 @@
 // a page-store error fails the load once every started chain has finished.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -51,8 +52,8 @@ struct PXVOpenInfo
     // would pass it fails with memoryRefused set.
     COpenBudget* budget = nullptr;
     bool memoryRefused = false;
-    // The progress callback asked to stop a whole document's open: no layer was begun after the answer,
-    // and the open fails once the layers begun have finished.
+    // The progress callback asked to stop the open (of a document, or of layers added to one): no layer
+    // was begun after the answer, the tiles not yet decoded were left, and the open fails.
     bool canceled = false;
     // Milliseconds from a layer's creation to the end of its loading, in completion order, with names.
     std::vector<int64_t> loadTimes;
@@ -113,11 +114,13 @@ NExecutorType NLoadExecutor(int64_t w, int64_t h);
 // is decoded, where the layer keeps a pyramid of the image's depth that the next OnUpdateAsync rebuilds:
 // it receives what to pass to that rebuild (null when nothing is fed). The streams of a large image are
 // read on the CPU pool, so decoder must stay until the future is done; those of an image of a few tiles
-// are read on the calling thread, the future done on return.
+// are read on the calling thread, the future done on return. Once stop (may be null; it must live until
+// the future is done) is set, the tiles not yet begun are left and the load is false.
 Future<bool> LoadLayerTiles(pxvpack::PXVPackerDecode& decoder, CDovidLayer* layer, const CImageTileX& image,
                             const std::vector<int64_t>& streams, int32_t width, int32_t height,
                             PXVOpenInfo* openInfo, bool attach, std::function<void(int)> progress,
-                            std::shared_ptr<const std::vector<uint8_t>>* firstLevelDone = nullptr);
+                            std::shared_ptr<const std::vector<uint8_t>>* firstLevelDone = nullptr,
+                            const std::atomic<bool>* stop = nullptr);
 
 // The stored mask of entry: false when it cannot be made, its single stream is not in the store or its
 // groups cannot all be read (its stored list is then emptied); never an error.

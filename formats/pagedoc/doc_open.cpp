@@ -439,6 +439,8 @@ bool AddLayersOfPXVFile(CDovidEngine* engine, const nstring& path, CFontList* fo
         load.canvasHeight = engine->Height();
         load.idBase = engine->NextLayerID();
         LoadLayersBlocking(layers, engine, decoder, load);
+        // The caller takes the layers read so far back.
+        if (openInfo->canceled) return false;
         const int index = load.lastLayerId != -1 ? engine->FindLayerIndexByID(load.lastLayerId) : -1;
         // Ids that did not fit were given fresh ones by the loader; repeats are renumbered here.
         engine->SanitizeLayerID();

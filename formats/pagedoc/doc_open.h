@@ -35,7 +35,8 @@ bool AttachPXV(CDovidEngine* engine, pagestore::ReadablePageStore* store, bool c
                pxvpack::StreamTracker& tracker, CFontList* fontList, PXVOpenInfo* openInfo,
                TProgressCallback progress = nullptr);
 // Appends the file's layers to the open document, ids shifted past its own; the one read last becomes
-// active. False for a file without a layer list.
+// active. False for a file without a layer list, and for an add the progress cancelled (openInfo->canceled
+// set, the layers read so far left for the caller to take back).
 bool AddLayersOfPXVFile(CDovidEngine* engine, const nstring& path, CFontList* fontList, PXVOpenInfo* openInfo,
                         TProgressCallback progress = nullptr);
 // The pixels of layer index as a 32-bit image; layerCount receives the file's layer count when index is

@@ -306,7 +306,7 @@ template <class T>
 Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t size,
                           pxvpack::ZstdDecoder& decoder, std::function<void(int)> progress,
                           CTileSaveMarks* marks, std::function<void(int, int)> decoded,
-                          std::vector<bool>* claimed, NExecutorType executor)
+                          std::vector<bool>* claimed, NExecutorType executor, const std::atomic<bool>* stop)
 {
     constexpr int64_t raw = kRawTileBytes<T>;
     auto shared = std::make_shared<TDecodeShared>();
@@ -376,8 +376,9 @@ Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t siz
     for (const TEntry& e : entries) {
         parts.push_back(
             NAsync(
-                [shared, &image, &decoder, data, e, decoded]() {
-                    if (shared->failed.load()) return false;
+                [shared, &image, &decoder, data, e, decoded, stop]() {
+                    if (shared->failed.load() || (stop && stop->load(std::memory_order_relaxed)))
+                        return false;
                     std::unique_ptr<pxvpack::CPGuard<ZSTD_DCtx_s>> context;
                     try {
                         context = std::make_unique<pxvpack::CPGuard<ZSTD_DCtx_s>>(decoder);
@@ -627,13 +628,14 @@ Future<bool> EncodeTileGroup(const CImageTileX& image, const pxvimpl::TGInfo& in
 Future<bool> DecodeTileGroup(const CImageTileX& image, const uint8_t* data, int64_t size,
                              pxvpack::ZstdDecoder& decoder, std::function<void(int)> progress,
                              CTileSaveMarks* marks, std::function<void(int, int)> decoded,
-                             std::vector<bool>* claimed, NExecutorType executor)
+                             std::vector<bool>* claimed, NExecutorType executor,
+                             const std::atomic<bool>* stop)
 {
     if (!image.Valid()) return Ready(false);
     Future<bool> out;
     Visit(image, [&](auto& typed) {
         out = DecodeGroupT(typed, data, size, decoder, std::move(progress), marks, std::move(decoded),
-                           claimed, executor);
+                           claimed, executor, stop);
     });
     return out;
 }

@@ -196,12 +196,13 @@ Future<bool> SaveSingleTileGroupAsync(const CImageTileX& image, const pxvimpl::T
 // groups of the same image named, so that a tile named by two groups is damage too rather than two decodes
 // of one tile at once; it is read and added to before the call returns. With executor NExecutor_Inline
 // the tiles decode one after another on the calling thread and the future is done on return (for groups
-// too small to be worth a worker's wake-up).
+// too small to be worth a worker's wake-up). Once stop (may be null) is set, tiles not yet begun are left
+// undecoded and the group yields false; it must live until the future resolves.
 Future<bool> DecodeTileGroup(const CImageTileX& image, const uint8_t* data, int64_t size,
                              pxvpack::ZstdDecoder& decoder, std::function<void(int)> progress,
                              CTileSaveMarks* marks = nullptr, std::function<void(int, int)> decoded = {},
-                             std::vector<bool>* claimed = nullptr,
-                             NExecutorType executor = NExecutor_CPUPool);
+                             std::vector<bool>* claimed = nullptr, NExecutorType executor = NExecutor_CPUPool,
+                             const std::atomic<bool>* stop = nullptr);
 
 // Test seam: while set, a tile whose probe(column, row) is true fails to compress. Set only while no save
 // runs.

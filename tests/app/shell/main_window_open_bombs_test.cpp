@@ -30,7 +30,9 @@
 #include "app/shell/main_window_form.h"
 #include "app/widgets/progress.h"
 #include "engine/document/engine.h"
+#include "engine/input/event.h"
 #include "engine/layer/layer.h"
+#include "engine/undo/undo_history.h"
 #include "formats/codec/gif_encoder.h"
 #include "formats/codec/psd_save.h"
 #include "formats/native/qvi_file.h"
@@ -39,6 +41,7 @@
 #include "formats/pagedoc/doc_save.h"
 #include "tests/app/shell/bomb_files.h"
 #include "tests/app/support/ui_harness.h"
+#include "tests/formats/codec/psd_build.h"
 #include "tests/support/address_space.h"
 #include "tests/support/process_memory.h"
 #include "vesk/core/string_convert.h"
@@ -475,11 +478,85 @@ TEST_F(OpenBombs, AnOpenBeyondTheFreeMemoryIsRefusedNamingTheSize)
         << told[0].toStdString();
 }
 
+// Documents of one layer whose tiles take long to read: a canvas of 8192 x 8192 whose one layer has a
+// colour in every tile (4096 tiles in the file, a few hundred kilobytes), as QVP, QVI and QVZ in root.
+struct TOneHugeLayer
+{
+    QString qvp, qvi, qvz;
+};
+
+TOneHugeLayer SaveOneHugeLayer(const QString& root)
+{
+    CDovidEngineParam param;
+    CDovidEngine e{param};
+    e.Initialize(8192, 8192);
+    CDovidLayer* layer = e.AddLayer32(false, false);
+    EXPECT_NE(layer, nullptr);
+    if (layer) layer->Img32().Fill(TBpp32(10, 200, 30, 255));
+    TOneHugeLayer files{root + QStringLiteral("/huge.qvp"), root + QStringLiteral("/huge.qvi"),
+                        root + QStringLiteral("/huge.qvz")};
+    CQVISaveInfo qvpSave, qviSave;
+    EXPECT_TRUE(CDovidFileQVP::Save(&e, utf8_to_nstring(files.qvp.toStdString()), &qvpSave));
+    EXPECT_TRUE(CDovidFileQVI::Save(&e, utf8_to_nstring(files.qvi.toStdString()), &qviSave));
+    PXVSaveInfo qvzSave;
+    EXPECT_TRUE(SaveAsPXVWithoutAttach(&e, utf8_to_nstring(files.qvz.toStdString()), &qvzSave));
+    return files;
+}
+
+// A PSD of a 64 x 48 canvas whose one record is a 4096 x 4096 plane of deflated zeros: a grey picture's
+// one colour plane, or (mask) a mask on a record of no pixels. Its one plane reports once as a channel;
+// the rest of its reports come from its bands of rows.
+QByteArray OneHugePlanePsd(bool mask)
+{
+    using namespace vesk_test;
+    const int side = 4096;
+    TBuildFile f;
+    f.width = 64, f.height = 48, f.channels = 1, f.mode = 1;
+    f.merged = std::vector<uint8_t>(64 * 48, 0);
+    TBuildLayer l;
+    l.name = mask ? "masked" : "grey";
+    if (mask) {
+        l.mask = true;
+        l.maskBottom = l.maskRight = side;
+        l.channels = {{-2, DeflatedZeros(int64_t(side) * side)}};
+    } else {
+        l.bottom = l.right = side;
+        l.channels = {{0, DeflatedZeros(int64_t(side) * side)}};
+    }
+    f.layers = {l};
+    const std::vector<uint8_t> bytes = f.Bytes();
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+// Triggers action on path as the user does, with the progress clocks moving on at every reading, and
+// presses the Cancel of the progress when it comes up; whether it came up.
+bool TriggerAndCancel(MainWindow& w, vesk::test::CModalAnswerer& modal, QAction* action, const QString& path)
+{
+    bool dialogShown = false;
+    vesk::test::CTickingClocks clocks;
+    modal.clearSeen();
+    w.updateMenus();
+    EXPECT_TRUE(action->isEnabled());
+    modal.chooseFile(path);
+    modal.answer([&dialogShown](QWidget* widget) {
+        auto* dialog = qobject_cast<CancelDialog*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        dialogShown = true;
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    action->trigger();
+    modal.clearAnswers();
+    return dialogShown;
+}
+
 // A long open shows the progress and its Cancel button, for a picture, a layered PSD and each native
 // document; Cancel leaves no document, no auto-save copy and says nothing. The interlaced picture is one
 // band of rows, decoded by the toolkit in one call: it reaches its Cancel only from reports within that
 // call. The flat PSD reports thrice while its planes are read: it reaches its Cancel only from reports
-// while their rows are converted.
+// while their rows are converted. The documents of one huge layer, and the PSDs of one huge plane, reach
+// their Cancel only from reports made between the bands of that layer's tiles or that plane's rows.
 TEST_F(OpenBombs, CancellingALongOpenLeavesNoDocument)
 {
     CDovidEngineParam param;
@@ -508,34 +585,53 @@ TEST_F(OpenBombs, CancellingALongOpenLeavesNoDocument)
         PXVSaveInfo qvzSave;
         ASSERT_TRUE(SaveAsPXVWithoutAttach(&layered, utf8_to_nstring(qvz.toStdString()), &qvzSave));
     }
+    const TOneHugeLayer huge = SaveOneHugeLayer(data.root());
+    const QString greyPlane = Write("grey_plane.psd", OneHugePlanePsd(false));
+    const QString maskPlane = Write("mask_plane.psd", OneHugePlanePsd(true));
     const QDir autoSaves(AQ()->autosaveFolder);
     const QStringList autoSaved = autoSaves.entryList(QDir::Files);
-    for (const QString& path : {png, interlaced, psd, flat, qvp, qvi, qvz}) {
+    for (const QString& path :
+         {png, interlaced, psd, flat, qvp, qvi, qvz, huge.qvp, huge.qvi, huge.qvz, greyPlane, maskPlane}) {
         SCOPED_TRACE(path.toStdString());
         const size_t open = w.Children().size();
-        bool dialogShown = false;
-        {
-            vesk::test::CTickingClocks clocks;
-            modal.clearSeen();
-            w.updateMenus();
-            modal.chooseFile(path);
-            modal.answer([&dialogShown](QWidget* widget) {
-                auto* dialog = qobject_cast<CancelDialog*>(widget);
-                ASSERT_NE(dialog, nullptr);
-                dialogShown = true;
-                auto* buttons = dialog->findChild<QDialogButtonBox*>();
-                ASSERT_NE(buttons, nullptr);
-                QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
-            });
-            w.form()->action_FileOpen->trigger();
-            modal.clearAnswers();
-        }
-        EXPECT_TRUE(dialogShown);
+        EXPECT_TRUE(TriggerAndCancel(w, modal, w.form()->action_FileOpen, path));
         EXPECT_EQ(w.Children().size(), open);
         for (const vesk::test::TModalSeen& seen : modal.seen())
             EXPECT_NE(seen.className, QLatin1String("QMessageBox")) << seen.text.toStdString();
         EXPECT_FALSE(GetWidgetProcessing() && GetWidgetProcessing()->Processing());
         EXPECT_EQ(autoSaves.entryList(QDir::Files), autoSaved);
+    }
+}
+
+// Adding a large document's layers to the open one shows the progress and its Cancel, and Cancel leaves
+// the document as it was: its layers, its pixels and its undo steps, with nothing said.
+TEST_F(OpenBombs, CancellingALongLayerImportLeavesTheDocumentAsItWas)
+{
+    const TOneHugeLayer huge = SaveOneHugeLayer(data.root());
+    ASSERT_TRUE(Open(Write("small.png", GreyPng1(64, 64, Noise)), 0).isEmpty());
+    QApplication::processEvents();
+    CDovidEngine* e = w.AC()->Canvas()->Engine();
+    CDovidUndo* undo = w.AC()->Canvas()->Event()->Undo();
+    const size_t open = w.Children().size();
+    for (const QString& path : {huge.qvp, huge.qvz}) {
+        SCOPED_TRACE(path.toStdString());
+        const int layers = e->LayerCount();
+        const int steps = undo->Count();
+        const int active = e->ActiveIndex();
+        EXPECT_TRUE(TriggerAndCancel(w, modal, w.form()->action_FileOpenAsLayer, path));
+        EXPECT_EQ(w.Children().size(), open);
+        EXPECT_EQ(e->LayerCount(), layers);
+        EXPECT_EQ(undo->Count(), steps);
+        EXPECT_EQ(e->ActiveIndex(), active);
+        size_t differ = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                differ +=
+                    e->LayerAt(0)->Img32().PixelGet(x, y).Word() != (Noise(x, y) ? 0xFFFFFFFFu : 0xFF000000u);
+        EXPECT_EQ(differ, 0u);
+        for (const vesk::test::TModalSeen& seen : modal.seen())
+            EXPECT_NE(seen.className, QLatin1String("QMessageBox")) << seen.text.toStdString();
+        EXPECT_FALSE(GetWidgetProcessing() && GetWidgetProcessing()->Processing());
     }
 }
 

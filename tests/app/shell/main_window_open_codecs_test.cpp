@@ -5,10 +5,12 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdint>
 #include <cstdio>
@@ -205,6 +207,69 @@ TEST_F(OpenCodecs, OpenAsANewLayerBoundsAndSaysTheSame)
         ExpectTold(told, bomb, "added as a layer");
         QApplication::processEvents();
     }
+}
+
+// Whether a thread of the process has that name.
+bool ThreadNamed(const char* name)
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) return true;
+    }
+    return false;
+}
+
+// A lossless WebP of 16383 x 16383 in 36 bytes, one colour: a small file of one colour with its size
+// written over.
+TBytes HugeLosslessWebp()
+{
+    TBytes bytes = WebpLossless(8, 8, [](int, int) { return 0xFF00FF00u; });
+    // The size is the 14 + 14 bits after the lossless signature, each less one.
+    EXPECT_EQ(bytes[20], 0x2F);
+    uint32_t bits = uint32_t(bytes[21]) | uint32_t(bytes[22]) << 8 | uint32_t(bytes[23]) << 16 |
+                    uint32_t(bytes[24]) << 24;
+    bits = (bits & ~0x0FFFFFFFu) | 16382u | 16382u << 14;
+    for (int i = 0; i < 4; ++i)
+        bytes[size_t(21 + i)] = uint8_t(bits >> (8 * i));
+    return bytes;
+}
+
+// That WebP is one step of its decoder, which decodes every row in one call of a fraction of a second or
+// more: the window's events run while the call works (the step's thread is there when they run), so the
+// bar and Cancel come during it. Cancel then ends the open with no document and no message.
+TEST_F(OpenCodecs, AOneStepWebpLetsTheWindowRunWhileItDecodes)
+{
+    const QString path = Write("huge.webp", HugeLosslessWebp());
+    const size_t open = w.Children().size();
+    int during = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&during] { during += ThreadNamed("webp decode"); });
+    bool dialogShown = false;
+    {
+        vesk::test::CTickingClocks clocks;
+        modal.clearSeen();
+        w.updateMenus();
+        modal.chooseFile(path);
+        modal.answer([&dialogShown](QWidget* widget) {
+            auto* dialog = qobject_cast<CancelDialog*>(widget);
+            ASSERT_NE(dialog, nullptr);
+            dialogShown = true;
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        timer.start();
+        w.form()->action_FileOpen->trigger();
+        timer.stop();
+        modal.clearAnswers();
+    }
+    EXPECT_GE(during, 1);
+    EXPECT_TRUE(dialogShown);
+    EXPECT_EQ(w.Children().size(), open);
+    for (const vesk::test::TModalSeen& seen : modal.seen())
+        EXPECT_NE(seen.className, QLatin1String("QMessageBox")) << seen.text.toStdString();
 }
 
 // A JPEG of many scans shows the progress while its scans are read, not only once its rows come: a picture

@@ -87,34 +87,6 @@ TBuildLayer Painted()
     return Record(16, "painted", c);
 }
 
-// Channel data (compression field included) of n deflated zero samples, made without holding the samples:
-// a large buffer freed just before the open would be given back to the system during it and hide what
-// the open holds.
-std::vector<uint8_t> DeflatedZeros(int64_t n)
-{
-    std::vector<uint8_t> out = {0, 2};
-    z_stream z{};
-    deflateInit(&z, 6);
-    const std::vector<uint8_t> zeros(size_t(1) << 16, 0);
-    std::vector<uint8_t> chunk(size_t(1) << 16);
-    int flush = Z_NO_FLUSH;
-    while (flush != Z_FINISH) {
-        const uInt take = uInt(std::min<int64_t>(n, int64_t(zeros.size())));
-        n -= take;
-        flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
-        z.next_in = const_cast<Bytef*>(zeros.data());
-        z.avail_in = take;
-        do {
-            z.next_out = chunk.data();
-            z.avail_out = uInt(chunk.size());
-            deflate(&z, flush);
-            out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - z.avail_out));
-        } while (z.avail_out == 0);
-    }
-    deflateEnd(&z);
-    return out;
-}
-
 // depth folders, each inside the one above, around one painted layer, as our writer makes them: 2 x depth
 // + 1 records, each folder between its divider and its folder record.
 std::vector<uint8_t> NestedFolders(int depth)
