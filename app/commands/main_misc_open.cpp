@@ -171,10 +171,10 @@ QString PictureLost(TPictureRead read, const TPictureInfo& info)
     return QString();
 }
 
-// Reads a picture into tiles: bitmaps of the forms our reader takes and PNG files row by row, JPEG, GIF
-// and WebP through their libraries band by band, anything else through the toolkit. A bitmap cut short in its
-// uncompressed rows is refused, as the toolkit would leave the missing rows as stray memory. Progress goes to
-// the given callback (null: none, for a read off the UI thread).
+// Reads a picture into tiles: bitmaps of the forms our reader takes and PNG files row by row, JPEG, GIF,
+// WebP and TIFF through their libraries band by band, anything else through the toolkit. A bitmap cut short
+// in its uncompressed rows is refused, as the toolkit would leave the missing rows as stray memory. Progress
+// goes to the given callback (null: none, for a read off the UI thread).
 TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out,
                    TProgressCallback progress = &QtProgress)
 {
@@ -222,15 +222,22 @@ TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out,
         }
         out.tiles.Free();
     } else if (const TPictureKind kind = NPictureKind(data, size); kind != TPictureKind::kOther) {
-        // These never go to the toolkit: its readers decode a declared size whole and every scan in one
-        // call, with no budget and no progress.
+        // These never go to the toolkit, whatever the file's name: its readers decode a declared size whole
+        // and every scan in one call, with no budget and no progress. A TIFF of a kind ours does not decode
+        // is the exception.
         TPictureInfo info;
-        const TPictureRead read = kind == TPictureKind::kJpeg  ? NReadJpegBands(data, size, bands, &info)
-                                  : kind == TPictureKind::kGif ? NReadGifBands(data, size, bands, &info)
-                                                               : NReadWebpBands(data, size, bands, &info);
+        const TPictureRead read = kind == TPictureKind::kJpeg   ? NReadJpegBands(data, size, bands, &info)
+                                  : kind == TPictureKind::kGif  ? NReadGifBands(data, size, bands, &info)
+                                  : kind == TPictureKind::kWebp ? NReadWebpBands(data, size, bands, &info)
+                                                                : NReadTiffBands(data, size, bands, &info);
         out.width = info.width;
         out.height = info.height;
         if (read == TPictureRead::kStopped) return StopOf(bands);
+        if (read == TPictureRead::kOtherForm) {
+            out.tiles.Free();
+            CImageBands again(out.tiles, budget, progress);
+            return ReadFlatQt(path, budget, again, out);
+        }
         if (read == TPictureRead::kBad) {
             out.tiles.Free();
             return TFlatRead::kFailed;
