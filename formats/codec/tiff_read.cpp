@@ -110,7 +110,8 @@ struct TLayout
 
 bool ReadLayout(TIFF* tif, TLayout& l)
 {
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height))
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) ||
+        !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height))
         return false;
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bits);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.samples);
@@ -132,8 +133,7 @@ bool ReadLayout(TIFF* tif, TLayout& l)
         TIFFGetField(tif, TIFFTAG_TILEWIDTH, &l.tileWidth);
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &l.tileHeight);
     }
-    if (l.photometric == PHOTOMETRIC_PALETTE)
-        TIFFGetField(tif, TIFFTAG_COLORMAP, &l.red, &l.green, &l.blue);
+    if (l.photometric == PHOTOMETRIC_PALETTE) TIFFGetField(tif, TIFFTAG_COLORMAP, &l.red, &l.green, &l.blue);
     return true;
 }
 
@@ -220,7 +220,9 @@ void ConvertRow(const uint8_t* row, const TLayout& l, TBpp32* out)
             a = l.bits < 8 ? grey(SampleAt(row, l, x, l.alpha)) : SampleAt(row, l, x, l.alpha);
             if (l.associated) {
                 // The engine keeps straight colour.
-                const auto straight = [a](uint32_t c) { return a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0; };
+                const auto straight = [a](uint32_t c) {
+                    return a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0;
+                };
                 r = straight(r);
                 g = straight(g);
                 b = straight(b);
@@ -293,8 +295,8 @@ private:
             const size_t at = size_t(uint64_t(x) * pixelBits / 8);
             const size_t count = std::min(tileRowBytes, lineBytes - at);
             for (uint32_t k = 0; k < rows; ++k)
-                std::memcpy(stripe.data() + size_t(k) * lineBytes + at, tileBuffer.data() + size_t(k) * tileRowBytes,
-                            count);
+                std::memcpy(stripe.data() + size_t(k) * lineBytes + at,
+                            tileBuffer.data() + size_t(k) * tileRowBytes, count);
             // A row of wide tiles decodes many pixels before its first band: the bar moves between tiles.
             if (!out.Report(99.0 * (double(stripeTop) + double(rows) * (t + 1) / across) / double(l.height)))
                 return false;
@@ -323,7 +325,8 @@ bool CommitCut(CImageBands& out, int b, int k)
 TPictureRead ReadRows(TIFF* tif, const TLayout& l, CImageBands& out, TPictureInfo& info)
 {
     CRowSource source(tif, l, out);
-    if (!source.Prepare()) return out.Stop() != TBandsStop::kNone ? TPictureRead::kStopped : TPictureRead::kBad;
+    if (!source.Prepare())
+        return out.Stop() != TBandsStop::kNone ? TPictureRead::kStopped : TPictureRead::kBad;
     for (int b = 0; b < out.Bands(); ++b) {
         const int top = b * CImageBands::kBand;
         const int rows = std::min(CImageBands::kBand, int(l.height) - top);
@@ -398,7 +401,9 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, CImageBands& out, TPictureI
                     const uint32_t a = TIFFGetA(s[x]);
                     // The library hands out premultiplied colour; the engine keeps it straight.
                     if (a < 255) {
-                        const auto straight = [a](uint32_t c) { return a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0; };
+                        const auto straight = [a](uint32_t c) {
+                            return a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0;
+                        };
                         r = straight(r);
                         g = straight(g);
                         bl = straight(bl);
@@ -418,7 +423,8 @@ int DotsPerMeter(TIFF* tif)
 {
     float resolution = 0;
     uint16_t unit = RESUNIT_INCH;
-    if (!TIFFGetField(tif, TIFFTAG_XRESOLUTION, &resolution) || !(resolution > 0) || resolution > 1e6f) return 0;
+    if (!TIFFGetField(tif, TIFFTAG_XRESOLUTION, &resolution) || !(resolution > 0) || resolution > 1e6f)
+        return 0;
     TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
     if (unit == RESUNIT_INCH) return int(std::lround(double(resolution) * 39.37007874015748));
     if (unit == RESUNIT_CENTIMETER) return int(std::lround(double(resolution) * 100.0));
@@ -439,8 +445,9 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Quiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Quiet, nullptr);
     TMemory memory{data, size, 0};
-    std::unique_ptr<TIFF, TClose> tif(TIFFClientOpenExt("picture", "r", &memory, ReadProc, WriteProc, SeekProc,
-                                                         CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
+    std::unique_ptr<TIFF, TClose> tif(TIFFClientOpenExt("picture", "r", &memory, ReadProc, WriteProc,
+                                                        SeekProc, CloseProc, SizeProc, MapProc, UnmapProc,
+                                                        options.get()));
     if (!tif) return TPictureRead::kBad;
     TLayout layout;
     if (!ReadLayout(tif.get(), layout)) return TPictureRead::kBad;

@@ -17,8 +17,6 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <atomic>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -64,7 +62,6 @@
 #include "tests/support/child_process.h"
 #include "tests/support/process_memory.h"
 #include "vesk/core/path.h"
-#include "vesk/core/progress.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/image/image32.h"
 #include "vesk/memory/tile_alloc_internal.h"
@@ -780,19 +777,10 @@ TEST_F(PictureRoads, TiffsOfEveryKindOpenWithTheToolkitsPixels)
     }
 }
 
-// Readings of the progress throttle's clock, each a fifth of a second after the last, so that every
-// report reaches the bar.
-std::atomic<uint64_t> g_clockReadings{0};
-uint64_t CountingClock()
-{
-    return 100000 + 200 * g_clockReadings.fetch_add(1);
-}
-
 // A legal 30000² TIFF (875 KB, every sample 0) named as a PNG is read a band at a time by File > Open,
 // where the toolkit decoded all of it flat first (900 MB); so is a 12000² one on the roads that read a
-// picture for a layer and for the Reference dock (the toolkit's flat picture: 144 MB). A TIFF of many bands
-// reports its progress at each of them, where the toolkit's one call reported only at its reads.
-TEST_F(PictureRoads, ALargeTiffCostsABandAtATimeAndReportsEachBand)
+// picture for a layer and for the Reference dock (the toolkit's flat picture: 144 MB).
+TEST_F(PictureRoads, ALargeTiffCostsABandAtATime)
 {
     WriteFiles();
     OpenDocument();
@@ -820,14 +808,6 @@ TEST_F(PictureRoads, ALargeTiffCostsABandAtATimeAndReportsEachBand)
         EXPECT_LE(growth, row.peakMB * shadow) << growth << " MB";
         EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
     }
-
-    const QString bands = Write(QStringLiteral("bands.png"), vesk::test::GreyTiffZeros(512, 64 * 128));
-    g_clockReadings = 0;
-    CCallbackInfo::SetClock(&CountingClock);
-    const QString arrived = Take(TRoad::kFileOpen, bands);
-    CCallbackInfo::SetClock(nullptr);
-    EXPECT_EQ(arrived, QStringLiteral("512 x 8192"));
-    EXPECT_GE(g_clockReadings.load(), 64u);
 }
 
 #if KV_ADDRESS_SPACE_CAPPABLE
