@@ -779,13 +779,23 @@ TEST_F(PictureRoads, TiffsOfEveryKindOpenWithTheToolkitsPixels)
 
 // A legal 30000² TIFF (875 KB, every sample 0) named as a PNG is read a band at a time by File > Open,
 // where the toolkit decoded all of it flat first (900 MB); so is a 12000² one on the roads that read a
-// picture for a layer and for the Reference dock (the toolkit's flat picture: 144 MB).
+// picture for a layer and for the Reference dock (the toolkit's flat picture: 144 MB). The Reference dock
+// shrinks a TIFF as its bands arrive: a 12000² one of a ramp in every row, whose tiles alone are 576 MB,
+// costs a band and the shrunk copy; one cut short is shown with what it held and the loss said.
 TEST_F(PictureRoads, ALargeTiffCostsABandAtATime)
 {
     WriteFiles();
     OpenDocument();
     Write(QStringLiteral("tiff30k.png"), vesk::test::GreyTiffZeros(30000, 30000));
     Write(QStringLiteral("tiff12k.png"), vesk::test::GreyTiffZeros(12000, 12000));
+    Write(QStringLiteral("ramp12k.png"),
+          vesk::test::GreyTiff(12000, 12000, [](int x) { return uint8_t(x); }));
+    const QByteArray ramp = vesk::test::GreyTiff(600, 400, [](int x) { return uint8_t(x); });
+    // The strip's data break two thirds of the way in; the directory after them stays whole.
+    QByteArray cut = ramp;
+    const int strip = int(uint8_t(ramp[4]) | uint8_t(ramp[5]) << 8) - 8;
+    cut.replace(8 + strip * 2 / 3, 32, QByteArray(32, '\xFF'));
+    Write(QStringLiteral("cut_tiff.png"), cut);
     const uint64_t shadow = uint64_t(kShadowFactor);
     const struct
     {
@@ -793,10 +803,12 @@ TEST_F(PictureRoads, ALargeTiffCostsABandAtATime)
         const char* file;
         const char* arrives;
         uint64_t peakMB;
+        const char* told; // words of the one message; null: none
     } rows[] = {
-        {TRoad::kFileOpen, "tiff30k.png", "30000 x 30000", 160},
-        {TRoad::kOpenAsLayer, "tiff12k.png", nullptr, 110},
-        {TRoad::kReference, "tiff12k.png", "2048 x 2048", 110},
+        {TRoad::kFileOpen, "tiff30k.png", "30000 x 30000", 160, nullptr},
+        {TRoad::kOpenAsLayer, "tiff12k.png", nullptr, 110, nullptr},
+        {TRoad::kReference, "ramp12k.png", "2048 x 2048", 110, nullptr},
+        {TRoad::kReference, "cut_tiff.png", "600 x 400", 64, "the picture ends early"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(RoadName(row.road)) + ": " + row.file);
@@ -806,7 +818,12 @@ TEST_F(PictureRoads, ALargeTiffCostsABandAtATime)
         const QStringList told = TakeAndListMessages(row.road, path, row.file, arrived, growth);
         if (row.arrives) EXPECT_EQ(arrived, QLatin1String(row.arrives));
         EXPECT_LE(growth, row.peakMB * shadow) << growth << " MB";
-        EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
+        if (row.told) {
+            ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(told[0].contains(QLatin1String(row.told))) << told[0].toStdString();
+        } else {
+            EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
+        }
     }
 }
 
