@@ -781,12 +781,36 @@ TEST_F(PictureRoads, TiffsOfEveryKindOpenWithTheToolkitsPixels)
 // where the toolkit decoded all of it flat first (900 MB); so is a 12000² one on the roads that read a
 // picture for a layer and for the Reference dock (the toolkit's flat picture: 144 MB). The Reference dock
 // shrinks a TIFF as its bands arrive: a 12000² one of a ramp in every row, whose tiles alone are 576 MB,
-// costs a band and the shrunk copy; one cut short is shown with what it held and the loss said.
+// costs a band and the shrunk copy; one cut short is shown with what it held and the loss said. A TIFF
+// whose data end long before the size it declares opens with the loss said, at the cost of what it holds,
+// and bytes that only begin as a TIFF are refused with the file named.
 TEST_F(PictureRoads, ALargeTiffCostsABandAtATime)
 {
     WriteFiles();
     OpenDocument();
-    Write(QStringLiteral("tiff30k.png"), vesk::test::GreyTiffZeros(30000, 30000));
+    const QByteArray large = vesk::test::GreyTiffZeros(30000, 30000);
+    Write(QStringLiteral("tiff30k.png"), large);
+    {
+        // The same header and directory over the strip's first 2000 bytes, its byte count saying so: a
+        // file that declares 30000² and holds a few rows of it.
+        const auto at32 = [](const QByteArray& b, int i) {
+            return uint32_t(uint8_t(b[i])) | uint32_t(uint8_t(b[i + 1])) << 8 |
+                   uint32_t(uint8_t(b[i + 2])) << 16 | uint32_t(uint8_t(b[i + 3])) << 24;
+        };
+        const int directory = int(at32(large, 4));
+        QByteArray lying = large.left(8 + 2000);
+        const QByteArray entries = large.mid(directory);
+        lying.append(entries);
+        QByteArray head;
+        Put32(head, uint32_t(8 + 2000));
+        lying.replace(4, 4, head);
+        // The strip byte count, the directory's last entry.
+        QByteArray count;
+        Put32(count, 2000);
+        lying.replace(8 + 2000 + 2 + 8 * 12 + 8, 4, count);
+        Write(QStringLiteral("lying_tiff.png"), lying);
+    }
+    Write(QStringLiteral("junk_tiff.png"), QByteArray("II*\0", 4) + QByteArray(600, '\x5A'));
     Write(QStringLiteral("tiff12k.png"), vesk::test::GreyTiffZeros(12000, 12000));
     Write(QStringLiteral("ramp12k.png"),
           vesk::test::GreyTiff(12000, 12000, [](int x) { return uint8_t(x); }));
@@ -809,6 +833,8 @@ TEST_F(PictureRoads, ALargeTiffCostsABandAtATime)
         {TRoad::kOpenAsLayer, "tiff12k.png", nullptr, 110, nullptr},
         {TRoad::kReference, "ramp12k.png", "2048 x 2048", 110, nullptr},
         {TRoad::kReference, "cut_tiff.png", "600 x 400", 64, "the picture ends early"},
+        {TRoad::kFileOpen, "lying_tiff.png", "30000 x 30000", 160, "the picture ends early"},
+        {TRoad::kLayerDrop, "junk_tiff.png", nullptr, 64, "could not be read as a picture"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(RoadName(row.road)) + ": " + row.file);
