@@ -145,6 +145,8 @@ bool RowsRoad(const TLayout& l)
     if (l.format != SAMPLEFORMAT_UINT || l.orientation != ORIENTATION_TOPLEFT) return false;
     if (l.planar != PLANARCONFIG_CONTIG && l.samples > 1) return false;
     if (l.tiled && (l.tileWidth < 1 || l.tileHeight < 1)) return false;
+    // Each tile of a row must begin on a whole byte of it (a width of a multiple of 16, as the format asks).
+    if (l.tiled && uint64_t(l.tileWidth) * l.samples * l.bits % 8 != 0) return false;
     switch (l.photometric) {
     case PHOTOMETRIC_MINISBLACK:
     case PHOTOMETRIC_MINISWHITE:

@@ -831,6 +831,9 @@ TEST_F(PictureRoads, ALargeTiffCostsABandAtATime)
     } rows[] = {
         {TRoad::kFileOpen, "tiff30k.png", "30000 x 30000", 160, nullptr},
         {TRoad::kOpenAsLayer, "tiff12k.png", nullptr, 110, nullptr},
+        {TRoad::kPatternDrop, "tiff12k.png", "12000 x 12000", 110, nullptr},
+        // Refused on its header, before a band of it is decoded.
+        {TRoad::kBrush, "tiff30k.png", nullptr, 32, "at most 2048 pixels a side"},
         {TRoad::kReference, "ramp12k.png", "2048 x 2048", 110, nullptr},
         {TRoad::kReference, "cut_tiff.png", "600 x 400", 64, "the picture ends early"},
         {TRoad::kFileOpen, "lying_tiff.png", "30000 x 30000", 160, "the picture ends early"},
