@@ -25,6 +25,7 @@ using CImageTile32 = CImageTile<CImage32, 128>;
 class Mp4Writer;
 enum class TMp4Failure;
 struct TApngLoss;
+struct TBandRows;
 } // namespace vesk
 
 // One category of bindable actions: the table entry that titles its menu.
@@ -201,6 +202,10 @@ public:
     static bool ReadPicture(QWidget* parent, const QString& path,
                             const std::function<bool(const vesk::CImageTile32&)>& use, QString* lost,
                             bool* said);
+    // The same read handed on as rows, top first, for a road that keeps only a shrunk copy: a TIFF's rows
+    // as its bands are read, never held whole; any other picture's from its tiles once read.
+    static bool ReadPictureRows(QWidget* parent, const QString& path, const vesk::TBandRows& rows,
+                                QString* lost, bool* said);
     // The resolution of an image of the given dots per metre: dpi rounded half away from zero.
     static int DpiFromDotsPerMeter(int dotsPerMeter);
     // Crash recovery: reopens the auto-save file an earlier run left (the document path its path file

@@ -83,6 +83,7 @@ struct TFlatPicture
     int height = 0;
     int dotsPerMeter = 0; // 0: the file gives none
     QString lost;         // empty for a whole file
+    bool sent = false;    // the rows went to the road's TBandRows as they were read; tiles stays empty
 };
 
 TFlatRead StopOf(const CImageBands& bands)
@@ -171,12 +172,12 @@ QString PictureLost(TPictureRead read, const TPictureInfo& info)
     return QString();
 }
 
-// Reads a picture into tiles: bitmaps of the forms our reader takes and PNG files row by row, JPEG, GIF
-// and WebP through their libraries band by band, anything else through the toolkit. A bitmap cut short in its
-// uncompressed rows is refused, as the toolkit would leave the missing rows as stray memory. Progress goes to
-// the given callback (null: none, for a read off the UI thread).
+// Reads a picture into tiles: bitmaps of the forms our reader takes and PNG files row by row, JPEG, GIF,
+// WebP and TIFF through their libraries band by band, anything else through the toolkit. A bitmap cut short
+// in its uncompressed rows is refused, as the toolkit would leave the missing rows as stray memory. Progress
+// goes to the given callback (null: none, for a read off the UI thread).
 TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out,
-                   TProgressCallback progress = &QtProgress)
+                   TProgressCallback progress = &QtProgress, const TBandRows* rows = nullptr)
 {
     const std::wstring wide = path.toStdWString();
     if (BitmapPixelsCutShort(wide)) return TFlatRead::kFailed;
@@ -222,21 +223,35 @@ TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out,
         }
         out.tiles.Free();
     } else if (const TPictureKind kind = NPictureKind(data, size); kind != TPictureKind::kOther) {
-        // These never go to the toolkit: its readers decode a declared size whole and every scan in one
-        // call, with no budget and no progress.
+        // These never go to the toolkit, whatever the file's name: its readers decode a declared size whole
+        // and every scan in one call, with no budget and no progress. A TIFF of a kind ours does not decode
+        // is the exception.
         TPictureInfo info;
-        const TPictureRead read = kind == TPictureKind::kJpeg  ? NReadJpegBands(data, size, bands, &info)
-                                  : kind == TPictureKind::kGif ? NReadGifBands(data, size, bands, &info)
-                                                               : NReadWebpBands(data, size, bands, &info);
+        // A road that keeps only a shrunk copy is given a TIFF's rows as they are read, so that the whole
+        // picture is never held.
+        if (rows && kind == TPictureKind::kTiff) bands.SendRows(rows);
+        const TPictureRead read = kind == TPictureKind::kJpeg   ? NReadJpegBands(data, size, bands, &info)
+                                  : kind == TPictureKind::kGif  ? NReadGifBands(data, size, bands, &info)
+                                  : kind == TPictureKind::kWebp ? NReadWebpBands(data, size, bands, &info)
+                                                                : NReadTiffBands(data, size, bands, &info);
         out.width = info.width;
         out.height = info.height;
         if (read == TPictureRead::kStopped) return StopOf(bands);
+        if (read == TPictureRead::kOtherForm) {
+            out.tiles.Free();
+            CImageBands again(out.tiles, budget, progress);
+            return ReadFlatQt(path, budget, again, out);
+        }
         if (read == TPictureRead::kBad) {
             out.tiles.Free();
             return TFlatRead::kFailed;
         }
         out.dotsPerMeter = info.dotsPerMeterX;
         out.lost = PictureLost(read, info);
+        if (bands.SendsRows()) {
+            bands.FinishRows();
+            out.sent = true;
+        }
         return TFlatRead::kRead;
     }
     CImageBands again(out.tiles, budget, progress);
@@ -247,7 +262,8 @@ TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out,
 // cancellable progress (an open of a huge picture can take seconds: the bar shows after one, a Cancel after
 // five). False with *handled set when the user was told why (memory) or cancelled; false without it when
 // the file cannot be read.
-bool ReadForLayer(QWidget* parent, const QString& native, TFlatPicture& picture, bool* handled)
+bool ReadForLayer(QWidget* parent, const QString& native, TFlatPicture& picture, bool* handled,
+                  const TBandRows* rows = nullptr)
 {
     BeforeQtProgressCancelable();
     COpenBudget budget;
@@ -255,7 +271,7 @@ bool ReadForLayer(QWidget* parent, const QString& native, TFlatPicture& picture,
     // Memory or a worker thread refused part way through (an address-space limit refuses both long before
     // the machine is full) ends this read, never the program; what was read so far is dropped.
     try {
-        read = ReadFlat(native, budget, picture);
+        read = ReadFlat(native, budget, picture, &QtProgress, rows);
         if (read == TFlatRead::kRead) {
             uint64_t present = 0;
             for (int i = 0; i < picture.tiles.tileCount; ++i)
@@ -510,6 +526,50 @@ bool MainMisc::ReadPicture(QWidget* parent, const QString& path,
     // well: the road has put back what it began, and the painter is told as of a read refused.
     try {
         return use(picture.tiles);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error&) {
+    }
+    picture.tiles.Free();
+    lost->clear();
+    *said = true;
+    const uint64_t pixels =
+        uint64_t(std::max(0, picture.width)) * uint64_t(std::max(0, picture.height)) * sizeof(TBpp32);
+    WarnOpenMemory(parent, path, picture.width, picture.height, pixels, COpenBudget().Available());
+    return false;
+}
+
+bool MainMisc::ReadPictureRows(QWidget* parent, const QString& path, const TBandRows& rows, QString* lost,
+                               bool* said)
+{
+    TFlatPicture picture;
+    *said = false;
+    if (!ReadForLayer(parent, path, picture, said, &rows)) return false;
+    *lost = picture.lost;
+    if (picture.sent) return true;
+    // Any other picture was read into tiles: its rows are given from them, a tile row at a time.
+    try {
+        if (!rows.begin(picture.width, picture.height)) {
+            lost->clear();
+            return false;
+        }
+        const CImageTile32& tiles = picture.tiles;
+        std::vector<TBpp32> row(size_t(tiles.cols) * CImageTile32::kTile);
+        tiles.LockPixel();
+        for (int y = 0; y < picture.height; ++y) {
+            const int r = y / CImageTile32::kTile;
+            for (int c = 0; c < tiles.cols; ++c) {
+                TBpp32 colour;
+                const CImage32* tile = tiles.GetTile(c, r, &colour);
+                TBpp32* run = row.data() + size_t(c) * CImageTile32::kTile;
+                if (tile)
+                    std::copy_n(tile->PixelAddressNC(0, y % CImageTile32::kTile), CImageTile32::kTile, run);
+                else
+                    std::fill_n(run, CImageTile32::kTile, colour);
+            }
+            rows.row(row.data());
+        }
+        tiles.UnlockPixel();
+        return true;
     } catch (const std::bad_alloc&) {
     } catch (const std::system_error&) {
     }

@@ -56,6 +56,7 @@ void MainWindow::installSettingsCommands()
     MainMisc::SetSettingsImportDialog(&ChooseSettingsBackup);
     // The docks, panels and brush lists read outside pictures through File > Open's reader.
     NSetPictureReader(&MainMisc::ReadPicture);
+    NSetPictureRowsReader(&MainMisc::ReadPictureRows);
     // So do the engine's brush tips and textures and its patterns (CDovid::OpenImage), wherever they load.
     vesk::NSetPictureOpener(&NReadPictureImage);
 }

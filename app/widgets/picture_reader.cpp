@@ -11,6 +11,7 @@
 namespace {
 
 std::atomic<TPictureReader> g_reader{nullptr};
+std::atomic<TPictureRowsReader> g_rowsReader{nullptr};
 
 } // namespace
 
@@ -25,6 +26,20 @@ bool NReadPicture(QWidget* parent, const QString& path, const TPictureUse& use, 
     lost->clear();
     const TPictureReader reader = g_reader.load(std::memory_order_acquire);
     return reader && reader(parent, path, use, lost, said);
+}
+
+void NSetPictureRowsReader(TPictureRowsReader reader)
+{
+    g_rowsReader.store(reader, std::memory_order_release);
+}
+
+bool NReadPictureRows(QWidget* parent, const QString& path, const vesk::TBandRows& rows, QString* lost,
+                      bool* said)
+{
+    *said = false;
+    lost->clear();
+    const TPictureRowsReader reader = g_rowsReader.load(std::memory_order_acquire);
+    return reader && reader(parent, path, rows, lost, said);
 }
 
 QString NOpenMemoryText(const QString& path, int width, int height, uint64_t needed, uint64_t available)

@@ -11,6 +11,7 @@
 class QWidget;
 namespace vesk {
 class CImage32;
+struct TBandRows;
 template <class T, int N> class CImageTile;
 } // namespace vesk
 
@@ -21,10 +22,18 @@ using TPictureUse = std::function<bool(const vesk::CImageTile<vesk::CImage32, 12
 using TPictureReader = bool (*)(QWidget* parent, const QString& path, const TPictureUse& use, QString* lost,
                                 bool* said);
 
+// The same read handed on as rows, top first, for a road that keeps only a shrunk copy (rows.begin false:
+// not taken), so that a picture that can be read a band at a time is never held whole.
+using TPictureRowsReader = bool (*)(QWidget* parent, const QString& path, const vesk::TBandRows& rows,
+                                    QString* lost, bool* said);
+
 // Set once at start-up by the command handlers; null unregisters.
 void NSetPictureReader(TPictureReader reader);
+void NSetPictureRowsReader(TPictureRowsReader reader);
 // Through the installed reader; false with nothing said when none is installed.
 bool NReadPicture(QWidget* parent, const QString& path, const TPictureUse& use, QString* lost, bool* said);
+bool NReadPictureRows(QWidget* parent, const QString& path, const vesk::TBandRows& rows, QString* lost,
+                      bool* said);
 // The refusal of an open that would need more memory than the process may take: the file, the picture's
 // size, then the bytes it needs and the bytes free, each in whole megabytes rounded up.
 QString NOpenMemoryText(const QString& path, int width, int height, uint64_t needed, uint64_t available);

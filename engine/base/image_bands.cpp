@@ -29,7 +29,7 @@ bool CImageBands::Begin(int w, int h)
     // The size is known even when refused, so that the refusal can name it.
     width = w;
     height = h;
-    const uint64_t tiles = uint64_t((w + kTile - 1) / kTile) * uint64_t((h + kTile - 1) / kTile);
+    const uint64_t tiles = rows ? 0 : uint64_t((w + kTile - 1) / kTile) * uint64_t((h + kTile - 1) / kTile);
     const uint64_t bandBytes = uint64_t(w) * kBand * sizeof(TBpp32);
     if (!budget.Take(tiles * kGridBytesPerTile + bandBytes)) {
         stop = TBandsStop::kMemory;
@@ -41,12 +41,20 @@ bool CImageBands::Begin(int w, int h)
         stop = TBandsStop::kMemory;
         return false;
     }
-    if (!target.Resize(w, h)) {
+    if (rows ? !rows->begin(w, h) : !target.Resize(w, h)) {
         band.clear();
         stop = TBandsStop::kMemory;
         return false;
     }
     return true;
+}
+
+void CImageBands::FinishRows()
+{
+    if (!rows || band.empty()) return;
+    const std::vector<TBpp32> clear(size_t(width), TBpp32{});
+    for (; rowsSent < height; ++rowsSent)
+        rows->row(clear.data());
 }
 
 void CImageBands::Clear(TBpp32 value)
@@ -58,13 +66,23 @@ bool CImageBands::Commit(int b)
 {
     if (stop != TBandsStop::kNone || b < 0 || b >= Bands() || band.empty()) return false;
     const int top = b * kBand;
-    const int rows = std::min(kBand, height - top);
-    for (int c = 0; c * kTile < width; ++c) {
+    const int count = std::min(kBand, height - top);
+    if (rows) {
+        // In order only: a band before the rows already sent cannot be given again.
+        if (top < rowsSent) return false;
+        const std::vector<TBpp32> clear(top > rowsSent ? size_t(width) : 0, TBpp32{});
+        for (; rowsSent < top; ++rowsSent)
+            rows->row(clear.data());
+        for (int k = 0; k < count; ++k)
+            rows->row(BandRow(k));
+        rowsSent = top + count;
+    }
+    for (int c = 0; !rows && c * kTile < width; ++c) {
         const int x0 = c * kTile;
         const int cols = std::min(kTile, width - x0);
         const uint32_t first = band[size_t(x0)].Word();
         bool flat = true;
-        for (int k = 0; k < rows && flat; ++k) {
+        for (int k = 0; k < count && flat; ++k) {
             const TBpp32* row = BandRow(k) + x0;
             for (int x = 0; x < cols; ++x)
                 if (row[x].Word() != first) {
@@ -86,7 +104,7 @@ bool CImageBands::Commit(int b)
             return false;
         }
         CImageLockPixelGuard<CImage32> lock(tile);
-        for (int k = 0; k < rows; ++k)
+        for (int k = 0; k < count; ++k)
             std::memcpy(tile->PixelAddressNC(0, k), BandRow(k) + x0, size_t(cols) * sizeof(TBpp32));
     }
     ++committed;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "vesk/core/pixel.h"
@@ -16,6 +17,14 @@
 namespace vesk {
 
 class COpenBudget;
+
+// The rows of a picture, top first, for a road that keeps only a shrunk copy: begin is told the size and
+// answers whether the road could make room for it; row is given each row of width pixels.
+struct TBandRows
+{
+    std::function<bool(int width, int height)> begin;
+    std::function<void(const TBpp32* row)> row;
+};
 
 enum class TBandsStop : uint8_t {
     kNone,
@@ -59,6 +68,14 @@ public:
     // its first row); false, with Stop() kCanceled, when the callback asks to stop.
     bool Report(double percent);
 
+    // Set before Begin: each committed band's rows go to rows (which outlives the object) instead of into
+    // the target, which stays empty; the bands must then be committed in order, and a band left out is
+    // given as transparent rows. Begin takes only the band buffer from the budget.
+    void SendRows(const TBandRows* to) { rows = to; }
+    bool SendsRows() const { return rows != nullptr; }
+    // The rows after the last committed band, transparent: for a read that ended early.
+    void FinishRows();
+
     TBandsStop Stop() const { return stop; }
     int Committed() const { return committed; }
 
@@ -66,6 +83,8 @@ private:
     CImageTile32& target;
     COpenBudget& budget;
     TProgressCallback progress;
+    const TBandRows* rows = nullptr;
+    int rowsSent = 0;
     std::vector<TBpp32> band;
     int width = 0;
     int height = 0;

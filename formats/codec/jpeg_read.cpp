@@ -218,6 +218,10 @@ TPictureKind NPictureKind(const uint8_t* data, uint64_t size)
         return TPictureKind::kGif;
     if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0)
         return TPictureKind::kWebp;
+    // Classic and big TIFF, in either byte order.
+    if (size >= 4 && (std::memcmp(data, "II*\0", 4) == 0 || std::memcmp(data, "MM\0*", 4) == 0 ||
+                      std::memcmp(data, "II+\0", 4) == 0 || std::memcmp(data, "MM\0+", 4) == 0))
+        return TPictureKind::kTiff;
     return TPictureKind::kOther;
 }
 

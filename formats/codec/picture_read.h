@@ -1,6 +1,6 @@
-// The picture-open road's JPEG, GIF and WebP readers, through the format libraries' own interfaces
-// (libjpeg-turbo, giflib, libwebp) into the bands of a tile image. Each reader learns the picture's size,
-// its frames and its scans before it decodes, takes what it will hold from the open's budget before it
+// The picture-open road's JPEG, GIF, WebP and TIFF readers, through the format libraries' own interfaces
+// (libjpeg-turbo, giflib, libwebp, libtiff) into the bands of a tile image. Each reader learns the picture's
+// size, its frames and its scans before it decodes, takes what it will hold from the open's budget before it
 // allocates, reports progress (whose callback may cancel) while it decodes, and counts what the file
 // promised and did not hold: a picture that declares a huge size but holds a few bytes costs a band
 // buffer and the tiles it really paints, never width x height x 4 bytes of a decoded whole.
@@ -13,11 +13,13 @@ namespace vesk {
 class CImageBands;
 
 enum class TPictureRead : uint8_t {
-    kWhole,   // everything the picture declares
-    kCut,     // the data ended or broke: rowsRead rows arrived, the rows after them are transparent
-    kScans,   // a JPEG of more scans than its work allows: shown as its first scansRead scans make it
-    kBad,     // not this format, or a header the library refuses; nothing was begun
-    kStopped, // the bands' budget or callback stopped the read (CImageBands::Stop)
+    kWhole,     // everything the picture declares
+    kCut,       // the data ended or broke: rowsRead rows arrived, the rows after them are transparent
+    kScans,     // a JPEG of more scans than its work allows: shown as its first scansRead scans make it
+    kBad,       // not this format, or a header the library refuses; nothing was begun
+    kStopped,   // the bands' budget or callback stopped the read (CImageBands::Stop)
+    kOtherForm, // TIFF: a sound header of a kind the reader does not decode (floating-point samples), for
+                // the toolkit's reader; nothing was begun
 };
 
 struct TPictureInfo
@@ -56,8 +58,16 @@ TPictureRead NReadGifBands(const uint8_t* data, uint64_t size, CImageBands& out,
 // costs its own size, never its canvas's.
 TPictureRead NReadWebpBands(const uint8_t* data, uint64_t size, CImageBands& out, TPictureInfo* info);
 
-// Which of the three readers takes the bytes, by their signature.
-enum class TPictureKind : uint8_t { kOther, kJpeg, kGif, kWebp };
+// A TIFF's first picture, read a band at a time: strips a row at a time, tiles a row of tiles at a time,
+// the kinds painters meet (grey of 1 to 16 bits, RGB of 8 or 16, palettes, with alpha or without) unpacked
+// here and every other kind libtiff can convert (separate planes, YCbCr, CMYK, other orientations) through
+// its colour conversion a strip or a row of tiles at a time. What the reader holds beside the bands (a row
+// of tiles, a strip's colour) is taken from the budget first; a strip or tile whose data break ends the
+// read at the last whole row.
+TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out, TPictureInfo* info);
+
+// Which of the readers takes the bytes, by their signature.
+enum class TPictureKind : uint8_t { kOther, kJpeg, kGif, kWebp, kTiff };
 TPictureKind NPictureKind(const uint8_t* data, uint64_t size);
 
 } // namespace vesk

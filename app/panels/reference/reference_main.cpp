@@ -202,14 +202,13 @@ bool WidgetReferenceMain::openPictureOrThrow(QString& path, bool copy, bool& cop
     const QString native = QDir::toNativeSeparators(path);
     if (QtSupportImageExt(suffix)) {
         // Read as File > Open reads a picture (within the memory that is free, said when it is not), and
-        // shrunk from its tiles, never made flat at the size the file declares.
-        CImage32 picture;
+        // shrunk from its rows as they are read (a TIFF a band at a time) or from its tiles, never made flat
+        // at the size the file declares.
+        CPictureShrink shrunk(kShrinkLimit);
         QString lost;
         bool said = false;
-        const bool read = NReadPicture(
-            this, path,
-            [&picture](const CImageTile32& tiles) { return NShrinkTiles(tiles, kShrinkLimit, picture); },
-            &lost, &said);
+        const bool read = NReadPictureRows(this, path, shrunk.Rows(), &lost, &said);
+        CImage32& picture = shrunk.Result();
         if (!read) {
             if (!said) warn(Trans_StrMain(850).arg(native));
             return false;

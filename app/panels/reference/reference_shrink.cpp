@@ -135,3 +135,36 @@ bool NShrinkDocument(const CDovidEngine& engine, int limit, CImage32& out)
     }
     return out.Copy(shrink.Result());
 }
+
+CPictureShrink::CPictureShrink(int limit) : limit(limit), rows(std::make_unique<TBandRows>())
+{
+    rows->begin = [this](int w, int h) { return Begin(w, h); };
+    rows->row = [this](const TBpp32* row) { Row(row); };
+}
+
+const TBandRows& CPictureShrink::Rows() const
+{
+    return *rows;
+}
+
+bool CPictureShrink::Begin(int w, int h)
+{
+    if (w < 1 || h < 1) return false;
+    int tw = 0, th = 0;
+    Fitted(w, h, limit, &tw, &th);
+    copy = tw == w && th == h;
+    y = 0;
+    if (copy) return whole.Resize(w, h) && whole.Width() == w && whole.Height() == h;
+    return shrink.Begin(w, h, tw, th);
+}
+
+void CPictureShrink::Row(const TBpp32* row)
+{
+    if (!copy) {
+        shrink.Row(row);
+        return;
+    }
+    if (y >= whole.Height()) return;
+    CImageLockPixelGuard<CImage32> lock(&whole);
+    std::copy_n(row, whole.Width(), whole.PixelAddressNC(0, y++));
+}

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "engine/base/image_bands.h"
 #include "vesk/core/pixel.h"
 #include "vesk/image/image32.h"
 
@@ -34,6 +36,28 @@ private:
     std::vector<int> column;   // target column of each source column
     std::vector<uint64_t> sum; // per target column: alpha, alpha-weighted b, g, r, pixel count
     vesk::CImage32 target;
+};
+
+// A picture given as rows (vesk::TBandRows), shrunk to limit x limit keeping its aspect when it is larger,
+// else kept as it is: the same result as NShrinkTiles of the whole picture.
+class CPictureShrink
+{
+public:
+    explicit CPictureShrink(int limit);
+    const vesk::TBandRows& Rows() const;
+    // The result, once every row was given.
+    vesk::CImage32& Result() { return copy ? whole : shrink.Result(); }
+
+private:
+    bool Begin(int w, int h);
+    void Row(const vesk::TBpp32* row);
+
+    int limit;
+    bool copy = false;
+    int y = 0;
+    CRowShrink shrink;
+    vesk::CImage32 whole;
+    std::unique_ptr<vesk::TBandRows> rows;
 };
 
 // The picture into out, shrunk to limit x limit keeping its aspect when it is larger, else copied as it is.

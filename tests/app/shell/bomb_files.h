@@ -100,12 +100,14 @@ inline QByteArray IconHolding(const QByteArray& entry)
     return ico + entry;
 }
 
-// A baseline TIFF of one 8-bit grey strip, every sample 0, deflated: a legal 30000² one is 875 KB.
-inline QByteArray GreyTiffZeros(int width, int height)
+// A baseline TIFF of one 8-bit grey strip, every row alike (sample(x) in each column), deflated.
+inline QByteArray GreyTiff(int width, int height, const std::function<uint8_t(int)>& sample)
 {
     z_stream z{};
     deflateInit(&z, 9);
-    const std::vector<uint8_t> row(size_t(width), 0);
+    std::vector<uint8_t> row(size_t(width), 0);
+    for (int x = 0; x < width; ++x)
+        row[size_t(x)] = sample(x);
     std::vector<uint8_t> out(1 << 16);
     QByteArray strip;
     for (int y = 0; y <= height; ++y) {
@@ -154,6 +156,12 @@ inline QByteArray GreyTiffZeros(int width, int height)
     }
     Put32(tiff, 0);
     return tiff;
+}
+
+// Every sample 0: a legal 30000² one is 875 KB.
+inline QByteArray GreyTiffZeros(int width, int height)
+{
+    return GreyTiff(width, height, [](int) { return uint8_t(0); });
 }
 
 // Noise, so that compressed data is spread over the rows and a cut loses the rows after it.

@@ -574,6 +574,8 @@ TEST_F(OpenBombs, CancellingALongOpenLeavesNoDocument)
     const QString png =
         Write("long.png", GreyPng1(4096, 4096, [](int x, int y) { return ((x ^ y) & 64) != 0; }));
     const QString interlaced = Write("interlaced.png", GreyPng1(32000, 128, Noise, true));
+    // A TIFF by its content: its bands report as they are read.
+    const QString tiff = Write("tiff.png", vesk::test::GreyTiffZeros(2048, 4096));
     const QString flat = Write("flat.psd", FlatPsd16(64, 2048));
     const QString qvp = data.root() + QStringLiteral("/layers.qvp");
     const QString qvi = data.root() + QStringLiteral("/layers.qvi");
@@ -590,8 +592,8 @@ TEST_F(OpenBombs, CancellingALongOpenLeavesNoDocument)
     const QString maskPlane = Write("mask_plane.psd", OneHugePlanePsd(true));
     const QDir autoSaves(AQ()->autosaveFolder);
     const QStringList autoSaved = autoSaves.entryList(QDir::Files);
-    for (const QString& path :
-         {png, interlaced, psd, flat, qvp, qvi, qvz, huge.qvp, huge.qvi, huge.qvz, greyPlane, maskPlane}) {
+    for (const QString& path : {png, interlaced, tiff, psd, flat, qvp, qvi, qvz, huge.qvp, huge.qvi, huge.qvz,
+                                greyPlane, maskPlane}) {
         SCOPED_TRACE(path.toStdString());
         const size_t open = w.Children().size();
         EXPECT_TRUE(TriggerAndCancel(w, modal, w.form()->action_FileOpen, path));

@@ -17,14 +17,19 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <dlfcn.h>
 #include <sys/resource.h>
+#include <tiffio.h>
 #include <zlib.h>
 
 #include "app/brush/widget_brush.h"
@@ -627,6 +632,228 @@ TEST_F(PictureRoads, TheEngineReadsPicturesThroughTheReaderTheStartUpInstalls)
         }
     }
     EXPECT_TRUE(modal.seen().empty()) << "the engine's road says nothing itself";
+}
+
+// A TIFF of one kind, written by libtiff: every sample a hash of its place, so that a sample or a row read
+// from the wrong place shows.
+struct TTiffKind
+{
+    const char* name;
+    uint16_t photometric, bits, samples;
+    bool alpha; // the last sample is unassociated alpha
+    uint16_t compression;
+    bool tiled;
+    bool planes; // one plane per sample
+};
+
+uint32_t TiffSample(int x, int y, int s)
+{
+    uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u ^ uint32_t(s) * 97u;
+    h ^= h >> 15;
+    return h * 2246822519u;
+}
+
+bool WriteTiff(const QString& path, const TTiffKind& k, int width, int height)
+{
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    if (!tif) return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, k.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, k.samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, k.photometric);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, k.compression);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, k.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    if (k.alpha) {
+        const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    std::vector<uint16_t> map(size_t(1) << k.bits);
+    if (k.photometric == PHOTOMETRIC_PALETTE) {
+        std::vector<uint16_t> red(map.size()), green(map.size()), blue(map.size());
+        for (size_t i = 0; i < map.size(); ++i) {
+            red[i] = uint16_t(TiffSample(int(i), 0, 0) >> 16);
+            green[i] = uint16_t(TiffSample(int(i), 1, 0) >> 16);
+            blue[i] = uint16_t(TiffSample(int(i), 2, 0) >> 16);
+        }
+        TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+    }
+    const int perPlane = k.planes ? 1 : k.samples;
+    const auto pack = [&](std::vector<uint8_t>& row, int x0, int count, int y, int plane) {
+        std::fill(row.begin(), row.end(), 0);
+        for (int i = 0; i < count; ++i)
+            for (int s = 0; s < perPlane; ++s) {
+                if (x0 + i >= width || y >= height) continue;
+                const uint32_t v = TiffSample(x0 + i, y, plane + s);
+                const size_t index = size_t(i) * perPlane + s;
+                if (k.bits == 16) {
+                    const uint16_t w = uint16_t(v >> 8);
+                    std::memcpy(row.data() + index * 2, &w, 2);
+                } else if (k.bits == 8) {
+                    row[index] = uint8_t(v >> 24);
+                } else {
+                    const size_t bit = index * k.bits;
+                    row[bit >> 3] |= uint8_t((v >> (32 - k.bits)) << (8 - k.bits - (bit & 7)));
+                }
+            }
+    };
+    bool ok = true;
+    if (k.tiled) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, 32u);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, 32u);
+        std::vector<uint8_t> tile(size_t(TIFFTileSize(tif)));
+        const size_t rowBytes = size_t(TIFFTileRowSize(tif));
+        std::vector<uint8_t> row(rowBytes);
+        for (int ty = 0; ty < height && ok; ty += 32)
+            for (int tx = 0; tx < width && ok; tx += 32) {
+                for (int r = 0; r < 32; ++r) {
+                    pack(row, tx, 32, ty + r, 0);
+                    std::memcpy(tile.data() + size_t(r) * rowBytes, row.data(), rowBytes);
+                }
+                ok = TIFFWriteTile(tif, tile.data(), uint32_t(tx), uint32_t(ty), 0, 0) >= 0;
+            }
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 7u);
+        std::vector<uint8_t> row(size_t(TIFFScanlineSize(tif)));
+        for (int plane = 0; plane < (k.planes ? k.samples : 1) && ok; ++plane)
+            for (int y = 0; y < height && ok; ++y) {
+                pack(row, 0, width, y, plane);
+                ok = TIFFWriteScanline(tif, row.data(), uint32_t(y), uint16_t(plane)) >= 0;
+            }
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+// TIFF files open by their content whatever their name, each kind the toolkit opened with the same pixels
+// as the toolkit's reading gives: grey of 1 to 16 bits, RGB of 8 and 16 with and without alpha, palettes,
+// each compression, strips and tiles, and separate planes through the library's colour conversion.
+TEST_F(PictureRoads, TiffsOfEveryKindOpenWithTheToolkitsPixels)
+{
+    const TTiffKind kinds[] = {
+        {"grey8_deflate", PHOTOMETRIC_MINISBLACK, 8, 1, false, COMPRESSION_ADOBE_DEFLATE, false, false},
+        {"grey16_lzw", PHOTOMETRIC_MINISBLACK, 16, 1, false, COMPRESSION_LZW, false, false},
+        {"grey4", PHOTOMETRIC_MINISBLACK, 4, 1, false, COMPRESSION_NONE, false, false},
+        {"grey8_tiled", PHOTOMETRIC_MINISBLACK, 8, 1, false, COMPRESSION_LZW, true, false},
+        {"bilevel_white", PHOTOMETRIC_MINISWHITE, 1, 1, false, COMPRESSION_PACKBITS, false, false},
+        {"grey_alpha", PHOTOMETRIC_MINISBLACK, 8, 2, true, COMPRESSION_LZW, false, false},
+        {"rgb8_packbits_tiled", PHOTOMETRIC_RGB, 8, 3, false, COMPRESSION_PACKBITS, true, false},
+        {"rgba8", PHOTOMETRIC_RGB, 8, 4, true, COMPRESSION_NONE, false, false},
+        {"rgb16_deflate_tiled", PHOTOMETRIC_RGB, 16, 3, false, COMPRESSION_ADOBE_DEFLATE, true, false},
+        {"palette8_lzw", PHOTOMETRIC_PALETTE, 8, 1, false, COMPRESSION_LZW, false, false},
+        {"palette4", PHOTOMETRIC_PALETTE, 4, 1, false, COMPRESSION_NONE, false, false},
+        {"rgb_planes", PHOTOMETRIC_RGB, 8, 3, false, COMPRESSION_LZW, false, true},
+    };
+    // Past a band of rows and not a whole number of tiles.
+    constexpr int kWidth = 150, kHeight = 140;
+    for (const TTiffKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const QString path =
+            data.root() + QStringLiteral("/") + QLatin1String(kind.name) + QStringLiteral(".png");
+        ASSERT_TRUE(WriteTiff(path, kind, kWidth, kHeight));
+        const QImage expected = QImageReader(path).read().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(expected.isNull());
+        const QString arrived = Take(TRoad::kFileOpen, path);
+        ASSERT_EQ(arrived, QStringLiteral("%1 x %2").arg(kWidth).arg(kHeight));
+        const CImageTile32& layer = w.AC()->Canvas()->Engine()->ActiveLayer()->Img32();
+        int differ = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const TBpp32 p = layer.PixelGet(x, y);
+                QRgb q = expected.pixel(x, y);
+                // The toolkit dropped a grey picture's alpha; the file's alpha is kept.
+                if (kind.alpha && kind.photometric == PHOTOMETRIC_MINISBLACK)
+                    q = qRgba(qRed(q), qGreen(q), qBlue(q), int(TiffSample(x, y, 1) >> 24));
+                // The toolkit keeps colour premultiplied where alpha is partial: a step of rounding.
+                const int tolerance = qAlpha(q) == 255 ? 0 : 255 / std::max(1, qAlpha(q)) + 1;
+                const bool same = p.a == qAlpha(q) && (p.a == 0 || (std::abs(p.r - qRed(q)) <= tolerance &&
+                                                                    std::abs(p.g - qGreen(q)) <= tolerance &&
+                                                                    std::abs(p.b - qBlue(q)) <= tolerance));
+                if (!same && differ++ < 3)
+                    ADD_FAILURE() << x << "," << y << ": " << int(p.r) << " " << int(p.g) << " " << int(p.b)
+                                  << " " << int(p.a) << " against " << std::hex << q;
+            }
+        EXPECT_EQ(differ, 0);
+    }
+}
+
+// A legal 30000² TIFF (875 KB, every sample 0) named as a PNG is read a band at a time by File > Open,
+// where the toolkit decoded all of it flat first (900 MB); so is a 12000² one on the roads that read a
+// picture for a layer and for the Reference dock (the toolkit's flat picture: 144 MB). The Reference dock
+// shrinks a TIFF as its bands arrive: a 12000² one of a ramp in every row, whose tiles alone are 576 MB,
+// costs a band and the shrunk copy; one cut short is shown with what it held and the loss said. A TIFF
+// whose data end long before the size it declares opens with the loss said, at the cost of what it holds,
+// and bytes that only begin as a TIFF are refused with the file named.
+TEST_F(PictureRoads, ALargeTiffCostsABandAtATime)
+{
+    WriteFiles();
+    OpenDocument();
+    const QByteArray large = vesk::test::GreyTiffZeros(30000, 30000);
+    Write(QStringLiteral("tiff30k.png"), large);
+    {
+        // The same header and directory over the strip's first 2000 bytes, its byte count saying so: a
+        // file that declares 30000² and holds a few rows of it.
+        const auto at32 = [](const QByteArray& b, int i) {
+            return uint32_t(uint8_t(b[i])) | uint32_t(uint8_t(b[i + 1])) << 8 |
+                   uint32_t(uint8_t(b[i + 2])) << 16 | uint32_t(uint8_t(b[i + 3])) << 24;
+        };
+        const int directory = int(at32(large, 4));
+        QByteArray lying = large.left(8 + 2000);
+        const QByteArray entries = large.mid(directory);
+        lying.append(entries);
+        QByteArray head;
+        Put32(head, uint32_t(8 + 2000));
+        lying.replace(4, 4, head);
+        // The strip byte count, the directory's last entry.
+        QByteArray count;
+        Put32(count, 2000);
+        lying.replace(8 + 2000 + 2 + 8 * 12 + 8, 4, count);
+        Write(QStringLiteral("lying_tiff.png"), lying);
+    }
+    Write(QStringLiteral("junk_tiff.png"), QByteArray("II*\0", 4) + QByteArray(600, '\x5A'));
+    Write(QStringLiteral("tiff12k.png"), vesk::test::GreyTiffZeros(12000, 12000));
+    Write(QStringLiteral("ramp12k.png"),
+          vesk::test::GreyTiff(12000, 12000, [](int x) { return uint8_t(x); }));
+    const QByteArray ramp = vesk::test::GreyTiff(600, 400, [](int x) { return uint8_t(x); });
+    // The strip's data break two thirds of the way in; the directory after them stays whole.
+    QByteArray cut = ramp;
+    const int strip = int(uint8_t(ramp[4]) | uint8_t(ramp[5]) << 8) - 8;
+    cut.replace(8 + strip * 2 / 3, 32, QByteArray(32, '\xFF'));
+    Write(QStringLiteral("cut_tiff.png"), cut);
+    const uint64_t shadow = uint64_t(kShadowFactor);
+    const struct
+    {
+        TRoad road;
+        const char* file;
+        const char* arrives;
+        uint64_t peakMB;
+        const char* told; // words of the one message; null: none
+    } rows[] = {
+        {TRoad::kFileOpen, "tiff30k.png", "30000 x 30000", 160, nullptr},
+        {TRoad::kOpenAsLayer, "tiff12k.png", nullptr, 110, nullptr},
+        {TRoad::kPatternDrop, "tiff12k.png", "12000 x 12000", 110, nullptr},
+        // Refused on its header, before a band of it is decoded.
+        {TRoad::kBrush, "tiff30k.png", nullptr, 32, "at most 2048 pixels a side"},
+        {TRoad::kReference, "ramp12k.png", "2048 x 2048", 110, nullptr},
+        {TRoad::kReference, "cut_tiff.png", "600 x 400", 64, "the picture ends early"},
+        {TRoad::kFileOpen, "lying_tiff.png", "30000 x 30000", 160, "the picture ends early"},
+        {TRoad::kLayerDrop, "junk_tiff.png", nullptr, 64, "could not be read as a picture"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(RoadName(row.road)) + ": " + row.file);
+        const QString path = data.root() + QStringLiteral("/") + QLatin1String(row.file);
+        QString arrived;
+        uint64_t growth = 0;
+        const QStringList told = TakeAndListMessages(row.road, path, row.file, arrived, growth);
+        if (row.arrives) EXPECT_EQ(arrived, QLatin1String(row.arrives));
+        EXPECT_LE(growth, row.peakMB * shadow) << growth << " MB";
+        if (row.told) {
+            ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(told[0].contains(QLatin1String(row.told))) << told[0].toStdString();
+        } else {
+            EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
+        }
+    }
 }
 
 #if KV_ADDRESS_SPACE_CAPPABLE

@@ -49,6 +49,7 @@ protected:
         vesk::test::InstallOnce();
         // Pictures are read through File > Open's reader, as the main window installs it.
         NSetPictureReader(&MainMisc::ReadPicture);
+        NSetPictureRowsReader(&MainMisc::ReadPictureRows);
         Clean();
         WidgetReferenceMain::setTickSource(&TestClock::Read);
         TestClock::Set(100000);
