@@ -227,11 +227,13 @@ void WidgetLayerList::importDocument(const QString& path, bool pxv)
     if (added == 1)
         if (CDovidLayer* layer = e->ActiveLayer()) layer->SetName(QFileInfo(path).fileName().toStdWString());
     // The layers past the most a document holds are not added: said with how many, as File > Open says it.
+    // A count of one is said in the singular, each of the two on its own.
+    const int said = added == 1 ? (leftOut == 1 ? 988 : 987) : (leftOut == 1 ? 986 : 950);
     if (leftOut > 0)
-        Warn(this,
-             Trans_StrMain(950).arg(QString::number(added), QString::number(added + leftOut),
-                                    QDir::toNativeSeparators(path),
-                                    QString::number(CDovidLayerTable::kMaxLayers), QString::number(leftOut)));
+        Warn(this, Trans_StrMain(said).arg(QString::number(added), QString::number(added + leftOut),
+                                           QDir::toNativeSeparators(path),
+                                           QString::number(CDovidLayerTable::kMaxLayers),
+                                           QString::number(leftOut)));
     // Layers whose pixels were damaged come in as far as they read, named as the open of the file names
     // them: the user must not take an emptied layer for the drawing.
     if (!missing.empty()) {

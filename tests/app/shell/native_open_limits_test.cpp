@@ -144,6 +144,51 @@ TEST_F(ActionCheck, OpenAsANewLayerOfMoreLayersThanFitSaysHowManyWereLeftOut)
     }
 }
 
+// A count of one in those messages reads in the singular, the count of added layers and the count left out
+// each on its own: File > Open of a file one layer too many, and Open As a New Layer into documents that
+// have room for one layer or for all but one of the file's.
+TEST_F(ActionCheck, OneLayerLeftOutOrAddedIsSaidInTheSingular)
+{
+    const struct
+    {
+        A action;
+        int documentLayers; // 0: File > Open
+        int fileLayers;
+        const char* said;
+    } cases[] = {
+        {A::action_FileOpen, 0, 1025,
+         "1024 of 1025 layers of %1 were opened: a document holds at most 1024 layers, so 1 layer was left "
+         "out.\n\nThe document holds less than its file: Save asks for a new name, so the file is not "
+         "replaced."},
+        {A::action_FileOpenAsLayer, 1, 1024,
+         "1023 of 1024 layers of %1 were added: a document holds at most 1024 layers, so 1 layer was left "
+         "out."},
+        {A::action_FileOpenAsLayer, 1023, 3,
+         "1 of 3 layers of %1 was added: a document holds at most 1024 layers, so 2 layers were left out."},
+        {A::action_FileOpenAsLayer, 1023, 2,
+         "1 of 2 layers of %1 was added: a document holds at most 1024 layers, so 1 layer was left out."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.documentLayers) + " + " + std::to_string(c.fileLayers));
+        const QString path =
+            ManyLayersQvz(folder() + QStringLiteral("/layers%1.qvz").arg(c.fileLayers), c.fileLayers);
+        if (c.documentLayers > 0) {
+            ASSERT_NE(open(64, 64), nullptr);
+            while (engine()->LayerCount() < c.documentLayers)
+                ASSERT_NE(engine()->AddLayer32(false, false), nullptr);
+            window().dovidUpdate(DOVID_UPDATE_LAYER_R);
+            settle();
+        }
+        answers().clearSeen();
+        answers().chooseFile(path);
+        use(c.action);
+        ASSERT_NE(canvas(), nullptr);
+        EXPECT_EQ(engine()->LayerCount(), 1024);
+        EXPECT_EQ(Messages(*this),
+                  std::vector<std::string>{QString::fromLatin1(c.said).arg(path).toStdString()});
+    }
+}
+
 // A layer add or Ctrl+J (Duplicate Layer) pressed in a canvas whose document has no room for what it would
 // add: the menu shows the command disabled, nothing is added and the user is told how many layers the
 // document holds, the most it can hold and how many more the command needed.
