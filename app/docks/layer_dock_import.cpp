@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QRadioButton>
 #include <QUrl>
 
@@ -107,6 +108,8 @@ void WidgetLayerList::ImportAsLayer(const QString& path)
 {
     WidgetCanvas* c = NLayerDockCanvas();
     if (!c) return;
+    // The messages below run event loops, in which the canvas may close.
+    const QPointer<WidgetCanvas> canvas(c);
     const QFileInfo info(path);
     const QString suffix = info.suffix().toLower();
     // Only a regular file is read: a named pipe or a device would hold the program in the reader until some
@@ -184,6 +187,8 @@ void WidgetLayerList::ImportAsLayer(const QString& path)
     }
     if (CMainServices* m = MainServices())
         m->dovidUpdate(DOVID_UPDATE_NAVI_R | DOVID_UPDATE_CHILD_R | DOVID_UPDATE_LAYER_R);
+    // The layers added change the document's memory, which its tab shows.
+    if (canvas) canvas->updateCanvasCaption();
 }
 
 void WidgetLayerList::importDocument(const QString& path, bool pxv)

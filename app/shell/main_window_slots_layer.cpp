@@ -85,6 +85,13 @@ constexpr int kLayerRefresh = DOVID_UPDATE_LAYER_R | DOVID_UPDATE_NAVI_R;
 constexpr int kStructureRefresh = DOVID_UPDATE_LAYER_R | DOVID_UPDATE_CHILD_R | DOVID_UPDATE_NAVI_R;
 constexpr int kPaintRefresh = DOVID_UPDATE_LAYER | DOVID_UPDATE_NAVI | DOVID_UPDATE_CHILD;
 
+// The refresh after a fill or clear of the active layer, whose tiles and so the document's memory change.
+void PaintRefresh(MainWindow* w, WidgetCanvas* c)
+{
+    w->dovidUpdate(kPaintRefresh);
+    c->updateCanvasCaption();
+}
+
 // The refresh after a change of the layers: the list and navigator, then the active canvas's picture and
 // caption.
 void LayerRefresh(MainWindow* w)
@@ -465,7 +472,7 @@ void MainWindow::onLayerFill()
     Layer(this, TLayerCommand::Paint, [this](WidgetCanvas* c) {
         beginBench();
         EventLayerFill(c->Canvas()->Event());
-        dovidUpdate(kPaintRefresh);
+        PaintRefresh(this, c);
         if (m_colorHistory && m_colorHistory->isVisible()) m_colorHistory->onAdd();
         uint64_t elapsed = 0;
         endBench(QStringLiteral("onLayerFill: "), elapsed);
@@ -477,7 +484,7 @@ void MainWindow::onLayerClear()
     Layer(this, TLayerCommand::Paint, [this](WidgetCanvas* c) {
         beginBench();
         EventLayerClear(c->Canvas()->Event());
-        dovidUpdate(kPaintRefresh);
+        PaintRefresh(this, c);
         uint64_t elapsed = 0;
         endBench(QStringLiteral("onEditClear: "), elapsed);
     });
@@ -488,7 +495,7 @@ void MainWindow::onLayerClearThrough()
     Layer(this, TLayerCommand::Paint, [this](WidgetCanvas* c) {
         beginBench();
         EventLayerClearThrough(c->Canvas()->Event());
-        dovidUpdate(kPaintRefresh);
+        PaintRefresh(this, c);
         uint64_t elapsed = 0;
         endBench(QStringLiteral("onLayerClearThrough: "), elapsed);
     });
