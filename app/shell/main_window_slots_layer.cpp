@@ -246,17 +246,26 @@ void MainWindow::sayLayersDoNotFitForKey(const QKeyEvent* key)
 {
     if (!key || !m_ui) return;
     const QKeySequence pressed(key->keyCombination());
+    // How many layers each needs: one, or what duplicating the selection adds (0 here).
     const struct
     {
         QAction* action;
         bool duplicate;
+        int text; // of the refusal
     } adds[] = {
-        {m_ui->action_LayerAdd1, false},       {m_ui->action_LayerAddDensity, false},
-        {m_ui->action_LayerAddARGB, false},    {m_ui->action_LayerAddPen, false},
-        {m_ui->action_LayerAddAdjust, false},  {m_ui->action_LayerAddVector, false},
-        {m_ui->action_LayerAddFolder, false},  {m_ui->action_LayerAddMask, false},
-        {m_ui->action_LayerAddStencil, false}, {m_ui->action_LayerCombineInFolder, false},
-        {m_ui->action_LayerDuplicate, true},
+        {m_ui->action_LayerAdd1, false, 951},
+        {m_ui->action_LayerAddDensity, false, 951},
+        {m_ui->action_LayerAddARGB, false, 951},
+        {m_ui->action_LayerAddPen, false, 951},
+        {m_ui->action_LayerAddAdjust, false, 951},
+        {m_ui->action_LayerAddVector, false, 951},
+        {m_ui->action_LayerAddFolder, false, 951},
+        {m_ui->action_LayerAddMask, false, 951},
+        {m_ui->action_LayerAddStencil, false, 951},
+        {m_ui->action_LayerCombineInFolder, false, 951},
+        {m_ui->action_LayerDuplicate, true, 951},
+        // Merging a folder needs room for one more layer while it works, so a full document refuses it.
+        {m_ui->action_LayerMergeFolder, false, 990},
     };
     for (const auto& add : adds) {
         if (!add.action || add.action->isEnabled() || !add.action->isVisible() ||
@@ -268,8 +277,8 @@ void MainWindow::sayLayersDoNotFitForKey(const QKeyEvent* key)
             return;
         // A disabled action takes no key: the message comes after the key's own handling, not inside it.
         QPointer<WidgetCanvas> canvas(c);
-        QTimer::singleShot(0, this, [this, canvas, more]() {
-            if (canvas) MainMisc::SayLayersDoNotFit(this, canvas, more);
+        QTimer::singleShot(0, this, [this, canvas, more, text = add.text]() {
+            if (canvas) MainMisc::SayLayersDoNotFit(this, canvas, more, text);
         });
         return;
     }
