@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QImage>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QTabBar>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/dialogs/dialog_layer_merge.h"
 #include "app/docks/layer_dock.h"
 #include "app/docks/layer_dock_list.h"
 #include "app/glue/vormel_canvas.h"
@@ -96,6 +98,23 @@ TEST_F(ActionCheck, TheCanvasTabShowsTheMemoryAfterEachCommandThatChangesIt)
         {"Layer > Delete", [&] { trigger(A::action_LayerRemove); }},
         {"Edit > Undo", [&] { trigger(A::action_EditUndo); }},
         {"Edit > Redo", [&] { trigger(A::action_EditRedo); }},
+        {"Merge Selected Layers of the layer list's menu",
+         [&] {
+             CDovidEngine* e = engine();
+             e->LayerTable().SelectOnly(e->LayerCount() - 1);
+             e->LayerTable().SetSelected(e->LayerCount() - 2, true);
+             auto* list = window().findChild<WidgetLayerList*>();
+             ASSERT_NE(list, nullptr);
+             QMenu menu;
+             list->buildContextMenu(menu);
+             ASSERT_TRUE(list->actMergeSelected->isEnabled());
+             list->actMergeSelected->trigger();
+         }},
+        {"Layer > Merge All...",
+         [&] {
+             AnswerWith<DialogLayerMerge>(*this, [](DialogLayerMerge* d) { PressOk(d); });
+             trigger(A::action_LayerMergeAll);
+         }},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.road);
