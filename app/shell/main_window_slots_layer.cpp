@@ -246,7 +246,7 @@ void MainWindow::sayLayersDoNotFitForKey(const QKeyEvent* key)
 {
     if (!key || !m_ui) return;
     const QKeySequence pressed(key->keyCombination());
-    // How many layers each needs: one, or what duplicating the selection adds (0 here).
+    // Each needs one more layer, or as many as duplicating the selection adds, and says why in its text.
     const struct
     {
         QAction* action;
