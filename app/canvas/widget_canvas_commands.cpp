@@ -46,6 +46,8 @@ int WidgetCanvas::onEditUndo()
     if (mCanvas->View()->Floating()->TransformMode() == 0)
         if (CVormelHost* host = AQ()->Host(); host && host->HideTransformPanels()) onResize();
     NCanvasDovidUpdate(flags);
+    // The step may have taken back layers or pixels: the tab's memory figure follows at once.
+    updateCanvasCaption();
     return flags;
 }
 
@@ -58,6 +60,7 @@ int WidgetCanvas::onEditRedo()
     if (m) m->AfterUndoRedo();
     NCanvasAddBench(QStringLiteral("Redo: %1[ms]").arg(NTick() - t0));
     NCanvasDovidUpdate(flags);
+    updateCanvasCaption();
     return flags;
 }
 
@@ -67,6 +70,7 @@ void WidgetCanvas::onEditCut()
     AM()->EventCut(mCanvas.get());
     NCanvasAddDebug(QStringLiteral("Cut: %1 [ms]").arg(NTick() - t0));
     NCanvasDovidUpdate(DOVID_UPDATE_CHILD);
+    updateCanvasCaption();
 }
 
 void WidgetCanvas::onEditCopy()
@@ -93,6 +97,7 @@ int WidgetCanvas::onEditPaste(int source)
     }
     const int flags = AM()->EventPaste(mCanvas.get(), source == 0 ? 1 : 0);
     NCanvasDovidUpdate(flags);
+    updateCanvasCaption();
     return flags;
 }
 

@@ -80,11 +80,13 @@ void WarnLeftOut(QWidget* parent, const std::wstring& path, const CDovidEngine& 
     if (leftOut <= 0) return;
     if (whole) *whole = false;
     const int opened = engine.LayerCount();
+    // One layer left out is said in the singular.
     QMessageBox::warning(parent, QString(),
-                         Trans_StrMain(749).arg(QString::number(opened), QString::number(opened + leftOut),
-                                                QString::fromStdWString(path),
-                                                QString::number(CDovidLayerTable::kMaxLayers),
-                                                QString::number(leftOut)) +
+                         Trans_StrMain(leftOut == 1 ? 985 : 749)
+                                 .arg(QString::number(opened), QString::number(opened + leftOut),
+                                      QString::fromStdWString(path),
+                                      QString::number(CDovidLayerTable::kMaxLayers),
+                                      QString::number(leftOut)) +
                              QStringLiteral("\n\n") + Trans_StrMain(750));
 }
 

@@ -89,8 +89,12 @@ public:
     // How many layers duplicating the selection of the active document adds (0 without a document).
     static int LayersToDuplicate(WidgetCanvas* canvas);
     // Tells the user that the layers asked for do not fit in the active document, with how many it holds,
-    // the most it can hold and how many more were asked for; false (nothing said) when they fit.
-    static bool SayLayersDoNotFit(QWidget* parent, WidgetCanvas* canvas, int more);
+    // the most it can hold and how many more were asked for; false (nothing said) when they fit. The text
+    // names what was not done (by default that nothing was added).
+    static bool SayLayersDoNotFit(QWidget* parent, WidgetCanvas* canvas, int more, int text = 951);
+    // How many layers a paste from the clipboard of the choice (0 the program's own, 1 the system's, as
+    // NChooseClipboard chooses) adds; 0 for no choice.
+    static int LayersToPaste(int source);
 
     // Filter launchers (main_misc_filter.cpp). The caller has checked that the filter may run and ends
     // the preview afterwards.

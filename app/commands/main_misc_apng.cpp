@@ -80,8 +80,8 @@ QString MainMisc::ApngLossText(const std::wstring& path, const TApngLoss& loss, 
     }
     if (!loss.damaged.empty() && loss.damaged.front() == 1) lines << Trans_StrMain(747);
     if (leftOut > 0)
-        lines << Trans_StrMain(748).arg(QString::number(read), of, QString::number(limitLayers),
-                                        QString::number(leftOut));
+        lines << Trans_StrMain(leftOut == 1 ? 989 : 748)
+                     .arg(QString::number(read), of, QString::number(limitLayers), QString::number(leftOut));
     const QString file = QString::fromStdWString(path);
     if (nothing && loss.tooLarge)
         return Trans_StrMain(871).arg(file, QString::number(loss.width), QString::number(loss.height),

@@ -66,13 +66,20 @@ int MainMisc::LayersToDuplicate(WidgetCanvas* canvas)
     return 1;
 }
 
-bool MainMisc::SayLayersDoNotFit(QWidget* parent, WidgetCanvas* canvas, int more)
+int MainMisc::LayersToPaste(int source)
+{
+    if (source == 1) return 1;
+    const vesk::CDovidEngine* own = source == 0 ? vesk::AM()->Clipboard().Document() : nullptr;
+    return own ? own->LayerCount() : 0;
+}
+
+bool MainMisc::SayLayersDoNotFit(QWidget* parent, WidgetCanvas* canvas, int more, int text)
 {
     const vesk::CDovidEngine* e = canvas && canvas->Canvas() ? canvas->Canvas()->Engine() : nullptr;
     if (!e || more <= 0 || e->LayerCount() + more <= vesk::CDovidLayerTable::kMaxLayers) return false;
-    Prompts().warn(parent, Trans_StrMain(951).arg(QString::number(e->LayerCount()),
-                                                  QString::number(vesk::CDovidLayerTable::kMaxLayers),
-                                                  QString::number(more)));
+    Prompts().warn(parent, Trans_StrMain(text).arg(QString::number(e->LayerCount()),
+                                                   QString::number(vesk::CDovidLayerTable::kMaxLayers),
+                                                   QString::number(more)));
     return true;
 }
 

@@ -104,5 +104,7 @@ void DialogLayerMerge::Execute()
     gBG = info.BG;
     services->dovidUpdate(vesk::DOVID_UPDATE_LAYER_R | vesk::DOVID_UPDATE_CHILD_R |
                           vesk::DOVID_UPDATE_NAVI_R);
+    // The merge changes the document's memory, which the canvas's tab shows.
+    if (WidgetCanvas* active = NActiveCanvas()) active->updateCanvasCaption();
     QApplication::restoreOverrideCursor();
 }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QRadioButton>
 #include <QUrl>
 
@@ -107,6 +108,8 @@ void WidgetLayerList::ImportAsLayer(const QString& path)
 {
     WidgetCanvas* c = NLayerDockCanvas();
     if (!c) return;
+    // The messages below run event loops, in which the canvas may close.
+    const QPointer<WidgetCanvas> canvas(c);
     const QFileInfo info(path);
     const QString suffix = info.suffix().toLower();
     // Only a regular file is read: a named pipe or a device would hold the program in the reader until some
@@ -184,6 +187,8 @@ void WidgetLayerList::ImportAsLayer(const QString& path)
     }
     if (CMainServices* m = MainServices())
         m->dovidUpdate(DOVID_UPDATE_NAVI_R | DOVID_UPDATE_CHILD_R | DOVID_UPDATE_LAYER_R);
+    // The layers added change the document's memory, which its tab shows.
+    if (canvas) canvas->updateCanvasCaption();
 }
 
 void WidgetLayerList::importDocument(const QString& path, bool pxv)
@@ -231,11 +236,13 @@ void WidgetLayerList::importDocument(const QString& path, bool pxv)
     if (added == 1)
         if (CDovidLayer* layer = e->ActiveLayer()) layer->SetName(QFileInfo(path).fileName().toStdWString());
     // The layers past the most a document holds are not added: said with how many, as File > Open says it.
+    // A count of one is said in the singular, each of the two on its own.
+    const int said = added == 1 ? (leftOut == 1 ? 988 : 987) : (leftOut == 1 ? 986 : 950);
     if (leftOut > 0)
-        Warn(this,
-             Trans_StrMain(950).arg(QString::number(added), QString::number(added + leftOut),
-                                    QDir::toNativeSeparators(path),
-                                    QString::number(CDovidLayerTable::kMaxLayers), QString::number(leftOut)));
+        Warn(this, Trans_StrMain(said).arg(QString::number(added), QString::number(added + leftOut),
+                                           QDir::toNativeSeparators(path),
+                                           QString::number(CDovidLayerTable::kMaxLayers),
+                                           QString::number(leftOut)));
     // Layers whose pixels were damaged come in as far as they read, named as the open of the file names
     // them: the user must not take an emptied layer for the drawing.
     if (!missing.empty()) {

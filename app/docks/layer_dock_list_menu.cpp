@@ -43,6 +43,9 @@ constexpr uint32_t kUIColors[11] = {0,          0xffa4e4e5, 0xff7d9be7, 0xffd497
 void Refresh(int flags)
 {
     if (CMainServices* m = MainServices()) m->dovidUpdate(flags);
+    // A command on the layers changes the document's memory, which the canvas's tab shows.
+    if (flags & (DOVID_UPDATE_LAYER | DOVID_UPDATE_LAYER_R))
+        if (WidgetCanvas* c = NLayerDockCanvas()) c->updateCanvasCaption();
 }
 
 // Times an engine command into the benchmark log, with the undo history's last record time after it

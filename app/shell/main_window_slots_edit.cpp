@@ -2,6 +2,7 @@
 #include <QMessageBox>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/commands/main_misc.h"
 #include "app/dialogs/dialog_canvas_size.h"
 #include "app/dialogs/dialog_image_size.h"
 #include "app/dialogs/dialog_select_choice.h"
@@ -43,7 +44,13 @@ void MainWindow::onEditCopyMerged()
 
 void MainWindow::onEditPaste()
 {
-    runCommand("TGFA", [](WidgetCanvas* c) { c->onEditPaste(NChooseClipboard(c)); });
+    runCommand("TGFA", [this](WidgetCanvas* c) {
+        const int source = NChooseClipboard(c);
+        // A paste past the most layers a document holds is refused whole and in words, where it added
+        // nothing, or only the clipboard's first layers, without one.
+        if (MainMisc::SayLayersDoNotFit(this, c, MainMisc::LayersToPaste(source))) return;
+        c->onEditPaste(source);
+    });
 }
 
 void MainWindow::onEditTrimming()

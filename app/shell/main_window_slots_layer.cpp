@@ -85,6 +85,13 @@ constexpr int kLayerRefresh = DOVID_UPDATE_LAYER_R | DOVID_UPDATE_NAVI_R;
 constexpr int kStructureRefresh = DOVID_UPDATE_LAYER_R | DOVID_UPDATE_CHILD_R | DOVID_UPDATE_NAVI_R;
 constexpr int kPaintRefresh = DOVID_UPDATE_LAYER | DOVID_UPDATE_NAVI | DOVID_UPDATE_CHILD;
 
+// The refresh after a fill or clear of the active layer, whose tiles and so the document's memory change.
+void PaintRefresh(MainWindow* w, WidgetCanvas* c)
+{
+    w->dovidUpdate(kPaintRefresh);
+    c->updateCanvasCaption();
+}
+
 // The refresh after a change of the layers: the list and navigator, then the active canvas's picture and
 // caption.
 void LayerRefresh(MainWindow* w)
@@ -239,17 +246,26 @@ void MainWindow::sayLayersDoNotFitForKey(const QKeyEvent* key)
 {
     if (!key || !m_ui) return;
     const QKeySequence pressed(key->keyCombination());
+    // Each needs one more layer, or as many as duplicating the selection adds, and says why in its text.
     const struct
     {
         QAction* action;
         bool duplicate;
+        int text; // of the refusal
     } adds[] = {
-        {m_ui->action_LayerAdd1, false},       {m_ui->action_LayerAddDensity, false},
-        {m_ui->action_LayerAddARGB, false},    {m_ui->action_LayerAddPen, false},
-        {m_ui->action_LayerAddAdjust, false},  {m_ui->action_LayerAddVector, false},
-        {m_ui->action_LayerAddFolder, false},  {m_ui->action_LayerAddMask, false},
-        {m_ui->action_LayerAddStencil, false}, {m_ui->action_LayerCombineInFolder, false},
-        {m_ui->action_LayerDuplicate, true},
+        {m_ui->action_LayerAdd1, false, 951},
+        {m_ui->action_LayerAddDensity, false, 951},
+        {m_ui->action_LayerAddARGB, false, 951},
+        {m_ui->action_LayerAddPen, false, 951},
+        {m_ui->action_LayerAddAdjust, false, 951},
+        {m_ui->action_LayerAddVector, false, 951},
+        {m_ui->action_LayerAddFolder, false, 951},
+        {m_ui->action_LayerAddMask, false, 951},
+        {m_ui->action_LayerAddStencil, false, 951},
+        {m_ui->action_LayerCombineInFolder, false, 951},
+        {m_ui->action_LayerDuplicate, true, 951},
+        // Merging a folder needs room for one more layer while it works, so a full document refuses it.
+        {m_ui->action_LayerMergeFolder, false, 990},
     };
     for (const auto& add : adds) {
         if (!add.action || add.action->isEnabled() || !add.action->isVisible() ||
@@ -261,8 +277,8 @@ void MainWindow::sayLayersDoNotFitForKey(const QKeyEvent* key)
             return;
         // A disabled action takes no key: the message comes after the key's own handling, not inside it.
         QPointer<WidgetCanvas> canvas(c);
-        QTimer::singleShot(0, this, [this, canvas, more]() {
-            if (canvas) MainMisc::SayLayersDoNotFit(this, canvas, more);
+        QTimer::singleShot(0, this, [this, canvas, more, text = add.text]() {
+            if (canvas) MainMisc::SayLayersDoNotFit(this, canvas, more, text);
         });
         return;
     }
@@ -465,7 +481,7 @@ void MainWindow::onLayerFill()
     Layer(this, TLayerCommand::Paint, [this](WidgetCanvas* c) {
         beginBench();
         EventLayerFill(c->Canvas()->Event());
-        dovidUpdate(kPaintRefresh);
+        PaintRefresh(this, c);
         if (m_colorHistory && m_colorHistory->isVisible()) m_colorHistory->onAdd();
         uint64_t elapsed = 0;
         endBench(QStringLiteral("onLayerFill: "), elapsed);
@@ -477,7 +493,7 @@ void MainWindow::onLayerClear()
     Layer(this, TLayerCommand::Paint, [this](WidgetCanvas* c) {
         beginBench();
         EventLayerClear(c->Canvas()->Event());
-        dovidUpdate(kPaintRefresh);
+        PaintRefresh(this, c);
         uint64_t elapsed = 0;
         endBench(QStringLiteral("onEditClear: "), elapsed);
     });
@@ -488,7 +504,7 @@ void MainWindow::onLayerClearThrough()
     Layer(this, TLayerCommand::Paint, [this](WidgetCanvas* c) {
         beginBench();
         EventLayerClearThrough(c->Canvas()->Event());
-        dovidUpdate(kPaintRefresh);
+        PaintRefresh(this, c);
         uint64_t elapsed = 0;
         endBench(QStringLiteral("onLayerClearThrough: "), elapsed);
     });

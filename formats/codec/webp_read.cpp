@@ -93,8 +93,16 @@ TPictureRead DecodeWhole(const uint8_t* data, size_t size, CImageBands& out, TWe
     to.width = features.width;
     to.height = features.height;
     const uint64_t bytes = uint64_t(to.width) * uint64_t(to.height) * sizeof(TBpp32);
-    if (!out.Take(bytes)) return TPictureRead::kStopped;
-    to.taken = bytes;
+    // The lossless decoder keeps a whole picture of its own beside the one it fills, four bytes a pixel and
+    // a few rows of cache, since its back-references reach any pixel decoded before; the lossy one keeps a
+    // few rows. Taken with the picture, so that a refusal names the open's true need.
+    constexpr uint64_t kLosslessCacheRows = 32;
+    const uint64_t held =
+        features.format == 2
+            ? uint64_t(to.width) * (uint64_t(to.height) + kLosslessCacheRows) * sizeof(uint32_t)
+            : 0;
+    if (!out.Take(bytes + held)) return TPictureRead::kStopped;
+    to.taken = bytes + held;
     to.pixels.reset(static_cast<TBpp32*>(std::calloc(size_t(bytes / sizeof(TBpp32)), sizeof(TBpp32))));
     if (!to.pixels) return TPictureRead::kStopped;
     WebPIDecoder* decoder = WebPINewRGB(MODE_BGRA, reinterpret_cast<uint8_t*>(to.pixels.get()), size_t(bytes),
@@ -113,6 +121,9 @@ TPictureRead DecodeWhole(const uint8_t* data, size_t size, CImageBands& out, TWe
     int lastY = 0;
     if (!WebPIDecGetRGB(decoder, &lastY, nullptr, nullptr, nullptr)) lastY = 0;
     WebPIDelete(decoder);
+    // The decoder's own picture is gone: the tiles the bands make next may use its room.
+    out.Give(held);
+    to.taken -= held;
     to.rowsRead = status == VP8_STATUS_OK ? to.height : std::clamp(lastY, 0, to.height);
     if (to.rowsRead < to.height)
         std::fill(to.pixels.get() + size_t(to.rowsRead) * size_t(to.width),

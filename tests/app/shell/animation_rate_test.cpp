@@ -1085,6 +1085,22 @@ TEST_F(ActionCheck, AnAnimationOfMoreFramesThanLayersLoadsWhatFitsAndSaysSo)
     EXPECT_EQ(FileBytes(source), bytes);
 }
 
+// One frame too many for the layers is said in the singular.
+TEST_F(ActionCheck, OneFrameLeftOutIsSaidInTheSingular)
+{
+    const QString source = Recording(folder() + "/one_more.png", 64, 40, 1025);
+    LoadThroughOpen(*this, source);
+    ASSERT_NE(canvas(), nullptr);
+    EXPECT_EQ(engine()->LayerCount(), 1024);
+    EXPECT_EQ(Messages(*this),
+              Said(QString("%1 holds more frames than one document can hold as layers. The frames that fit "
+                           "were loaded:\n\n"
+                           "1024 of 1025 frames were loaded: a document holds at most 1024 layers, so 1 "
+                           "frame was left out.\n\nThe document holds less than its file: Save asks for a "
+                           "new name, so the file is not replaced.")
+                       .arg(source)));
+}
+
 // A long load shows the progress and its Cancel button; Cancel leaves no document and says nothing.
 TEST_F(ActionCheck, CancellingALongLoadLeavesNoDocument)
 {

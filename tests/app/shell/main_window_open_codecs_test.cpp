@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -20,10 +21,12 @@
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
 #include "app/widgets/progress.h"
+#include "engine/base/open_memory.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/formats/codec/picture_fixture.h"
+#include "tests/support/address_space.h"
 #include "tests/support/process_memory.h"
 
 using namespace vesk;
@@ -302,5 +305,38 @@ TEST_F(OpenCodecs, CancellingAManyScanJpegLeavesNoDocument)
         EXPECT_NE(seen.className, QLatin1String("QMessageBox")) << seen.text.toStdString();
     EXPECT_FALSE(GetWidgetProcessing() && GetWidgetProcessing()->Processing());
 }
+
+#if KV_ADDRESS_SPACE_CAPPABLE
+// The lossless decoder keeps a picture of its own as large as the one it fills: File > Open of a lossless
+// WebP under a limit that leaves less than room for two such pictures is refused before a row is decoded,
+// naming both in what it needs, and leaves no document.
+TEST_F(OpenCodecs, ALosslessWebpWhoseDecoderCannotFitIsRefusedWithWhatItNeeds)
+{
+    constexpr int kSide = 4096; // 64 MB a picture
+    constexpr uint64_t kPictureMB = uint64_t(kSide) * kSide * 4 >> 20;
+    const QString path =
+        Write("lossless_4096.webp", WebpLossless(kSide, kSide, [](int, int) { return 0xFF3060A0u; }));
+    // What the budget keeps back for the rest of the program, and one and a half pictures at most: the
+    // window and the open take some of it before the budget is read.
+    constexpr uint64_t kRoomMB = (COpenBudget::kReserveBytes >> 20) + kPictureMB * 3 / 2;
+    const size_t open = w.Children().size();
+    QStringList told;
+    {
+        const vesk::test::TAddressSpaceAbove limit(kRoomMB << 20);
+        told = Trigger(w.form()->action_FileOpen, path, true);
+    }
+    EXPECT_EQ(w.Children().size(), open);
+    ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(
+        told[0].startsWith(path + QStringLiteral(" could not be opened: its picture of 4096 × 4096 pixels")))
+        << told[0].toStdString();
+    const QRegularExpressionMatch sizes =
+        QRegularExpression(QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
+            .match(told[0]);
+    ASSERT_TRUE(sizes.hasMatch()) << told[0].toStdString();
+    EXPECT_GE(sizes.captured(1).toULongLong(), 2 * kPictureMB) << told[0].toStdString();
+    EXPECT_LT(sizes.captured(2).toULongLong(), 2 * kPictureMB) << told[0].toStdString();
+}
+#endif
 
 } // namespace

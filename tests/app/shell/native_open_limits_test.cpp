@@ -17,9 +17,12 @@
 #include <malloc.h>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/dialogs/dialog_select_choice.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/shell/main_window.h"
+#include "app/strings/main_texts.h"
 #include "engine/base/update_flags.h"
+#include "engine/command/layer_order.h"
 #include "engine/document/engine.h"
 #include "engine/document/layer_table.h"
 #include "engine/layer/layer.h"
@@ -144,6 +147,51 @@ TEST_F(ActionCheck, OpenAsANewLayerOfMoreLayersThanFitSaysHowManyWereLeftOut)
     }
 }
 
+// A count of one in those messages reads in the singular, the count of added layers and the count left out
+// each on its own: File > Open of a file one layer too many, and Open As a New Layer into documents that
+// have room for one layer or for all but one of the file's.
+TEST_F(ActionCheck, OneLayerLeftOutOrAddedIsSaidInTheSingular)
+{
+    const struct
+    {
+        A action;
+        int documentLayers; // 0: File > Open
+        int fileLayers;
+        const char* said;
+    } cases[] = {
+        {A::action_FileOpen, 0, 1025,
+         "1024 of 1025 layers of %1 were opened: a document holds at most 1024 layers, so 1 layer was left "
+         "out.\n\nThe document holds less than its file: Save asks for a new name, so the file is not "
+         "replaced."},
+        {A::action_FileOpenAsLayer, 1, 1024,
+         "1023 of 1024 layers of %1 were added: a document holds at most 1024 layers, so 1 layer was left "
+         "out."},
+        {A::action_FileOpenAsLayer, 1023, 3,
+         "1 of 3 layers of %1 was added: a document holds at most 1024 layers, so 2 layers were left out."},
+        {A::action_FileOpenAsLayer, 1023, 2,
+         "1 of 2 layers of %1 was added: a document holds at most 1024 layers, so 1 layer was left out."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.documentLayers) + " + " + std::to_string(c.fileLayers));
+        const QString path =
+            ManyLayersQvz(folder() + QStringLiteral("/layers%1.qvz").arg(c.fileLayers), c.fileLayers);
+        if (c.documentLayers > 0) {
+            ASSERT_NE(open(64, 64), nullptr);
+            while (engine()->LayerCount() < c.documentLayers)
+                ASSERT_NE(engine()->AddLayer32(false, false), nullptr);
+            window().dovidUpdate(DOVID_UPDATE_LAYER_R);
+            settle();
+        }
+        answers().clearSeen();
+        answers().chooseFile(path);
+        use(c.action);
+        ASSERT_NE(canvas(), nullptr);
+        EXPECT_EQ(engine()->LayerCount(), 1024);
+        EXPECT_EQ(Messages(*this),
+                  std::vector<std::string>{QString::fromLatin1(c.said).arg(path).toStdString()});
+    }
+}
+
 // A layer add or Ctrl+J (Duplicate Layer) pressed in a canvas whose document has no room for what it would
 // add: the menu shows the command disabled, nothing is added and the user is told how many layers the
 // document holds, the most it can hold and how many more the command needed.
@@ -188,7 +236,78 @@ TEST_F(ActionCheck, LayerKeysPastTheLayerLimitSayWhatDoesNotFit)
                                            .arg(c.layers)
                                            .arg(c.more)
                                            .toStdString()});
+        // The refusal leaves the command greyed in the refreshed menu.
+        EXPECT_FALSE(offered(c.action));
     }
+}
+
+// At the layer limit a key of Merge Folder (which makes the merged layer before it removes the folder) says
+// why it does nothing, as the layer adds do, and leaves it greyed; Edit > Paste says so too, and a clipboard
+// of several layers that does not fit is refused whole instead of pasting the layers that fit.
+TEST_F(ActionCheck, MergeFolderAndPastePastTheLayerLimitSayWhyAndDoNothing)
+{
+    ui()->action_LayerMergeFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F8));
+    open(64, 64);
+    CDovidEngine* e = engine();
+    ASSERT_NE(e, nullptr);
+    while (e->LayerCount() < 1023)
+        ASSERT_NE(e->AddLayer32(false, false), nullptr);
+    // The top layer combined in a folder: the 1024th layer.
+    e->SetActive(1022);
+    e->LayerTable().SelectOnly(1022);
+    ASSERT_TRUE(EventLayerCombineInFolder(canvas()->Canvas()->Event()));
+    ASSERT_EQ(e->LayerCount(), 1024);
+    int folder = -1;
+    for (int i = 0; i < e->LayerCount(); ++i)
+        if (e->LayerAt(i)->IsFolder()) folder = i;
+    ASSERT_GE(folder, 0);
+    e->SetActive(folder);
+    e->LayerTable().SelectOnly(folder);
+    window().dovidUpdate(DOVID_UPDATE_LAYER_R);
+    settle();
+    const auto said = [this](int text, int layers, int more) {
+        return std::vector<std::string>{
+            Trans_StrMain(text)
+                .arg(QString::number(layers), QStringLiteral("1024"), QString::number(more))
+                .toStdString()};
+    };
+
+    EXPECT_FALSE(offered(A::action_LayerMergeFolder));
+    focusCanvas();
+    answers().clearSeen();
+    QTest::keySequence(QApplication::focusWidget(), ui()->action_LayerMergeFolder->shortcut());
+    settle();
+    EXPECT_EQ(e->LayerCount(), 1024);
+    EXPECT_TRUE(e->LayerAt(folder)->IsFolder());
+    EXPECT_EQ(Messages(*this), said(990, 1024, 1));
+    EXPECT_FALSE(offered(A::action_LayerMergeFolder));
+
+    // One layer copied, then three, each pasted where it does not fit.
+    e->SetActive(0);
+    e->LayerTable().SelectOnly(0);
+    use(A::action_EditCopy);
+    answers().clearSeen();
+    use(A::action_EditPaste);
+    EXPECT_EQ(e->LayerCount(), 1024);
+    EXPECT_EQ(Messages(*this), said(951, 1024, 1));
+    for (int i = 0; i < 2; ++i)
+        e->DeleteLayerAt(0);
+    e->SetActive(2);
+    e->LayerTable().SelectOnly(0);
+    for (int i = 1; i < 3; ++i)
+        e->LayerTable().SetSelected(i, true);
+    window().dovidUpdate(DOVID_UPDATE_LAYER_R);
+    settle();
+    use(A::action_EditCopy);
+    answers().clearSeen();
+    // The system's clipboard holds the layers flattened: the program's own copy is chosen.
+    AnswerWith<DialogClipSelect>(*this, [](DialogClipSelect* d) {
+        ClickBox(d->radioOwn);
+        PressOk(d);
+    });
+    use(A::action_EditPaste);
+    EXPECT_EQ(e->LayerCount(), 1022);
+    EXPECT_EQ(Messages(*this), said(951, 1022, 3));
 }
 
 // A page-store document of the largest canvas whose n entries are empty colour layers of its size.
