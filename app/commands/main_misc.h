@@ -20,6 +20,7 @@ struct msf_gif_state;
 
 namespace vesk {
 class CImage32;
+struct NRECT;
 template <class T, int K> class CImageTile;
 using CImageTile32 = CImageTile<CImage32, 128>;
 class Mp4Writer;
@@ -286,6 +287,8 @@ public:
     // GIF writing (main_misc_gif.cpp). The GIF writer's pixel data of an image: R, G, B, A bytes, rows top
     // to bottom.
     static std::vector<uint8_t> GetGifData(const vesk::CImage32& image);
+    // The same of the image's rectangle (which must lie inside it), into data that holds the whole image's.
+    static void PutGifData(const vesk::CImage32& image, const vesk::NRECT& rect, uint8_t* data);
     // One image as a one-frame GIF of one second, played once; with transparent, alpha below 128 becomes
     // transparent. False when nothing was written.
     static bool SaveGIF(const vesk::CImage32& image, const std::wstring& path, bool transparent);

@@ -49,17 +49,24 @@ std::vector<uint8_t> MainMisc::GetGifData(const CImage32& image)
     const int w = image.Width(), h = image.Height();
     if (w <= 0 || h <= 0) return {};
     std::vector<uint8_t> data(size_t(w) * size_t(h) * 4);
-    uint8_t* out = data.data();
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const TBpp32 c = image.PixelGet(x, y);
-            *out++ = c.r;
-            *out++ = c.g;
-            *out++ = c.b;
-            *out++ = c.a;
+    PutGifData(image, NRECT(w, h), data.data());
+    return data;
+}
+
+void MainMisc::PutGifData(const CImage32& image, const NRECT& rect, uint8_t* data)
+{
+    const size_t pitch = size_t(image.Width()) * 4;
+    CImageLockPixelGuard<const CImage32> lock(&image);
+    for (int y = rect.y; y < rect.Bottom(); ++y) {
+        const TBpp32* in = image.PixelAddressNC(rect.x, y);
+        uint8_t* out = data + size_t(y) * pitch + size_t(rect.x) * 4;
+        for (int x = 0; x < rect.width; ++x, out += 4) {
+            out[0] = in[x].r;
+            out[1] = in[x].g;
+            out[2] = in[x].b;
+            out[3] = in[x].a;
         }
     }
-    return data;
 }
 
 bool MainMisc::FinishGif(msf_gif_state* state, const std::wstring& path, bool* writeFailed)
