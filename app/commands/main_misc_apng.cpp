@@ -246,10 +246,6 @@ bool ReportFrames(int64_t written, int64_t total)
     return CallbackStep(&QtProgress, int(std::min(written, total) / scale), int(total / scale));
 }
 
-// Whether a conversion of a source of w x h may start: its canvas must be one the reader composes, and
-// the canvas, the two pictures the placer holds and what the writer holds at once (writer bytes) must fit
-// in the memory that is free. Otherwise the painter is told why and nothing is written. The budget taken
-// is left in *budget, for what the writer takes as it goes.
 // Whether the reader composes a canvas of w x h; otherwise the painter is told.
 bool CanvasComposed(const std::wstring& source, int w, int h)
 {
@@ -262,13 +258,31 @@ bool CanvasComposed(const std::wstring& source, int w, int h)
     return false;
 }
 
-bool ConversionFits(const std::wstring& source, int w, int h, uint64_t writer, COpenBudget* budget)
+// A conversion that does not fit in the memory that is free: the file it would write and what it needed.
+void WarnConversionMemory(const std::wstring& source, const std::wstring& target, int w, int h,
+                          const COpenBudget& budget)
+{
+    const auto megabytes = [](uint64_t bytes) {
+        return QString::number((bytes >> 20) + ((bytes & ((uint64_t(1) << 20) - 1)) != 0));
+    };
+    // One pass, so that a name holding "%3" keeps it.
+    MainMisc::Prompts().warn(
+        Main(), Trans_StrMain(970).arg(QString::fromStdWString(target), QString::fromStdWString(source),
+                                       QString::number(w), QString::number(h), megabytes(budget.Needed()),
+                                       megabytes(budget.Available())));
+}
+
+// Whether a conversion of source (w x h) to target may start: its canvas must be one the reader composes,
+// and the canvas, the two pictures the placer holds and what the writer holds at once (writer bytes) must
+// fit in the memory that is free. Otherwise the painter is told why and nothing is written. The budget
+// taken is left in *budget, for what the writer takes as it goes.
+bool ConversionFits(const std::wstring& source, const std::wstring& target, int w, int h, uint64_t writer,
+                    COpenBudget* budget)
 {
     if (!CanvasComposed(source, w, h)) return false;
     const uint64_t picture = uint64_t(w) * uint64_t(h) * sizeof(TBpp32);
     if (!budget->Take(picture * 3) || !budget->Take(writer)) {
-        MainMisc::WarnOpenMemory(Main(), QString::fromStdWString(source), w, h, budget->Needed(),
-                                 budget->Available());
+        WarnConversionMemory(source, target, w, h, *budget);
         return false;
     }
     return true;
@@ -349,7 +363,7 @@ void MainMisc::Apng2MP4(const std::wstring& source, const std::wstring& target, 
     // The writer's frame in the video's colours and all that the encoder keeps in flight.
     const uint64_t pixels = uint64_t(w) * uint64_t(h);
     COpenBudget budget;
-    if (!ConversionFits(source, w, h, pixels * 3 / 2 + Mp4Writer::HeldBytes(uint32_t(w), uint32_t(h)),
+    if (!ConversionFits(source, target, w, h, pixels * 3 / 2 + Mp4Writer::HeldBytes(uint32_t(w), uint32_t(h)),
                         &budget))
         return;
     CApngTimeline timeline = SourceTimeline(source);
@@ -410,7 +424,7 @@ void MainMisc::Apng2Gif(const std::wstring& source, const std::wstring& target, 
     // room it compresses a frame into and its tables (2.5 MB); the file it makes is taken as it grows.
     const uint64_t pixels = uint64_t(w) * uint64_t(h);
     COpenBudget budget;
-    if (!ConversionFits(source, w, h, pixels * 4 + pixels * 8 + pixels * 3 / 2 + (uint64_t(10) << 18),
+    if (!ConversionFits(source, target, w, h, pixels * 4 + pixels * 8 + pixels * 3 / 2 + (uint64_t(10) << 18),
                         &budget))
         return;
     // Each frame ends on the centisecond at or after its end in the (compressed) source time, so delays do
@@ -470,14 +484,18 @@ void MainMisc::Apng2Gif(const std::wstring& source, const std::wstring& target, 
             return ReportPercent(percent);
         });
     bool failed = false;
+    int error = 0;
     if (placed == TPlaced::kAll && !budget.Take(encoded)) outOfMemory = true;
     if (placed == TPlaced::kAll && !outOfMemory)
-        FinishGif(&state, target, &failed);
+        FinishGif(&state, target, &failed, &error);
     else
         msf_gif_free(msf_gif_end(&state));
     AfterQtProgress();
     if (outOfMemory)
-        WarnOpenMemory(Main(), QString::fromStdWString(source), w, h, budget.Needed(), budget.Available());
+        WarnConversionMemory(source, target, w, h, budget);
+    else if (failed && error != 0)
+        Prompts().warn(Main(), Trans_StrMain(971).arg(QString::fromStdWString(target),
+                                                      QString::fromLocal8Bit(std::strerror(error))));
     else if (failed)
         WarnWrite(target);
     else

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "app/commands/main_misc.h"
@@ -22,15 +23,24 @@ void MainMisc::SetWriteFailStep(int step)
 }
 
 bool MainMisc::WriteSafely(const std::wstring& path,
-                           const std::function<bool(const std::wstring& temp)>& write)
+                           const std::function<bool(const std::wstring& temp)>& write, int* error)
 {
     // The old file stays until the new one is complete.
+    if (error) *error = 0;
     CSafeSave save;
     save.failAt = gWriteFailAt;
-    if (!save.Begin(path)) return false;
+    if (!save.Begin(path)) {
+        if (error) *error = errno;
+        return false;
+    }
+    errno = 0;
     bool written = write(save.Temp());
+    const int writeError = errno;
     if (gWriteFailAt == CSafeSave::kStepWrite) written = false;
-    return save.Commit(written);
+    errno = 0;
+    if (save.Commit(written)) return true;
+    if (error) *error = written ? errno : writeError;
+    return false;
 }
 
 bool MainMisc::BeginVideo(Mp4Writer& writer, const std::wstring& path, uint32_t width, uint32_t height,
@@ -69,20 +79,24 @@ void MainMisc::PutGifData(const CImage32& image, const NRECT& rect, uint8_t* dat
     }
 }
 
-bool MainMisc::FinishGif(msf_gif_state* state, const std::wstring& path, bool* writeFailed)
+bool MainMisc::FinishGif(msf_gif_state* state, const std::wstring& path, bool* writeFailed, int* error)
 {
     if (writeFailed) *writeFailed = false;
+    if (error) *error = 0;
     msf_gif_result result = msf_gif_end(state);
     if (!result.data || result.dataSize == 0) {
         msf_gif_free(result);
         return false;
     }
-    const bool written = WriteSafely(path, [&](const std::wstring& temp) {
-        FILE* f = NFOpen(temp, L"wb");
-        if (!f) return false;
-        const bool all = std::fwrite(result.data, 1, result.dataSize, f) == result.dataSize;
-        return std::fclose(f) == 0 && all;
-    });
+    const bool written = WriteSafely(
+        path,
+        [&](const std::wstring& temp) {
+            FILE* f = NFOpen(temp, L"wb");
+            if (!f) return false;
+            const bool all = std::fwrite(result.data, 1, result.dataSize, f) == result.dataSize;
+            return std::fclose(f) == 0 && all;
+        },
+        error);
     msf_gif_free(result);
     if (!written && writeFailed) *writeFailed = true;
     return written;

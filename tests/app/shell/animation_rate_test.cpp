@@ -17,10 +17,12 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
 #include <functional>
 #include <map>
@@ -36,6 +38,7 @@
 #include "app/export/animation_dialogs.h"
 #include "app/export/apng_dialogs.h"
 #include "app/strings/document_texts.h"
+#include "app/strings/kv_texts.h"
 #include "app/strings/main_texts.h"
 #include "app/widgets/progress.h"
 #include "engine/document/engine.h"
@@ -1150,6 +1153,23 @@ TEST_F(ActionCheck, TheConvertedGifShowsTheFramesOfTheWholeFrameGif)
     }
     // The frames of a few pixels are written as such: the file is smaller than the one of whole frames.
     EXPECT_LT(FileBytes(gif).size(), FileBytes(whole).size());
+}
+
+// A conversion whose file cannot be made says which file and why, and leaves nothing behind.
+TEST_F(ActionCheck, AConversionWhoseFileCannotBeMadeSaysWhichAndWhy)
+{
+    const QString source = Animation(folder() + QStringLiteral("/short.png"), 10, {1, 1});
+    const QString gif = folder() + QStringLiteral("/missing/a.gif");
+    const QString video = folder() + QStringLiteral("/missing/a.mp4");
+    const QString why = QString::fromLocal8Bit(std::strerror(ENOENT));
+    answers().clearSeen();
+    ConvertThroughOpen<DialogConvertGif>(*this, source, gif, FitWithin<DialogConvertGif>(0));
+    EXPECT_EQ(Messages(*this), Said(Trans_StrMain(971).arg(gif, why)));
+    answers().clearSeen();
+    ConvertThroughOpen<DialogConvertMp4>(*this, source, video, FitWithin<DialogConvertMp4>(0));
+    EXPECT_EQ(Messages(*this),
+              Said(Trans_StrKV(2720) + QStringLiteral("\n\n") + Trans_StrMain(937).arg(video, why)));
+    EXPECT_FALSE(QFileInfo::exists(folder() + QStringLiteral("/missing")));
 }
 
 // A recording of more frames than a document has layers for loads as many as fit, says how many were left
