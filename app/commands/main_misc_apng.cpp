@@ -212,7 +212,9 @@ TPlaced PlaceFrames(CApngDecoder& decoder, const std::wstring& source, int w, in
                 const int64_t frame = count++;
                 holds[into] = frame;
                 if (flipped) run[into].SetNull();
-                run[into].Add(&decoder.Changed());
+                // A damaged file may have resized the canvas between two frames.
+                const NRECT changed = NRECT::And(&decoder.Changed(), &all);
+                run[into].Add(&changed);
                 flipped = false;
                 std::optional<CFramePlacer::TShown> done;
                 const bool kept = placer.Add(frame, timeline.Next(num, den), &done);

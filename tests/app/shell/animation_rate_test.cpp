@@ -1155,6 +1155,28 @@ TEST_F(ActionCheck, TheConvertedGifShowsTheFramesOfTheWholeFrameGif)
     EXPECT_LT(FileBytes(gif).size(), FileBytes(whole).size());
 }
 
+// A damaged file whose image header comes again, larger and then back at the canvas's size, before a frame:
+// the GIF still shows each frame whole, never what lay beyond the canvas.
+TEST_F(ActionCheck, AnImageHeaderThatComesAgainKeepsTheGifWithinItsCanvas)
+{
+    const QString source = Animation(folder() + QStringLiteral("/twice.png"), 1, {1, 1}, 16, 10);
+    std::vector<uint8_t> bytes = FileBytes(source);
+    const TChunkAt header = Nth(bytes, "IHDR", 0);
+    std::vector<uint8_t> same(bytes.begin() + long(header.at), bytes.begin() + long(header.at + 25));
+    std::vector<uint8_t> larger = same;
+    larger[8 + 3] = 64; // 64 x 40
+    larger[12 + 3] = 40;
+    const auto second = bytes.begin() + long(Nth(bytes, "fcTL", 1).at);
+    std::vector<uint8_t> inserted = larger;
+    inserted.insert(inserted.end(), same.begin(), same.end());
+    bytes.insert(second, inserted.begin(), inserted.end());
+    WriteFile(source, bytes);
+
+    const QString gif = folder() + QStringLiteral("/twice.gif");
+    ConvertThroughOpen<DialogConvertGif>(*this, source, gif, FitWithin<DialogConvertGif>(0));
+    EXPECT_EQ(GifFrames(gif, 16, 10), (std::vector<int>{0, 1}));
+}
+
 // A conversion whose file cannot be made says which file and why, and leaves nothing behind.
 TEST_F(ActionCheck, AConversionWhoseFileCannotBeMadeSaysWhichAndWhy)
 {
