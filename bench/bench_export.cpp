@@ -1,7 +1,8 @@
 // File > Export of a large document, step by step as the command times them (composite, opaque over
 // white, area-average reduction to a size limit, the toolkit image, the pixel copy, the PNG write), beside
 // libpng at the same zlib level for the write and libswscale's area filter for the reduction; and the
-// animated-GIF export's frame rate at full HD. The PNG write of the exports (ours, the toolkit's that it
+// animated-GIF export's frame rate at full HD, and the APNG-to-GIF conversion's step for a frame of one
+// changed pixel. The PNG write of the exports (ours, the toolkit's that it
 // replaced, and ImageMagick's at its default settings) on a 4096 x 4096 part of the composite and on
 // 2048 x 2048 pictures of other kinds, with the file sizes.
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -30,6 +32,7 @@ extern "C" {
 #include "engine/document/engine_raster_fast.h"
 #include "engine/layer/layer.h"
 #include "formats/codec/gif_encoder.h"
+#include "vesk/geometry/rect.h"
 #include "vesk/image/image_blit.h"
 #include "vesk/transform/resample.h"
 // Last: its headers define macros that clash with engine names.
@@ -434,6 +437,79 @@ void BM_AnimatedGifFrame(benchmark::State& state)
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The APNG-to-GIF conversion's step for one frame of a recording that changes one pixel a frame on a
+// 4000 x 4000 canvas: the kept picture brought up to date from the reader's canvas, the encoder's pixels
+// made of it and the frame encoded. Whole is the step as it was (the canvas copied, every pixel read one at
+// a time, the frame cooked and written whole); Changed does the same frames' work on the changed pixel only.
+// The GIFs of the two decode to the same frames.
+constexpr int kGifSide = 4000;
+
+struct CRecordingFrames
+{
+    CImage32 canvas{kGifSide, kGifSide};
+    CImage32 picture{kGifSide, kGifSide};
+    msf_gif_state gif = {};
+    int k = 0;
+
+    CRecordingFrames()
+    {
+        canvas.Fill(TBpp32(0x80, 0x80, 0x80, 0xFF));
+        picture.Copy(canvas);
+        msf_gif_alpha_threshold = 0;
+        msf_gif_repeat_count = 0;
+        msf_gif_begin(&gif, kGifSide, kGifSide);
+        std::vector<uint8_t> first = MainMisc::GetGifData(picture);
+        msf_gif_frame(&gif, first.data(), 7, 16, kGifSide * 4);
+    }
+    ~CRecordingFrames() { msf_gif_free(msf_gif_end(&gif)); }
+
+    // The next frame's pixel on the reader's canvas.
+    NRECT Next()
+    {
+        ++k;
+        const NRECT r(k % kGifSide, k / kGifSide % kGifSide, 1, 1);
+        canvas.PixelSetNC(r.x, r.y, TBpp32(uint8_t(k), uint8_t(k >> 8), 0x40, 0xFF));
+        return r;
+    }
+};
+
+void BM_GifConversionFrameWhole(benchmark::State& state)
+{
+    CRecordingFrames frames;
+    for (auto _ : state) {
+        frames.Next();
+        frames.picture.Copy(frames.canvas);
+        std::vector<uint8_t> data(size_t(kGifSide) * kGifSide * 4);
+        uint8_t* out = data.data();
+        for (int y = 0; y < kGifSide; ++y)
+            for (int x = 0; x < kGifSide; ++x) {
+                const TBpp32 c = frames.picture.PixelGet(x, y);
+                *out++ = c.r;
+                *out++ = c.g;
+                *out++ = c.b;
+                *out++ = c.a;
+            }
+        benchmark::DoNotOptimize(msf_gif_frame(&frames.gif, data.data(), 7, 16, kGifSide * 4));
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_GifConversionFrameChanged(benchmark::State& state)
+{
+    CRecordingFrames frames;
+    std::vector<uint8_t> data = MainMisc::GetGifData(frames.picture);
+    for (auto _ : state) {
+        const NRECT r = frames.Next();
+        for (int y = r.y; y < r.Bottom(); ++y)
+            std::memcpy(frames.picture.PixelAddressNC(r.x, y), frames.canvas.PixelAddressNC(r.x, y),
+                        size_t(r.width) * sizeof(TBpp32));
+        MainMisc::PutGifData(frames.picture, r, data.data());
+        benchmark::DoNotOptimize(
+            msf_gif_frame_rect(&frames.gif, data.data(), 7, 16, kGifSide * 4, r.x, r.y, r.width, r.height));
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
 BENCHMARK(BM_ExportRasterize)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -462,3 +538,5 @@ BENCHMARK(BM_PngMagick)
     ->UseRealTime();
 #endif
 BENCHMARK(BM_AnimatedGifFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_GifConversionFrameWhole)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_GifConversionFrameChanged)->Unit(benchmark::kMillisecond)->Iterations(1000);

@@ -20,6 +20,7 @@ struct msf_gif_state;
 
 namespace vesk {
 class CImage32;
+struct NRECT;
 template <class T, int K> class CImageTile;
 using CImageTile32 = CImageTile<CImage32, 128>;
 class Mp4Writer;
@@ -279,9 +280,10 @@ public:
     static void TimeLapseEnd(WidgetCanvas* canvas, bool offer);
 
     // Writes a file through a temporary beside path that write fills; the old file stays unless the new one
-    // is complete. Tests make one step of it fail (CSafeSave::TStep; 0 none).
+    // is complete. Tests make one step of it fail (CSafeSave::TStep; 0 none). A failure leaves the system's
+    // error number of the step that failed in *error (0 when it gave none).
     static bool WriteSafely(const std::wstring& path,
-                            const std::function<bool(const std::wstring& temp)>& write);
+                            const std::function<bool(const std::wstring& temp)>& write, int* error = nullptr);
     static void SetWriteFailStep(int step);
     // Opens a video writer on path (false when it refuses), after removing from path's folder the hidden
     // temporaries that killed writes left there.
@@ -295,10 +297,14 @@ public:
     // GIF writing (main_misc_gif.cpp). The GIF writer's pixel data of an image: R, G, B, A bytes, rows top
     // to bottom.
     static std::vector<uint8_t> GetGifData(const vesk::CImage32& image);
+    // The same of the image's rectangle (which must lie inside it), into data that holds the whole image's.
+    static void PutGifData(const vesk::CImage32& image, const vesk::NRECT& rect, uint8_t* data);
     // One image as a one-frame GIF of one second, played once; with transparent, alpha below 128 becomes
     // transparent. False when nothing was written.
     static bool SaveGIF(const vesk::CImage32& image, const std::wstring& path, bool transparent);
     // Ends the writer's file and puts its bytes at path through a temporary beside it. False when the writer
-    // had no output (size refused, memory) or, with *writeFailed set, when the file could not be written.
-    static bool FinishGif(msf_gif_state* state, const std::wstring& path, bool* writeFailed = nullptr);
+    // had no output (size refused, memory) or, with *writeFailed set, when the file could not be written
+    // (the system's error number in *error, 0 when it gave none).
+    static bool FinishGif(msf_gif_state* state, const std::wstring& path, bool* writeFailed = nullptr,
+                          int* error = nullptr);
 };

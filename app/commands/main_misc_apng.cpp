@@ -133,25 +133,70 @@ CApngTimeline SourceTimeline(const std::wstring& source)
 
 enum class TPlaced { kAll, kStopped, kNothing };
 
-// Decodes the source frame by frame and hands the frames that the placer shows to show(image, first,
-// end), in order; a shown frame waits until the next one is placed. report(index) follows every decoding
-// step. Either answering false stops the conversion.
+// Copies the rectangle of from into to, images of one size.
+void CopyRect(const CImage32& from, CImage32& to, const NRECT& rect)
+{
+    CImageLockPixelGuard<const CImage32> in(&from);
+    CImageLockPixelGuard<CImage32> out(&to);
+    for (int y = rect.y; y < rect.Bottom(); ++y)
+        std::memcpy(to.PixelAddressNC(rect.x, y), from.PixelAddressNC(rect.x, y),
+                    size_t(rect.width) * sizeof(TBpp32));
+}
+
+// Decodes the source frame by frame and hands the frames that the placer shows to show(image, first, end,
+// changed), in order, where changed holds every pixel in which the image differs from the one shown before
+// it (the whole canvas for the first); a shown frame waits until the next one is placed. report(index)
+// follows every decoding step. Either answering false stops the conversion.
 template <class TShow, class TReport>
 TPlaced PlaceFrames(CApngDecoder& decoder, const std::wstring& source, int w, int h, CApngTimeline& timeline,
                     int64_t least, bool bench, TShow show, TReport report)
 {
     // Only two frames are held, so a recording of any length converts whole: the one shown last and the
-    // latest, and which frame each holds (-1 none).
+    // latest, and which frame each holds (-1 none). A frame of a few pixels costs a few pixels: each picture
+    // is brought up to date only where the canvas changed since it was last (stale), and each knows what
+    // changed over the frames decoded into it since the other was (run).
     decoder.SetStreaming(true);
-    if (!decoder.Open(source)) return TPlaced::kNothing;
     CImage32 pictures[2];
     int64_t holds[2] = {-1, -1};
+    NRECT stale[2] = {NRECT(w, h), NRECT(w, h)};
+    NRECT run[2];
     int into = 0;
+    bool flipped = true;
+    // Once a frame is left out, what changed since the last one shown is no longer known.
+    bool whole = false;
+    int64_t lastShown = -1;
+    const NRECT all(w, h);
+    decoder.SetFrameSink([&](const CImage32& canvas) {
+        const NRECT& changed = decoder.Changed();
+        stale[0].Add(&changed);
+        stale[1].Add(&changed);
+        CImage32& picture = pictures[into];
+        if (canvas.Width() != w || canvas.Height() != h) return true;
+        if (picture.Width() != w || picture.Height() != h) {
+            if (!picture.Resize(w, h) || picture.Width() != w || picture.Height() != h) return true;
+            stale[into] = all;
+        }
+        CopyRect(canvas, picture, NRECT::And(&stale[into], &all));
+        stale[into].SetNull();
+        return true;
+    });
+    if (!decoder.Open(source)) return TPlaced::kNothing;
     CFramePlacer placer(least);
     // A frame whose picture a later frame of another size was decoded over is left out.
     const auto shown = [&](const CFramePlacer::TShown& placed) {
         const int at = holds[0] == placed.frame ? 0 : holds[1] == placed.frame ? 1 : -1;
-        return at < 0 || show(pictures[at], placed.first, placed.end);
+        if (at < 0) {
+            whole = true;
+            return true;
+        }
+        // The frames since the one shown last were decoded into this picture, and into the other one
+        // when it holds a frame between the two.
+        NRECT changed = run[at];
+        if (holds[1 - at] > lastShown && holds[1 - at] < placed.frame) changed.Add(&run[1 - at]);
+        if (whole || lastShown < 0) changed = all;
+        whole = false;
+        lastShown = placed.frame;
+        return show(pictures[at], placed.first, placed.end, changed);
     };
     int64_t count = 0;
     bool more = true;
@@ -159,18 +204,28 @@ TPlaced PlaceFrames(CApngDecoder& decoder, const std::wstring& source, int w, in
         bool produced = false;
         int index = 0, num = 0, den = 0;
         if (bench) MainBenchBegin();
-        more = decoder.Decode(&pictures[into], &produced, &index, &num, &den);
+        more = decoder.Decode(nullptr, &produced, &index, &num, &den);
         if (bench) MainBenchEnd(QStringLiteral("APNG Decode: "));
         if (produced) {
             holds[into] = -1;
-            if (pictures[into].Width() == w && pictures[into].Height() == h) {
+            if (pictures[into].Width() == w && pictures[into].Height() == h && stale[into].IsNull()) {
                 const int64_t frame = count++;
                 holds[into] = frame;
+                if (flipped) run[into].SetNull();
+                // A damaged file may have resized the canvas between two frames.
+                const NRECT changed = NRECT::And(&decoder.Changed(), &all);
+                run[into].Add(&changed);
+                flipped = false;
                 std::optional<CFramePlacer::TShown> done;
                 const bool kept = placer.Add(frame, timeline.Next(num, den), &done);
                 if (done && !shown(*done)) return TPlaced::kStopped;
                 // The kept frame waits in its picture; a merged one is decoded over by the next.
-                if (kept) into = 1 - into;
+                if (kept) {
+                    into = 1 - into;
+                    flipped = true;
+                }
+            } else {
+                whole = true;
             }
         }
         if (!report(index)) return TPlaced::kStopped;
@@ -193,10 +248,6 @@ bool ReportFrames(int64_t written, int64_t total)
     return CallbackStep(&QtProgress, int(std::min(written, total) / scale), int(total / scale));
 }
 
-// Whether a conversion of a source of w x h may start: its canvas must be one the reader composes, and
-// the canvas, the two pictures the placer holds and what the writer holds at once (writer bytes) must fit
-// in the memory that is free. Otherwise the painter is told why and nothing is written. The budget taken
-// is left in *budget, for what the writer takes as it goes.
 // Whether the reader composes a canvas of w x h; otherwise the painter is told.
 bool CanvasComposed(const std::wstring& source, int w, int h)
 {
@@ -209,13 +260,31 @@ bool CanvasComposed(const std::wstring& source, int w, int h)
     return false;
 }
 
-bool ConversionFits(const std::wstring& source, int w, int h, uint64_t writer, COpenBudget* budget)
+// A conversion that does not fit in the memory that is free: the file it would write and what it needed.
+void WarnConversionMemory(const std::wstring& source, const std::wstring& target, int w, int h,
+                          const COpenBudget& budget)
+{
+    const auto megabytes = [](uint64_t bytes) {
+        return QString::number((bytes >> 20) + ((bytes & ((uint64_t(1) << 20) - 1)) != 0));
+    };
+    // One pass, so that a name holding "%3" keeps it.
+    MainMisc::Prompts().warn(
+        Main(), Trans_StrMain(970).arg(QString::fromStdWString(target), QString::fromStdWString(source),
+                                       QString::number(w), QString::number(h), megabytes(budget.Needed()),
+                                       megabytes(budget.Available())));
+}
+
+// Whether a conversion of source (w x h) to target may start: its canvas must be one the reader composes,
+// and the canvas, the two pictures the placer holds and what the writer holds at once (writer bytes) must
+// fit in the memory that is free. Otherwise the painter is told why and nothing is written. The budget
+// taken is left in *budget, for what the writer takes as it goes.
+bool ConversionFits(const std::wstring& source, const std::wstring& target, int w, int h, uint64_t writer,
+                    COpenBudget* budget)
 {
     if (!CanvasComposed(source, w, h)) return false;
     const uint64_t picture = uint64_t(w) * uint64_t(h) * sizeof(TBpp32);
     if (!budget->Take(picture * 3) || !budget->Take(writer)) {
-        MainMisc::WarnOpenMemory(Main(), QString::fromStdWString(source), w, h, budget->Needed(),
-                                 budget->Available());
+        WarnConversionMemory(source, target, w, h, *budget);
         return false;
     }
     return true;
@@ -296,7 +365,7 @@ void MainMisc::Apng2MP4(const std::wstring& source, const std::wstring& target, 
     // The writer's frame in the video's colours and all that the encoder keeps in flight.
     const uint64_t pixels = uint64_t(w) * uint64_t(h);
     COpenBudget budget;
-    if (!ConversionFits(source, w, h, pixels * 3 / 2 + Mp4Writer::HeldBytes(uint32_t(w), uint32_t(h)),
+    if (!ConversionFits(source, target, w, h, pixels * 3 / 2 + Mp4Writer::HeldBytes(uint32_t(w), uint32_t(h)),
                         &budget))
         return;
     CApngTimeline timeline = SourceTimeline(source);
@@ -320,7 +389,7 @@ void MainMisc::Apng2MP4(const std::wstring& source, const std::wstring& target, 
     CApngDecoder decoder;
     const TPlaced placed = PlaceFrames(
         decoder, source, w, h, timeline, 1, true,
-        [&](CImage32& image, int64_t first, int64_t end) {
+        [&](CImage32& image, int64_t first, int64_t end, const NRECT&) {
             CImageLockPixelGuard<CImage32> lock(&image);
             const auto* pixels = reinterpret_cast<const uint8_t*>(image.Buffer());
             for (int64_t k = first; k < end; ++k) {
@@ -354,10 +423,10 @@ void MainMisc::Apng2Gif(const std::wstring& source, const std::wstring& target, 
     int w = 0, h = 0, n = 0, plays = 0;
     if (!CApngDecoder::IsAPNG(source, &w, &h, &n, &plays)) return;
     // The frame's pixels as the encoder is handed them, its previous and current frame as colour keys, the
-    // room it compresses a frame into and its tables (2.25 MB); the file it makes is taken as it grows.
+    // room it compresses a frame into and its tables (2.5 MB); the file it makes is taken as it grows.
     const uint64_t pixels = uint64_t(w) * uint64_t(h);
     COpenBudget budget;
-    if (!ConversionFits(source, w, h, pixels * 4 + pixels * 8 + pixels * 3 / 2 + (uint64_t(9) << 18),
+    if (!ConversionFits(source, target, w, h, pixels * 4 + pixels * 8 + pixels * 3 / 2 + (uint64_t(10) << 18),
                         &budget))
         return;
     // Each frame ends on the centisecond at or after its end in the (compressed) source time, so delays do
@@ -388,15 +457,22 @@ void MainMisc::Apng2Gif(const std::wstring& source, const std::wstring& target, 
         return budget.Take(grown);
     };
     bool outOfMemory = false;
+    std::vector<uint8_t> data(size_t(pixels) * 4);
     BeforeQtProgressCancelable();
     double percent = 0;
     CApngDecoder decoder;
     const TPlaced placed = PlaceFrames(
         decoder, source, w, h, timeline, kGifLeastDelay, false,
-        [&](CImage32& image, int64_t first, int64_t end) {
-            std::vector<uint8_t> data = GetGifData(image);
+        [&](CImage32& image, int64_t first, int64_t end, const NRECT& changed) {
+            // The encoder's pixels stay those of the frame shown last outside what changed.
+            PutGifData(image, changed, data.data());
+            NRECT rect = changed;
             for (const int delay : NGifDelays(end - first)) {
-                if (!msf_gif_frame(&state, data.data(), delay, 16, w * 4)) return false;
+                if (!msf_gif_frame_rect(&state, data.data(), delay, 16, w * 4, rect.x, rect.y, rect.width,
+                                        rect.height))
+                    return false;
+                // A picture held over several GIF frames changes nothing after its first.
+                rect.SetNull();
                 if (!takeEncoded()) {
                     outOfMemory = true;
                     return false;
@@ -410,14 +486,18 @@ void MainMisc::Apng2Gif(const std::wstring& source, const std::wstring& target, 
             return ReportPercent(percent);
         });
     bool failed = false;
+    int error = 0;
     if (placed == TPlaced::kAll && !budget.Take(encoded)) outOfMemory = true;
     if (placed == TPlaced::kAll && !outOfMemory)
-        FinishGif(&state, target, &failed);
+        FinishGif(&state, target, &failed, &error);
     else
         msf_gif_free(msf_gif_end(&state));
     AfterQtProgress();
     if (outOfMemory)
-        WarnOpenMemory(Main(), QString::fromStdWString(source), w, h, budget.Needed(), budget.Available());
+        WarnConversionMemory(source, target, w, h, budget);
+    else if (failed && error != 0)
+        Prompts().warn(Main(), Trans_StrMain(971).arg(QString::fromStdWString(target),
+                                                      QString::fromLocal8Bit(std::strerror(error))));
     else if (failed)
         WarnWrite(target);
     else

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "app/commands/main_misc.h"
@@ -22,15 +23,24 @@ void MainMisc::SetWriteFailStep(int step)
 }
 
 bool MainMisc::WriteSafely(const std::wstring& path,
-                           const std::function<bool(const std::wstring& temp)>& write)
+                           const std::function<bool(const std::wstring& temp)>& write, int* error)
 {
     // The old file stays until the new one is complete.
+    if (error) *error = 0;
     CSafeSave save;
     save.failAt = gWriteFailAt;
-    if (!save.Begin(path)) return false;
+    if (!save.Begin(path)) {
+        if (error) *error = errno;
+        return false;
+    }
+    errno = 0;
     bool written = write(save.Temp());
+    const int writeError = errno;
     if (gWriteFailAt == CSafeSave::kStepWrite) written = false;
-    return save.Commit(written);
+    errno = 0;
+    if (save.Commit(written)) return true;
+    if (error) *error = written ? errno : writeError;
+    return false;
 }
 
 bool MainMisc::BeginVideo(Mp4Writer& writer, const std::wstring& path, uint32_t width, uint32_t height,
@@ -49,33 +59,44 @@ std::vector<uint8_t> MainMisc::GetGifData(const CImage32& image)
     const int w = image.Width(), h = image.Height();
     if (w <= 0 || h <= 0) return {};
     std::vector<uint8_t> data(size_t(w) * size_t(h) * 4);
-    uint8_t* out = data.data();
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const TBpp32 c = image.PixelGet(x, y);
-            *out++ = c.r;
-            *out++ = c.g;
-            *out++ = c.b;
-            *out++ = c.a;
-        }
-    }
+    PutGifData(image, NRECT(w, h), data.data());
     return data;
 }
 
-bool MainMisc::FinishGif(msf_gif_state* state, const std::wstring& path, bool* writeFailed)
+void MainMisc::PutGifData(const CImage32& image, const NRECT& rect, uint8_t* data)
+{
+    const size_t pitch = size_t(image.Width()) * 4;
+    CImageLockPixelGuard<const CImage32> lock(&image);
+    for (int y = rect.y; y < rect.Bottom(); ++y) {
+        const TBpp32* in = image.PixelAddressNC(rect.x, y);
+        uint8_t* out = data + size_t(y) * pitch + size_t(rect.x) * 4;
+        for (int x = 0; x < rect.width; ++x, out += 4) {
+            out[0] = in[x].r;
+            out[1] = in[x].g;
+            out[2] = in[x].b;
+            out[3] = in[x].a;
+        }
+    }
+}
+
+bool MainMisc::FinishGif(msf_gif_state* state, const std::wstring& path, bool* writeFailed, int* error)
 {
     if (writeFailed) *writeFailed = false;
+    if (error) *error = 0;
     msf_gif_result result = msf_gif_end(state);
     if (!result.data || result.dataSize == 0) {
         msf_gif_free(result);
         return false;
     }
-    const bool written = WriteSafely(path, [&](const std::wstring& temp) {
-        FILE* f = NFOpen(temp, L"wb");
-        if (!f) return false;
-        const bool all = std::fwrite(result.data, 1, result.dataSize, f) == result.dataSize;
-        return std::fclose(f) == 0 && all;
-    });
+    const bool written = WriteSafely(
+        path,
+        [&](const std::wstring& temp) {
+            FILE* f = NFOpen(temp, L"wb");
+            if (!f) return false;
+            const bool all = std::fwrite(result.data, 1, result.dataSize, f) == result.dataSize;
+            return std::fclose(f) == 0 && all;
+        },
+        error);
     msf_gif_free(result);
     if (!written && writeFailed) *writeFailed = true;
     return written;

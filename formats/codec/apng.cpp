@@ -519,6 +519,8 @@ bool CApngDecoder::Open(const nstring& path)
     fresh = false;
     producedCount = 0;
     producedBytes = 0;
+    touched.SetNull();
+    changed.SetNull();
     for (TBpp32& c : palette)
         c = TBpp32(0, 0, 0, 255);
     if (!file.OpenRead(path)) return false;
@@ -537,8 +539,15 @@ bool CApngDecoder::Stop()
     return false;
 }
 
+void CApngDecoder::Touch(int x, int y, int w, int h)
+{
+    const NRECT r(x, y, w, h);
+    touched.Add(&r);
+}
+
 void CApngDecoder::Settle()
 {
+    if (deferred || fresh) Touch(0, 0, canvas.Width(), canvas.Height());
     if (deferred) {
         canvas.Copy(*deferred);
         deferred = nullptr;
@@ -552,6 +561,8 @@ void CApngDecoder::Produce(CImage32* image, bool* produced, int* delayNum, int* 
 {
     ++producedCount;
     producedNow = true;
+    changed = touched;
+    touched.SetNull();
     producedBytes += uint64_t(canvas.Width()) * uint64_t(canvas.Height()) * 4;
     if (deferred) {
         // The frame already lies in the caller's array.
@@ -574,6 +585,8 @@ void CApngDecoder::Produce(CImage32* image, bool* produced, int* delayNum, int* 
 void CApngDecoder::Dispose(const CImage32& kept, int x, int y, int w, int h)
 {
     if (control.dispose == 1 || control.dispose == 2) Settle();
+    // The picture kept before the frame differs from the canvas within the frame only.
+    if (control.dispose == 1 || control.dispose == 2) Touch(x, y, w, h);
     if (control.dispose == 1) {
         canvas.Fill(x, y, w, h, TBpp32());
     } else if (control.dispose == 2) {
@@ -632,6 +645,7 @@ bool CApngDecoder::Decode(CImage32* image, bool* produced, int* frame, int* dela
             if (!Take(uint64_t(header.width) * header.height * 4) ||
                 !canvas.Resize(int(header.width), int(header.height)))
                 return Stop();
+            Touch(0, 0, int(header.width), int(header.height));
             // Cleared when first used: a default image overwrites it whole.
             deferred = nullptr;
             fresh = true;
@@ -769,6 +783,7 @@ bool CApngDecoder::Complete(bool atEnd, CImage32* image, bool* produced, int* de
             kept.Copy(canvas);
         }
         const int fw = int(control.width), fh = int(control.height);
+        Touch(int(control.x), int(control.y), fw, fh);
         if (header.interlace != 1) {
             // A frame whose data does not inflate draws nothing: the picture before it holds for its time.
             damaged = !DrawRows(int(control.x), int(control.y), fw, fh);
@@ -812,6 +827,7 @@ bool CApngDecoder::Complete(bool atEnd, CImage32* image, bool* produced, int* de
         CImage32* slot = !atEnd && sink && sink->count < kMaxFrames ? sink->Add() : nullptr;
         deferred = nullptr;
         fresh = false;
+        Touch(0, 0, int(header.width), int(header.height));
         damaged = !DecodeFrame(int(header.width), int(header.height), header, data, palette, key,
                                slot ? slot : &canvas);
         Give(dataTaken);

@@ -142,6 +142,9 @@ public:
     bool Refused() const { return refused; }
     // Whether the frame sink stopped the read.
     bool SinkStopped() const { return sinkStopped; }
+    // The part of the canvas that the frame produced last changed since the frame produced before it (the
+    // whole canvas for the first): what a caller that keeps the latest frame must bring up to date.
+    const NRECT& Changed() const { return changed; }
 
     // Whether the file is a PNG with an animation control chunk; its size and counts.
     static bool IsAPNG(const nstring& path, int* width, int* height, int* frames, int* plays);
@@ -226,6 +229,10 @@ private:
     bool refused = false;
     std::function<bool(const CImage32&)> frameSink;
     bool sinkStopped = false;
+    // What the canvas changed since the last frame produced, and what it had changed when that one was.
+    NRECT touched;
+    NRECT changed;
+    void Touch(int x, int y, int w, int h);
 };
 
 class CApngEncoder

@@ -118,8 +118,8 @@ __attribute__((target("avx2"))) void CookRowVector(const uint8_t* row, int width
 }
 #endif
 
-// The keys of the frame at depth d into the current frame; answers the number of used keys below 2^d.
-int Cook(msf_gif_state* s, const uint8_t* pixels, int pitch, int d)
+// The bit split, multipliers and transparent key of depth d.
+TCook CookOf(int d)
 {
     TCook c;
     c.r = kRBits[d];
@@ -129,27 +129,47 @@ int Cook(msf_gif_state* s, const uint8_t* pixels, int pitch, int d)
     c.mg = Multiplier(c.g);
     c.mb = Multiplier(c.b);
     c.transparent = 1u << d;
-    std::memset(s->used, 0, size_t(c.transparent) + 1);
+    return c;
+}
+
+// The keys of width pixels of row y, starting at a column that is a multiple of 4 (the dither's phase).
+void CookRow(const uint8_t* row, int width, int y, const TCook& c, uint32_t* keys, int threshold, bool vector)
+{
+#if VESK_SIMD_AVX2
+    if (vector) {
+        CookRowVector(row, width, y, c, keys, threshold);
+        return;
+    }
+#else
+    (void)vector;
+#endif
+    CookRowPlain(row, width, y, c, keys, threshold);
+}
+
+// The used-key table of the keys up to 2^d from their pixel counts.
+void MarkUsed(msf_gif_state* s, uint32_t transparent)
+{
+    for (uint32_t j = 0; j <= transparent; ++j)
+        s->used[j] = s->keyPixels[j] != 0;
+}
+
+// The keys of the frame at depth d into the current frame; answers the number of used keys below 2^d.
+int Cook(msf_gif_state* s, const uint8_t* pixels, int pitch, int d)
+{
+    const TCook c = CookOf(d);
+    uint32_t* counts = s->keyPixels;
+    std::memset(counts, 0, (size_t(c.transparent) + 1) * sizeof(uint32_t));
     const int threshold = msf_gif_alpha_threshold;
     const bool vector = vesk::NSimdAvx2();
     const int w = s->width;
     uint32_t* keys = s->currentFrame.pixels;
     for (int y = 0; y < s->height; ++y) {
-        const uint8_t* row = pixels + std::ptrdiff_t(y) * pitch;
         uint32_t* out = keys + size_t(y) * size_t(w);
-#if VESK_SIMD_AVX2
-        if (vector) {
-            CookRowVector(row, w, y, c, out, threshold);
-        } else {
-            CookRowPlain(row, w, y, c, out, threshold);
-        }
-#else
-        (void)vector;
-        CookRowPlain(row, w, y, c, out, threshold);
-#endif
+        CookRow(pixels + std::ptrdiff_t(y) * pitch, w, y, c, out, threshold, vector);
         for (int x = 0; x < w; ++x)
-            s->used[out[x]] = 1;
+            ++counts[out[x]];
     }
+    MarkUsed(s, c.transparent);
     int count = 0;
     for (uint32_t j = 0; j < c.transparent; ++j)
         count += s->used[j];
@@ -196,9 +216,12 @@ void msf_gif_free_state(msf_gif_state* s)
     std::free(s->lzwMem);
     std::free(s->tlb);
     std::free(s->used);
+    std::free(s->keyPixels);
     s->previousFrame.pixels = s->currentFrame.pixels = nullptr;
     s->lzwMem = nullptr;
     s->tlb = s->used = nullptr;
+    s->keyPixels = nullptr;
+    s->keyPixelsKept = 0;
     for (msf_gif_block* b = s->listHead; b;) {
         msf_gif_block* next = b->next;
         std::free(b);
@@ -219,16 +242,19 @@ int msf_gif_begin(msf_gif_state* s, int width, int height)
     s->width = width;
     s->height = height;
     s->framesSubmitted = 0;
+    s->keyPixelsKept = 0;
     s->listHead = s->listTail = nullptr;
     const size_t keys = size_t(width) * size_t(height) * 4;
     s->lzwMem = static_cast<int16_t*>(std::malloc(kLzwEntries * sizeof(int16_t)));
     s->tlb = static_cast<uint8_t*>(std::malloc(kTableBytes));
     s->used = static_cast<uint8_t*>(std::malloc(kTableBytes));
+    s->keyPixels = static_cast<uint32_t*>(std::malloc(kTableBytes * sizeof(uint32_t)));
     s->previousFrame.pixels = static_cast<uint32_t*>(std::malloc(keys));
     s->currentFrame.pixels = static_cast<uint32_t*>(std::malloc(keys));
     msf_gif_block* header = NewBlock(32);
     if (header) Append(s, header);
-    if (!s->lzwMem || !s->tlb || !s->used || !s->previousFrame.pixels || !s->currentFrame.pixels || !header) {
+    if (!s->lzwMem || !s->tlb || !s->used || !s->keyPixels || !s->previousFrame.pixels ||
+        !s->currentFrame.pixels || !header) {
         msf_gif_free_state(s);
         return 0;
     }
@@ -245,32 +271,25 @@ int msf_gif_begin(msf_gif_state* s, int width, int height)
     return 1;
 }
 
-int msf_gif_frame(msf_gif_state* s, uint8_t* pixelData, int centiSeconds, int maxBitDepth, int pitch)
-{
-    if (!s || !s->listHead || !pixelData) return 0;
-    const int w = s->width, h = s->height;
-    maxBitDepth = std::clamp(maxBitDepth, 1, 16);
-    if (pitch == 0) pitch = w * 4;
-    const uint8_t* first = pixelData;
-    if (pitch < 0) first = pixelData + std::ptrdiff_t(h - 1) * std::ptrdiff_t(-pitch);
+namespace {
 
-    // The depth the last frame settled on, raised by what its colour count leaves room for.
-    int d = std::min(maxBitDepth, s->previousFrame.depth + 160 / std::max(1, s->previousFrame.count));
-    for (;;) {
-        const int count = Cook(s, first, pitch, d);
-        if (count < 256 || d == 0) break;
-        --d;
-    }
+// Writes the current frame's rectangle (left, top, width x height) as one image: its palette from the keys
+// the whole frame uses, its indices LZW-compressed; the block joins the list. False (the state released)
+// when memory runs out.
+bool Emit(msf_gif_state* s, int centiSeconds, int left, int top, int rw, int rh)
+{
+    const int w = s->width;
     const msf_gif_cooked& cur = s->currentFrame;
     const msf_gif_cooked& prev = s->previousFrame;
+    const int d = cur.depth;
     const int r = cur.rbits, g = cur.gbits, b = cur.bbits;
 
-    const size_t capacity = size_t(w) * size_t(h) * 3 / 2 + 1076;
+    const size_t capacity = size_t(rw) * size_t(rh) * 3 / 2 + 1076;
     // Room beyond the worst case for the zeroed run ahead of the bit writer.
     msf_gif_block* block = NewBlock(capacity + 512);
     if (!block) {
         msf_gif_free_state(s);
-        return 0;
+        return false;
     }
     uint8_t* out = block->Bytes();
 
@@ -307,14 +326,14 @@ int msf_gif_frame(msf_gif_state* s, uint8_t* pixelData, int centiSeconds, int ma
                               0,
                               0,
                               0x2C,
-                              0,
-                              0,
-                              0,
-                              0,
-                              uint8_t(w),
-                              uint8_t(w >> 8),
-                              uint8_t(h),
-                              uint8_t(h >> 8),
+                              uint8_t(left),
+                              uint8_t(left >> 8),
+                              uint8_t(top),
+                              uint8_t(top >> 8),
+                              uint8_t(rw),
+                              uint8_t(rw >> 8),
+                              uint8_t(rh),
+                              uint8_t(rh >> 8),
                               uint8_t(0x80 | (tableBits - 1))};
     std::memcpy(p, head, sizeof head);
     p += sizeof head;
@@ -336,28 +355,35 @@ int msf_gif_frame(msf_gif_state* s, uint8_t* pixelData, int centiSeconds, int ma
     TBitWriter bits{p, 8};
     bits.Put(clearCode, Bits(next - 1));
 
-    const uint32_t* keys = cur.pixels;
-    const uint32_t* before = prev.pixels;
-    const size_t n = size_t(w) * size_t(h);
     const uint8_t* tlb = s->tlb;
-    auto index = [&](size_t i) -> uint32_t { return compatible && keys[i] == before[i] ? 0u : tlb[keys[i]]; };
-    uint32_t code = index(0);
-    for (size_t i = 1; i < n; ++i) {
-        const uint32_t ix = index(i);
-        int16_t& entry = table[size_t(code) * columns + ix];
-        if (entry >= 0) {
-            code = uint32_t(entry);
-            continue;
+    uint32_t code = 0;
+    bool started = false;
+    for (int y = top; y < top + rh; ++y) {
+        const size_t at = size_t(y) * size_t(w) + size_t(left);
+        const uint32_t* keys = cur.pixels + at;
+        const uint32_t* before = prev.pixels + at;
+        for (int x = 0; x < rw; ++x) {
+            const uint32_t ix = compatible && keys[x] == before[x] ? 0u : tlb[keys[x]];
+            if (!started) {
+                code = ix;
+                started = true;
+                continue;
+            }
+            int16_t& entry = table[size_t(code) * columns + ix];
+            if (entry >= 0) {
+                code = uint32_t(entry);
+                continue;
+            }
+            bits.Put(code, Bits(next - 1));
+            if (next < 4096) {
+                entry = int16_t(next++);
+            } else {
+                bits.Put(clearCode, Bits(next - 1));
+                std::fill(table, table + tableSpan, int16_t(-1));
+                next = clearCode + 2;
+            }
+            code = ix;
         }
-        bits.Put(code, Bits(next - 1));
-        if (next < 4096) {
-            entry = int16_t(next++);
-        } else {
-            bits.Put(clearCode, Bits(next - 1));
-            std::fill(table, table + tableSpan, int16_t(-1));
-            next = clearCode + 2;
-        }
-        code = ix;
     }
     bits.Put(code, std::min(12, Bits(next - 1)));
     bits.Put(clearCode + 1, std::min(12, Bits(next)));
@@ -374,10 +400,94 @@ int msf_gif_frame(msf_gif_state* s, uint8_t* pixelData, int centiSeconds, int ma
     if (!shrunk) {
         std::free(block);
         msf_gif_free_state(s);
-        return 0;
+        return false;
     }
     Append(s, shrunk);
+    return true;
+}
+
+} // namespace
+
+int msf_gif_frame(msf_gif_state* s, uint8_t* pixelData, int centiSeconds, int maxBitDepth, int pitch)
+{
+    if (!s || !s->listHead || !pixelData) return 0;
+    const int w = s->width, h = s->height;
+    maxBitDepth = std::clamp(maxBitDepth, 1, 16);
+    if (pitch == 0) pitch = w * 4;
+    const uint8_t* first = pixelData;
+    if (pitch < 0) first = pixelData + std::ptrdiff_t(h - 1) * std::ptrdiff_t(-pitch);
+
+    // The depth the last frame settled on, raised by what its colour count leaves room for.
+    int d = std::min(maxBitDepth, s->previousFrame.depth + 160 / std::max(1, s->previousFrame.count));
+    for (;;) {
+        const int count = Cook(s, first, pitch, d);
+        if (count < 256 || d == 0) break;
+        --d;
+    }
+    if (!Emit(s, centiSeconds, 0, 0, w, h)) return 0;
     std::swap(s->previousFrame, s->currentFrame);
+    s->keyPixelsKept = 1;
+    ++s->framesSubmitted;
+    return 1;
+}
+
+int msf_gif_frame_rect(msf_gif_state* s, uint8_t* pixelData, int centiSeconds, int maxBitDepth, int pitch,
+                       int left, int top, int rw, int rh)
+{
+    if (!s || !s->listHead || !pixelData) return 0;
+    const int w = s->width, h = s->height;
+    const int most = std::clamp(maxBitDepth, 1, 16);
+    if (pitch == 0) pitch = w * 4;
+    // Nothing changed: one pixel that shows the frame before.
+    if (rw <= 0 || rh <= 0) left = top = 0, rw = rh = 1;
+    msf_gif_cooked& prev = s->previousFrame;
+    msf_gif_cooked& cur = s->currentFrame;
+    const int d = std::min(most, prev.depth + 160 / std::max(1, prev.count));
+    // A frame at another depth differs everywhere; one that may hold transparent pixels could later be
+    // disposed of to the background, which would clear its rectangle only.
+    const bool inside = left >= 0 && top >= 0 && rw <= w - left && rh <= h - top;
+    if (!inside || pitch < 0 || msf_gif_alpha_threshold > 0 || s->framesSubmitted == 0 || !s->keyPixelsKept ||
+        d != prev.depth)
+        return msf_gif_frame(s, pixelData, centiSeconds, maxBitDepth, pitch);
+
+    // Outside the rectangle the keys are the last frame's: the same pixels at the same depth. Cooked from
+    // the column of the rectangle's dither phase, the keys go into the current frame's rows and their
+    // pixels move between the counts.
+    const TCook c = CookOf(d);
+    const bool vector = vesk::NSimdAvx2();
+    const int x0 = left & ~3, span = left + rw - x0;
+    uint32_t* counts = s->keyPixels;
+    int count = prev.count;
+    for (int y = top; y < top + rh; ++y) {
+        const size_t at = size_t(y) * size_t(w) + size_t(x0);
+        uint32_t* keys = cur.pixels + at;
+        const uint32_t* before = prev.pixels + at;
+        CookRow(pixelData + std::ptrdiff_t(y) * pitch + std::ptrdiff_t(x0) * 4, span, y, c, keys, 0, vector);
+        for (int x = 0; x < span; ++x) {
+            const uint32_t was = before[x], is = keys[x];
+            if (was == is) continue;
+            if (--counts[was] == 0) --count;
+            if (counts[is]++ == 0) ++count;
+        }
+    }
+    if (count >= 256) {
+        // Too many colours at this depth: the frame is cooked whole again, lower.
+        s->keyPixelsKept = 0;
+        return msf_gif_frame(s, pixelData, centiSeconds, maxBitDepth, pitch);
+    }
+    MarkUsed(s, c.transparent);
+    cur.depth = d;
+    cur.count = count;
+    cur.rbits = c.r;
+    cur.gbits = c.g;
+    cur.bbits = c.b;
+    if (!Emit(s, centiSeconds, left, top, rw, rh)) return 0;
+    // The last frame's keys become this one's: only the cooked rows changed.
+    for (int y = top; y < top + rh; ++y) {
+        const size_t at = size_t(y) * size_t(w) + size_t(x0);
+        std::memcpy(prev.pixels + at, cur.pixels + at, size_t(span) * sizeof(uint32_t));
+    }
+    prev.count = count;
     ++s->framesSubmitted;
     return 1;
 }

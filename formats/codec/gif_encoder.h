@@ -50,6 +50,10 @@ struct msf_gif_state
     int width, height;
     void* customAllocatorContext;
     int framesSubmitted;
+    // The pixels of each colour key of the previous frame and whether they are kept up to date, so that a
+    // frame that changed a rectangle is cooked and counted there only.
+    uint32_t* keyPixels;
+    int keyPixelsKept;
 };
 
 // 1 on success; 0 for a size outside 1 ... 65535 or a width not below 2^28 / height, or when memory runs
@@ -59,6 +63,14 @@ int msf_gif_begin(msf_gif_state* handle, int width, int height);
 // reads the rows bottom-up. maxBitDepth is clamped to 1 ... 16.
 int msf_gif_frame(msf_gif_state* handle, uint8_t* pixelData, int centiSecondsPerFrame, int maxBitDepth,
                   int pitchInBytes);
+// A frame that differs from the one before only within the rectangle (left, top, width x height) of the
+// canvas; pixelData and pitch are the whole frame's, as for msf_gif_frame. It decodes to what msf_gif_frame
+// makes of the frame, but where the frame keeps the depth and colour split of the one before, only the
+// rectangle is cooked and written (as an image of that rectangle). Only for a file without transparency
+// (an alpha threshold of 0 or less, which no frame can then change); otherwise, and for the first frame or
+// a rectangle outside the canvas, the frame is written whole.
+int msf_gif_frame_rect(msf_gif_state* handle, uint8_t* pixelData, int centiSecondsPerFrame, int maxBitDepth,
+                       int pitchInBytes, int left, int top, int width, int height);
 // The file's bytes (free with msf_gif_free); all zero when nothing was begun, a null buffer when memory ran
 // out. The state is released either way.
 msf_gif_result msf_gif_end(msf_gif_state* handle);

@@ -165,8 +165,8 @@ TEST_F(MainMiscApng, VideoWriterThatCannotStartSaysWhy)
 
 // The video conversion takes from the memory that is free what the encoder holds at once (its look-ahead and
 // the frames on its threads, a few hundred bytes a pixel), not one frame: under an address-space limit that
-// leaves 200 MB, a 1024 x 1024 recording is refused with the memory it needs and the memory that is free,
-// and nothing is written.
+// leaves 200 MB, a 1024 x 1024 recording is refused, naming the video and the source, with the memory it
+// needs and the memory that is free, and nothing is written.
 TEST_F(MainMiscApng, VideoConversionCountsWhatTheEncoderHolds)
 {
     const QString source = Recording("big.png", 3, 1024, 1024);
@@ -181,13 +181,16 @@ TEST_F(MainMiscApng, VideoConversionCountsWhatTheEncoderHolds)
                 QRegularExpression(
                     QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
                     .match(warnings[0]);
-            if (!m.hasMatch() || !warnings[0].contains(source)) return 3;
+            if (!m.hasMatch() || warnings[0] != Trans_StrMain(970).arg(target, source, "1024", "1024",
+                                                                       m.captured(1), m.captured(2)))
+                return 3;
             if (m.captured(1).toLongLong() < 250 || m.captured(2).toLongLong() > 200) return 4;
             return 0;
         },
         0,
-        "1: the video was written; 2: no message, or more than one; 3: the message is not the memory refusal "
-        "naming the source; 4: its figures are not what the encoder holds and what is free; 9: no cap");
+        "1: the video was written; 2: no message, or more than one; 3: the message is not the conversion's "
+        "memory refusal naming the video and the source; 4: its figures are not what the encoder holds and "
+        "what is free; 9: no cap");
 }
 
 constexpr char kGifMemoryFolder[] = "KV_GIF_MEMORY_FOLDER";
@@ -231,8 +234,8 @@ TEST_F(MainMiscApng, DISABLED_GifConversionUnderALimit)
 
 // The GIF conversion keeps the file it makes whole until the end and joins it into one block there: it takes
 // each frame's bytes from the free memory as they come, and the file's again for the join. Under a limit
-// that leaves room for the frames but not for the file held twice, it is refused with the memory it needs
-// and the memory that is free, and nothing is written.
+// that leaves room for the frames but not for the file held twice, it is refused, naming the GIF and the
+// source, with the memory it needs and the memory that is free, and nothing is written.
 TEST_F(MainMiscApng, GifConversionCountsTheFileItKeeps)
 {
 #if KV_ADDRESS_SPACE_CAPPABLE
@@ -252,7 +255,11 @@ TEST_F(MainMiscApng, GifConversionCountsTheFileItKeeps)
             QStringLiteral("MESSAGE (.*needs at least (\\d+) MB of memory, and only (\\d+) MB are free.*)"))
             .match(output);
     ASSERT_TRUE(m.hasMatch()) << output.toStdString();
-    EXPECT_TRUE(m.captured(1).contains(dir.path() + QStringLiteral("/noise.png"))) << output.toStdString();
+    EXPECT_EQ(m.captured(1).toStdString(),
+              Trans_StrMain(970)
+                  .arg(dir.path() + QStringLiteral("/noise.gif"), dir.path() + QStringLiteral("/noise.png"),
+                       "512", "512", m.captured(2), m.captured(3))
+                  .toStdString());
     EXPECT_GT(m.captured(2).toLongLong(), m.captured(3).toLongLong()) << output.toStdString();
 #else
     // The sanitizers' shadow memory makes any cap on the address space refuse everything.

@@ -17,10 +17,12 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
 #include <functional>
 #include <map>
@@ -36,11 +38,13 @@
 #include "app/export/animation_dialogs.h"
 #include "app/export/apng_dialogs.h"
 #include "app/strings/document_texts.h"
+#include "app/strings/kv_texts.h"
 #include "app/strings/main_texts.h"
 #include "app/widgets/progress.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "formats/codec/apng.h"
+#include "formats/codec/gif_encoder.h"
 #include "formats/native/qvi_file.h"
 #include "formats/native/qvi_open_info.h"
 #include "formats/native/qvi_options.h"
@@ -1042,6 +1046,153 @@ INSTANTIATE_TEST_SUITE_P(Files, ApngDamage, ::testing::ValuesIn(kDamage),
                          [](const ::testing::TestParamInfo<TDamageRow>& info) {
                              return std::string(info.param.name);
                          });
+
+// Every frame ffmpeg decodes of a GIF, as R, G, B, A bytes of the whole canvas.
+std::vector<uint8_t> GifPixels(const QString& gif)
+{
+    const QString raw = gif + QStringLiteral(".rgba");
+    EXPECT_TRUE(RunTool("ffmpeg -v error -y -i '" + gif.toStdString() +
+                        "' -fps_mode passthrough -f rawvideo -pix_fmt rgba '" + raw.toStdString() + "'"));
+    std::vector<uint8_t> bytes = vesk_codec_test::ReadBytes(raw.toStdString());
+    QFile::remove(raw);
+    return bytes;
+}
+
+// The GIF conversion writes each frame's changed rectangle only, and its GIF decodes to the very frames of
+// the GIF made of every shown frame whole: over frames of one pixel (at columns off the dither's period of
+// four), a frame merged into the next, frames disposed to the background and to the frame before, a frame
+// of many colours that lowers the depth and one that covers them, after which the depth rises again, a
+// frame held over two GIF frames and one that changes nothing.
+TEST_F(ActionCheck, TheConvertedGifShowsTheFramesOfTheWholeFrameGif)
+{
+    constexpr int w = 37, h = 23;
+    const struct
+    {
+        NRECT rect;
+        int delay;   // centiseconds, tenths of a second where den is 10
+        int dispose; // 1 to the background, 2 to the frame before
+        int shown;   // GIF frames that show it (0: merged into the next)
+        int den = 100;
+    } frames[] = {
+        {NRECT(w, h), 10, 0, 1},
+        {NRECT(5, 3, 1, 1), 10, 0, 1},
+        {NRECT(30, 20, 3, 2), 1, 0, 0},
+        {NRECT(1, 0, 1, 1), 10, 0, 1},
+        {NRECT(10, 2, 20, 20), 10, 0, 1},
+        {NRECT(10, 2, 20, 20), 10, 0, 1},
+        {NRECT(0, 0, 2, 2), 10, 0, 1},
+        {NRECT(21, 10, 4, 4), 10, 1, 1},
+        {NRECT(2, 2, 1, 1), 10, 0, 1},
+        {NRECT(7, 8, 5, 3), 10, 2, 1},
+        {NRECT(36, 22, 1, 1), 7000, 0, 2, 10},
+        {NRECT(36, 22, 1, 1), 10, 0, 1},
+    };
+    const QString source = folder() + QStringLiteral("/parts.png");
+    CImage32 canvas(w, h);
+    {
+        CApngEncoder encoder;
+        ASSERT_TRUE(encoder.Open(source.toStdWString(), 100, 0));
+        uint32_t seed = 7;
+        for (size_t k = 0; k < std::size(frames); ++k) {
+            const NRECT& r = frames[k].rect;
+            for (int y = r.y; y < r.Bottom(); ++y)
+                for (int x = r.x; x < r.Right(); ++x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    // A few levels of grey first; noise in the frame of many colours.
+                    const auto level = uint8_t(k == 0 ? (x / 8 + y / 6) * 40 : 60 + 17 * k);
+                    canvas.PixelSetNC(
+                        x, y,
+                        k == 4 ? TBpp32(uint8_t(seed >> 8), uint8_t(seed >> 16), uint8_t(seed >> 24), 0xFF)
+                               : TBpp32(level, uint8_t(level / 2), uint8_t(255 - level), 0xFF));
+                }
+            ASSERT_TRUE(k == 0 ? encoder.Add(canvas, frames[k].delay)
+                               : encoder.Add(canvas, r, frames[k].delay));
+        }
+        ASSERT_TRUE(encoder.Close());
+    }
+    std::vector<uint8_t> bytes = FileBytes(source);
+    for (size_t k = 0; k < std::size(frames); ++k) {
+        const size_t control = Nth(bytes, "fcTL", int(k)).at + 8;
+        bytes[control + 23] = uint8_t(frames[k].den);
+        bytes[control + 24] = uint8_t(frames[k].dispose);
+    }
+    WriteFile(source, bytes);
+
+    // The shown frames as the reader composes them, each given whole to the encoder, as many GIF frames
+    // as the converted GIF gives it.
+    class_array<CImage32, CApngDecoder::kMaxFrames> composed;
+    CApngDecoder decoder;
+    ASSERT_TRUE(decoder.Decode(source.toStdWString(), &composed));
+    ASSERT_EQ(composed.count, int(std::size(frames)));
+    const QString gif = folder() + QStringLiteral("/parts.gif");
+    ConvertThroughOpen<DialogConvertGif>(*this, source, gif, FitWithin<DialogConvertGif>(0));
+    const std::vector<int> delays = vesk_codec_test::GifDelays(gif.toStdString());
+    msf_gif_state state = {};
+    ASSERT_TRUE(msf_gif_begin(&state, w, h));
+    size_t at = 0;
+    for (size_t k = 0; k < std::size(frames); ++k) {
+        std::vector<uint8_t> data = MainMisc::GetGifData(*composed[int(k)]);
+        for (int i = 0; i < frames[k].shown; ++i, ++at) {
+            ASSERT_LT(at, delays.size()) << ::testing::PrintToString(delays);
+            ASSERT_TRUE(msf_gif_frame(&state, data.data(), delays[at], 16, w * 4));
+        }
+    }
+    EXPECT_EQ(at, delays.size());
+    const QString whole = folder() + QStringLiteral("/whole.gif");
+    ASSERT_TRUE(MainMisc::FinishGif(&state, whole.toStdWString()));
+
+    const std::vector<uint8_t> expected = GifPixels(whole), got = GifPixels(gif);
+    ASSERT_EQ(expected.size(), size_t(w) * h * 4 * delays.size());
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t f = 0; f < delays.size(); ++f) {
+        const size_t frame = size_t(w) * h * 4;
+        size_t differ = 0;
+        for (size_t i = f * frame; i < (f + 1) * frame; ++i)
+            differ += got[i] != expected[i];
+        EXPECT_EQ(differ, 0u) << "GIF frame " << f;
+    }
+    // The frames of a few pixels are written as such: the file is smaller than the one of whole frames.
+    EXPECT_LT(FileBytes(gif).size(), FileBytes(whole).size());
+}
+
+// A damaged file whose image header comes again, larger and then back at the canvas's size, before a frame:
+// the GIF still shows each frame whole, never what lay beyond the canvas.
+TEST_F(ActionCheck, AnImageHeaderThatComesAgainKeepsTheGifWithinItsCanvas)
+{
+    const QString source = Animation(folder() + QStringLiteral("/twice.png"), 1, {1, 1}, 16, 10);
+    std::vector<uint8_t> bytes = FileBytes(source);
+    const TChunkAt header = Nth(bytes, "IHDR", 0);
+    std::vector<uint8_t> same(bytes.begin() + long(header.at), bytes.begin() + long(header.at + 25));
+    std::vector<uint8_t> larger = same;
+    larger[8 + 3] = 64; // 64 x 40
+    larger[12 + 3] = 40;
+    const auto second = bytes.begin() + long(Nth(bytes, "fcTL", 1).at);
+    std::vector<uint8_t> inserted = larger;
+    inserted.insert(inserted.end(), same.begin(), same.end());
+    bytes.insert(second, inserted.begin(), inserted.end());
+    WriteFile(source, bytes);
+
+    const QString gif = folder() + QStringLiteral("/twice.gif");
+    ConvertThroughOpen<DialogConvertGif>(*this, source, gif, FitWithin<DialogConvertGif>(0));
+    EXPECT_EQ(GifFrames(gif, 16, 10), (std::vector<int>{0, 1}));
+}
+
+// A conversion whose file cannot be made says which file and why, and leaves nothing behind.
+TEST_F(ActionCheck, AConversionWhoseFileCannotBeMadeSaysWhichAndWhy)
+{
+    const QString source = Animation(folder() + QStringLiteral("/short.png"), 10, {1, 1});
+    const QString gif = folder() + QStringLiteral("/missing/a.gif");
+    const QString video = folder() + QStringLiteral("/missing/a.mp4");
+    const QString why = QString::fromLocal8Bit(std::strerror(ENOENT));
+    answers().clearSeen();
+    ConvertThroughOpen<DialogConvertGif>(*this, source, gif, FitWithin<DialogConvertGif>(0));
+    EXPECT_EQ(Messages(*this), Said(Trans_StrMain(971).arg(gif, why)));
+    answers().clearSeen();
+    ConvertThroughOpen<DialogConvertMp4>(*this, source, video, FitWithin<DialogConvertMp4>(0));
+    EXPECT_EQ(Messages(*this),
+              Said(Trans_StrKV(2720) + QStringLiteral("\n\n") + Trans_StrMain(937).arg(video, why)));
+    EXPECT_FALSE(QFileInfo::exists(folder() + QStringLiteral("/missing")));
+}
 
 // A recording of more frames than a document has layers for loads as many as fit, says how many were left
 // out, and is not saved over by Save; its time and memory follow what it holds (frames of one changed
