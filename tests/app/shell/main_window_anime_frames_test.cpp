@@ -583,10 +583,14 @@ protected:
 TEST_F(AnimeFrames, TheCanvasShowsEveryKindOfFrame)
 {
     // The canvas at 100 %, offered only at another zoom.
-    if (Offered(ui->action_ViewZoom100)) ASSERT_TRUE(Choose(ui->action_ViewZoom100));
+    if (Offered(ui->action_ViewZoom100)) {
+        ASSERT_TRUE(Choose(ui->action_ViewZoom100));
+    }
     ASSERT_EQ(canvas->Canvas()->View()->Info()->Zoom(), 1.0);
     ASSERT_TRUE(Choose(ui->action_AnimeMode));
-    if (Engine()->Animation()->ShowOnion()) ASSERT_TRUE(Choose(ui->action_AnimeOnionNextPrev));
+    if (Engine()->Animation()->ShowOnion()) {
+        ASSERT_TRUE(Choose(ui->action_AnimeOnionNextPrev));
+    }
     ASSERT_FALSE(Engine()->Animation()->ShowOnion());
     // Frame by frame from the top, as Animation > previous frame steps.
     for (int k = kFrames - 1; k >= 0; --k) {
@@ -609,7 +613,9 @@ TEST_F(AnimeFrames, TheCanvasShowsEveryKindOfFrame)
         EXPECT_GT(seen, kW * kH / 2) << kKinds[k] << ": too little of the document on show";
         EXPECT_EQ(off, 0) << kKinds[k] << ", first at " << first;
         EXPECT_GT(ink, 200) << kKinds[k] << ": the frame shows nothing on the canvas";
-        if (k > 0) ASSERT_TRUE(Choose(ui->action_AnimeOnionLower));
+        if (k > 0) {
+            ASSERT_TRUE(Choose(ui->action_AnimeOnionLower));
+        }
     }
 
     // The onion skin of the text frame tints the paper where the text lies, seen from the vector frame
