@@ -350,9 +350,12 @@ bool OpenQVILayerMask(CDovidLayer* layer, TiXmlElement* layerElement, CPackerDec
     if (entry.found) {
         // Within an open, the tiles the entry declares are counted against its budget before any is made.
         if (CBudgetMeter* meter = NOpenMeterOfThread())
-            meter->TakeTiles(binType == CDovidFileQVI::kBinTiles ? NDeclaredTiles(entry.data, entry.length)
-                                                                 : NTilesOf(w, h),
-                             16);
+            meter->TakeEntryTiles(bin,
+                                  binType == CDovidFileQVI::kBinTiles || binType == CDovidFileQVI::kBinRows
+                                      ? NPixelEntryTiles(entry.data, entry.length,
+                                                         binType == CDovidFileQVI::kBinTiles, w, h, 16)
+                                      : 0,
+                                  16);
         std::string error;
         bool decoded = true;
         {
