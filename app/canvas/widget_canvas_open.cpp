@@ -223,7 +223,8 @@ bool WidgetCanvas::InitializePSD(const std::wstring& path, bool* canceled)
     return ok && reader.Complete() && whole;
 }
 
-bool WidgetCanvas::InitializeQVP(const std::wstring& path, bool* whole, COpenBudget* budget, bool* canceled)
+bool WidgetCanvas::InitializeQVP(const std::wstring& path, bool* whole, COpenBudget* budget, bool* canceled,
+                                 QSize* declared)
 {
     if (canceled) *canceled = false;
     if (!mCanvas) return false;
@@ -244,6 +245,7 @@ bool WidgetCanvas::InitializeQVP(const std::wstring& path, bool* whole, COpenBud
                             QStringLiteral(" -> %1 [ms]").arg(step.first));
     busy.End();
     if (canceled) *canceled = info.canceled;
+    if (declared) *declared = QSize(info.width, info.height);
     if (!ok) return false;
     AfterInitialize();
     WarnMissing(this, info.missingLayers);
@@ -257,7 +259,8 @@ bool WidgetCanvas::InitializeQVP(const std::wstring& path, bool* whole, COpenBud
     return true;
 }
 
-bool WidgetCanvas::InitializeQVI(const std::wstring& path, bool* whole, COpenBudget* budget, bool* canceled)
+bool WidgetCanvas::InitializeQVI(const std::wstring& path, bool* whole, COpenBudget* budget, bool* canceled,
+                                 QSize* declared)
 {
     if (canceled) *canceled = false;
     if (!mCanvas) return false;
@@ -273,6 +276,7 @@ bool WidgetCanvas::InitializeQVI(const std::wstring& path, bool* whole, COpenBud
     NCanvasAddBench(QStringLiteral("OpenQVI: %1 [ms]").arg(NTick() - t0));
     busy.End();
     if (canceled) *canceled = info.canceled;
+    if (declared) *declared = QSize(info.width, info.height);
     if (!ok) return false;
     AfterInitialize();
     WarnMissing(this, info.missingLayers);

@@ -649,6 +649,8 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
     CQVIDocumentDesc desc;
     if (!LoadQVIXmlFile(path, xml, &info->error) || !ReadQVIDescription(xml, desc, &info->error))
         return false;
+    info->width = desc.width;
+    info->height = desc.height;
     const bool keepSettings = info->addLayers || info->updateLayers;
     if (!keepSettings && !SizeWithinCanvasLimit(desc.width, desc.height)) {
         info->error = "the document's size is outside the canvas limit";
@@ -678,8 +680,7 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
     } catch (const TOverBudget& e) {
         info->memoryRefused = true;
         info->error = std::string("the document could not be built: ") + e.what();
-        // As a refusal part way leaves it: an empty document of the file's canvas, which the refusal names.
-        if (!keepSettings) engine->Initialize(std::max(desc.width, 1), std::max(desc.height, 1), kLayer32Bpp);
+        // Nothing was made: the document is as it was, and the refusal names the canvas the file declares.
         return false;
     }
     COpen open(*engine, companion, fonts, *info, callback, meter);

@@ -396,4 +396,38 @@ TEST_F(ActionCheck, ANativeDocumentWhosePaintedTilesPassTheFreeMemoryIsRefusedOn
     }
 }
 
+// A file refused on its description names the canvas it declares without building a document of it: File >
+// Open of a drawing of the largest canvas whose layers cannot fit names 32760 x 32760 and grows the process
+// by well less than an empty document of that canvas takes.
+TEST_F(ActionCheck, ADocumentRefusedOnItsDescriptionIsNamedWithoutBuildingItsCanvas)
+{
+    const QString qvp = ManyLargeLayersQvp(folder() + "/large.qvp", 1000);
+    malloc_trim(0);
+    ASSERT_TRUE(ResetPeakMemory());
+    int64_t resident = StatusKiB("VmRSS");
+    {
+        CDovidEngineParam param;
+        CDovidEngine empty(param);
+        empty.Initialize(32760, 32760, kLayer32Bpp);
+    }
+    const int64_t canvasKiB = StatusKiB("VmHWM") - resident;
+    answers().clearSeen();
+    answers().chooseFile(qvp);
+    malloc_trim(0);
+    ASSERT_TRUE(ResetPeakMemory());
+    resident = StatusKiB("VmRSS");
+    {
+        const TAddressSpaceAbove limit(uint64_t(600) << 20);
+        use(A::action_FileOpen);
+    }
+    const int64_t grownKiB = StatusKiB("VmHWM") - resident;
+    // What the refusal reads (the description's elements, the canvas widget) takes about 30 MB beside.
+    EXPECT_LT(grownKiB, canvasKiB * 3 / 4) << "an empty document of " << canvasKiB << " KiB was built";
+    const std::vector<std::string> told = Messages(*this);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(QString::fromStdString(told[0]).startsWith(
+        qvp + " could not be opened: its picture of 32760 × 32760 pixels needs at least "))
+        << told[0];
+}
+
 } // namespace
