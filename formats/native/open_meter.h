@@ -32,6 +32,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "engine/base/open_memory.h"
 #include "formats/native/qvi_file.h"
 #include "vesk/memory/image_runs.h"
+#include "vesk/mipmap/mipmap.h"
 
 namespace vesk {
 
@@ -215,6 +216,17 @@ inline uint64_t NPixelEntryTiles(const uint8_t* head, int64_t length, bool tiles
 {
     return tiles ? NDeclaredTiles(head, length, w, h)
                  : NRowLayoutTiles(length, 4 + CDovidFileQVI::RowLayoutBytes(w, depth), w, h);
+}
+
+// Bytes a bitmap material of that size keeps once read, painted all over: the 32-bit tiles of its image and
+// of its pyramid's levels.
+inline uint64_t NMaterialBitmapBytes(int width, int height)
+{
+    if (width <= 0 || height <= 0) return 0;
+    uint64_t tiles = NTilesOf(width, height);
+    for (int k = 0; k < 10; ++k)
+        tiles += NTilesOf(NMipmapLevelSize(width, k), NMipmapLevelSize(height, k));
+    return tiles * NTileBytes(32);
 }
 
 } // namespace vesk

@@ -313,6 +313,21 @@ uint64_t DeclaredLayerBytes(TiXmlElement* layers, const CQVIOpenInfo& info, int 
             meter.Ahead(d.bin, painted);
             bytes += painted;
         }
+        // The bitmap materials whose entries are there: each is kept as a flat image of its size.
+        int m = 0;
+        for (const TiXmlElement* material = e->FirstChildElement("Material"); material && companion.usable;
+             material = material->NextSiblingElement("Material"), ++m) {
+            int w = 0, h = 0;
+            material->QueryIntAttribute("width", &w);
+            material->QueryIntAttribute("height", &h);
+            TPackerHeader header{};
+            uint8_t none = 0;
+            int got = 0;
+            if (Attribute(material, "type") == "bitmap" && SizeWithinCanvasLimit(w, h) &&
+                int64_t(w) * h <= CDovidFileQVI::kMaxBitmapPixels &&
+                companion.decode.Peek(CDovidFileQVI::LayerOverlayEntry(i, m).c_str(), header, &none, 0, &got))
+                bytes += NMaterialBitmapBytes(w, h);
+        }
         if (const TiXmlElement* mask = e->FirstChildElement("LayerMask")) {
             int w = 1, h = 1, binType = -1;
             mask->QueryIntAttribute("width", &w);

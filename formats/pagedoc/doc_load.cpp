@@ -855,6 +855,14 @@ uint64_t DeclaredLayerBytes(const flatbuffers::Vector<flatbuffers::Offset<pxvinf
             bytes += canvas;
             break;
         }
+        // Every bitmap material of a raster layer is made as a flat image of its size, its pixels stored or
+        // not.
+        if (const auto* materials = entry->materials();
+            materials && StoredDepth(kind) && kind != kPXVLayerText)
+            for (const pxvinfo::Material* m : *materials)
+                if (const pxvinfo::MaterialBitmap* b = m->data_as_MaterialBitmap())
+                    if (SizeWithinLimit(b->width(), b->height()))
+                        bytes += NMaterialBitmapBytes(b->width(), b->height());
         if (const int depth = StoredDepth(kind))
             bytes += DeclaredGroupTiles(store, StoredStreams(entry->tileGroupVidx(), entry->vidx()),
                                         entry->width(), entry->height()) *

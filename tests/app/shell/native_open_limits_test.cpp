@@ -277,8 +277,9 @@ TEST_F(ActionCheck, ANativeDocumentPastTheFreeMemoryIsRefusedOnItsDescription)
 
 // A page-store document of n colour layers of side x side pixels, all naming the tile groups of one image
 // painted all over in one colour (with masks, each an empty layer whose mask names the groups of one
-// painted mask): a few kilobytes whose every layer declares all its tiles.
-QString PaintedLayersQvz(const QString& path, int n, int side, bool masks = false)
+// painted mask; with materials, each an empty layer with a bitmap material of its size, which the loader
+// makes whether its pixels are stored or not): a few kilobytes whose every layer declares all its tiles.
+QString PaintedLayersQvz(const QString& path, int n, int side, TPainted painted = TPainted::kPixels)
 {
     CImageTile32 pixels;
     CImageTile16 mask;
@@ -287,8 +288,10 @@ QString PaintedLayersQvz(const QString& path, int n, int side, bool masks = fals
     pixels.Fill(TBpp32(1, 2, 3, 255));
     mask.Fill(0x8000);
     doc_test::TDocFile f;
-    const std::vector<int64_t> groups =
-        masks ? f.SaveImage(CImageTileX(&mask)) : f.SaveImage(CImageTileX(&pixels));
+    const bool masks = painted == TPainted::kMasks;
+    std::vector<int64_t> groups;
+    if (painted != TPainted::kMaterials)
+        groups = masks ? f.SaveImage(CImageTileX(&mask)) : f.SaveImage(CImageTileX(&pixels));
     std::vector<flatbuffers::Offset<pxvinfo::Layer>> layers;
     for (int i = 0; i < n; ++i) {
         const auto v = f.Vidx(groups);
@@ -300,16 +303,25 @@ QString PaintedLayersQvz(const QString& path, int n, int side, bool masks = fals
             m.add_tileGroupVidx(v);
             stored = m.Finish();
         }
+        flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<pxvinfo::Material>>> materials;
+        if (painted == TPainted::kMaterials) {
+            pxvinfo::MaterialBitmapBuilder b(f.b);
+            b.add_width(side);
+            b.add_height(side);
+            b.add_vidx(-1);
+            const auto bitmap = b.Finish();
+            materials = f.b.CreateVector(std::vector<flatbuffers::Offset<pxvinfo::Material>>{
+                pxvinfo::CreateMaterial(f.b, pxvinfo::MaterialUnion_MaterialBitmap, bitmap.Union())});
+        }
         pxvinfo::LayerBuilder l(f.b);
         l.add_kind(kPXVLayer32);
         l.add_width(side);
         l.add_height(side);
         l.add_id(i);
         l.add_parentId(-1);
-        if (masks)
-            l.add_mask(stored);
-        else
-            l.add_tileGroupVidx(v);
+        if (masks) l.add_mask(stored);
+        if (painted == TPainted::kPixels) l.add_tileGroupVidx(v);
+        if (painted == TPainted::kMaterials) l.add_materials(materials);
         layers.push_back(l.Finish());
     }
     f.Finish(doc_test::Info(f, side, side, &layers));
@@ -318,10 +330,10 @@ QString PaintedLayersQvz(const QString& path, int n, int side, bool masks = fals
     return path;
 }
 
-// Files whose layers' grids fit in the room left but whose painted tiles do not are refused on their
-// description, before a layer is made: File > Open names what the whole file needs, its grids and every
-// tile its layers hold, the same whatever room is left (not the floor of what the layers read so far took),
-// and Open As a New Layer adds nothing.
+// Files whose layers' grids fit in the room left but whose painted tiles or bitmap materials do not are
+// refused on their description, before a layer is made: File > Open names what the whole file needs, its
+// grids and every tile and image its layers hold, the same whatever room is left (not the floor of what the
+// layers read so far took), and Open As a New Layer adds nothing.
 TEST_F(ActionCheck, ANativeDocumentWhosePaintedTilesPassTheFreeMemoryIsRefusedOnItsDescription)
 {
     // 32 x 32 tiles a layer or mask, 64 KiB each once decoded (32 KiB for the masks' 16 bits): 1024 MB in
@@ -329,12 +341,17 @@ TEST_F(ActionCheck, ANativeDocumentWhosePaintedTilesPassTheFreeMemoryIsRefusedOn
     constexpr int kSide = 4096;
     constexpr int64_t kPaintedMB = 1024;
     const QString qvp = PaintedLayersQvp(folder() + "/painted.qvp", 16, kSide);
-    const QString qvpMasks = PaintedLayersQvp(folder() + "/masks.qvp", 32, kSide, true);
+    const QString qvpMasks = PaintedLayersQvp(folder() + "/masks.qvp", 32, kSide, TPainted::kMasks);
     const QString qvz = PaintedLayersQvz(folder() + "/painted.qvz", 16, kSide);
-    const QString qvzMasks = PaintedLayersQvz(folder() + "/masks.qvz", 32, kSide, true);
-    for (const QString& path : {qvp, qvpMasks})
+    const QString qvzMasks = PaintedLayersQvz(folder() + "/masks.qvz", 32, kSide, TPainted::kMasks);
+    // Bitmap materials of the canvas, each a flat image of 64 MB and its pyramid.
+    const QString qvpMaterials =
+        PaintedLayersQvp(folder() + "/materials.qvp", 12, kSide, TPainted::kMaterials);
+    const QString qvzMaterials =
+        PaintedLayersQvz(folder() + "/materials.qvz", 12, kSide, TPainted::kMaterials);
+    for (const QString& path : {qvp, qvpMasks, qvpMaterials})
         ASSERT_LT(FileBytes(path).size(), 2500000);
-    for (const QString& path : {qvz, qvzMasks})
+    for (const QString& path : {qvz, qvzMasks, qvzMaterials})
         ASSERT_LT(FileBytes(path).size(), 400000);
     const struct
     {
@@ -346,6 +363,8 @@ TEST_F(ActionCheck, ANativeDocumentWhosePaintedTilesPassTheFreeMemoryIsRefusedOn
         {"File > Open, single file, painted masks", qvpMasks, A::action_FileOpen},
         {"File > Open, page store", qvz, A::action_FileOpen},
         {"File > Open, page store, painted masks", qvzMasks, A::action_FileOpen},
+        {"File > Open, single file, bitmap materials", qvpMaterials, A::action_FileOpen},
+        {"File > Open, page store, bitmap materials", qvzMaterials, A::action_FileOpen},
         {"File > Open As a New Layer", qvp, A::action_FileOpenAsLayer},
     };
     for (const auto& road : roads) {

@@ -76,21 +76,31 @@ inline QString ManyLargeLayersQvp(const QString& path, int n, int side = 32760, 
     return path;
 }
 
-// A document of side x side pixels whose n colour layers are each painted all over in one colour (with
-// masks, each an empty layer with a mask painted all over instead), written by our own writer for the first
-// layer and copied, entries and element, for the others: every layer's pixel or mask entry declares all its
-// tiles (64 or 32 KiB each once decoded) in about 100 bytes a tile, while its grids take little.
-inline QString PaintedLayersQvp(const QString& path, int n, int side, bool masks = false)
+// Where the painted pixels of PaintedLayersQvp lie: in each layer's own pixels, in its mask, or in a bitmap
+// material of the canvas's size on it.
+enum class TPainted { kPixels, kMasks, kMaterials };
+
+// A document of side x side pixels whose n colour layers each hold pixels painted all over in one colour
+// where painted says, written by our own writer for the first layer and copied, entries and element, for
+// the others: every layer's entries declare all their tiles (64 or 32 KiB each once decoded) or a flat image
+// of the canvas in a few hundred bytes a tile, while the layers' grids take little.
+inline QString PaintedLayersQvp(const QString& path, int n, int side, TPainted painted = TPainted::kPixels)
 {
     {
         CDovidEngineParam param;
         CDovidEngine doc(param);
         doc.Initialize(side, side, kLayer32Bpp);
         CDovidLayer* layer = doc.LayerAt(0);
-        if (masks) {
+        if (painted == TPainted::kMasks) {
             CDovidLayerMask* mask = layer->CreateMask(side, side);
             EXPECT_NE(mask, nullptr);
             if (mask) mask->img.Fill(0x8000);
+        } else if (painted == TPainted::kMaterials) {
+            CImageTile32 bitmap;
+            EXPECT_TRUE(bitmap.Resize(side, side));
+            bitmap.Fill(TBpp32(1, 2, 3, 255));
+            layer->Overlay().AddImg(bitmap, CDovidLayerOverlayProp(), false);
+            EXPECT_EQ(layer->Overlay().Count(), 1);
         } else {
             layer->Img32().Fill(TBpp32(1, 2, 3, 255));
         }
@@ -136,7 +146,10 @@ inline QString PaintedLayersQvp(const QString& path, int n, int side, bool masks
     for (int k = 2; k <= n; ++k) {
         std::string copy = layer;
         for (const auto& [name, entry] : entries) {
-            const std::string renamed = name + "c" + std::to_string(k);
+            // A material's entry is found by its layer's position, the others by the name the element gives.
+            const std::string renamed = name.rfind("layer0overlay", 0) == 0
+                                            ? "layer" + std::to_string(k - 1) + name.substr(6)
+                                            : name + "c" + std::to_string(k);
             const std::string attribute = " bin=\"" + name + "\"";
             copy.replace(copy.find(attribute), attribute.size(), " bin=\"" + renamed + "\"");
             QByteArray copied = entry;
