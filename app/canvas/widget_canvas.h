@@ -185,10 +185,11 @@ public:
     bool InitializeQVI(const std::wstring& path, bool* whole = nullptr, vesk::COpenBudget* budget = nullptr,
                        bool* canceled = nullptr, QSize* declared = nullptr);
     // The QVZ file is never written: a private copy named after the document id becomes its auto-save file
-    // (removed again, with its side file, when the open fails or is cancelled). whole, budget and canceled
-    // as for InitializeQVP.
+    // (removed again, with its side file, when the open fails or is cancelled). whole, budget, canceled and
+    // declared as for InitializeQVP.
     bool InitializeQVZAndAttach(const std::wstring& path, bool* whole = nullptr,
-                                vesk::COpenBudget* budget = nullptr, bool* canceled = nullptr);
+                                vesk::COpenBudget* budget = nullptr, bool* canceled = nullptr,
+                                QSize* declared = nullptr);
     bool ResumeQVZAndAttach(const std::wstring& documentPath, const std::wstring& qvzPath,
                             const std::wstring& pathFile);
     // A first full save of the engine into the document's auto-save file; failures are not reported.

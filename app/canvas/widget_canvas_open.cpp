@@ -291,7 +291,7 @@ bool WidgetCanvas::InitializeQVI(const std::wstring& path, bool* whole, COpenBud
 }
 
 bool WidgetCanvas::InitializeQVZAndAttach(const std::wstring& path, bool* whole, COpenBudget* budget,
-                                          bool* canceled)
+                                          bool* canceled, QSize* declared)
 {
     if (canceled) *canceled = false;
     if (!mCanvas) return false;
@@ -305,6 +305,7 @@ bool WidgetCanvas::InitializeQVZAndAttach(const std::wstring& path, bool* whole,
     NCanvasAddBench(QStringLiteral("SetupFromPXVAndAttach: %1 [ms]").arg(NTick() - t0));
     busy.End();
     if (canceled) *canceled = info.canceled;
+    if (declared) *declared = QSize(info.width, info.height);
     if (!ok) return false;
     AfterInitialize();
     WarnMissing(this, info.missingLayers);

@@ -21,6 +21,7 @@
 #include "engine/base/dovid.h"
 #include "engine/base/open_memory.h"
 #include "engine/base/perf_counter.h"
+#include "engine/document/canvas_grid.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_cms.h"
 #include "engine/document/engine_merged.h"
@@ -688,7 +689,9 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
     // A file whose layers cannot fit is refused on its description, before the document changes and
     // before a layer is made, naming all that the layers need.
     try {
-        meter.Take(DeclaredLayerBytes(root->FirstChildElement("Layers"), *info,
+        // A new document's canvas is made first, at the size the description declares.
+        meter.Take((keepSettings ? 0 : NCanvasGridBytes(desc.width, desc.height)) +
+                   DeclaredLayerBytes(root->FirstChildElement("Layers"), *info,
                                       keepSettings ? engine->Width() : desc.width,
                                       keepSettings ? engine->Height() : desc.height,
                                       keepSettings ? engine->LayerCount() : 0, companion, meter));

@@ -51,6 +51,9 @@ struct PXVOpenInfo
     // would pass it fails with memoryRefused set.
     COpenBudget* budget = nullptr;
     bool memoryRefused = false;
+    // The canvas the description declares, once it is read: what a refusal names.
+    int32_t width = 0;
+    int32_t height = 0;
     // The progress callback asked to stop a whole document's open: no layer was begun after the answer,
     // and the open fails once the layers begun have finished.
     bool canceled = false;

@@ -449,4 +449,45 @@ TEST_F(ActionCheck, ADocumentRefusedOnItsDescriptionIsNamedWithoutBuildingItsCan
         << told[0];
 }
 
+// A document of one empty layer of the largest canvas, whose canvas alone does not fit in the room left, is
+// refused on its description by File > Open, single file or page store, before its canvas is made: the
+// need named holds the canvas (its flat preview at a quarter of the size alone is 256 MB) and is the same
+// whatever room is left.
+TEST_F(ActionCheck, ADocumentWhoseCanvasPassesTheFreeMemoryIsRefusedOnItsDescription)
+{
+    const QString qvp = ManyLargeLayersQvp(folder() + "/canvas.qvp", 1);
+    const QString qvz = LargeEmptyLayersQvz(folder() + "/canvas.qvz", 1);
+    for (const QString& path : {qvp, qvz}) {
+        SCOPED_TRACE(path.toStdString());
+        std::vector<int64_t> needed;
+        for (const uint64_t room : {uint64_t(150) << 20, uint64_t(200) << 20}) {
+            SCOPED_TRACE(room >> 20);
+            const size_t documents = window().Children().size();
+            answers().clearSeen();
+            answers().chooseFile(path);
+            malloc_trim(0);
+            ASSERT_TRUE(ResetPeakMemory());
+            const int64_t resident = StatusKiB("VmRSS");
+            {
+                const TAddressSpaceAbove limit(room);
+                use(A::action_FileOpen);
+            }
+            EXPECT_LT((StatusKiB("VmHWM") - resident) >> 10, 60 * kShadowFactor);
+            EXPECT_EQ(window().Children().size(), documents);
+            const std::vector<std::string> told = Messages(*this);
+            ASSERT_EQ(told.size(), 1u);
+            const QString text = QString::fromStdString(told[0]);
+            EXPECT_TRUE(text.startsWith(
+                path + " could not be opened: its picture of 32760 × 32760 pixels needs at least "))
+                << told[0];
+            const QRegularExpressionMatch sizes =
+                QRegularExpression(QStringLiteral("needs at least (\\d+) MB of memory")).match(text);
+            ASSERT_TRUE(sizes.hasMatch()) << told[0];
+            needed.push_back(sizes.captured(1).toLongLong());
+            EXPECT_GE(needed.back(), 256);
+        }
+        EXPECT_EQ(needed.front(), needed.back()) << "the need is the file's, not the room's";
+    }
+}
+
 } // namespace
