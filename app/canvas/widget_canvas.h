@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -177,15 +178,18 @@ public:
     // counts what it builds against budget (when given; else against what is free): a refused open is
     // false, says nothing and leaves budget->Refused() set for its caller to name the sizes. The read shows
     // the cancellable progress; a cancelled read is false, sets *canceled (when given) and says nothing.
+    // declared (when given) receives the canvas size the file's description declares, once it is read
+    // (a refusal names it; the document is left as it was).
     bool InitializeQVP(const std::wstring& path, bool* whole = nullptr, vesk::COpenBudget* budget = nullptr,
-                       bool* canceled = nullptr);
+                       bool* canceled = nullptr, QSize* declared = nullptr);
     bool InitializeQVI(const std::wstring& path, bool* whole = nullptr, vesk::COpenBudget* budget = nullptr,
-                       bool* canceled = nullptr);
+                       bool* canceled = nullptr, QSize* declared = nullptr);
     // The QVZ file is never written: a private copy named after the document id becomes its auto-save file
-    // (removed again, with its side file, when the open fails or is cancelled). whole, budget and canceled
-    // as for InitializeQVP.
+    // (removed again, with its side file, when the open fails or is cancelled). whole, budget, canceled and
+    // declared as for InitializeQVP.
     bool InitializeQVZAndAttach(const std::wstring& path, bool* whole = nullptr,
-                                vesk::COpenBudget* budget = nullptr, bool* canceled = nullptr);
+                                vesk::COpenBudget* budget = nullptr, bool* canceled = nullptr,
+                                QSize* declared = nullptr);
     bool ResumeQVZAndAttach(const std::wstring& documentPath, const std::wstring& qvzPath,
                             const std::wstring& pathFile);
     // A first full save of the engine into the document's auto-save file; failures are not reported.

@@ -225,7 +225,8 @@ bool WidgetCanvas::InitializePSD(const std::wstring& path, bool* canceled)
     return ok && reader.Complete() && whole;
 }
 
-bool WidgetCanvas::InitializeQVP(const std::wstring& path, bool* whole, COpenBudget* budget, bool* canceled)
+bool WidgetCanvas::InitializeQVP(const std::wstring& path, bool* whole, COpenBudget* budget, bool* canceled,
+                                 QSize* declared)
 {
     if (canceled) *canceled = false;
     if (!mCanvas) return false;
@@ -246,6 +247,7 @@ bool WidgetCanvas::InitializeQVP(const std::wstring& path, bool* whole, COpenBud
                             QStringLiteral(" -> %1 [ms]").arg(step.first));
     busy.End();
     if (canceled) *canceled = info.canceled;
+    if (declared) *declared = QSize(info.width, info.height);
     if (!ok) return false;
     AfterInitialize();
     WarnMissing(this, info.missingLayers);
@@ -259,7 +261,8 @@ bool WidgetCanvas::InitializeQVP(const std::wstring& path, bool* whole, COpenBud
     return true;
 }
 
-bool WidgetCanvas::InitializeQVI(const std::wstring& path, bool* whole, COpenBudget* budget, bool* canceled)
+bool WidgetCanvas::InitializeQVI(const std::wstring& path, bool* whole, COpenBudget* budget, bool* canceled,
+                                 QSize* declared)
 {
     if (canceled) *canceled = false;
     if (!mCanvas) return false;
@@ -275,6 +278,7 @@ bool WidgetCanvas::InitializeQVI(const std::wstring& path, bool* whole, COpenBud
     NCanvasAddBench(QStringLiteral("OpenQVI: %1 [ms]").arg(NTick() - t0));
     busy.End();
     if (canceled) *canceled = info.canceled;
+    if (declared) *declared = QSize(info.width, info.height);
     if (!ok) return false;
     AfterInitialize();
     WarnMissing(this, info.missingLayers);
@@ -289,7 +293,7 @@ bool WidgetCanvas::InitializeQVI(const std::wstring& path, bool* whole, COpenBud
 }
 
 bool WidgetCanvas::InitializeQVZAndAttach(const std::wstring& path, bool* whole, COpenBudget* budget,
-                                          bool* canceled)
+                                          bool* canceled, QSize* declared)
 {
     if (canceled) *canceled = false;
     if (!mCanvas) return false;
@@ -303,6 +307,7 @@ bool WidgetCanvas::InitializeQVZAndAttach(const std::wstring& path, bool* whole,
     NCanvasAddBench(QStringLiteral("SetupFromPXVAndAttach: %1 [ms]").arg(NTick() - t0));
     busy.End();
     if (canceled) *canceled = info.canceled;
+    if (declared) *declared = QSize(info.width, info.height);
     if (!ok) return false;
     AfterInitialize();
     WarnMissing(this, info.missingLayers);

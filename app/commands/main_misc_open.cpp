@@ -392,13 +392,14 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
         canvas = new WidgetCanvas(main->asWidget());
         bool whole = true, canceled = false;
         COpenBudget budget;
-        if (canvas->InitializeQVZAndAttach(wide, &whole, &budget, &canceled)) {
+        QSize declared;
+        if (canvas->InitializeQVZAndAttach(wide, &whole, &budget, &canceled, &declared)) {
             main->AfterInitChild0(canvas, wide);
             // Its auto-save would otherwise stand for the file with fewer layers than the file holds.
             if (!whole) asUntitled = true;
         } else {
-            const CDovidEngine* e = canvas->Canvas()->Engine();
-            const int width = e->Width(), height = e->Height();
+            // The size the file declares: a canvas refused on the description is never made to ask.
+            const int width = declared.width(), height = declared.height();
             delete canvas;
             canvas = nullptr;
             // The user stopped the open: nothing is left and nothing is said.
@@ -417,16 +418,18 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
         BeginWaitCursor();
         bool whole = true, canceled = false;
         COpenBudget budget;
-        const bool ok = ext == QLatin1String("qvp") ? canvas->InitializeQVP(wide, &whole, &budget, &canceled)
-                                                    : canvas->InitializeQVI(wide, &whole, &budget, &canceled);
+        QSize declared;
+        const bool ok = ext == QLatin1String("qvp")
+                            ? canvas->InitializeQVP(wide, &whole, &budget, &canceled, &declared)
+                            : canvas->InitializeQVI(wide, &whole, &budget, &canceled, &declared);
         EndWaitCursor(0);
         if (ok) {
             main->AfterInitChildNonQvz(canvas, wide);
             // Saved over its file, a document that holds fewer layers than the file would lose the rest.
             if (!whole) asUntitled = true;
         } else {
-            const CDovidEngine* e = canvas->Canvas()->Engine();
-            const int width = e->Width(), height = e->Height();
+            // The size the file declares: a file refused on its description builds no document to ask.
+            const int width = declared.width(), height = declared.height();
             delete canvas;
             canvas = nullptr;
             if (canceled) return nullptr;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <unordered_map>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -28,7 +30,9 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "engine/base/open_memory.h"
+#include "formats/native/qvi_file.h"
 #include "vesk/memory/image_runs.h"
+#include "vesk/mipmap/mipmap.h"
 
 namespace vesk {
 
@@ -104,6 +108,20 @@ public:
     }
     // Tiles of that depth about to be decoded, as Take.
     void TakeTiles(uint64_t tiles, int depth) { Take(tiles * NTileBytes(depth)); }
+    // Notes what was taken ahead (with the rest, by Take) for one pixel entry of the file, by its name,
+    // so that the entry's own count, taken as it is read, takes only what it declares past that.
+    void Ahead(const std::string& entry, uint64_t bytes) { aheadOf[entry] += bytes; }
+    // The tiles of that depth one pixel entry is about to decode: what passes what was taken ahead for it
+    // is taken now, so an entry that holds more than its description said is still counted.
+    void TakeEntryTiles(const std::string& entry, uint64_t tiles, int depth)
+    {
+        uint64_t bytes = tiles * NTileBytes(depth);
+        if (const auto known = aheadOf.find(entry); known != aheadOf.end()) {
+            bytes = bytes > known->second ? bytes - known->second : 0;
+            aheadOf.erase(known);
+        }
+        Take(bytes);
+    }
     // Takes what the process grew past its highest mark since counting started, less what was taken
     // ahead, so that what the open frees on the way is not counted again; throws TOverBudget. Under an
     // address-space limit the mapped space is counted too, and the larger growth taken.
@@ -132,6 +150,7 @@ private:
     bool capped = false;
     uint64_t highSpace = 0;
     uint64_t aheadInSpace = 0;
+    std::unordered_map<std::string, uint64_t> aheadOf;
 };
 
 // The meter of the open running on this thread, so that the element readers it calls (masks) count what
@@ -160,14 +179,54 @@ inline uint64_t NTilesOf(int64_t width, int64_t height)
     return width > 0 && height > 0 ? uint64_t((width + 127) / 128) * uint64_t((height + 127) / 128) : 0;
 }
 
-// The tiles a tile block of the native documents declares (its first word), no more than its length can
-// hold records for; 0 for anything shorter than a block.
-inline uint64_t NDeclaredTiles(const uint8_t* data, int64_t length)
+// The 128-pixel tiles a tile block of the native documents can fill in an image of that size, told from
+// its first 8 bytes (the record count and the records' edge) and its whole length: no more records than
+// the length holds headers for, each filling the tiles its edge spans, and no more tiles than the image
+// has. 0 for anything shorter than a block.
+inline uint64_t NDeclaredTiles(const uint8_t* head, int64_t length, int64_t width, int64_t height)
 {
-    if (data == nullptr || length < 8) return 0;
-    const uint32_t count =
-        uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
-    return std::min<uint64_t>(count, uint64_t(length - 8) / 16);
+    if (head == nullptr || length < 8) return 0;
+    const auto word = [head](int at) {
+        return uint32_t(head[at]) | uint32_t(head[at + 1]) << 8 | uint32_t(head[at + 2]) << 16 |
+               uint32_t(head[at + 3]) << 24;
+    };
+    const uint64_t records = std::min<uint64_t>(word(0), uint64_t(length - 8) / 16);
+    // The tiles one record's cell crosses in each direction: cells lie at multiples of their edge, so an
+    // edge that is a multiple or a divisor of 128 keeps to whole tiles, any other may cross one more. An
+    // edge past the largest a reader takes is refused with the block.
+    const uint64_t edge = std::min<uint64_t>(word(4), 1024);
+    const uint64_t span = edge >= 128                   ? edge / 128 + (edge % 128 != 0 ? 2 : 0)
+                          : edge > 0 && 128 % edge != 0 ? 2
+                                                        : 1;
+    return std::min(records * span * span, NTilesOf(width, height));
+}
+
+// The tiles a row layout of that length can fill: its whole records, each a row index and recordBytes
+// of pixels, touch no more tile rows than they are (nor than the image has), each of them whole.
+inline uint64_t NRowLayoutTiles(int64_t length, int64_t recordBytes, int64_t width, int64_t height)
+{
+    if (length <= 0 || recordBytes <= 0 || width <= 0 || height <= 0) return 0;
+    const uint64_t rows = std::min<uint64_t>(uint64_t(length / recordBytes), uint64_t((height + 127) / 128));
+    return rows * uint64_t((width + 127) / 128);
+}
+
+// The tiles a pixel entry of the native documents fills in an image of w x h pixels at depth, told from
+// its first 8 bytes and its length (its raw size): a tile block (tiles) or a row layout.
+inline uint64_t NPixelEntryTiles(const uint8_t* head, int64_t length, bool tiles, int w, int h, int depth)
+{
+    return tiles ? NDeclaredTiles(head, length, w, h)
+                 : NRowLayoutTiles(length, 4 + CDovidFileQVI::RowLayoutBytes(w, depth), w, h);
+}
+
+// Bytes a bitmap material of that size keeps once read, painted all over: the 32-bit tiles of its image and
+// of its pyramid's levels.
+inline uint64_t NMaterialBitmapBytes(int width, int height)
+{
+    if (width <= 0 || height <= 0) return 0;
+    uint64_t tiles = NTilesOf(width, height);
+    for (int k = 0; k < 10; ++k)
+        tiles += NTilesOf(NMipmapLevelSize(width, k), NMipmapLevelSize(height, k));
+    return tiles * NTileBytes(32);
 }
 
 } // namespace vesk

@@ -45,6 +45,8 @@ public:
     };
     // Largest tile edge a block may declare; it bounds the temporary image of one record.
     static constexpr uint32_t kMaxTileEdge = 1024;
+    // Most pixels of a material bitmap: its flat copy is allocated whole, however small its entry.
+    static constexpr int64_t kMaxBitmapPixels = int64_t(1) << 27;
 
     // Entry names of the companion; n is the layer's position in the document's layer table, m the
     // material's in the layer's list.

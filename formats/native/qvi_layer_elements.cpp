@@ -26,8 +26,6 @@ using namespace qvi_xml;
 constexpr double kMaxCoordinate = 1e9;
 // Mask offsets beyond this would overflow the sums of offset and size.
 constexpr int32_t kMaxOffset = 1 << 24;
-// Most pixels of a material bitmap: its flat copy is allocated whole, however small its entry.
-constexpr int64_t kMaxBitmapPixels = int64_t(1) << 27;
 // Benchmark counter of the mask decoding, among those of document reading.
 constexpr int kBenchReadMask = 41;
 
@@ -154,7 +152,8 @@ bool OpenBitmap(CDovidLayerOverlay& overlay, const TiXmlElement& e, CPackerDecod
     if (a.Ended()) return reject.Fail("Material", NotANumber(a, "the material is dropped"));
     if (w < 0 || h < 0 || w > CDovid::kMaxResolution || h > CDovid::kMaxResolution)
         return reject.Fail("Material", "the bitmap size is out of range");
-    if (int64_t(w) * h > kMaxBitmapPixels) return reject.Fail("Material", "the bitmap is too large");
+    if (int64_t(w) * h > CDovidFileQVI::kMaxBitmapPixels)
+        return reject.Fail("Material", "the bitmap is too large");
     if (const char* bad = BadReal({{"mulx", prop.mulx}, {"muly", prop.muly}, {"rot", prop.rot}}))
         return reject.Fail("Material", OutOfRange(bad));
 
@@ -350,9 +349,12 @@ bool OpenQVILayerMask(CDovidLayer* layer, TiXmlElement* layerElement, CPackerDec
     if (entry.found) {
         // Within an open, the tiles the entry declares are counted against its budget before any is made.
         if (CBudgetMeter* meter = NOpenMeterOfThread())
-            meter->TakeTiles(binType == CDovidFileQVI::kBinTiles ? NDeclaredTiles(entry.data, entry.length)
-                                                                 : NTilesOf(w, h),
-                             16);
+            meter->TakeEntryTiles(bin,
+                                  binType == CDovidFileQVI::kBinTiles || binType == CDovidFileQVI::kBinRows
+                                      ? NPixelEntryTiles(entry.data, entry.length,
+                                                         binType == CDovidFileQVI::kBinTiles, w, h, 16)
+                                      : 0,
+                                  16);
         std::string error;
         bool decoded = true;
         {

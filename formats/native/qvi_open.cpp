@@ -21,6 +21,7 @@
 #include "engine/base/dovid.h"
 #include "engine/base/open_memory.h"
 #include "engine/base/perf_counter.h"
+#include "engine/document/canvas_grid.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_cms.h"
 #include "engine/document/engine_merged.h"
@@ -262,30 +263,84 @@ void ApplyProfiles(const CQVIDocumentDesc& desc, CDovidEngine& engine, TCompanio
     }
 }
 
-// Bytes the layers the description declares take before a single tile is painted: every layer the open
-// would make, at the size it keeps (a raster layer's own, the canvas for the other kinds, which are made at
-// the canvas), with its mask's grids. Layers the open skips or leaves out cost nothing; a reload by id
+// The tiles a pixel entry will fill, told from its header and first bytes without inflating it: a row
+// layout's from its raw size, a raw tile block's from its count. 0 where that cannot be told (a compressed
+// tile block, no such entry, one larger than the image can need, which is not decoded): such an entry is
+// counted as it is read.
+uint64_t PeekEntryTiles(TCompanion& companion, const std::string& name, int binType, int w, int h, int depth)
+{
+    if (!companion.usable || name.empty() ||
+        (binType != CDovidFileQVI::kBinTiles && binType != CDovidFileQVI::kBinRows))
+        return 0;
+    TPackerHeader header{};
+    uint8_t head[8] = {};
+    int got = 0;
+    if (!companion.decode.Peek(name.c_str(), header, head, int(sizeof head), &got)) return 0;
+    const bool tiles = binType == CDovidFileQVI::kBinTiles;
+    if ((tiles && header.compression != 0) ||
+        int64_t(header.rawSize) > CDovidFileQVI::MaxPixelEntryBytes(w, h, depth, binType))
+        return 0;
+    return NPixelEntryTiles(head, header.rawSize, tiles, w, h, depth);
+}
+
+// Bytes the layers the description declares take: every layer the open would make, at the size it keeps
+// (a raster layer's own, the canvas for the other kinds, which are made at the canvas), with its mask's
+// grids, and the tiles their pixel and mask entries say they fill, each noted with the meter so that the
+// entry's own count is not taken again. Layers the open skips or leaves out cost nothing; a reload by id
 // makes no layer.
 uint64_t DeclaredLayerBytes(TiXmlElement* layers, const CQVIOpenInfo& info, int canvasWidth, int canvasHeight,
-                            int layersBefore)
+                            int layersBefore, TCompanion& companion, CBudgetMeter& meter)
 {
     if (layers == nullptr || info.updateLayers) return 0;
     uint64_t bytes = 0;
     int room = CDovidLayerTable::kMaxLayers - layersBefore;
     const uint64_t canvas = NLayerGridBytes(canvasWidth, canvasHeight);
+    int i = 0;
     for (TiXmlElement* e = layers->FirstChildElement("Layer"); e && room > 0;
-         e = e->NextSiblingElement("Layer")) {
+         e = e->NextSiblingElement("Layer"), ++i) {
         CQVILayerDesc d;
         if (!ReadQVILayer(*e, d) || !SizeWithinCanvasLimit(d.width, d.height) ||
             !OffsetWithinCanvasLimit(d.prop.OfsX, d.prop.OfsY))
             continue;
         --room;
-        bytes += IsRasterKind(d.prop.Type) ? NLayerGridBytes(d.width, d.height) : canvas;
+        const TLayerType type = d.prop.Type;
+        bytes += IsRasterKind(type) ? NLayerGridBytes(d.width, d.height) : canvas;
+        const bool wanted = info.loadImage != 0 && (!info.visibleOnly || d.prop.Visible) &&
+                            (info.targetLayer == -1 || info.targetLayer == i);
+        if (wanted && (IsRasterKind(type) || type == kLayerText) &&
+            (type != kLayer16Bpp || d.binType == CDovidFileQVI::kBinTiles)) {
+            const int depth = EntryDepth(type);
+            const uint64_t painted =
+                PeekEntryTiles(companion, d.bin, d.binType, d.width, d.height, depth) * NTileBytes(depth);
+            meter.Ahead(d.bin, painted);
+            bytes += painted;
+        }
+        // The bitmap materials whose entries are there: each is kept as a flat image of its size.
+        int m = 0;
+        for (const TiXmlElement* material = e->FirstChildElement("Material"); material && companion.usable;
+             material = material->NextSiblingElement("Material"), ++m) {
+            int w = 0, h = 0;
+            material->QueryIntAttribute("width", &w);
+            material->QueryIntAttribute("height", &h);
+            TPackerHeader header{};
+            uint8_t none = 0;
+            int got = 0;
+            if (Attribute(material, "type") == "bitmap" && SizeWithinCanvasLimit(w, h) &&
+                int64_t(w) * h <= CDovidFileQVI::kMaxBitmapPixels &&
+                companion.decode.Peek(CDovidFileQVI::LayerOverlayEntry(i, m).c_str(), header, &none, 0, &got))
+                bytes += NMaterialBitmapBytes(w, h);
+        }
         if (const TiXmlElement* mask = e->FirstChildElement("LayerMask")) {
-            int w = 1, h = 1;
+            int w = 1, h = 1, binType = -1;
             mask->QueryIntAttribute("width", &w);
             mask->QueryIntAttribute("height", &h);
-            if (SizeWithinCanvasLimit(w, h)) bytes += NMaskGridBytes(w, h);
+            mask->QueryIntAttribute("binType", &binType);
+            if (SizeWithinCanvasLimit(w, h)) {
+                const std::string bin = Attribute(mask, "bin");
+                const uint64_t painted = PeekEntryTiles(companion, bin, binType, w, h, 16) * NTileBytes(16);
+                meter.Ahead(bin, painted);
+                bytes += NMaskGridBytes(w, h) + painted;
+            }
         }
     }
     return bytes;
@@ -475,10 +530,11 @@ void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d,
         return;
     }
     const bool tiles = d.binType == CDovidFileQVI::kBinTiles;
-    // The painted tiles the entry declares are counted before a single one is made; a row layout fills the
-    // whole image.
-    meter.TakeTiles(tiles ? NDeclaredTiles(payload.get(), length) : NTilesOf(d.width, d.height),
-                    EntryDepth(d.prop.Type));
+    // The painted tiles the entry declares are counted before a single one is made, less what was taken
+    // ahead for it.
+    const int depth = EntryDepth(d.prop.Type);
+    meter.TakeEntryTiles(d.bin, NPixelEntryTiles(payload.get(), length, tiles, d.width, d.height, depth),
+                         depth);
     if (info.updateLayers) layer.Resize(d.width, d.height);
     CDovidFileQVI::TTilePlaced placed;
     if (fed && tiles) *fed = FeedOwnPyramid(layer, d.prop.Type, &placed);
@@ -625,6 +681,8 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
     CQVIDocumentDesc desc;
     if (!LoadQVIXmlFile(path, xml, &info->error) || !ReadQVIDescription(xml, desc, &info->error))
         return false;
+    info->width = desc.width;
+    info->height = desc.height;
     const bool keepSettings = info->addLayers || info->updateLayers;
     if (!keepSettings && !SizeWithinCanvasLimit(desc.width, desc.height)) {
         info->error = "the document's size is outside the canvas limit";
@@ -647,14 +705,16 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
     // A file whose layers cannot fit is refused on its description, before the document changes and
     // before a layer is made, naming all that the layers need.
     try {
-        meter.Take(DeclaredLayerBytes(
-            root->FirstChildElement("Layers"), *info, keepSettings ? engine->Width() : desc.width,
-            keepSettings ? engine->Height() : desc.height, keepSettings ? engine->LayerCount() : 0));
+        // A new document's canvas is made first, at the size the description declares.
+        meter.Take((keepSettings ? 0 : NCanvasGridBytes(desc.width, desc.height)) +
+                   DeclaredLayerBytes(root->FirstChildElement("Layers"), *info,
+                                      keepSettings ? engine->Width() : desc.width,
+                                      keepSettings ? engine->Height() : desc.height,
+                                      keepSettings ? engine->LayerCount() : 0, companion, meter));
     } catch (const TOverBudget& e) {
         info->memoryRefused = true;
         info->error = std::string("the document could not be built: ") + e.what();
-        // As a refusal part way leaves it: an empty document of the file's canvas, which the refusal names.
-        if (!keepSettings) engine->Initialize(std::max(desc.width, 1), std::max(desc.height, 1), kLayer32Bpp);
+        // Nothing was made: the document is as it was, and the refusal names the canvas the file declares.
         return false;
     }
     COpen open(*engine, companion, fonts, *info, callback, meter);

@@ -48,6 +48,9 @@ public:
     // memoryRefused set and nothing of the file in the document. Null: a budget of what is free now.
     COpenBudget* budget = nullptr;
     bool memoryRefused = false;
+    // The canvas the description declares, once it is read: what a refusal names.
+    int32_t width = 0;
+    int32_t height = 0;
     // The progress callback asked to stop (between layers or between the bands of a layer's tiles): the
     // open failed, a new document holds nothing of the file, and layers added to an open document are left
     // for the caller to take back.

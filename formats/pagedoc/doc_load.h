@@ -52,6 +52,9 @@ struct PXVOpenInfo
     // would pass it fails with memoryRefused set.
     COpenBudget* budget = nullptr;
     bool memoryRefused = false;
+    // The canvas the description declares, once it is read: what a refusal names.
+    int32_t width = 0;
+    int32_t height = 0;
     // The progress callback asked to stop the open (of a document, or of layers added to one): no layer
     // was begun after the answer, the tiles not yet decoded were left, and the open fails.
     bool canceled = false;

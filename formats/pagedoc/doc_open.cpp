@@ -8,6 +8,8 @@
 
 #include "engine/base/core.h"
 #include "engine/base/dovid.h"
+#include "engine/base/open_memory.h"
+#include "engine/document/canvas_grid.h"
 #include "engine/document/draw_lock.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_animation.h"
@@ -345,6 +347,14 @@ bool LoadPXVFile(CDovidEngine* engine, pxvpack::PXVPackerDecode& decoder, bool c
         if (!decoder.Store() || !Acceptable(info, *decoder.Store(), loadLayers)) return false;
         const auto documentLock = LockDrawing(engine);
         if (collect && tracker) CollectVidxFromPXVInfo(*tracker, info);
+        openInfo->width = info.width();
+        openInfo->height = info.height();
+        // A canvas that cannot fit is refused before it is made, and the document stays as it was.
+        if (loadLayers && openInfo->budget &&
+            !openInfo->budget->Take(NCanvasGridBytes(info.width(), info.height()))) {
+            openInfo->memoryRefused = true;
+            return false;
+        }
 
         engine->Initialize(info.width(), info.height());
         engine->SetDpi(info.dpi());

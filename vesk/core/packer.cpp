@@ -364,6 +364,17 @@ bool CPackerDecode::GetHeader(const char* name, TPackerHeader& header)
     return Find(name, header) && Verify(header);
 }
 
+bool CPackerDecode::Peek(const char* name, TPackerHeader& header, uint8_t* head, int count, int* got)
+{
+    *got = 0;
+    if (!Rewind() || !Find(name, header) || !HeaderSound(header)) return false;
+    const int n = int(std::min<int64_t>(std::max(count, 0), header.storedSize));
+    // The file is left right after the header, as the lookups leave it.
+    if (n > 0 && (!seek.Read(head, n) || !seek.Seek(-int64_t(n)))) return false;
+    *got = n;
+    return true;
+}
+
 bool CPackerDecode::GetDirect(const nstring& path, int64_t offset, const char* name, TPackerHeader& header,
                               uint8_t*& payload, int64_t maxRawSize)
 {

@@ -87,6 +87,10 @@ public:
     // current position. True exactly when Get would deliver the entry: a compressed payload is inflated
     // (into a small block, not kept) to check it.
     bool GetHeader(const char* name, TPackerHeader& header);
+    // The header of the first entry of that name and the first bytes of its stored payload (up to count,
+    // fewer when the payload is shorter; *got says how many), nothing inflated or checked past the header:
+    // what sizing an open ahead needs of a raw entry. False where Get would find no sound header.
+    bool Peek(const char* name, TPackerHeader& header, uint8_t* head, int count, int* got);
     // Get on a file opened for this one call. payload is set only when a block is handed over.
     static bool GetDirect(const nstring& path, int64_t offset, const char* name, TPackerHeader& header,
                           uint8_t*& payload, int64_t maxRawSize = INT32_MAX);

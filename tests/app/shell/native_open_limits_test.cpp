@@ -394,4 +394,219 @@ TEST_F(ActionCheck, ANativeDocumentPastTheFreeMemoryIsRefusedOnItsDescription)
     }
 }
 
+// A page-store document of n colour layers of side x side pixels, all naming the tile groups of one image
+// painted all over in one colour (with masks, each an empty layer whose mask names the groups of one
+// painted mask; with materials, each an empty layer with a bitmap material of its size, which the loader
+// makes whether its pixels are stored or not): a few kilobytes whose every layer declares all its tiles.
+QString PaintedLayersQvz(const QString& path, int n, int side, TPainted painted = TPainted::kPixels)
+{
+    CImageTile32 pixels;
+    CImageTile16 mask;
+    pixels.Resize(side, side);
+    mask.Resize(side, side);
+    pixels.Fill(TBpp32(1, 2, 3, 255));
+    mask.Fill(0x8000);
+    doc_test::TDocFile f;
+    const bool masks = painted == TPainted::kMasks;
+    std::vector<int64_t> groups;
+    if (painted != TPainted::kMaterials)
+        groups = masks ? f.SaveImage(CImageTileX(&mask)) : f.SaveImage(CImageTileX(&pixels));
+    std::vector<flatbuffers::Offset<pxvinfo::Layer>> layers;
+    for (int i = 0; i < n; ++i) {
+        const auto v = f.Vidx(groups);
+        flatbuffers::Offset<pxvinfo::LayerMask> stored;
+        if (masks) {
+            pxvinfo::LayerMaskBuilder m(f.b);
+            m.add_width(side);
+            m.add_height(side);
+            m.add_tileGroupVidx(v);
+            stored = m.Finish();
+        }
+        flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<pxvinfo::Material>>> materials;
+        if (painted == TPainted::kMaterials) {
+            pxvinfo::MaterialBitmapBuilder b(f.b);
+            b.add_width(side);
+            b.add_height(side);
+            b.add_vidx(-1);
+            const auto bitmap = b.Finish();
+            materials = f.b.CreateVector(std::vector<flatbuffers::Offset<pxvinfo::Material>>{
+                pxvinfo::CreateMaterial(f.b, pxvinfo::MaterialUnion_MaterialBitmap, bitmap.Union())});
+        }
+        pxvinfo::LayerBuilder l(f.b);
+        l.add_kind(kPXVLayer32);
+        l.add_width(side);
+        l.add_height(side);
+        l.add_id(i);
+        l.add_parentId(-1);
+        if (masks) l.add_mask(stored);
+        if (painted == TPainted::kPixels) l.add_tileGroupVidx(v);
+        if (painted == TPainted::kMaterials) l.add_materials(materials);
+        layers.push_back(l.Finish());
+    }
+    f.Finish(doc_test::Info(f, side, side, &layers));
+    f.Close();
+    EXPECT_TRUE(WriteBytes(path, FileBytes(QString::fromStdString(f.dir.File()))));
+    return path;
+}
+
+// Files whose layers' grids fit in the room left but whose painted tiles or bitmap materials do not are
+// refused on their description, before a layer is made: File > Open names what the whole file needs, its
+// grids and every tile and image its layers hold, the same whatever room is left (not the floor of what the
+// layers read so far took), and Open As a New Layer adds nothing.
+TEST_F(ActionCheck, ANativeDocumentWhosePaintedTilesPassTheFreeMemoryIsRefusedOnItsDescription)
+{
+    // 32 x 32 tiles a layer or mask, 64 KiB each once decoded (32 KiB for the masks' 16 bits): 1024 MB in
+    // all, in under 2.5 MB of file.
+    constexpr int kSide = 4096;
+    constexpr int64_t kPaintedMB = 1024;
+    const QString qvp = PaintedLayersQvp(folder() + "/painted.qvp", 16, kSide);
+    const QString qvpMasks = PaintedLayersQvp(folder() + "/masks.qvp", 32, kSide, TPainted::kMasks);
+    const QString qvz = PaintedLayersQvz(folder() + "/painted.qvz", 16, kSide);
+    const QString qvzMasks = PaintedLayersQvz(folder() + "/masks.qvz", 32, kSide, TPainted::kMasks);
+    // Bitmap materials of the canvas, each a flat image of 64 MB and its pyramid.
+    const QString qvpMaterials =
+        PaintedLayersQvp(folder() + "/materials.qvp", 12, kSide, TPainted::kMaterials);
+    const QString qvzMaterials =
+        PaintedLayersQvz(folder() + "/materials.qvz", 12, kSide, TPainted::kMaterials);
+    for (const QString& path : {qvp, qvpMasks, qvpMaterials})
+        ASSERT_LT(FileBytes(path).size(), 2500000);
+    for (const QString& path : {qvz, qvzMasks, qvzMaterials})
+        ASSERT_LT(FileBytes(path).size(), 400000);
+    const struct
+    {
+        const char* what;
+        QString path;
+        A action;
+    } roads[] = {
+        {"File > Open, single file", qvp, A::action_FileOpen},
+        {"File > Open, single file, painted masks", qvpMasks, A::action_FileOpen},
+        {"File > Open, page store", qvz, A::action_FileOpen},
+        {"File > Open, page store, painted masks", qvzMasks, A::action_FileOpen},
+        {"File > Open, single file, bitmap materials", qvpMaterials, A::action_FileOpen},
+        {"File > Open, page store, bitmap materials", qvzMaterials, A::action_FileOpen},
+        {"File > Open As a New Layer", qvp, A::action_FileOpenAsLayer},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.what);
+        const bool asLayer = road.action == A::action_FileOpenAsLayer;
+        if (asLayer) {
+            ASSERT_NE(open(), nullptr);
+        }
+        const int layersBefore = asLayer ? engine()->LayerCount() : 0;
+        std::vector<int64_t> needed;
+        for (const uint64_t room : {uint64_t(600) << 20, uint64_t(900) << 20}) {
+            SCOPED_TRACE(room >> 20);
+            const size_t documents = window().Children().size();
+            answers().clearSeen();
+            answers().chooseFile(road.path);
+            malloc_trim(0);
+            ASSERT_TRUE(ResetPeakMemory());
+            const int64_t resident = StatusKiB("VmRSS");
+            {
+                const TAddressSpaceAbove limit(room);
+                use(road.action);
+            }
+            const int64_t grownMB = (StatusKiB("VmHWM") - resident) >> 10;
+            EXPECT_LT(grownMB, 120 * kShadowFactor) << "layers were made before the refusal";
+            EXPECT_EQ(window().Children().size(), documents);
+            if (asLayer) {
+                EXPECT_EQ(engine()->LayerCount(), layersBefore);
+            }
+            const std::vector<std::string> told = Messages(*this);
+            ASSERT_EQ(told.size(), 1u);
+            if (asLayer) continue;
+            const QString text = QString::fromStdString(told[0]);
+            EXPECT_TRUE(text.startsWith(
+                road.path + " could not be opened: its picture of 4096 × 4096 pixels needs at least "))
+                << told[0];
+            const QRegularExpressionMatch sizes =
+                QRegularExpression(
+                    QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
+                    .match(text);
+            ASSERT_TRUE(sizes.hasMatch()) << told[0];
+            needed.push_back(sizes.captured(1).toLongLong());
+            EXPECT_GE(needed.back(), kPaintedMB);
+            EXPECT_LE(sizes.captured(2).toLongLong(), int64_t(room >> 20));
+        }
+        if (!asLayer) {
+            EXPECT_EQ(needed.front(), needed.back()) << "the need is the file's, not the room's";
+        }
+    }
+}
+
+// A file refused on its description names the canvas it declares without building a document of it: File >
+// Open of a drawing of the largest canvas whose layers cannot fit names 32760 x 32760 and grows the process
+// by well less than an empty document of that canvas takes.
+TEST_F(ActionCheck, ADocumentRefusedOnItsDescriptionIsNamedWithoutBuildingItsCanvas)
+{
+    const QString qvp = ManyLargeLayersQvp(folder() + "/large.qvp", 1000);
+    malloc_trim(0);
+    ASSERT_TRUE(ResetPeakMemory());
+    int64_t resident = StatusKiB("VmRSS");
+    {
+        CDovidEngineParam param;
+        CDovidEngine empty(param);
+        empty.Initialize(32760, 32760, kLayer32Bpp);
+    }
+    const int64_t canvasKiB = StatusKiB("VmHWM") - resident;
+    answers().clearSeen();
+    answers().chooseFile(qvp);
+    malloc_trim(0);
+    ASSERT_TRUE(ResetPeakMemory());
+    resident = StatusKiB("VmRSS");
+    {
+        const TAddressSpaceAbove limit(uint64_t(600) << 20);
+        use(A::action_FileOpen);
+    }
+    const int64_t grownKiB = StatusKiB("VmHWM") - resident;
+    // What the refusal reads (the description's elements, the canvas widget) takes about 30 MB beside.
+    EXPECT_LT(grownKiB, canvasKiB * 3 / 4) << "an empty document of " << canvasKiB << " KiB was built";
+    const std::vector<std::string> told = Messages(*this);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(QString::fromStdString(told[0]).startsWith(
+        qvp + " could not be opened: its picture of 32760 × 32760 pixels needs at least "))
+        << told[0];
+}
+
+// A document of one empty layer of the largest canvas, whose canvas alone does not fit in the room left, is
+// refused on its description by File > Open, single file or page store, before its canvas is made: the
+// need named holds the canvas (its flat preview at a quarter of the size alone is 256 MB) and is the same
+// whatever room is left.
+TEST_F(ActionCheck, ADocumentWhoseCanvasPassesTheFreeMemoryIsRefusedOnItsDescription)
+{
+    const QString qvp = ManyLargeLayersQvp(folder() + "/canvas.qvp", 1);
+    const QString qvz = LargeEmptyLayersQvz(folder() + "/canvas.qvz", 1);
+    for (const QString& path : {qvp, qvz}) {
+        SCOPED_TRACE(path.toStdString());
+        std::vector<int64_t> needed;
+        for (const uint64_t room : {uint64_t(150) << 20, uint64_t(200) << 20}) {
+            SCOPED_TRACE(room >> 20);
+            const size_t documents = window().Children().size();
+            answers().clearSeen();
+            answers().chooseFile(path);
+            malloc_trim(0);
+            ASSERT_TRUE(ResetPeakMemory());
+            const int64_t resident = StatusKiB("VmRSS");
+            {
+                const TAddressSpaceAbove limit(room);
+                use(A::action_FileOpen);
+            }
+            EXPECT_LT((StatusKiB("VmHWM") - resident) >> 10, 60 * kShadowFactor);
+            EXPECT_EQ(window().Children().size(), documents);
+            const std::vector<std::string> told = Messages(*this);
+            ASSERT_EQ(told.size(), 1u);
+            const QString text = QString::fromStdString(told[0]);
+            EXPECT_TRUE(text.startsWith(
+                path + " could not be opened: its picture of 32760 × 32760 pixels needs at least "))
+                << told[0];
+            const QRegularExpressionMatch sizes =
+                QRegularExpression(QStringLiteral("needs at least (\\d+) MB of memory")).match(text);
+            ASSERT_TRUE(sizes.hasMatch()) << told[0];
+            needed.push_back(sizes.captured(1).toLongLong());
+            EXPECT_GE(needed.back(), 256);
+        }
+        EXPECT_EQ(needed.front(), needed.back()) << "the need is the file's, not the room's";
+    }
+}
+
 } // namespace

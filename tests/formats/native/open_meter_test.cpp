@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "engine/document/canvas_grid.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_grid.h"
@@ -47,6 +48,26 @@ TEST(OpenMeter, AnEmptyLayerOrMaskIsTakenForWhatItReallyCosts)
         const double maskCost = double(NOpenMemoryInUse() - beforeMask);
         EXPECT_GT(double(NMaskGridBytes(s.width, s.height)), kTakenAtLeast * maskCost);
         EXPECT_LT(double(NMaskGridBytes(s.width, s.height)), 1.05 * maskCost);
+    }
+}
+
+// An empty document of a canvas is taken from the budget for what its own images take once made, within a
+// few percent.
+TEST(OpenMeter, TheCanvasIsTakenForWhatItReallyCosts)
+{
+    const struct
+    {
+        int width, height;
+    } sizes[] = {{32760, 32760}, {20000, 9000}};
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
+        CDovidEngineParam param;
+        CDovidEngine doc(param);
+        const uint64_t before = NOpenMemoryInUse();
+        doc.Initialize(s.width, s.height);
+        const double cost = double(NOpenMemoryInUse() - before);
+        EXPECT_GT(double(NCanvasGridBytes(s.width, s.height)), kTakenAtLeast * cost);
+        EXPECT_LT(double(NCanvasGridBytes(s.width, s.height)), 1.05 * cost);
     }
 }
 
