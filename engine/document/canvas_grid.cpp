@@ -19,7 +19,8 @@ uint64_t NCanvasGridBytes(int width, int height)
     const uint64_t copies = g64 + g32 + g16 + g8 + g1 + g8 + g16;
     // The stroke buffers: coverage and colour, edges, three stroke layers of coverage and colour, the
     // unified renderer's blur and working images, and the liquify map with its copy.
-    const uint64_t strokes = g8 + g32 + 2 * g8 + 3 * (g16 + g64) + g64 + (g1 + g8 + g16 + g32 + g64) + 2 * g64;
+    const uint64_t strokes =
+        g8 + g32 + 2 * g8 + 3 * (g16 + g64) + g64 + (g1 + g8 + g16 + g32 + g64) + 2 * g64;
     // The first selection, its pyramid of 8-bit levels.
     const uint64_t selection = g8 + NPyramidGridBytes<CImageTile8>(w, h);
     // One slot a row, a transparent fallback row, and the flat preview at a quarter of the size.

@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <string>
-#include <unordered_map>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -108,19 +106,26 @@ public:
     }
     // Tiles of that depth about to be decoded, as Take.
     void TakeTiles(uint64_t tiles, int depth) { Take(tiles * NTileBytes(depth)); }
-    // Notes what was taken ahead (with the rest, by Take) for one pixel entry of the file, by its name,
-    // so that the entry's own count, taken as it is read, takes only what it declares past that.
-    void Ahead(const std::string& entry, uint64_t bytes) { aheadOf[entry] += bytes; }
-    // The tiles of that depth one pixel entry is about to decode: what passes what was taken ahead for it
-    // is taken now, so an entry that holds more than its description said is still counted.
-    void TakeEntryTiles(const std::string& entry, uint64_t tiles, int depth)
+    // The tiles of that depth one pixel entry is about to decode, as Take; returns the bytes taken.
+    uint64_t TakeEntryTiles(uint64_t tiles, int depth)
     {
-        uint64_t bytes = tiles * NTileBytes(depth);
-        if (const auto known = aheadOf.find(entry); known != aheadOf.end()) {
-            bytes = bytes > known->second ? bytes - known->second : 0;
-            aheadOf.erase(known);
-        }
+        const uint64_t bytes = tiles * NTileBytes(depth);
         Take(bytes);
+        return bytes;
+    }
+    // What an entry's tiles were taken for but did not keep, given back once it is decoded: a tile of one
+    // colour stays a value in its grid, so a layer of flat fills keeps little of what its painted tiles
+    // would cost, and a document of such layers is not refused for it. before is NOpenMemoryInUse() as the
+    // entry's take was made; what the process grew since is what was kept.
+    void GiveBackUnkept(uint64_t taken, uint64_t before)
+    {
+        const uint64_t now = NOpenMemoryInUse();
+        const uint64_t kept = now > before ? now - before : 0;
+        if (taken <= kept) return;
+        const uint64_t back = std::min(taken - kept, ahead);
+        budget.Give(back);
+        ahead -= back;
+        aheadInSpace -= std::min(back, aheadInSpace);
     }
     // Takes what the process grew past its highest mark since counting started, less what was taken
     // ahead, so that what the open frees on the way is not counted again; throws TOverBudget. Under an
@@ -150,7 +155,6 @@ private:
     bool capped = false;
     uint64_t highSpace = 0;
     uint64_t aheadInSpace = 0;
-    std::unordered_map<std::string, uint64_t> aheadOf;
 };
 
 // The meter of the open running on this thread, so that the element readers it calls (masks) count what

@@ -347,14 +347,18 @@ bool OpenQVILayerMask(CDovidLayer* layer, TiXmlElement* layerElement, CPackerDec
     CEntry entry(container, bin, CDovidFileQVI::MaxPixelEntryBytes(w, h, 16, binType));
     if (entry.damaged) reject.Fail("LayerMask", "the mask entry \"" + bin + "\" is damaged");
     if (entry.found) {
-        // Within an open, the tiles the entry declares are counted against its budget before any is made.
-        if (CBudgetMeter* meter = NOpenMeterOfThread())
-            meter->TakeEntryTiles(bin,
-                                  binType == CDovidFileQVI::kBinTiles || binType == CDovidFileQVI::kBinRows
-                                      ? NPixelEntryTiles(entry.data, entry.length,
-                                                         binType == CDovidFileQVI::kBinTiles, w, h, 16)
-                                      : 0,
-                                  16);
+        // Within an open, the tiles the entry declares are counted against its budget before any is made,
+        // and what its one-colour tiles did not keep is given back once it is decoded.
+        CBudgetMeter* meter = NOpenMeterOfThread();
+        const uint64_t before = meter ? NOpenMemoryInUse() : 0;
+        const uint64_t taken =
+            meter ? meter->TakeEntryTiles(
+                        binType == CDovidFileQVI::kBinTiles || binType == CDovidFileQVI::kBinRows
+                            ? NPixelEntryTiles(entry.data, entry.length, binType == CDovidFileQVI::kBinTiles,
+                                               w, h, 16)
+                            : 0,
+                        16)
+                  : 0;
         std::string error;
         bool decoded = true;
         {
@@ -364,6 +368,7 @@ bool OpenQVILayerMask(CDovidLayer* layer, TiXmlElement* layerElement, CPackerDec
             else if (binType == CDovidFileQVI::kBinRows)
                 decoded = CDovidFileQVI::OpenRowBlock(mask->img, entry.data, entry.length, &error);
         }
+        if (meter) meter->GiveBackUnkept(taken, before);
         // What was decoded before the damage stays.
         if (!decoded) reject.Fail("LayerMask", "the mask entry \"" + bin + "\" is damaged: " + error);
         mask->ResizeMipmap();

@@ -263,33 +263,13 @@ void ApplyProfiles(const CQVIDocumentDesc& desc, CDovidEngine& engine, TCompanio
     }
 }
 
-// The tiles a pixel entry will fill, told from its header and first bytes without inflating it: a row
-// layout's from its raw size, a raw tile block's from its count. 0 where that cannot be told (a compressed
-// tile block, no such entry, one larger than the image can need, which is not decoded): such an entry is
-// counted as it is read.
-uint64_t PeekEntryTiles(TCompanion& companion, const std::string& name, int binType, int w, int h, int depth)
-{
-    if (!companion.usable || name.empty() ||
-        (binType != CDovidFileQVI::kBinTiles && binType != CDovidFileQVI::kBinRows))
-        return 0;
-    TPackerHeader header{};
-    uint8_t head[8] = {};
-    int got = 0;
-    if (!companion.decode.Peek(name.c_str(), header, head, int(sizeof head), &got)) return 0;
-    const bool tiles = binType == CDovidFileQVI::kBinTiles;
-    if ((tiles && header.compression != 0) ||
-        int64_t(header.rawSize) > CDovidFileQVI::MaxPixelEntryBytes(w, h, depth, binType))
-        return 0;
-    return NPixelEntryTiles(head, header.rawSize, tiles, w, h, depth);
-}
-
 // Bytes the layers the description declares take: every layer the open would make, at the size it keeps
 // (a raster layer's own, the canvas for the other kinds, which are made at the canvas), with its mask's
-// grids, and the tiles their pixel and mask entries say they fill, each noted with the meter so that the
-// entry's own count is not taken again. Layers the open skips or leaves out cost nothing; a reload by id
+// grids and its bitmap materials. Painted tiles are counted entry by entry as they are read, since a tile of
+// one colour keeps nothing once decoded. Layers the open skips or leaves out cost nothing; a reload by id
 // makes no layer.
 uint64_t DeclaredLayerBytes(TiXmlElement* layers, const CQVIOpenInfo& info, int canvasWidth, int canvasHeight,
-                            int layersBefore, TCompanion& companion, CBudgetMeter& meter)
+                            int layersBefore, TCompanion& companion)
 {
     if (layers == nullptr || info.updateLayers) return 0;
     uint64_t bytes = 0;
@@ -305,16 +285,6 @@ uint64_t DeclaredLayerBytes(TiXmlElement* layers, const CQVIOpenInfo& info, int 
         --room;
         const TLayerType type = d.prop.Type;
         bytes += IsRasterKind(type) ? NLayerGridBytes(d.width, d.height) : canvas;
-        const bool wanted = info.loadImage != 0 && (!info.visibleOnly || d.prop.Visible) &&
-                            (info.targetLayer == -1 || info.targetLayer == i);
-        if (wanted && (IsRasterKind(type) || type == kLayerText) &&
-            (type != kLayer16Bpp || d.binType == CDovidFileQVI::kBinTiles)) {
-            const int depth = EntryDepth(type);
-            const uint64_t painted =
-                PeekEntryTiles(companion, d.bin, d.binType, d.width, d.height, depth) * NTileBytes(depth);
-            meter.Ahead(d.bin, painted);
-            bytes += painted;
-        }
         // The bitmap materials whose entries are there: each is kept as a flat image of its size.
         int m = 0;
         for (const TiXmlElement* material = e->FirstChildElement("Material"); material && companion.usable;
@@ -331,16 +301,10 @@ uint64_t DeclaredLayerBytes(TiXmlElement* layers, const CQVIOpenInfo& info, int 
                 bytes += NMaterialBitmapBytes(w, h);
         }
         if (const TiXmlElement* mask = e->FirstChildElement("LayerMask")) {
-            int w = 1, h = 1, binType = -1;
+            int w = 1, h = 1;
             mask->QueryIntAttribute("width", &w);
             mask->QueryIntAttribute("height", &h);
-            mask->QueryIntAttribute("binType", &binType);
-            if (SizeWithinCanvasLimit(w, h)) {
-                const std::string bin = Attribute(mask, "bin");
-                const uint64_t painted = PeekEntryTiles(companion, bin, binType, w, h, 16) * NTileBytes(16);
-                meter.Ahead(bin, painted);
-                bytes += NMaskGridBytes(w, h) + painted;
-            }
+            if (SizeWithinCanvasLimit(w, h)) bytes += NMaskGridBytes(w, h);
         }
     }
     return bytes;
@@ -530,11 +494,12 @@ void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d,
         return;
     }
     const bool tiles = d.binType == CDovidFileQVI::kBinTiles;
-    // The painted tiles the entry declares are counted before a single one is made, less what was taken
-    // ahead for it.
+    // The painted tiles the entry declares are counted before a single one is made; what its one-colour
+    // tiles did not keep is given back once it is decoded.
     const int depth = EntryDepth(d.prop.Type);
-    meter.TakeEntryTiles(d.bin, NPixelEntryTiles(payload.get(), length, tiles, d.width, d.height, depth),
-                         depth);
+    const uint64_t before = NOpenMemoryInUse();
+    const uint64_t taken =
+        meter.TakeEntryTiles(NPixelEntryTiles(payload.get(), length, tiles, d.width, d.height, depth), depth);
     if (info.updateLayers) layer.Resize(d.width, d.height);
     CDovidFileQVI::TTilePlaced placed;
     if (fed && tiles) *fed = FeedOwnPyramid(layer, d.prop.Type, &placed);
@@ -544,7 +509,9 @@ void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d,
         stopped = stopped || !CallbackStep(callback, layerIndex, layerCount);
         return !stopped;
     };
-    if (!DecodePixels(layer, d.prop.Type, tiles, payload.get(), length, error, placed, band)) {
+    const bool decoded = DecodePixels(layer, d.prop.Type, tiles, payload.get(), length, error, placed, band);
+    meter.GiveBackUnkept(taken, before);
+    if (!decoded) {
         if (stopped) return;
         // The tiles decoded before the damage stay; the user is told the layer is incomplete.
         info.missingLayers.push_back(d.prop.Name);
@@ -710,7 +677,7 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
                    DeclaredLayerBytes(root->FirstChildElement("Layers"), *info,
                                       keepSettings ? engine->Width() : desc.width,
                                       keepSettings ? engine->Height() : desc.height,
-                                      keepSettings ? engine->LayerCount() : 0, companion, meter));
+                                      keepSettings ? engine->LayerCount() : 0, companion));
     } catch (const TOverBudget& e) {
         info->memoryRefused = true;
         info->error = std::string("the document could not be built: ") + e.what();

@@ -24,7 +24,6 @@
 #include "formats/native/qvi_layer_elements.h"
 #include "formats/native/qvi_open_info.h"
 #include "formats/pagedoc/doc_vector.h"
-#include "vesk/core/byte_order.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/core/tick.h"
 #include "vesk/mipmap/mipmap_parallel.h"
@@ -784,31 +783,6 @@ Future<bool> UpdateLayerMipmapAsync(uint32_t tileKind, CDovidLayer* layer,
 
 namespace {
 
-// The tiles the tile groups of one image of w x h pixels say they hold, told from each stream's first bytes
-// without reading it through: a group's count, no more than its length holds entry headers for, and no more
-// than the image has tiles. A group packed otherwise, or one the store cannot read, is left to be counted
-// as it is read.
-uint64_t DeclaredGroupTiles(pagestore::ReadablePageStore* store, const std::vector<int64_t>& streams, int w,
-                            int h)
-{
-    constexpr int64_t kEntryHeader = 16;
-    uint64_t tiles = 0;
-    for (const int64_t vidx : streams) {
-        if (store == nullptr || !ValidVidx(vidx) || !store->IsMappedVidx(vidx)) continue;
-        try {
-            pagestream::StreamReader reader(store, vidx);
-            uint8_t head[5];
-            if (reader.Length() < 5 || !pagestream::ReadExactly(reader, head, 5) ||
-                head[0] != pxvpack::kMethodRaw)
-                continue;
-            tiles += std::min<uint64_t>(NGetLE32(head + 1), uint64_t(reader.Length() - 5) / kEntryHeader);
-        } catch (const std::exception&) {
-            // A damaged stream is the loader's to report.
-        }
-    }
-    return std::min(tiles, NTilesOf(w, h));
-}
-
 // Bits per pixel of the tiles a stored raster or text kind loads; 0 for the kinds without tiles.
 int StoredDepth(uint8_t kind)
 {
@@ -831,10 +805,11 @@ int StoredDepth(uint8_t kind)
 
 // Bytes the entries of the list take, for the layers the loader would make: a raster or pen layer at its
 // own size, the other kinds at the canvas, at which they are made (a text layer's own image then takes the
-// text's size), with a mask's grids, and the tiles their tile groups say they hold. Entries the loader
-// skips or leaves out cost nothing.
+// text's size), with a mask's grids and its bitmap materials. Painted tiles are left to the growth the load
+// causes, since a tile of one colour keeps nothing once decoded. Entries the loader skips or leaves out cost
+// nothing.
 uint64_t DeclaredLayerBytes(const flatbuffers::Vector<flatbuffers::Offset<pxvinfo::Layer>>* list,
-                            const CDovidEngine& engine, pagestore::ReadablePageStore* store)
+                            const CDovidEngine& engine)
 {
     if (list == nullptr) return 0;
     const uint64_t canvas = NLayerGridBytes(engine.Width(), engine.Height());
@@ -868,18 +843,11 @@ uint64_t DeclaredLayerBytes(const flatbuffers::Vector<flatbuffers::Offset<pxvinf
                 if (const pxvinfo::MaterialBitmap* b = m->data_as_MaterialBitmap())
                     if (SizeWithinLimit(b->width(), b->height()))
                         bytes += NMaterialBitmapBytes(b->width(), b->height());
-        if (const int depth = StoredDepth(kind))
-            bytes += DeclaredGroupTiles(store, StoredStreams(entry->tileGroupVidx(), entry->vidx()),
-                                        entry->width(), entry->height()) *
-                     NTileBytes(depth);
         // A vector layer's stored mask is not read.
         if (const pxvinfo::LayerMask* mask = entry->mask(); mask && kind != kPXVLayerVector)
             if (mask->width() > 0 && mask->height() > 0 && SizeWithinLimit(mask->width(), mask->height()) &&
                 OffsetWithinLimit(mask->ofsx(), mask->ofsy()))
-                bytes += NMaskGridBytes(mask->width(), mask->height()) +
-                         DeclaredGroupTiles(store, StoredStreams(mask->tileGroupVidx(), mask->vidx()),
-                                            mask->width(), mask->height()) *
-                             NTileBytes(16);
+                bytes += NMaskGridBytes(mask->width(), mask->height());
     }
     return bytes;
 }
@@ -897,7 +865,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
     CBudgetMeter meter(*budget);
     // Layers that cannot fit are refused on the description, before the first of them is made.
     try {
-        meter.Take(DeclaredLayerBytes(list, *engine, decoder.Store()));
+        meter.Take(DeclaredLayerBytes(list, *engine));
     } catch (const TOverBudget&) {
         if (info.openInfo) info.openInfo->memoryRefused = true;
         throw;

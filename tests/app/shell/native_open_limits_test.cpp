@@ -449,42 +449,30 @@ QString PaintedLayersQvz(const QString& path, int n, int side, TPainted painted 
     return path;
 }
 
-// Files whose layers' grids fit in the room left but whose painted tiles or bitmap materials do not are
-// refused on their description, before a layer is made: File > Open names what the whole file needs, its
-// grids and every tile and image its layers hold, the same whatever room is left (not the floor of what the
-// layers read so far took), and Open As a New Layer adds nothing.
-TEST_F(ActionCheck, ANativeDocumentWhosePaintedTilesPassTheFreeMemoryIsRefusedOnItsDescription)
+// Files whose layers' grids fit in the room left but whose bitmap materials do not are refused on their
+// description, before a layer is made: File > Open names what the whole file needs, its grids and every
+// image its layers hold, the same whatever room is left (not the floor of what the layers read so far took),
+// and Open As a New Layer adds nothing.
+TEST_F(ActionCheck, ANativeDocumentWhoseMaterialsPassTheFreeMemoryIsRefusedOnItsDescription)
 {
-    // 32 x 32 tiles a layer or mask, 64 KiB each once decoded (32 KiB for the masks' 16 bits): 1024 MB in
-    // all, in under 2.5 MB of file.
+    // Bitmap materials of the canvas, each a flat image of 64 MB and its pyramid: over 1024 MB in all.
     constexpr int kSide = 4096;
     constexpr int64_t kPaintedMB = 1024;
-    const QString qvp = PaintedLayersQvp(folder() + "/painted.qvp", 16, kSide);
-    const QString qvpMasks = PaintedLayersQvp(folder() + "/masks.qvp", 32, kSide, TPainted::kMasks);
-    const QString qvz = PaintedLayersQvz(folder() + "/painted.qvz", 16, kSide);
-    const QString qvzMasks = PaintedLayersQvz(folder() + "/masks.qvz", 32, kSide, TPainted::kMasks);
-    // Bitmap materials of the canvas, each a flat image of 64 MB and its pyramid.
     const QString qvpMaterials =
         PaintedLayersQvp(folder() + "/materials.qvp", 12, kSide, TPainted::kMaterials);
     const QString qvzMaterials =
         PaintedLayersQvz(folder() + "/materials.qvz", 12, kSide, TPainted::kMaterials);
-    for (const QString& path : {qvp, qvpMasks, qvpMaterials})
-        ASSERT_LT(FileBytes(path).size(), 2500000);
-    for (const QString& path : {qvz, qvzMasks, qvzMaterials})
-        ASSERT_LT(FileBytes(path).size(), 400000);
+    ASSERT_LT(FileBytes(qvpMaterials).size(), 2500000);
+    ASSERT_LT(FileBytes(qvzMaterials).size(), 400000);
     const struct
     {
         const char* what;
         QString path;
         A action;
     } roads[] = {
-        {"File > Open, single file", qvp, A::action_FileOpen},
-        {"File > Open, single file, painted masks", qvpMasks, A::action_FileOpen},
-        {"File > Open, page store", qvz, A::action_FileOpen},
-        {"File > Open, page store, painted masks", qvzMasks, A::action_FileOpen},
         {"File > Open, single file, bitmap materials", qvpMaterials, A::action_FileOpen},
         {"File > Open, page store, bitmap materials", qvzMaterials, A::action_FileOpen},
-        {"File > Open As a New Layer", qvp, A::action_FileOpenAsLayer},
+        {"File > Open As a New Layer", qvpMaterials, A::action_FileOpenAsLayer},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.what);
@@ -530,6 +518,61 @@ TEST_F(ActionCheck, ANativeDocumentWhosePaintedTilesPassTheFreeMemoryIsRefusedOn
         }
         if (!asLayer) {
             EXPECT_EQ(needed.front(), needed.back()) << "the need is the file's, not the room's";
+        }
+    }
+}
+
+// Layers filled with one colour are stored as whole tiles, 64 MB a 4096 x 4096 layer once decoded were each
+// tile kept, but a tile of one colour keeps only its value: such a document opens where its tiles painted
+// would not fit, by File > Open and Open As a New Layer, with every layer and its colour, and nothing said.
+TEST_F(ActionCheck, ADocumentOfOneColourLayersOpensWhereItsTilesPaintedWouldNotFit)
+{
+    constexpr int kSide = 4096;
+    const QString qvp = PaintedLayersQvp(folder() + "/painted.qvp", 16, kSide);
+    const QString qvpMasks = PaintedLayersQvp(folder() + "/masks.qvp", 32, kSide, TPainted::kMasks);
+    const QString qvz = PaintedLayersQvz(folder() + "/painted.qvz", 16, kSide);
+    const QString qvzMasks = PaintedLayersQvz(folder() + "/masks.qvz", 32, kSide, TPainted::kMasks);
+    const struct
+    {
+        const char* what;
+        QString path;
+        A action;
+        int layers;
+        bool masks;
+    } roads[] = {
+        {"File > Open, single file", qvp, A::action_FileOpen, 16, false},
+        {"File > Open, single file, masks", qvpMasks, A::action_FileOpen, 32, true},
+        {"File > Open, page store", qvz, A::action_FileOpen, 16, false},
+        {"File > Open, page store, masks", qvzMasks, A::action_FileOpen, 32, true},
+        {"File > Open As a New Layer, single file", qvp, A::action_FileOpenAsLayer, 16, false},
+        {"File > Open As a New Layer, page store", qvz, A::action_FileOpenAsLayer, 16, false},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.what);
+        const bool asLayer = road.action == A::action_FileOpenAsLayer;
+        if (asLayer) {
+            ASSERT_NE(open(), nullptr);
+        }
+        const int layersBefore = asLayer ? engine()->LayerCount() : 0;
+        const size_t documents = window().Children().size();
+        answers().clearSeen();
+        answers().chooseFile(road.path);
+        malloc_trim(0);
+        {
+            // Less than the 1024 MB the tiles would take painted.
+            const TAddressSpaceAbove limit(uint64_t(900) << 20);
+            use(road.action);
+        }
+        EXPECT_EQ(Messages(*this), std::vector<std::string>{});
+        EXPECT_EQ(window().Children().size(), documents + (asLayer ? 0 : 1));
+        ASSERT_NE(engine(), nullptr);
+        ASSERT_EQ(engine()->LayerCount(), layersBefore + road.layers);
+        CDovidLayer* top = engine()->LayerAt(engine()->LayerCount() - 1);
+        if (road.masks) {
+            ASSERT_NE(top->Mask(), nullptr);
+            EXPECT_EQ(top->Mask()->img.PixelGet(kSide - 1, kSide - 1), 0x8000);
+        } else {
+            EXPECT_EQ(top->Img32().PixelGet(kSide - 1, kSide - 1), TBpp32(1, 2, 3, 255));
         }
     }
 }

@@ -288,7 +288,8 @@ TEST(QvpFile, AnOpenPastItsBudgetIsRefusedAndLeavesNothing)
 {
     TempDir dir;
     constexpr int kLayers = 16;
-    // Painted: the top 640 rows, 5 x 47 tiles, of each layer or of each layer's mask.
+    // Painted: the top 640 rows, 5 x 47 tiles, of each layer or of each layer's mask, each tile holding a
+    // second colour so that it is kept (a tile of one colour keeps only its value).
     constexpr uint64_t kPaintedTiles = uint64_t(kLayers) * 5 * 47;
     const struct
     {
@@ -309,9 +310,16 @@ TEST(QvpFile, AnOpenPastItsBudgetIsRefusedAndLeavesNothing)
             doc.e.Initialize(6000, 6000);
             for (int i = 0; i < kLayers; ++i) {
                 CDovidLayer* l = doc.e.AddLayer32(false, false);
+                CDovidLayerMask* mask = f.paintMask ? l->CreateMask() : nullptr;
                 if (f.paintLayer)
                     FillRect(l->Img32(), NRECT(0, 0, 6000, 640), TBpp32::FromWord(0xFF102030u + i));
-                if (f.paintMask) FillRect(l->CreateMask()->img, NRECT(0, 0, 6000, 640), TBpp16(1000 + i));
+                if (mask) FillRect(mask->img, NRECT(0, 0, 6000, 640), TBpp16(1000 + i));
+                for (int y = 0; y < 640; y += 128)
+                    for (int x = 0; x < 6000; x += 128) {
+                        if (f.paintLayer)
+                            FillRect(l->Img32(), NRECT(x, y, 1, 1), TBpp32::FromWord(0xFF405060u));
+                        if (mask) FillRect(mask->img, NRECT(x, y, 1, 1), TBpp16(7));
+                    }
             }
             CQVISaveInfo info;
             ASSERT_TRUE(CDovidFileQVP::Save(&doc.e, path, &info));
