@@ -61,16 +61,10 @@ int StartRefused(const char* why, bool box)
 // start): there is no refusal to catch, so the limit is checked before anything starts.
 constexpr rlim_t kStartRoom = rlim_t(912) << 20;
 
-// The address space this start needs: the room above, and a stack for each worker of the two pools.
+// The address space this start needs: the room above, and the stacks of the worker pools.
 rlim_t StartNeed()
 {
-    rlim_t stack = rlim_t(8) << 20;
-    struct rlimit limit
-    {
-    };
-    if (::getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur > 0)
-        stack = limit.rlim_cur;
-    return kStartRoom + 2 * rlim_t(vesk::NProcessorNum()) * stack;
+    return kStartRoom + rlim_t(vesk::NWorkerStackBytes());
 }
 
 // Says on the standard error that the address-space limit leaves the start too little room, and returns

@@ -6,6 +6,9 @@ CASE: MIB      under a limit of MIB MiB, which leaves the program room, it shows
                document open, stays up and closes cleanly, leaving no start marker
       refused  under 512 MiB, too little for the toolkit's own libraries, it opens no window and ends at
                once with status 1, saying on its output how much it has and needs
+      web      with its start-up page and the web engine's sandbox switched off by the user, under 1536
+               MiB, too little for the engine: the program starts without its pages, says why, and closes
+               cleanly
       late     on four processors under 992 MiB it passes that check but runs out while its window is
                made: it says so in a box and on its output, ends with status 1 when the box is closed, and
                leaves no start marker for the next start to take for a crash"""
@@ -85,9 +88,23 @@ def late(s):
         fail("the refused start left its start marker")
 
 
+def web(s):
+    x = s.server()
+    p = s.start(x, "--no-sandbox", s.files["a.qvp"], cap=1536 * MiB, start_page=True)
+    shown(s, p)
+    wait_for(lambda: s.documents() == [s.files["a.qvp"]], 15, "the document to open")
+    want = "Web pages are off: the limit on the address space (1536 MiB, ulimit -v) leaves the web engine too little room"
+    said = output(p)
+    if want not in said:
+        fail("the program did not say why its pages are off: %r" % said)
+    s.finish()
+
+
 def main():
     if case == "refused":
         run_case(case, refused)
+    elif case == "web":
+        run_case(case, web)
     elif case == "late":
         run_case(case, late)
     else:
