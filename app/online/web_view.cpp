@@ -10,10 +10,12 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include "app/online/vormel_net.h"
 #include "app/strings/main_texts.h"
 #include "vesk/core/wait_cursor.h"
+#include "vesk/runtime/task.h"
 
 namespace {
 
@@ -49,6 +52,26 @@ bool UserNamespacesAvailable()
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The engine reserves large ranges of address space as it starts and ends the whole process on a trap
+// where it gets none. Under a limit on the address space (ulimit -v) it ran from about 1.6 GiB with the
+// program around it, on 4 processors as on 15: the room besides the workers' stacks, and never less than
+// the least seen to do.
+constexpr uint64_t kWebEngineRoom = uint64_t(1424) << 20;
+constexpr uint64_t kWebEngineLeast = uint64_t(1664) << 20;
+
+// The sentence that keeps the engine off under a limit too small for it; empty where there is room.
+QString AddressSpaceBlocker()
+{
+    struct rlimit limit
+    {
+    };
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return QString();
+    const uint64_t need = std::max(kWebEngineLeast, kWebEngineRoom + vesk::NWorkerStackBytes());
+    if (uint64_t(limit.rlim_cur) >= need) return QString();
+    const qulonglong MiB = 1 << 20;
+    return Trans_StrMain(981).arg(qulonglong(limit.rlim_cur) / MiB).arg((qulonglong(need) + MiB - 1) / MiB);
+}
+
 } // namespace
 
 QString NWebEngineBlockerFor(bool root, bool sandboxOff, bool userNamespaces)
@@ -68,6 +91,7 @@ QString NWebEngineBlocker()
         const bool root = getuid() == 0 || geteuid() == 0;
         const bool off = SandboxSwitchedOffByUser();
         blocker = NWebEngineBlockerFor(root, off, root || off || UserNamespacesAvailable());
+        if (blocker.isEmpty()) blocker = AddressSpaceBlocker();
     });
     return blocker;
 }

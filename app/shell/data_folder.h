@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -72,6 +73,24 @@ struct TStartupLogInfo
 // The marker is held by a lock while a start runs (hold keeps it until the delayed start lets it go; without
 // hold it is let go at once): one that a live start holds (another instance starting on the same folder)
 // is that start's, not a failed one, and is shared by this start.
+// A start's hold on the start marker. A start that an exception cuts short is refused by the program's
+// entry point, which says why it ended: it leaves no marker for the next start to take for a crash. The
+// marker goes when the exception tears the window down, or at Release(true) for a window left standing.
+class CStartMarker
+{
+public:
+    CStartMarker() = default;
+    ~CStartMarker() { mLive.Release(std::uncaught_exceptions() > 0); }
+    CStartMarker(const CStartMarker&) = delete;
+    CStartMarker& operator=(const CStartMarker&) = delete;
+
+    kv::CLiveMarker* Live() { return &mLive; }
+    void Release(bool remove) { mLive.Release(remove); }
+
+private:
+    kv::CLiveMarker mLive;
+};
+
 bool NBeginStartupLog(const TDataFolderPaths& paths, const TStartupLogInfo& info,
                       const std::function<void()>& openDataFolder, kv::CLiveMarker* hold = nullptr);
 

@@ -274,6 +274,8 @@ public:
     void initDovidLogEtc();
     const TDataFolderPaths& paths() const { return m_paths; }
     bool abortMarkerFound() const { return m_abortMarkerFound; }
+    // A start refused after the window was made takes its marker away (unless another start holds it).
+    void dropStartMarker() { m_startMarker.Release(true); }
     WidgetCentral* Central() const { return m_central; }
     WindowStateManager* windowState() const { return m_windowState; }
     QSettings* settings() const { return m_settings; }
@@ -1464,7 +1466,7 @@ private:
     TDataFolderPaths m_paths;
     bool m_abortMarkerFound = false;
     // This start's hold on the abort marker, from the data-folder step to the delayed start.
-    kv::CLiveMarker m_startMarker;
+    CStartMarker m_startMarker;
     int m_languageIndex = 0;
     int m_tabletApi = -1;
     int m_undoCutIndex = 0;

@@ -78,7 +78,7 @@ void MainWindow::initDovidLogEtc()
     info.threads = vesk::NProcessorNum();
     info.date = QDateTime::currentDateTime().toString(Qt::TextDate);
     m_abortMarkerFound = NBeginStartupLog(
-        m_paths, info, [this]() { onHelpConfig(); }, &m_startMarker);
+        m_paths, info, [this]() { onHelpConfig(); }, m_startMarker.Live());
 }
 
 void MainWindow::initLocale()

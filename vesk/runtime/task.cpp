@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #if VESK_QT
 #include <QtCore/QThread>
@@ -408,6 +409,17 @@ int32_t NProcessorNum()
     if (n <= 0) n = static_cast<int>(std::thread::hardware_concurrency());
 #endif
     return std::max(1, n);
+}
+
+uint64_t NWorkerStackBytes()
+{
+    uint64_t stack = uint64_t(8) << 20;
+    struct rlimit limit
+    {
+    };
+    if (::getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur > 0)
+        stack = uint64_t(limit.rlim_cur);
+    return 2 * uint64_t(NProcessorNum()) * stack;
 }
 
 int32_t NMaxThread()

@@ -3,6 +3,7 @@
 // ends) or makes the one main window and runs the event loop. Where the system refuses the start memory or
 // a thread that it cannot do without, the program says so and ends instead of aborting.
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <new>
@@ -19,6 +20,7 @@
 #include "app/strings/main_texts.h"
 #include "app/widgets/app_resources.h"
 #include "vesk/memory/image_memory.h"
+#include "vesk/runtime/task.h"
 
 namespace {
 
@@ -53,6 +55,37 @@ int StartRefused(const char* why, bool box)
     return 1;
 }
 
+// The address space a start needs besides its worker threads' stacks. Below about 1.1 GiB (with 15
+// processors) the start does not fail in our code but in the toolkit's libraries, which end it with a
+// signal (the font library on a refused allocation) or hang it (a thread of the session bus that could not
+// start): there is no refusal to catch, so the limit is checked before anything starts.
+constexpr rlim_t kStartRoom = rlim_t(912) << 20;
+
+// The address space this start needs: the room above, and the stacks of the worker pools.
+rlim_t StartNeed()
+{
+    return kStartRoom + rlim_t(vesk::NWorkerStackBytes());
+}
+
+// Says on the standard error that the address-space limit leaves the start too little room, and returns
+// the exit code; 0 when there is room. Nothing has started yet: the toolkit that would show a box is the
+// part that fails under such a limit, so the line is all there is.
+int RefuseWithoutRoom()
+{
+    struct rlimit limit
+    {
+    };
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+    const rlim_t need = StartNeed();
+    if (limit.rlim_cur >= need) return 0;
+    const qulonglong MiB = 1 << 20;
+    const QString text =
+        Trans_StrMain(980).arg(qulonglong(limit.rlim_cur) / MiB).arg((qulonglong(need) + MiB - 1) / MiB);
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    return 1;
+}
+
 int RunWindow(TabletApplication& app, int& argc, char** argv, const QString& title,
               const QString& displayOption)
 {
@@ -80,9 +113,14 @@ int RunWindow(TabletApplication& app, int& argc, char** argv, const QString& tit
     app.setMainWindow(window);
     // A closing window takes no more files: the next start becomes the running program and opens them.
     QObject::connect(window, &MainWindow::closingStarted, &app, [&instance] { instance.Stop(); });
-    window->show();
-
-    const int code = app.exec();
+    int code = 0;
+    try {
+        window->show();
+        code = app.exec();
+    } catch (...) {
+        window->dropStartMarker();
+        throw;
+    }
     instance.Stop();
     app.setMainWindow(nullptr);
     delete window;
@@ -121,6 +159,7 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (const int refused = RefuseWithoutRoom()) return refused;
     g_heldBack = ::mmap(nullptr, kHeldBack, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     try {
         return Run(argc, argv);

@@ -146,14 +146,17 @@ class Session:
         self.servers.append(s)
         return s
 
-    def start(self, server, *files, runtime=None, cap=None):
-        """Starts the program with files; cap, when given, limits its address space to so many bytes."""
+    def start(self, server, *files, runtime=None, cap=None, start_page=False):
+        """Starts the program with files; cap, when given, limits its address space to so many bytes;
+        start_page shows the start-up page (on the loopback hosts, which refuse)."""
         env = {k: v for k, v in os.environ.items()
                if k not in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
         env.update(DISPLAY=server.name, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
                    XDG_DATA_HOME=os.path.join(self.home, "data"), XDG_CACHE_HOME=os.path.join(self.home, "cache"),
                    XDG_RUNTIME_DIR=runtime or self.runtime, QT_QPA_PLATFORM="xcb", QT_XCB_GL_INTEGRATION="none",
                    KV_NO_START_PAGE="1", PATH=os.path.join(self.root, "bin") + ":" + os.environ.get("PATH", ""))
+        if start_page:
+            del env["KV_NO_START_PAGE"]
         log = open(os.path.join(self.root, "program-%d.log" % len(self.processes)), "w")
         limit = None
         if cap is not None:
