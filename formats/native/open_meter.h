@@ -115,12 +115,10 @@ public:
     }
     // What an entry's tiles were taken for but did not keep, given back once it is decoded: a tile of one
     // colour stays a value in its grid, so a layer of flat fills keeps little of what its painted tiles
-    // would cost, and a document of such layers is not refused for it. before is NOpenMemoryInUse() as the
-    // entry's take was made; what the process grew since is what was kept.
-    void GiveBackUnkept(uint64_t taken, uint64_t before)
+    // would cost, and a document of such layers is not refused for it. kept: the bytes of the tiles the
+    // decode left in the image.
+    void GiveBackUnkept(uint64_t taken, uint64_t kept)
     {
-        const uint64_t now = NOpenMemoryInUse();
-        const uint64_t kept = now > before ? now - before : 0;
         if (taken <= kept) return;
         const uint64_t back = std::min(taken - kept, ahead);
         budget.Give(back);

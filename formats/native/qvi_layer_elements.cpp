@@ -350,7 +350,7 @@ bool OpenQVILayerMask(CDovidLayer* layer, TiXmlElement* layerElement, CPackerDec
         // Within an open, the tiles the entry declares are counted against its budget before any is made,
         // and what its one-colour tiles did not keep is given back once it is decoded.
         CBudgetMeter* meter = NOpenMeterOfThread();
-        const uint64_t before = meter ? NOpenMemoryInUse() : 0;
+        const uint64_t before = meter ? GetAllocatedTileRects(mask->img).size() : 0;
         const uint64_t taken =
             meter ? meter->TakeEntryTiles(
                         binType == CDovidFileQVI::kBinTiles || binType == CDovidFileQVI::kBinRows
@@ -368,7 +368,10 @@ bool OpenQVILayerMask(CDovidLayer* layer, TiXmlElement* layerElement, CPackerDec
             else if (binType == CDovidFileQVI::kBinRows)
                 decoded = CDovidFileQVI::OpenRowBlock(mask->img, entry.data, entry.length, &error);
         }
-        if (meter) meter->GiveBackUnkept(taken, before);
+        if (meter) {
+            const uint64_t after = GetAllocatedTileRects(mask->img).size();
+            meter->GiveBackUnkept(taken, (after > before ? after - before : 0) * NTileBytes(16));
+        }
         // What was decoded before the damage stays.
         if (!decoded) reject.Fail("LayerMask", "the mask entry \"" + bin + "\" is damaged: " + error);
         mask->ResizeMipmap();

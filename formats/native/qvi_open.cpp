@@ -206,6 +206,15 @@ bool DecodePixels(CDovidLayer& layer, TLayerType type, bool tiles, const uint8_t
     }
 }
 
+// The tiles a layer's own image holds, each a block of pixels (a cell of one colour holds none).
+uint64_t HeldTiles(CDovidLayer& layer, TLayerType type)
+{
+    uint64_t held = 0;
+    NVisitKindImage<kVisitText>(
+        type, layer, [&](auto& image) { held = GetAllocatedTileRects(image).size(); }, [](TLayerType) {});
+    return held;
+}
+
 void ResizeOwnMipmap(CDovidLayer& layer, TLayerType type)
 {
     NVisitKindImage<kVisitText>(
@@ -497,7 +506,6 @@ void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d,
     // The painted tiles the entry declares are counted before a single one is made; what its one-colour
     // tiles did not keep is given back once it is decoded.
     const int depth = EntryDepth(d.prop.Type);
-    const uint64_t before = NOpenMemoryInUse();
     const uint64_t taken =
         meter.TakeEntryTiles(NPixelEntryTiles(payload.get(), length, tiles, d.width, d.height, depth), depth);
     if (info.updateLayers) layer.Resize(d.width, d.height);
@@ -509,8 +517,10 @@ void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d,
         stopped = stopped || !CallbackStep(callback, layerIndex, layerCount);
         return !stopped;
     };
+    const uint64_t before = HeldTiles(layer, d.prop.Type);
     const bool decoded = DecodePixels(layer, d.prop.Type, tiles, payload.get(), length, error, placed, band);
-    meter.GiveBackUnkept(taken, before);
+    const uint64_t after = HeldTiles(layer, d.prop.Type);
+    meter.GiveBackUnkept(taken, (after > before ? after - before : 0) * NTileBytes(depth));
     if (!decoded) {
         if (stopped) return;
         // The tiles decoded before the damage stay; the user is told the layer is incomplete.
