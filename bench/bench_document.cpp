@@ -1,6 +1,9 @@
 // The document's hot paths: the whole edit copy of a dense 8192 x 8192 32-bit layer (every tile
-// allocated), beside a plain memcpy of the same bytes as the floor, in bytes; and the refresh after a
-// change of the active layer on an A4 600 dpi document of 100 layers, per call.
+// allocated), beside a plain memcpy of the same bytes as the floor, in bytes; the refresh after a
+// change of the active layer on an A4 600 dpi document of 100 layers, per call; emptying a full layer
+// table (as closing or re-opening a document of 1,024 layers does) at once beside layer by layer, and
+// making and freeing a layer pyramid with its levels inside it beside levels allocated one by one, in
+// layers and pyramids per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,7 +11,9 @@
 #include <vector>
 
 #include "engine/document/engine.h"
+#include "engine/document/layer_table.h"
 #include "engine/layer/layer.h"
+#include "vesk/mipmap/mipmap.h"
 
 using namespace vesk;
 
@@ -117,5 +122,70 @@ void BM_AfterSetActiveSparse(benchmark::State& state)
     AfterSetActiveRow(state, false);
 }
 BENCHMARK(BM_AfterSetActiveSparse)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+template <class F> void DeleteLayersRow(benchmark::State& state, F empty)
+{
+    CDovidLayerTable table;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Added one by one, as a file is read: the top layer ends active and alone selected.
+        while (table.Add()) {
+        }
+        state.ResumeTiming();
+        empty(table);
+        benchmark::DoNotOptimize(table.Count());
+    }
+    state.SetItemsProcessed(state.iterations() * CDovidLayerTable::kMaxLayers);
+}
+
+void BM_DeleteAllLayers(benchmark::State& state)
+{
+    DeleteLayersRow(state, [](CDovidLayerTable& t) { t.DeleteAll(); });
+}
+BENCHMARK(BM_DeleteAllLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The earlier road: each layer through DeleteLayerAt, top first, the selection re-chosen after each.
+void BM_DeleteLayersOneByOne(benchmark::State& state)
+{
+    DeleteLayersRow(state, [](CDovidLayerTable& t) {
+        for (int i = t.Count() - 1; i >= 0; --i)
+            t.DeleteLayerAt(i);
+    });
+}
+BENCHMARK(BM_DeleteLayersOneByOne)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A pyramid over a 64 x 64 layer image, sized as a new layer's are, then freed.
+constexpr int kPyramidSource = 64;
+
+void BM_PyramidMakeFree(benchmark::State& state)
+{
+    const CImageTile32 source(kPyramidSource, kPyramidSource);
+    for (auto _ : state) {
+        CMipmapTile32 pyramid;
+        pyramid.source = &source;
+        pyramid.Resize();
+        benchmark::DoNotOptimize(pyramid.levels[9]->tiles);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PyramidMakeFree);
+
+// The earlier road on the same work: each of the ten levels a block of its own.
+void BM_PyramidMakeFreeSeparateLevels(benchmark::State& state)
+{
+    const CImageTile32 source(kPyramidSource, kPyramidSource);
+    for (auto _ : state) {
+        CImageTile32* levels[10];
+        for (auto*& level : levels)
+            level = new CImageTile32();
+        for (int k = 0; k < 10; ++k)
+            levels[k]->Resize(NMipmapLevelSize(source.width, k), NMipmapLevelSize(source.height, k));
+        benchmark::DoNotOptimize(levels[9]->tiles);
+        for (auto* level : levels)
+            delete level;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PyramidMakeFreeSeparateLevels);
 
 } // namespace

@@ -33,8 +33,14 @@ bool CDovidLayerTable::DeleteLayerAt(int index)
 
 void CDovidLayerTable::DeleteAll()
 {
-    for (int i = layers.count - 1; i >= 0; --i)
-        DeleteLayerAt(i);
+    // Top first, as deleting one by one did, but without choosing a new selection after each layer: that
+    // looked at every flag left each time, so emptying a full table cost the square of its layers.
+    for (int i = layers.count - 1; i >= 0; --i) {
+        if (finalizeStreams) layers.items[i]->FinalizeStreams(pendingStreams);
+        // The top entry of either list closes no gap.
+        layers.Delete(i);
+        flags.Delete(i);
+    }
     layers.active = 0;
     flags.active = 0;
 }

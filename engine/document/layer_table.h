@@ -42,7 +42,8 @@ public:
     // its new index); deleting the active layer activates the one that slides into its index, or the new
     // top. False for an index outside the table.
     bool DeleteLayerAt(int index);
-    // Every layer through DeleteLayerAt, top first.
+    // Every layer, top first, its streams handed over as DeleteLayerAt does; the table ends empty with
+    // no flags.
     void DeleteAll();
     // Replaces the pointer at a valid index without destroying the old layer (the caller owns it) and
     // resets the selection to the active layer alone. False outside the table.

@@ -146,8 +146,7 @@ public:
         if (count >= N) return nullptr;
         flags.Add();
         T* p = Add();
-        ClearFlags(flags);
-        NormalizeSelection(flags);
+        SelectNew(flags);
         return p;
     }
 
@@ -156,8 +155,7 @@ public:
         if (count >= N) return nullptr;
         flags.Insert(index);
         T* p = Insert(index);
-        ClearFlags(flags);
-        NormalizeSelection(flags);
+        SelectNew(flags);
         return p;
     }
 
@@ -208,6 +206,16 @@ public:
     }
 
 private:
+    // What clearing the flags and normalising the selection leave after an add, in one pass over the flags
+    // instead of three: the new active item alone selected.
+    void SelectNew(Flags& flags)
+    {
+        ClearFlags(flags);
+        if (active < 0 || active >= count) return;
+        if (active < flags.count && flags.items[active]) *flags.items[active] = 1;
+        flags.active = active;
+    }
+
     static bool IsSet(const Flags& flags, int i)
     {
         return i >= 0 && i < flags.count && flags.items[i] && *flags.items[i] == 1;

@@ -254,6 +254,8 @@ private:
     // Deletes the tile in slot i (unlocking it first when the image holds it locked).
     void DestroyTile(int index);
     void ReleaseCache();
+    // Resize onto the grid the image already has: its table block is kept. m is the maximum count before.
+    bool RegridInPlace(int w, int h, uint64_t m);
     // The tile columns c0 to c1 whose runs a push or pop of [x, x + len) stages; the segment is cut to the
     // image first, so a pop never writes a run that the matching push did not fill.
     bool RunRange(int x, int len, int& c0, int& c1) const;

@@ -152,6 +152,7 @@ template <class T, int K> bool CImageTile<T, K>::Resize(int w, int h)
     const int64_t nr = (int64_t(h) + K - 1) / K;
     const int64_t n = nc * nr;
     if (n > INT_MAX) return false;
+    if (tiles && nc == cols && nr == rows) return RegridInPlace(w, h, m);
 
     // Everything new is obtained before anything old is given up, so a refusal changes nothing. The tile
     // table and the uniform values share one block: most images of a layer (its levels, its copies) are
@@ -194,6 +195,35 @@ template <class T, int K> bool CImageTile<T, K>::Resize(int w, int h)
     tileColors = newColors;
     editCounts.swap(newCounts);
     std::vector<uint64_t>().swap(optimizedCounts);
+    cacheHandle = newCache;
+    cacheLines = kCacheLines;
+    return true;
+}
+
+template <class T, int K> bool CImageTile<T, K>::RegridInPlace(int w, int h, uint64_t m)
+{
+    // The same grid at another size leaves the image as a fresh table would, in the block it has: a pyramid
+    // level following its source keeps its grid through most resizes (every level of a small layer is one
+    // tile), and a document of many layers otherwise gave up and took a block for each level of each.
+    NMemHandle* newCache = nullptr;
+    const size_t lineBytes = LineBytes();
+    if (lineBytes > 0 && NIsImageHandleEnabled()) {
+        try {
+            newCache = NImageHMalloc(size_t(kCacheLines) * lineBytes);
+        } catch (const std::exception&) {
+            return false;
+        }
+        if (!newCache) return false;
+    }
+    for (int i = 0; i < tileCount; ++i)
+        DestroyTile(i);
+    std::fill_n(tileColors, size_t(std::max(tileCount, 1)), P{});
+    // The same length: the counts keep their storage.
+    editCounts.assign(size_t(tileCount), m != 0 ? m + 1 : 0);
+    std::vector<uint64_t>().swap(optimizedCounts);
+    ReleaseCache();
+    width = w;
+    height = h;
     cacheHandle = newCache;
     cacheLines = kCacheLines;
     return true;

@@ -151,13 +151,17 @@ std::atomic<bool> g_tileRunsOn{false};
 // The runs that tile blocks of the plain path come from: an address range the size of the machine's memory
 // (no more than 64 GiB), reserved at the first tile; past it tiles come from the C heap. Free blocks stay
 // mapped up to the block cache's limit. Made at the first use and never destroyed, like the cache.
+std::atomic<CTileRuns*> g_runsMade{nullptr};
+
 CTileRuns& TileRuns()
 {
     static CTileRuns* runs = [] {
         constexpr size_t kMost = size_t(64) << 30;
         const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
         const size_t memory = pages > 0 && pageSize > 0 ? size_t(pages) * size_t(pageSize) : 0;
-        return new CTileRuns(std::min(kMost, memory), TileBlockCacheLimit());
+        CTileRuns* made = new CTileRuns(std::min(kMost, memory), TileBlockCacheLimit());
+        g_runsMade.store(made, std::memory_order_release);
+        return made;
     }();
     return *runs;
 }
@@ -209,8 +213,11 @@ void Count(HeapStats& s, int64_t delta)
 // A block of the plain path back where it came from: the runs, the block cache or the C heap.
 void ReleasePlain(void* p, size_t r)
 {
-    if (CTileRuns::Serves(r) && TileRuns().Owns(p))
-        TileRuns().Give(p, r);
+    // A block freed before the runs were made cannot be theirs, and freeing must not make them: their
+    // table is allocated, and a tile's destructor that meets refused memory would end the program.
+    CTileRuns* runs = CTileRuns::Serves(r) ? g_runsMade.load(std::memory_order_acquire) : nullptr;
+    if (runs && runs->Owns(p))
+        runs->Give(p, r);
     else if (!CTileBlockCache::Kept(r) || !TileBlocks().Keep(p, r))
         std::free(p);
 }

@@ -37,20 +37,8 @@ template <class TLevel, int kLevels> class CMipmapLevels
 public:
     CMipmapLevels()
     {
-        // A refused allocation leaves no level behind: the destructor does not run for a half-made object.
-        try {
-            for (auto*& level : levels)
-                level = new TLevel();
-        } catch (...) {
-            for (auto* level : levels)
-                delete level;
-            throw;
-        }
-    }
-    ~CMipmapLevels()
-    {
-        for (auto* level : levels)
-            delete level;
+        for (int k = 0; k < kLevels; ++k)
+            levels[k] = &store[k];
     }
     CMipmapLevels(const CMipmapLevels&) = delete;
     CMipmapLevels& operator=(const CMipmapLevels&) = delete;
@@ -79,7 +67,14 @@ public:
         }
     }
 
+    // Each points at its level in store, for the callers that walk or hand on the levels by pointer.
     TLevel* levels[kLevels] = {};
+
+private:
+    // The levels live inside the pyramid rather than in blocks of their own: every layer carries several
+    // pyramids, most of them never drawn, and a document of a thousand layers made or closed otherwise
+    // paid ten allocations and ten frees for each.
+    TLevel store[kLevels];
 };
 
 template <class TSource, class TLevel, int kLevels = 10>

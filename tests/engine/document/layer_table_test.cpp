@@ -145,6 +145,36 @@ TEST(DovidLayerTable, StreamsGoToPendingSetOnlyWhileAttached)
     EXPECT_EQ(t.PendingStreams(), (std::set<int64_t>{7, 101, 102}));
 }
 
+TEST(DovidLayerTable, DeleteAllLeavesATableThatFillsAfresh)
+{
+    // A full table with several layers selected and the active one in the middle, as a document is left
+    // before another file is opened into it.
+    CDovidLayerTable t;
+    while (t.Add())
+        t.LayerAt(t.Count() - 1)->SetID(t.Count());
+    ASSERT_EQ(t.Count(), CDovidLayerTable::kMaxLayers);
+    t.SelectOnly(500);
+    t.SetSelected(3, true);
+    t.SetSelected(1000, true);
+    t.DeleteAll();
+    EXPECT_EQ(t.Count(), 0);
+    EXPECT_EQ(t.FlagCount(), 0);
+    EXPECT_EQ(t.ActiveIndex(), 0);
+    EXPECT_EQ(t.ActiveLayer(), nullptr);
+    EXPECT_TRUE(t.SelectedLayerIndices().empty());
+
+    // What it is filled with next keeps its order, one flag per layer, and the last added alone selected.
+    Fill(t, {{1, -1}, {2, -1}});
+    t.Insert(1)->SetID(3);
+    EXPECT_EQ(IDs(t), (std::vector<int>{1, 3, 2}));
+    EXPECT_EQ(t.FlagCount(), 3);
+    EXPECT_EQ(t.ActiveIndex(), 1);
+    EXPECT_EQ(t.SelectedLayerIndices(), std::vector<int>{1});
+    ASSERT_TRUE(t.DeleteLayerAt(1));
+    EXPECT_EQ(IDs(t), (std::vector<int>{1, 2}));
+    EXPECT_EQ(t.SelectedLayerIndices(), std::vector<int>{t.ActiveIndex()});
+}
+
 TEST(DovidLayerTable, FolderRanges)
 {
     // 0 a(in 10), 1 b(in 11), 2 folder 11 (in 10), 3 folder 10, 4 empty folder 12, 5 top.

@@ -122,6 +122,24 @@ TEST(CImageTile, ResizeRestartsCountsAboveTheOldMaximum)
         EXPECT_EQ(img.editCounts[i], before[i] + (changed ? 1 : 0)) << "tile " << i;
         EXPECT_EQ(img.tileColors[i], TBpp32());
     }
+
+    // Another size on the same grid (8 x 2 tiles) starts afresh as a new grid does: no tile, no uniform
+    // colour and no count kept from before.
+    img.PixelSet(5, 5, kRed);
+    img.SetTileColor(7, 1, kBlue);
+    const uint64_t m2 = img.MaxTileEditCount();
+    ASSERT_TRUE(img.Resize(900, 250));
+    EXPECT_EQ(img.width, 900);
+    EXPECT_EQ(img.height, 250);
+    ASSERT_EQ(img.tileCount, 16);
+    EXPECT_EQ(PresentTiles(img), 0);
+    for (int i = 0; i < img.tileCount; ++i) {
+        EXPECT_EQ(img.editCounts[i], m2 + 1) << "tile " << i;
+        EXPECT_EQ(img.tileColors[i], TBpp32()) << "tile " << i;
+    }
+    EXPECT_EQ(img.PixelGet(899, 249), TBpp32());
+    img.PixelSet(899, 249, kBlue);
+    EXPECT_EQ(img.PixelGet(899, 249), kBlue);
 }
 
 TEST(CImageTile, EditCountRules)
