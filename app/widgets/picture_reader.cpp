@@ -47,11 +47,9 @@ QString NOpenMemoryText(const QString& path, int width, int height, uint64_t nee
     const auto megabytes = [](uint64_t bytes) {
         return QString::number((bytes >> 20) + ((bytes & ((uint64_t(1) << 20) - 1)) != 0));
     };
-    return Trans_StrMain(780)
-        .arg(QDir::toNativeSeparators(path))
-        .arg(width)
-        .arg(height)
-        .arg(megabytes(needed), megabytes(available));
+    // One pass: a path that holds "%2" keeps it, where a chain of arg() calls would fill it with a figure.
+    return Trans_StrMain(780).arg(QDir::toNativeSeparators(path), QString::number(width),
+                                  QString::number(height), megabytes(needed), megabytes(available));
 }
 
 bool NOpenMemoryFits(QWidget* parent, const QString& path, int width, int height, uint64_t bytes)

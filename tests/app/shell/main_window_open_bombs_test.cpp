@@ -460,12 +460,13 @@ TEST_F(OpenBombs, AnOpenBeyondTheFreeMemoryIsRefusedNamingTheSize)
     be32(300000);
     be16(8);
     be16(3);
-    const QString path = Write("huge_canvas.psd", header);
+    // A name that holds a place marker of the message keeps it.
+    const QString path = Write("huge_canvas_%2.psd", header);
     const size_t open = w.Children().size();
     const QStringList told = Open(path, 1);
     EXPECT_EQ(w.Children().size(), open);
     ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told[0].contains(QStringLiteral("huge_canvas.psd"))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].startsWith(path + QStringLiteral(" could not be opened"))) << told[0].toStdString();
     EXPECT_TRUE(told[0].contains(QStringLiteral("300000 × 300000"))) << told[0].toStdString();
     // Each figure where the painter reads it: the flat picture's 360,000,000,000 bytes as megabytes rounded
     // up, then the memory free, which no machine has more of than its memory and swap.
