@@ -602,8 +602,10 @@ TEST_F(ActionCheck, ADocumentRefusedOnItsDescriptionIsNamedWithoutBuildingItsCan
         use(A::action_FileOpen);
     }
     const int64_t grownKiB = StatusKiB("VmHWM") - resident;
-    // What the refusal reads (the description's elements, the canvas widget) takes about 30 MB beside.
-    EXPECT_LT(grownKiB, canvasKiB * 3 / 4) << "an empty document of " << canvasKiB << " KiB was built";
+    // What the refusal reads (the description's elements, the canvas widget) takes about 30 MB beside, more
+    // under a sanitizer, whose red zones and quarantine keep what it frees resident.
+    EXPECT_LT(grownKiB, canvasKiB * 3 / 4 * kShadowFactor)
+        << "an empty document of " << canvasKiB << " KiB was built";
     const std::vector<std::string> told = Messages(*this);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_TRUE(QString::fromStdString(told[0]).startsWith(
