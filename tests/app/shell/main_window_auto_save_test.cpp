@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColorSpace>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,6 +26,7 @@
 #include "app/shell/main_window.h"
 #include "app/strings/main_texts.h"
 #include "engine/document/engine.h"
+#include "engine/document/engine_cms.h"
 #include "engine/document/engine_raster.h"
 #include "engine/document/engine_raster_fast.h"
 #include "engine/input/event.h"
@@ -323,13 +325,21 @@ TEST_F(MainWindowAutoSave, ClosingWithoutSavingKeepsTheBackupFolderWithinItsLimi
 
 namespace {
 
-// A picture of 300 x 300 pixels of the given form and resolution (0: the file names none).
-void WritePicture(const QString& path, const char* format, int dotsPerMeter)
+// The colour profile a picture below may hold.
+QByteArray EmbeddedProfile()
+{
+    return QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+}
+
+// A picture of 300 x 300 pixels of the given form and resolution (0: the file names none), with the
+// profile above or none.
+void WritePicture(const QString& path, const char* format, int dotsPerMeter, bool profile)
 {
     QImage image(300, 300, QImage::Format_RGB32);
     image.fill(QColor(40, 120, 200));
     image.setDotsPerMeterX(dotsPerMeter);
     image.setDotsPerMeterY(dotsPerMeter);
+    if (profile) image.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
     ASSERT_TRUE(image.save(path, format)) << path.toStdString();
 }
 
@@ -349,9 +359,9 @@ void ChangeResolution(vesk::test::CModalAnswerer& modal, MainWindow& w, int dpi)
 }
 
 // Pictures opened with File > Open come back from a crash with the resolution each had when the run ended:
-// the file's own, the 96 dpi a picture without one is given, or the one Image Size set. Nothing but the
-// open itself needs to be saved for it.
-TEST_F(MainWindowAutoSave, RecoveredPicturesKeepTheirResolution)
+// the file's own, the 96 dpi a picture without one is given, or the one Image Size set; and with the colour
+// profile the file held. Nothing but the open itself needs to be saved for it.
+TEST_F(MainWindowAutoSave, RecoveredPicturesKeepTheirResolutionAndProfile)
 {
     const struct
     {
@@ -361,12 +371,19 @@ TEST_F(MainWindowAutoSave, RecoveredPicturesKeepTheirResolution)
         int changedTo; // 0: the resolution is left as the open made it
         int dpi;
         const char* status;
+        bool profile;
     } rows[] = {
-        {"plain.png", "png", 0, 0, 96, "300 * 300 pixel   (7.9 * 7.9 cm)   96 dpi"},
-        {"fine.png", "png", 11811, 0, 300, "300 * 300 pixel   (2.5 * 2.5 cm)   300 dpi"},
-        {"plain.jpg", "jpg", 0, 0, 96, "300 * 300 pixel   (7.9 * 7.9 cm)   96 dpi"},
-        {"tiff.png", "tiff", 0, 0, 96, "300 * 300 pixel   (7.9 * 7.9 cm)   96 dpi"},
-        {"changed.png", "png", 0, 200, 200, "300 * 300 pixel   (3.8 * 3.8 cm)   200 dpi"},
+        {"plain.png", "png", 0, 0, 96, "300 * 300 pixel   (7.9 * 7.9 cm)   96 dpi", false},
+        {"fine.png", "png", 11811, 0, 300, "300 * 300 pixel   (2.5 * 2.5 cm)   300 dpi", true},
+        {"plain.jpg", "jpg", 0, 0, 96, "300 * 300 pixel   (7.9 * 7.9 cm)   96 dpi", true},
+        {"tiff.png", "tiff", 0, 0, 96, "300 * 300 pixel   (7.9 * 7.9 cm)   96 dpi", false},
+        {"changed.png", "png", 0, 200, 200, "300 * 300 pixel   (3.8 * 3.8 cm)   200 dpi", false},
+    };
+    const auto profileIs = [](WidgetCanvas* c, bool profile) {
+        const CDovidEngineCMS* cms = c->Canvas()->Engine()->CMS();
+        const std::vector<uint8_t>& data = cms->ProfileDataRGB();
+        const QByteArray held(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+        return cms->HasProfileRGB() == profile && (!profile || held == EmbeddedProfile());
     };
     const auto statusShows = [](const char* status) {
         return vesk::test::RunTicksUntil([&] { return AQ()->statusText.contains(QLatin1String(status)); },
@@ -381,7 +398,7 @@ TEST_F(MainWindowAutoSave, RecoveredPicturesKeepTheirResolution)
         for (const auto& row : rows) {
             SCOPED_TRACE(row.name);
             const QString path = data.root() + QStringLiteral("/") + QLatin1String(row.name);
-            ASSERT_NO_FATAL_FAILURE(WritePicture(path, row.format, row.dotsPerMeter));
+            ASSERT_NO_FATAL_FAILURE(WritePicture(path, row.format, row.dotsPerMeter, row.profile));
             modal.chooseFile(path);
             ASSERT_TRUE(vesk::test::ChooseFromMenu(w.form()->action_FileOpen));
             modal.clearAnswers();
@@ -397,6 +414,7 @@ TEST_F(MainWindowAutoSave, RecoveredPicturesKeepTheirResolution)
                 ASSERT_NO_FATAL_FAILURE(ChangeResolution(modal, w, row.changedTo));
             }
             EXPECT_EQ(s.canvas->Canvas()->Engine()->Dpi(), row.dpi);
+            EXPECT_TRUE(profileIs(s.canvas, row.profile));
             EXPECT_TRUE(statusShows(row.status)) << AQ()->statusText.toStdString();
             if (row.changedTo != 0) {
                 ASSERT_TRUE(vesk::test::RunTicksUntil([&] {
@@ -429,6 +447,7 @@ TEST_F(MainWindowAutoSave, RecoveredPicturesKeepTheirResolution)
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
         ASSERT_NE(w.AC(), nullptr);
         EXPECT_EQ(w.AC()->Canvas()->Engine()->Dpi(), rows[i].dpi) << "after the recovery";
+        EXPECT_TRUE(profileIs(w.AC(), rows[i].profile)) << "after the recovery";
         EXPECT_TRUE(statusShows(rows[i].status)) << "after the recovery: " << AQ()->statusText.toStdString();
     }
 }
