@@ -310,7 +310,6 @@ WidgetCanvas* OpenFlat(CMainServices* main, const QString& native, const QString
     auto* canvas = new WidgetCanvas(main->asWidget());
     canvas->Initialize(picture.tiles);
     picture.tiles.Free();
-    main->AfterInitChildNonQvz(canvas, native.toStdWString());
     CDovidEngine* e = canvas->Canvas()->Engine();
     // Without a resolution in the file the toolkit's default stands, as it did for every picture.
     const int dotsPerMeter =
@@ -322,6 +321,9 @@ WidgetCanvas* OpenFlat(CMainServices* main, const QString& native, const QString
         else if (ext == QLatin1String("png"))
             cms->OpenProfilePNG(native.toStdWString());
     }
+    // The auto-save's first pass writes the document as it stands, and nothing set after it is an edit
+    // that a later pass would pick up: what the file holds goes in first, or a crash loses it.
+    main->AfterInitChildNonQvz(canvas, native.toStdWString());
     EndWaitCursor(0);
     *lost = picture.lost;
     return canvas;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColorSpace>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -14,6 +16,7 @@
 #include <QTest>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/dialogs/dialog_image_size.h"
 #include "app/document/qt_auto_save.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_canvas.h"
@@ -23,13 +26,16 @@
 #include "app/shell/main_window.h"
 #include "app/strings/main_texts.h"
 #include "engine/document/engine.h"
+#include "engine/document/engine_cms.h"
 #include "engine/document/engine_raster.h"
 #include "engine/document/engine_raster_fast.h"
 #include "engine/input/event.h"
 #include "engine/undo/undo_history.h"
 #include "formats/autosave/auto_save.h"
 #include "formats/pagestore/page_store.h"
+#include "tests/app/shell/action_check.h"
 #include "tests/app/shell/auto_save_support.h"
+#include "tests/app/shell/painting_support.h"
 #include "tests/app/support/ui_harness.h"
 #include "vesk/core/string_convert.h"
 
@@ -313,6 +319,137 @@ TEST_F(MainWindowAutoSave, ClosingWithoutSavingKeepsTheBackupFolderWithinItsLimi
     EXPECT_TRUE(kept.contains(qvz)) << qvz.toStdString();
     EXPECT_FALSE(kept.contains(QStringLiteral("1000000001_auto_save.qvz"))) << "the oldest goes";
     EXPECT_TRUE(kept.contains(QStringLiteral("1000000002_auto_save.qvz")));
+}
+
+} // namespace
+
+namespace {
+
+// The colour profile a picture below may hold.
+QByteArray EmbeddedProfile()
+{
+    return QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+}
+
+// A picture of 300 x 300 pixels of the given form and resolution (0: the file names none), with the
+// profile above or none.
+void WritePicture(const QString& path, const char* format, int dotsPerMeter, bool profile)
+{
+    QImage image(300, 300, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    if (profile) image.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    ASSERT_TRUE(image.save(path, format)) << path.toStdString();
+}
+
+// Image > Image Size with the pixel size kept and a new resolution.
+void ChangeResolution(vesk::test::CModalAnswerer& modal, MainWindow& w, int dpi)
+{
+    modal.answer([dpi](QWidget* widget) {
+        auto* d = dynamic_cast<DialogCanvasReso2*>(widget);
+        ASSERT_NE(d, nullptr);
+        d->comboWidthUnit->setCurrentIndex(0);
+        d->comboHeightUnit->setCurrentIndex(0);
+        vesk::test::Type(d->editDpi, QString::number(dpi));
+        d->accept();
+    });
+    ASSERT_TRUE(vesk::test::ChooseFromMenu(w.form()->action_EditResolution));
+    EXPECT_EQ(modal.pending(), 0);
+}
+
+// Pictures opened with File > Open come back from a crash with the resolution each had when the run ended:
+// the file's own, the 96 dpi a picture without one is given, or the one Image Size set; and with the colour
+// profile the file held. Nothing but the open itself needs to be saved for it.
+TEST_F(MainWindowAutoSave, RecoveredPicturesKeepTheirResolutionAndProfile)
+{
+    const struct
+    {
+        const char* name;
+        const char* format;
+        int dotsPerMeter;
+        int changedTo; // 0: the resolution is left as the open made it
+        int dpi;
+        const char* status;
+        bool profile;
+    } rows[] = {
+        {"plain.png", "png", 0, 0, 96, "300 * 300 pixel   (7.9 * 7.9 cm)   96 dpi", false},
+        {"fine.png", "png", 11811, 0, 300, "300 * 300 pixel   (2.5 * 2.5 cm)   300 dpi", true},
+        {"plain.jpg", "jpg", 0, 0, 96, "300 * 300 pixel   (7.9 * 7.9 cm)   96 dpi", true},
+        {"tiff.png", "tiff", 0, 0, 96, "300 * 300 pixel   (7.9 * 7.9 cm)   96 dpi", false},
+        {"changed.png", "png", 0, 200, 200, "300 * 300 pixel   (3.8 * 3.8 cm)   200 dpi", false},
+    };
+    const auto profileIs = [](WidgetCanvas* c, bool profile) {
+        const CDovidEngineCMS* cms = c->Canvas()->Engine()->CMS();
+        const std::vector<uint8_t>& data = cms->ProfileDataRGB();
+        const QByteArray held(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+        return cms->HasProfileRGB() == profile && (!profile || held == EmbeddedProfile());
+    };
+    const auto statusShows = [](const char* status) {
+        return vesk::test::RunTicksUntil([&] { return AQ()->statusText.contains(QLatin1String(status)); },
+                                         3000);
+    };
+    std::vector<TSaving> saving;
+    {
+        MainWindow w;
+        w.resize(900, 700);
+        w.show();
+        ASSERT_TRUE(vesk::test::RunTicksUntil([&] { return w.startupDone(); }));
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            const QString path = data.root() + QStringLiteral("/") + QLatin1String(row.name);
+            ASSERT_NO_FATAL_FAILURE(WritePicture(path, row.format, row.dotsPerMeter, row.profile));
+            modal.chooseFile(path);
+            ASSERT_TRUE(vesk::test::ChooseFromMenu(w.form()->action_FileOpen));
+            modal.clearAnswers();
+            TSaving s;
+            s.canvas = w.AC();
+            ASSERT_NE(s.canvas, nullptr);
+            s.state = s.canvas->Canvas()->Data()->AutoSave();
+            ASSERT_TRUE(s.state && s.state->Attached());
+            s.qvz = QString::fromStdString(nstring_to_utf8(s.state->AutoSavePath()));
+            s.side = QString::fromStdString(nstring_to_utf8(s.state->PathFile().Path()));
+            const int64_t before = GetLastCommitedPageId(s.state->AutoSavePath());
+            if (row.changedTo != 0) {
+                ASSERT_NO_FATAL_FAILURE(ChangeResolution(modal, w, row.changedTo));
+            }
+            EXPECT_EQ(s.canvas->Canvas()->Engine()->Dpi(), row.dpi);
+            EXPECT_TRUE(profileIs(s.canvas, row.profile));
+            EXPECT_TRUE(statusShows(row.status)) << AQ()->statusText.toStdString();
+            if (row.changedTo != 0) {
+                ASSERT_TRUE(vesk::test::RunTicksUntil([&] {
+                    return GetLastCommitedPageId(s.state->AutoSavePath()) > before &&
+                           s.state->SavedId() == s.canvas->Canvas()->Data()->Undo()->Serial();
+                }));
+            }
+            saving.push_back(s);
+        }
+        for (size_t i = 0; i < saving.size(); ++i)
+            ASSERT_NO_FATAL_FAILURE(KeepAsTheCrashLeftThem(saving[i], QString::number(i)));
+    }
+    for (size_t i = 0; i < saving.size(); ++i)
+        ASSERT_NO_FATAL_FAILURE(PutBackWhatTheCrashLeft(saving[i], QString::number(i)));
+
+    modal.clearSeen();
+    modal.pressButton(QMessageBox::Ok);
+    MainWindow w;
+    w.resize(900, 700);
+    w.show();
+    ASSERT_TRUE(vesk::test::RunTicksUntil([&] { return w.startupDone(); }));
+    modal.clearAnswers();
+    ASSERT_FALSE(modal.seen().empty());
+    EXPECT_EQ(modal.seen().back().text, Trans_StrMain(134));
+    QTabBar* bar = w.Central()->mdiArea->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->count(), int(std::size(rows)));
+    for (int i = 0; i < bar->count(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
+        ASSERT_NE(w.AC(), nullptr);
+        EXPECT_EQ(w.AC()->Canvas()->Engine()->Dpi(), rows[i].dpi) << "after the recovery";
+        EXPECT_TRUE(profileIs(w.AC(), rows[i].profile)) << "after the recovery";
+        EXPECT_TRUE(statusShows(rows[i].status)) << "after the recovery: " << AQ()->statusText.toStdString();
+    }
 }
 
 } // namespace

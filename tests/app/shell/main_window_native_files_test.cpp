@@ -122,6 +122,42 @@ TEST_F(NativeFiles, SaveAsThenOpenKeepsEdgeTilesFullOfNoise)
     }
 }
 
+// A picture whose file names no resolution opens at 96 dpi, and Save As into a native document and Open of a
+// copy of it keep that.
+TEST_F(NativeFiles, APictureWithoutResolutionKeepsItsDpiThroughANativeDocument)
+{
+    MainWindow w;
+    w.resize(900, 700);
+    w.show();
+    MainWindowForm* ui = w.form();
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(10, 20, 30));
+    picture.setDotsPerMeterX(0);
+    picture.setDotsPerMeterY(0);
+    const QString png = data.root() + QStringLiteral("/plain.png");
+    ASSERT_TRUE(picture.save(png, "png"));
+    modal.chooseFile(png);
+    ASSERT_TRUE(vesk::test::ChooseFromMenu(ui->action_FileOpen));
+    ASSERT_NE(w.AC(), nullptr);
+    ASSERT_EQ(w.AC()->Canvas()->Engine()->Dpi(), 96);
+
+    const QString qvp = data.root() + QStringLiteral("/plain.qvp");
+    modal.chooseFile(qvp);
+    ASSERT_TRUE(vesk::test::ChooseFromMenu(ui->action_FileSaveAs));
+    ASSERT_TRUE(QFile::exists(qvp));
+    EXPECT_EQ(w.AC()->Canvas()->Engine()->Dpi(), 96);
+    // A copy, so that the open makes a document of its own rather than showing the one saved.
+    const QString copy = data.root() + QStringLiteral("/copy.qvp");
+    ASSERT_TRUE(QFile::copy(qvp, copy));
+    const size_t open = w.Children().size();
+    modal.chooseFile(copy);
+    ASSERT_TRUE(vesk::test::ChooseFromMenu(ui->action_FileOpen));
+    ASSERT_EQ(w.Children().size(), open + 1);
+    EXPECT_EQ(w.Children().back()->Canvas()->Engine()->Dpi(), 96);
+    for (const vesk::test::TModalSeen& seen : modal.seen())
+        EXPECT_NE(seen.className, "QMessageBox") << seen.text.toStdString();
+}
+
 // Save As into a folder that is not there (or a file standing where its folder should be) names that
 // cause, not a missing permission, and the document keeps its name.
 TEST_F(NativeFiles, SaveAsThatFailsNamesTheCause)

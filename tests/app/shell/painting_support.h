@@ -53,6 +53,36 @@ inline void ResetSharedRuler(CDovidAlign* ruler)
     ruler->quadState = 0;
 }
 
+// Whether the refreshed menus offer the action: the menus from the menu bar down to the action's own, each
+// opened in turn, and the action visible and enabled in the last.
+inline bool MenuOffers(QAction* a)
+{
+    std::vector<QMenu*> chain;
+    for (QAction* at = a; at;) {
+        QMenu* menu = nullptr;
+        for (QObject* o : at->associatedObjects())
+            if ((menu = qobject_cast<QMenu*>(o))) break;
+        if (!menu) break;
+        chain.insert(chain.begin(), menu);
+        at = menu->menuAction();
+    }
+    for (QMenu* menu : chain) {
+        Q_EMIT menu->aboutToShow();
+        if (!menu->menuAction()->isEnabled() || !menu->menuAction()->isVisible()) return false;
+    }
+    return a->isEnabled() && a->isVisible();
+}
+
+// The action triggered as the user chooses it, only where the refreshed menus offer it; false when the user
+// could not have chosen it.
+inline bool ChooseFromMenu(QAction* a)
+{
+    if (!MenuOffers(a)) return false;
+    a->trigger();
+    QApplication::processEvents();
+    return true;
+}
+
 class PaintingWindow : public UiTest
 {
 protected:
@@ -124,32 +154,9 @@ protected:
 
     // The menu that holds the action refreshes as it does when it opens; the action is triggered only when
     // that leaves it visible and enabled. False when the user could not have chosen it.
-    bool Choose(QAction* a)
-    {
-        if (!Offered(a)) return false;
-        a->trigger();
-        QApplication::processEvents();
-        return true;
-    }
+    bool Choose(QAction* a) { return ChooseFromMenu(a); }
     // The same without triggering: whether the refreshed menu offers the action.
-    bool Offered(QAction* a)
-    {
-        // The menus from the menu bar down to the action's own, each opened in turn.
-        std::vector<QMenu*> chain;
-        for (QAction* at = a; at;) {
-            QMenu* menu = nullptr;
-            for (QObject* o : at->associatedObjects())
-                if ((menu = qobject_cast<QMenu*>(o))) break;
-            if (!menu) break;
-            chain.insert(chain.begin(), menu);
-            at = menu->menuAction();
-        }
-        for (QMenu* menu : chain) {
-            Q_EMIT menu->aboutToShow();
-            if (!menu->menuAction()->isEnabled() || !menu->menuAction()->isVisible()) return false;
-        }
-        return a->isEnabled() && a->isVisible();
-    }
+    bool Offered(QAction* a) { return MenuOffers(a); }
     // A key pressed as the user presses it over the window (shortcuts included).
     void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
