@@ -520,6 +520,23 @@ void MainMisc::WarnDamaged(QWidget* parent, const QString& path, const QString& 
     Prompts().warn(parent, Trans_StrMain(781).arg(QDir::toNativeSeparators(path), lost));
 }
 
+namespace {
+
+// What a road made of a picture it read was refused memory: the road has put back what it began, and the
+// painter is told as of a read refused.
+bool RefuseAfterRead(QWidget* parent, const QString& path, TFlatPicture& picture, QString* lost, bool* said)
+{
+    picture.tiles.Free();
+    lost->clear();
+    *said = true;
+    const uint64_t pixels =
+        uint64_t(std::max(0, picture.width)) * uint64_t(std::max(0, picture.height)) * sizeof(TBpp32);
+    MainMisc::WarnOpenMemory(parent, path, picture.width, picture.height, pixels, COpenBudget().Available());
+    return false;
+}
+
+} // namespace
+
 bool MainMisc::ReadPicture(QWidget* parent, const QString& path,
                            const std::function<bool(const CImageTile32&)>& use, QString* lost, bool* said)
 {
@@ -534,13 +551,7 @@ bool MainMisc::ReadPicture(QWidget* parent, const QString& path,
     } catch (const std::bad_alloc&) {
     } catch (const std::system_error&) {
     }
-    picture.tiles.Free();
-    lost->clear();
-    *said = true;
-    const uint64_t pixels =
-        uint64_t(std::max(0, picture.width)) * uint64_t(std::max(0, picture.height)) * sizeof(TBpp32);
-    WarnOpenMemory(parent, path, picture.width, picture.height, pixels, COpenBudget().Available());
-    return false;
+    return RefuseAfterRead(parent, path, picture, lost, said);
 }
 
 bool MainMisc::ReadPictureRows(QWidget* parent, const QString& path, const TBandRows& rows, QString* lost,
@@ -578,13 +589,7 @@ bool MainMisc::ReadPictureRows(QWidget* parent, const QString& path, const TBand
     } catch (const std::bad_alloc&) {
     } catch (const std::system_error&) {
     }
-    picture.tiles.Free();
-    lost->clear();
-    *said = true;
-    const uint64_t pixels =
-        uint64_t(std::max(0, picture.width)) * uint64_t(std::max(0, picture.height)) * sizeof(TBpp32);
-    WarnOpenMemory(parent, path, picture.width, picture.height, pixels, COpenBudget().Available());
-    return false;
+    return RefuseAfterRead(parent, path, picture, lost, said);
 }
 
 bool NReadPictureImage(CImage32* image, const std::wstring& path, int maxSide, std::wstring* reason)
