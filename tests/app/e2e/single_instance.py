@@ -103,6 +103,15 @@ class Xserver:
                 self.process.wait()
         self.log.close()
         number = self.name[1:]
+        # Once this server has ended, another test's server may take its free display at once: what is
+        # there then is that server's, named by the pid in its lock, and stays.
+        try:
+            with open("/tmp/.X%s-lock" % number) as f:
+                owner = int(f.read().strip())
+        except (OSError, ValueError):
+            owner = None
+        if owner is not None and owner != self.process.pid and alive(owner):
+            return []
         left = []
         for path in ("/tmp/.X11-unix/X" + number, "/tmp/.X%s-lock" % number):
             if os.path.lexists(path):
