@@ -572,16 +572,7 @@ bool MainMisc::ReadPictureRows(QWidget* parent, const QString& path, const TBand
         std::vector<TBpp32> row(size_t(tiles.cols) * CImageTile32::kTile);
         tiles.LockPixel();
         for (int y = 0; y < picture.height; ++y) {
-            const int r = y / CImageTile32::kTile;
-            for (int c = 0; c < tiles.cols; ++c) {
-                TBpp32 colour;
-                const CImage32* tile = tiles.GetTile(c, r, &colour);
-                TBpp32* run = row.data() + size_t(c) * CImageTile32::kTile;
-                if (tile)
-                    std::copy_n(tile->PixelAddressNC(0, y % CImageTile32::kTile), CImageTile32::kTile, run);
-                else
-                    std::fill_n(run, CImageTile32::kTile, colour);
-            }
+            NTileImageRow(tiles, y, row.data());
             rows.row(row.data());
         }
         tiles.UnlockPixel();

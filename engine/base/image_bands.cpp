@@ -18,6 +18,20 @@ constexpr uint64_t kGridBytesPerTile = 3 * sizeof(void*) + 2 * sizeof(uint64_t);
 
 } // namespace
 
+void NTileImageRow(const CImageTile32& image, int y, TBpp32* row)
+{
+    const int r = y / CImageTile32::kTile;
+    for (int c = 0; c < image.cols; ++c) {
+        TBpp32 colour;
+        const CImage32* tile = image.GetTile(c, r, &colour);
+        TBpp32* run = row + size_t(c) * CImageTile32::kTile;
+        if (tile)
+            std::copy_n(tile->PixelAddressNC(0, y % CImageTile32::kTile), CImageTile32::kTile, run);
+        else
+            std::fill_n(run, CImageTile32::kTile, colour);
+    }
+}
+
 CImageBands::CImageBands(CImageTile32& target, COpenBudget& budget, TProgressCallback progress)
     : target(target), budget(budget), progress(progress)
 {

@@ -26,6 +26,10 @@ struct TBandRows
     std::function<void(const TBpp32* row)> row;
 };
 
+// Row y of a 32-bit tile image, a present tile's pixels or an absent one's colour, into row, which holds
+// the image's columns of tiles (cols x 128 pixels). The caller holds the image's pixel lock.
+void NTileImageRow(const CImageTile32& image, int y, TBpp32* row);
+
 enum class TBandsStop : uint8_t {
     kNone,
     kMemory,   // the budget refused what the picture needs

@@ -97,16 +97,7 @@ bool NShrinkTiles(const CImageTile32& picture, int limit, CImage32& out)
     std::vector<TBpp32> row(size_t(picture.cols) * CImageTile32::kTile);
     picture.LockPixel();
     for (int yy = 0; yy < h; ++yy) {
-        const int r = yy / CImageTile32::kTile;
-        for (int c = 0; c < picture.cols; ++c) {
-            TBpp32 colour;
-            const CImage32* tile = picture.GetTile(c, r, &colour);
-            TBpp32* run = row.data() + size_t(c) * CImageTile32::kTile;
-            if (tile)
-                std::copy_n(tile->PixelAddressNC(0, yy % CImageTile32::kTile), CImageTile32::kTile, run);
-            else
-                std::fill_n(run, CImageTile32::kTile, colour);
-        }
+        NTileImageRow(picture, yy, row.data());
         shrink.Row(row.data());
     }
     picture.UnlockPixel();
