@@ -390,8 +390,12 @@ std::vector<TConfigEntry> MainWindow::configEntries(TConfigRun run)
         list.push_back(ExpandFromControl("tool/wandExtend", wandExpandCombo, &c->wandExtend));
         list.push_back(SliderFromControl("tool/wandThre", wandToleranceSlider, &c->wandThreshold));
         list.push_back(CheckFromControl("tool/moveUndoEach", moveEachCheck, &c->moveUndoEach));
-        for (auto [name, spin] :
+        // Plain names, not a structured binding, here and for the onion colours: the lambdas capture them,
+        // which clang 14 refuses for a binding.
+        for (const auto& field :
              {std::pair{"tool/divideX", divideXSpin}, std::pair{"tool/divideY", divideYSpin}}) {
+            const char* name = field.first;
+            auto* spin = field.second;
             TConfigEntry e;
             e.key = Key(name, T::Int);
             e.get = [spin]() { return Int(spin->value()); };
@@ -591,8 +595,10 @@ std::vector<TConfigEntry> MainWindow::configEntries(TConfigRun run)
         break;
     }
     case TConfigRun::Late: {
-        for (auto [name, colour] : {std::pair{"anime/onionColorPrev", &sys->onionColorPrev},
-                                    std::pair{"anime/onionColorNext", &sys->onionColorNext}}) {
+        for (const auto& field : {std::pair{"anime/onionColorPrev", &sys->onionColorPrev},
+                                  std::pair{"anime/onionColorNext", &sys->onionColorNext}}) {
+            const char* name = field.first;
+            auto* colour = field.second;
             TConfigEntry e;
             e.key = Key(name, T::UInt);
             e.get = [colour]() { return QVariant(uint(colour->Word())); };

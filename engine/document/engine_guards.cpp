@@ -12,7 +12,7 @@ namespace vesk {
 
 namespace {
 
-constexpr int kMaxLayers = 1024;
+constexpr int kMaxLayers = CDovidLayerTable::kMaxLayers;
 
 bool HasWidth(const NRECT& r)
 {

@@ -12,7 +12,7 @@ namespace vesk {
 
 namespace {
 
-constexpr int kMaxLayers = 1024;
+constexpr int kMaxLayers = CDovidLayerTable::kMaxLayers;
 
 template <class TImage> bool Holds(const TImage& image)
 {

@@ -23,10 +23,19 @@
 
 namespace vesk {
 
+// The fuzzing build holds far fewer layers: every reader's refusal of layers past the limit stays where it
+// is, but reaching it no longer takes a thousand layers made and freed per input, each of which costs about
+// as much as a whole ordinary input under the fuzzer's instrumentation.
+#ifdef KV_FUZZ_MAX_LAYERS
+constexpr int kBuildMaxLayers = KV_FUZZ_MAX_LAYERS;
+#else
+constexpr int kBuildMaxLayers = 1024;
+#endif
+
 class CDovidLayerTable
 {
 public:
-    static constexpr int kMaxLayers = 1024;
+    static constexpr int kMaxLayers = kBuildMaxLayers;
     using Layers = class_array<CDovidLayer, kMaxLayers>;
 
     CDovidLayerTable() = default;

@@ -18,5 +18,6 @@ int main(int argc, char** argv)
         std::filesystem::create_directories(folder);
         ok = vesk::fuzz::WritePSDSeeds(folder) && ok;
     }
+    ok = vesk::fuzz::WriteRecordsPastTheLimit(std::string(argv[1]) + "/fuzz_psd_open") && ok;
     return ok ? 0 : 1;
 }

@@ -1,8 +1,14 @@
 // The PSD seed files, written by our own writer: a layered document (a folder, a mask, an offset layer, a
-// name Shift-JIS cannot hold) and flat colour, grey and one-bit documents.
+// name Shift-JIS cannot hold) and flat colour, grey and one-bit documents; and one file our writer cannot
+// make, of more layer records than a document holds.
 #pragma once
 
+#include <cstdint>
+#include <fstream>
 #include <string>
+#include <vector>
+
+#include "engine/document/layer_table.h"
 
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
@@ -97,6 +103,100 @@ inline bool WritePSDSeeds(const std::string& folder)
         save(e, "nested.psd");
     }
     return ok;
+}
+
+// A 4 x 4 RGB file of a few more one-pixel layer records than the build's document holds, in a folder
+// (its divider, its layers, its folder record), each record with an alpha and three colour channels: the
+// refusal of the records past the limit, and the paper and folder bookkeeping around it. Sized to the
+// build's limit, so it stays small where the fuzzing build holds few layers.
+inline bool WriteRecordsPastTheLimit(const std::string& folder)
+{
+    std::vector<uint8_t> out;
+    auto u8 = [&](unsigned v) { out.push_back(uint8_t(v)); };
+    auto u16 = [&](unsigned v) {
+        u8(v >> 8);
+        u8(v);
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(v >> 16);
+        u16(v & 0xffff);
+    };
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i)
+            u8(uint8_t(t[i]));
+    };
+    auto patch32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out[at + i] = uint8_t(v >> (24 - 8 * i));
+    };
+    const int side = 4;
+    const int layers = CDovidLayerTable::kMaxLayers + 4;
+    const int records = layers + 2; // and the folder's divider and its folder record
+    tag("8BPS");
+    u16(1);
+    for (int i = 0; i < 6; ++i)
+        u8(0);
+    u16(3);
+    u32(side);
+    u32(side);
+    u16(8);
+    u16(3);
+    u32(0); // colour mode data
+    u32(0); // image resources
+    const size_t sectionAt = out.size();
+    u32(0);
+    const size_t infoAt = out.size();
+    u32(0);
+    u16(uint16_t(records));
+    // Bottom first: the divider, the layers, then the folder record that closes them.
+    for (int i = 0; i < records; ++i) {
+        const bool pixels = i > 0 && i < records - 1;
+        u32(uint32_t(pixels ? i % side : 0));
+        u32(uint32_t(pixels ? (i / side) % side : 0));
+        u32(uint32_t(pixels ? i % side + 1 : 0));
+        u32(uint32_t(pixels ? (i / side) % side + 1 : 0));
+        u16(4);
+        for (const int id : {-1, 0, 1, 2}) {
+            u16(uint16_t(int16_t(id)));
+            u32(pixels ? 3 : 2);
+        }
+        tag("8BIM");
+        tag("norm");
+        u8(255);
+        u8(0);
+        u8(8);
+        u8(0);
+        const bool section = !pixels;
+        u32(4 + 4 + 4 + (section ? 16 : 0));
+        u32(0); // mask data
+        u32(0); // blending ranges
+        u8(1);  // the name, padded to four bytes
+        u8(i == records - 1 ? 'F' : 'L');
+        u16(0);
+        if (section) {
+            tag("8BIM");
+            tag("lsct");
+            u32(4);
+            u32(i == 0 ? 3 : 1);
+        }
+    }
+    for (int i = 0; i < records; ++i) {
+        const bool pixels = i > 0 && i < records - 1;
+        for (int c = 0; c < 4; ++c) {
+            u16(0);
+            if (pixels) u8(c == 0 ? 255 : uint8_t(i * 37 + c * 11));
+        }
+    }
+    if ((out.size() - infoAt) % 2) u8(0);
+    patch32(infoAt, uint32_t(out.size() - infoAt - 4));
+    u32(0); // global mask information
+    patch32(sectionAt, uint32_t(out.size() - sectionAt - 4));
+    u16(0); // the merged image, raw
+    for (int i = 0; i < 3 * side * side; ++i)
+        u8(uint8_t(i * 5));
+    std::ofstream file(folder + "/records_past_the_limit", std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+    return bool(file);
 }
 
 } // namespace vesk::fuzz

@@ -320,6 +320,10 @@ TEST(VormelStrokeBench, DirectRunAddsToWhatTheCountersHeld)
     BenchCounters counters;
     DovidBench().SetEnabled(true);
     BenchCounters::Set(13, 1000);
+    // The stroke line is written only once the draw counter holds something. The run's own draw time is
+    // whole milliseconds per update, and on a loaded machine the throttle may leave it at none, so the
+    // counter starts above zero as well.
+    BenchCounters::Set(11, 1);
     DovidBench().SetEnabled(false);
     CBrushInfo brush;
     brush.SetSize(20.0, true);
@@ -333,6 +337,8 @@ TEST(VormelStrokeBench, DirectRunAddsToWhatTheCountersHeld)
     EXPECT_GE(DovidBench().Ms(13), 1000u);
     ASSERT_FALSE(strokeLines.empty());
     EXPECT_NE(strokeLines[0], L"old");
-    EXPECT_NE(strokeLines[0].find(L"view " + IntToStringN(int(DovidBench().Ms(13)))), nstring::npos);
+    EXPECT_NE(strokeLines[0].find(L"view " + IntToStringN(int(DovidBench().Ms(13)))), nstring::npos)
+        << nstring_to_utf8(strokeLines[0]) << " | view counter " << DovidBench().Ms(13) << " | draw counter "
+        << DovidBench().Ms(11);
     EXPECT_EQ(viewLines.size(), 2u);
 }
