@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSpinBox>
 
 #include "app/colour/palette_widget.h"
 #include "app/docks/colour_history.h"
@@ -164,6 +165,10 @@ TEST_F(MainWindowSettings, CloseWritesAndANewWindowReadsBack)
         w.wandLeakCheck->setChecked(true);
         w.wandLeakCombo->setCurrentIndex(2);
         w.pathOpLayerRadio->setChecked(true);
+        w.divideXSpin->setValue(6);
+        w.divideYSpin->setValue(7);
+        vesk::AM()->System()->onionColorPrev = vesk::TBpp32::FromWord(0xFF102030u);
+        vesk::AM()->System()->onionColorNext = vesk::TBpp32::FromWord(0xFF405060u);
         vesk::AM()->System()->grid.SetUnit(vesk::CDovidGrid::UnitInchValue);
         vesk::AM()->System()->viewDelayMs = 40;
         w.palettePanel()->groupNames[3].clear(); // an emptied name keeps the stored one
@@ -177,6 +182,10 @@ TEST_F(MainWindowSettings, CloseWritesAndANewWindowReadsBack)
         EXPECT_EQ(s.value("view/gridUnit").toInt(), 4);
         EXPECT_EQ(s.value("tool/bucketExtend").toInt(), 3);
         EXPECT_EQ(s.value("tool/pathOp").toInt(), 1);
+        EXPECT_EQ(s.value("tool/divideX").toInt(), 6);
+        EXPECT_EQ(s.value("tool/divideY").toInt(), 7);
+        EXPECT_EQ(s.value("anime/onionColorPrev").toUInt(), 0xFF102030u);
+        EXPECT_EQ(s.value("anime/onionColorNext").toUInt(), 0xFF405060u);
         EXPECT_FALSE(s.contains("env/qvzStreamGC"));
         EXPECT_EQ(s.value("palette/groupName3").toString(), "Old");
         EXPECT_EQ(s.value("palette/groupName4").toString(), "Sky");
@@ -189,6 +198,8 @@ TEST_F(MainWindowSettings, CloseWritesAndANewWindowReadsBack)
 
     vesk::AM()->System()->grid.SetUnit(vesk::CDovidGrid::UnitPixelValue);
     vesk::AM()->System()->viewDelayMs = 20;
+    vesk::AM()->System()->onionColorPrev = vesk::TBpp32::FromWord(0xFF000000u);
+    vesk::AM()->System()->onionColorNext = vesk::TBpp32::FromWord(0xFF000000u);
     MainWindow w;
     EXPECT_EQ(w.installationId(), uuid);
     EXPECT_EQ(w.bucketExpandCombo->currentText(), "3");
@@ -198,6 +209,10 @@ TEST_F(MainWindowSettings, CloseWritesAndANewWindowReadsBack)
     EXPECT_TRUE(w.pathOpLayerRadio->isChecked());
     EXPECT_EQ(vesk::AM()->System()->grid.Unit(), vesk::CDovidGrid::UnitInchValue);
     EXPECT_EQ(vesk::AM()->System()->viewDelayMs, 40u);
+    EXPECT_EQ(w.divideXSpin->value(), 6);
+    EXPECT_EQ(w.divideYSpin->value(), 7);
+    EXPECT_EQ(vesk::AM()->System()->onionColorPrev.Word(), 0xFF102030u);
+    EXPECT_EQ(vesk::AM()->System()->onionColorNext.Word(), 0xFF405060u);
     EXPECT_EQ(w.palettePanel()->groupNames[3], "Old");
 }
 
