@@ -251,19 +251,19 @@ void MainWindow::sayLayersDoNotFitForKey(const QKeyEvent* key)
     {
         QAction* action;
         bool duplicate;
-        int text; // of the refusal
+        int text = 951; // of the refusal: by default, that nothing was added
     } adds[] = {
-        {m_ui->action_LayerAdd1, false, 951},
-        {m_ui->action_LayerAddDensity, false, 951},
-        {m_ui->action_LayerAddARGB, false, 951},
-        {m_ui->action_LayerAddPen, false, 951},
-        {m_ui->action_LayerAddAdjust, false, 951},
-        {m_ui->action_LayerAddVector, false, 951},
-        {m_ui->action_LayerAddFolder, false, 951},
-        {m_ui->action_LayerAddMask, false, 951},
-        {m_ui->action_LayerAddStencil, false, 951},
-        {m_ui->action_LayerCombineInFolder, false, 951},
-        {m_ui->action_LayerDuplicate, true, 951},
+        {m_ui->action_LayerAdd1, false},
+        {m_ui->action_LayerAddDensity, false},
+        {m_ui->action_LayerAddARGB, false},
+        {m_ui->action_LayerAddPen, false},
+        {m_ui->action_LayerAddAdjust, false},
+        {m_ui->action_LayerAddVector, false},
+        {m_ui->action_LayerAddFolder, false},
+        {m_ui->action_LayerAddMask, false},
+        {m_ui->action_LayerAddStencil, false},
+        {m_ui->action_LayerCombineInFolder, false},
+        {m_ui->action_LayerDuplicate, true},
         // Merging a folder needs room for one more layer while it works, so a full document refuses it.
         {m_ui->action_LayerMergeFolder, false, 990},
     };

@@ -104,10 +104,8 @@ public:
         ahead += bytes;
         aheadInSpace += bytes;
     }
-    // Tiles of that depth about to be decoded, as Take.
-    void TakeTiles(uint64_t tiles, int depth) { Take(tiles * NTileBytes(depth)); }
-    // The tiles of that depth one pixel entry is about to decode, as Take; returns the bytes taken.
-    uint64_t TakeEntryTiles(uint64_t tiles, int depth)
+    // Tiles of that depth one pixel entry is about to decode, as Take; returns the bytes taken.
+    uint64_t TakeTiles(uint64_t tiles, int depth)
     {
         const uint64_t bytes = tiles * NTileBytes(depth);
         Take(bytes);
@@ -115,10 +113,11 @@ public:
     }
     // What an entry's tiles were taken for but did not keep, given back once it is decoded: a tile of one
     // colour stays a value in its grid, so a layer of flat fills keeps little of what its painted tiles
-    // would cost, and a document of such layers is not refused for it. kept: the bytes of the tiles the
-    // decode left in the image.
-    void GiveBackUnkept(uint64_t taken, uint64_t kept)
+    // would cost, and a document of such layers is not refused for it. heldBefore and heldAfter: the tiles
+    // of that depth its image held before and after the decode.
+    void GiveBackUnkept(uint64_t taken, uint64_t heldBefore, uint64_t heldAfter, int depth)
     {
+        const uint64_t kept = (heldAfter > heldBefore ? heldAfter - heldBefore : 0) * NTileBytes(depth);
         if (taken <= kept) return;
         const uint64_t back = std::min(taken - kept, ahead);
         budget.Give(back);

@@ -352,12 +352,11 @@ bool OpenQVILayerMask(CDovidLayer* layer, TiXmlElement* layerElement, CPackerDec
         CBudgetMeter* meter = NOpenMeterOfThread();
         const uint64_t before = meter ? GetAllocatedTileRects(mask->img).size() : 0;
         const uint64_t taken =
-            meter ? meter->TakeEntryTiles(
-                        binType == CDovidFileQVI::kBinTiles || binType == CDovidFileQVI::kBinRows
-                            ? NPixelEntryTiles(entry.data, entry.length, binType == CDovidFileQVI::kBinTiles,
-                                               w, h, 16)
-                            : 0,
-                        16)
+            meter ? meter->TakeTiles(binType == CDovidFileQVI::kBinTiles || binType == CDovidFileQVI::kBinRows
+                                         ? NPixelEntryTiles(entry.data, entry.length,
+                                                            binType == CDovidFileQVI::kBinTiles, w, h, 16)
+                                         : 0,
+                                     16)
                   : 0;
         std::string error;
         bool decoded = true;
@@ -368,10 +367,7 @@ bool OpenQVILayerMask(CDovidLayer* layer, TiXmlElement* layerElement, CPackerDec
             else if (binType == CDovidFileQVI::kBinRows)
                 decoded = CDovidFileQVI::OpenRowBlock(mask->img, entry.data, entry.length, &error);
         }
-        if (meter) {
-            const uint64_t after = GetAllocatedTileRects(mask->img).size();
-            meter->GiveBackUnkept(taken, (after > before ? after - before : 0) * NTileBytes(16));
-        }
+        if (meter) meter->GiveBackUnkept(taken, before, GetAllocatedTileRects(mask->img).size(), 16);
         // What was decoded before the damage stays.
         if (!decoded) reject.Fail("LayerMask", "the mask entry \"" + bin + "\" is damaged: " + error);
         mask->ResizeMipmap();

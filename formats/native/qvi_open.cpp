@@ -507,7 +507,7 @@ void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d,
     // tiles did not keep is given back once it is decoded.
     const int depth = EntryDepth(d.prop.Type);
     const uint64_t taken =
-        meter.TakeEntryTiles(NPixelEntryTiles(payload.get(), length, tiles, d.width, d.height, depth), depth);
+        meter.TakeTiles(NPixelEntryTiles(payload.get(), length, tiles, d.width, d.height, depth), depth);
     if (info.updateLayers) layer.Resize(d.width, d.height);
     CDovidFileQVI::TTilePlaced placed;
     if (fed && tiles) *fed = FeedOwnPyramid(layer, d.prop.Type, &placed);
@@ -519,8 +519,7 @@ void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d,
     };
     const uint64_t before = HeldTiles(layer, d.prop.Type);
     const bool decoded = DecodePixels(layer, d.prop.Type, tiles, payload.get(), length, error, placed, band);
-    const uint64_t after = HeldTiles(layer, d.prop.Type);
-    meter.GiveBackUnkept(taken, (after > before ? after - before : 0) * NTileBytes(depth));
+    meter.GiveBackUnkept(taken, before, HeldTiles(layer, d.prop.Type), depth);
     if (!decoded) {
         if (stopped) return;
         // The tiles decoded before the damage stay; the user is told the layer is incomplete.

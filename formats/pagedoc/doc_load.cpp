@@ -783,26 +783,6 @@ Future<bool> UpdateLayerMipmapAsync(uint32_t tileKind, CDovidLayer* layer,
 
 namespace {
 
-// Bits per pixel of the tiles a stored raster or text kind loads; 0 for the kinds without tiles.
-int StoredDepth(uint8_t kind)
-{
-    switch (kind) {
-    case kPXVLayer64:
-        return 64;
-    case kPXVLayer32:
-    case kPXVLayerText:
-        return 32;
-    case kPXVLayer16:
-        return 16;
-    case kPXVLayer8:
-        return 8;
-    case kPXVLayer1:
-        return 1;
-    default:
-        return 0;
-    }
-}
-
 // Bytes the entries of the list take, for the layers the loader would make: a raster or pen layer at its
 // own size, the other kinds at the canvas, at which they are made (a text layer's own image then takes the
 // text's size), with a mask's grids and its bitmap materials. Painted tiles are left to the growth the load
@@ -822,12 +802,16 @@ uint64_t DeclaredLayerBytes(const flatbuffers::Vector<flatbuffers::Offset<pxvinf
             !OffsetWithinLimit(entry->ofsx(), entry->ofsy()))
             continue;
         if (room-- <= 0) break;
+        // Only the raster kinds read their bitmap materials.
+        bool raster = false;
         switch (kind) {
         case kPXVLayer64:
         case kPXVLayer32:
         case kPXVLayer8:
         case kPXVLayer1:
         case kPXVLayer16:
+            raster = true;
+            [[fallthrough]];
         case kPXVLayerPen:
             bytes += NLayerGridBytes(entry->width(), entry->height());
             break;
@@ -837,8 +821,7 @@ uint64_t DeclaredLayerBytes(const flatbuffers::Vector<flatbuffers::Offset<pxvinf
         }
         // Every bitmap material of a raster layer is made as a flat image of its size, its pixels stored or
         // not.
-        if (const auto* materials = entry->materials();
-            materials && StoredDepth(kind) && kind != kPXVLayerText)
+        if (const auto* materials = entry->materials(); materials && raster)
             for (const pxvinfo::Material* m : *materials)
                 if (const pxvinfo::MaterialBitmap* b = m->data_as_MaterialBitmap())
                     if (SizeWithinLimit(b->width(), b->height()))

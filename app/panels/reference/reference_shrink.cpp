@@ -85,25 +85,6 @@ void Fitted(int w, int h, int limit, int* tw, int* th)
 
 } // namespace
 
-bool NShrinkTiles(const CImageTile32& picture, int limit, CImage32& out)
-{
-    const int w = picture.width, h = picture.height;
-    if (w < 1 || h < 1) return false;
-    int tw = 0, th = 0;
-    Fitted(w, h, limit, &tw, &th);
-    if (tw == w && th == h) return picture.CopyTo(out);
-    CRowShrink shrink;
-    if (!shrink.Begin(w, h, tw, th)) return false;
-    std::vector<TBpp32> row(size_t(picture.cols) * CImageTile32::kTile);
-    picture.LockPixel();
-    for (int yy = 0; yy < h; ++yy) {
-        NTileImageRow(picture, yy, row.data());
-        shrink.Row(row.data());
-    }
-    picture.UnlockPixel();
-    return out.Copy(shrink.Result());
-}
-
 bool NShrinkDocument(const CDovidEngine& engine, int limit, CImage32& out)
 {
     constexpr int kSlice = 128;

@@ -14,7 +14,6 @@
 namespace vesk {
 class CDovidEngine;
 class CImage32;
-template <class T, int N> class CImageTile;
 } // namespace vesk
 
 // A box average of a w x h source into a target of tw x th (each at most the source's size), fed the
@@ -39,7 +38,7 @@ private:
 };
 
 // A picture given as rows (vesk::TBandRows), shrunk to limit x limit keeping its aspect when it is larger,
-// else kept as it is: the same result as NShrinkTiles of the whole picture.
+// else kept as it is.
 class CPictureShrink
 {
 public:
@@ -60,7 +59,5 @@ private:
     std::unique_ptr<vesk::TBandRows> rows;
 };
 
-// The picture into out, shrunk to limit x limit keeping its aspect when it is larger, else copied as it is.
-bool NShrinkTiles(const vesk::CImageTile<vesk::CImage32, 128>& picture, int limit, vesk::CImage32& out);
 // The document's composite into out at most limit a side, a 128-row slice at a time. False when refused.
 bool NShrinkDocument(const vesk::CDovidEngine& engine, int limit, vesk::CImage32& out);
