@@ -15,7 +15,6 @@
 #include <mutex>
 
 #include <sched.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,14 +61,11 @@ constexpr uint64_t kWebEngineLeast = uint64_t(1664) << 20;
 // The sentence that keeps the engine off under a limit too small for it; empty where there is room.
 QString AddressSpaceBlocker()
 {
-    struct rlimit limit
-    {
-    };
-    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return QString();
+    const uint64_t cap = vesk::NAddressSpaceLimit();
     const uint64_t need = std::max(kWebEngineLeast, kWebEngineRoom + vesk::NWorkerStackBytes());
-    if (uint64_t(limit.rlim_cur) >= need) return QString();
+    if (cap == 0 || cap >= need) return QString();
     const qulonglong MiB = 1 << 20;
-    return Trans_StrMain(981).arg(qulonglong(limit.rlim_cur) / MiB).arg((qulonglong(need) + MiB - 1) / MiB);
+    return Trans_StrMain(981).arg(qulonglong(cap) / MiB).arg((qulonglong(need) + MiB - 1) / MiB);
 }
 
 } // namespace

@@ -422,6 +422,15 @@ uint64_t NWorkerStackBytes()
     return 2 * uint64_t(NProcessorNum()) * stack;
 }
 
+uint64_t NAddressSpaceLimit()
+{
+    struct rlimit limit
+    {
+    };
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+    return uint64_t(limit.rlim_cur);
+}
+
 int32_t NMaxThread()
 {
     int32_t n = g_maxThread.load(std::memory_order_relaxed);

@@ -210,6 +210,8 @@ int32_t NProcessorNum();
 // The address space that the stacks of the two pools' workers (NProcessorNum each) take once all run: a
 // stack of the process's stack limit each, 8 MiB where that limit is unlimited.
 uint64_t NWorkerStackBytes();
+// The process's limit on its address space (ulimit -v) in bytes; 0 when there is none.
+uint64_t NAddressSpaceLimit();
 int32_t NMaxThread();
 int32_t NMaxThread(int limit);
 void NSetMaxThread(int n);

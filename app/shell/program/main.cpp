@@ -3,7 +3,6 @@
 // ends) or makes the one main window and runs the event loop. Where the system refuses the start memory or
 // a thread that it cannot do without, the program says so and ends instead of aborting.
 #include <sys/mman.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <new>
@@ -59,12 +58,12 @@ int StartRefused(const char* why, bool box)
 // processors) the start does not fail in our code but in the toolkit's libraries, which end it with a
 // signal (the font library on a refused allocation) or hang it (a thread of the session bus that could not
 // start): there is no refusal to catch, so the limit is checked before anything starts.
-constexpr rlim_t kStartRoom = rlim_t(912) << 20;
+constexpr uint64_t kStartRoom = uint64_t(912) << 20;
 
 // The address space this start needs: the room above, and the stacks of the worker pools.
-rlim_t StartNeed()
+uint64_t StartNeed()
 {
-    return kStartRoom + rlim_t(vesk::NWorkerStackBytes());
+    return kStartRoom + vesk::NWorkerStackBytes();
 }
 
 // Says on the standard error that the address-space limit leaves the start too little room, and returns
@@ -72,15 +71,12 @@ rlim_t StartNeed()
 // part that fails under such a limit, so the line is all there is.
 int RefuseWithoutRoom()
 {
-    struct rlimit limit
-    {
-    };
-    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
-    const rlim_t need = StartNeed();
-    if (limit.rlim_cur >= need) return 0;
+    const uint64_t cap = vesk::NAddressSpaceLimit();
+    const uint64_t need = StartNeed();
+    if (cap == 0 || cap >= need) return 0;
     const qulonglong MiB = 1 << 20;
     const QString text =
-        Trans_StrMain(980).arg(qulonglong(limit.rlim_cur) / MiB).arg((qulonglong(need) + MiB - 1) / MiB);
+        Trans_StrMain(980).arg(qulonglong(cap) / MiB).arg((qulonglong(need) + MiB - 1) / MiB);
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
     return 1;
