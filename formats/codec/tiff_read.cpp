@@ -181,6 +181,21 @@ inline uint32_t SampleAt(const uint8_t* row, const TLayout& l, uint32_t x, int s
     }
 }
 
+// A pixel whose 8-bit colour is premultiplied by its alpha, made straight as the engine keeps it (an opaque
+// one as it stands, a clear one black).
+inline TBpp32 Straight(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
+{
+    if (a < 255) {
+        const auto straight = [a](uint32_t c) {
+            return a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0;
+        };
+        r = straight(r);
+        g = straight(g);
+        b = straight(b);
+    }
+    return TBpp32::FromWord((a << 24) | (r << 16) | (g << 8) | b);
+}
+
 // One row of the file's samples into straight colour pixels.
 void ConvertRow(const uint8_t* row, const TLayout& l, TBpp32* out)
 {
@@ -218,19 +233,8 @@ void ConvertRow(const uint8_t* row, const TLayout& l, TBpp32* out)
             if (l.photometric == PHOTOMETRIC_MINISWHITE) r = 255 - r;
             g = b = r;
         }
-        if (l.alpha >= 0) {
-            a = l.bits < 8 ? grey(SampleAt(row, l, x, l.alpha)) : SampleAt(row, l, x, l.alpha);
-            if (l.associated) {
-                // The engine keeps straight colour.
-                const auto straight = [a](uint32_t c) {
-                    return a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0;
-                };
-                r = straight(r);
-                g = straight(g);
-                b = straight(b);
-            }
-        }
-        out[x] = TBpp32::FromWord((a << 24) | (r << 16) | (g << 8) | b);
+        if (l.alpha >= 0) a = l.bits < 8 ? grey(SampleAt(row, l, x, l.alpha)) : SampleAt(row, l, x, l.alpha);
+        out[x] = l.associated ? Straight(r, g, b, a) : TBpp32::FromWord((a << 24) | (r << 16) | (g << 8) | b);
     }
 }
 
@@ -247,25 +251,20 @@ public:
         const uint64_t packed = (uint64_t(l.width) * l.samples * l.bits + 7) / 8;
         if (line <= 0 || uint64_t(line) < packed) return false;
         lineBytes = size_t(line);
-        uint64_t bytes = lineBytes;
+        // A scanline; for tiles, a row of them cut to the picture's rows, and one tile decoded at a time.
+        tmsize_t tile = 0;
         if (l.tiled) {
-            const tmsize_t tile = TIFFTileSize(tif);
+            tile = TIFFTileSize(tif);
             const tmsize_t tileRow = TIFFTileRowSize(tif);
             if (tile <= 0 || tileRow <= 0) return false;
-            // A row of tiles, cut to the picture's rows, and one tile decoded at a time.
             stripeRows = std::min(l.tileHeight, l.height);
-            bytes = uint64_t(stripeRows) * lineBytes + uint64_t(tile);
-            if (!out.Take(bytes)) return false;
-            taken = bytes;
-            tileBytes = size_t(tile);
             tileRowBytes = size_t(tileRow);
-            stripe.resize(size_t(stripeRows) * lineBytes);
-            tileBuffer.resize(tileBytes);
-        } else {
-            if (!out.Take(bytes)) return false;
-            taken = bytes;
-            stripe.resize(lineBytes);
         }
+        const uint64_t bytes = uint64_t(stripeRows) * lineBytes + uint64_t(tile);
+        if (!out.Take(bytes)) return false;
+        taken = bytes;
+        stripe.resize(size_t(stripeRows) * lineBytes);
+        tileBuffer.resize(size_t(tile));
         return true;
     }
 
@@ -310,7 +309,7 @@ private:
     const TLayout& l;
     CImageBands& out;
     std::vector<uint8_t> stripe, tileBuffer;
-    size_t lineBytes = 0, tileBytes = 0, tileRowBytes = 0;
+    size_t lineBytes = 0, tileRowBytes = 0;
     uint32_t stripeRows = 1, stripeTop = 0;
     bool loaded = false;
     uint64_t taken = 0;
@@ -350,11 +349,10 @@ TPictureRead ReadRows(TIFF* tif, const TLayout& l, CImageBands& out, TPictureInf
 
 // Through the library's conversion of every other kind (separate planes, YCbCr, CMYK, Lab, other
 // orientations, odd sample sizes), a stretch of rows at a time: whole strips or rows of tiles, so that none
-// is decoded twice over, and at least a band.
+// is decoded twice over, and at least a band. The caller has asked the library whether it converts the file.
 TPictureRead ReadColour(TIFF* tif, const TLayout& l, CImageBands& out, TPictureInfo& info)
 {
     char message[1024] = {};
-    if (!TIFFRGBAImageOK(tif, message)) return TPictureRead::kBad;
     uint32_t unit = l.tileHeight;
     if (!l.tiled) {
         uint32_t perStrip = l.height;
@@ -398,20 +396,9 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, CImageBands& out, TPictureI
             for (uint32_t k = 0; k < n; ++k) {
                 const uint32_t* s = raster.data() + size_t(k0 + k) * l.width;
                 TBpp32* d = out.BandRow(int(k));
-                for (uint32_t x = 0; x < l.width; ++x) {
-                    uint32_t r = TIFFGetR(s[x]), g = TIFFGetG(s[x]), bl = TIFFGetB(s[x]);
-                    const uint32_t a = TIFFGetA(s[x]);
-                    // The library hands out premultiplied colour; the engine keeps it straight.
-                    if (a < 255) {
-                        const auto straight = [a](uint32_t c) {
-                            return a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0;
-                        };
-                        r = straight(r);
-                        g = straight(g);
-                        bl = straight(bl);
-                    }
-                    d[x] = TBpp32::FromWord((a << 24) | (r << 16) | (g << 8) | bl);
-                }
+                // The library hands out premultiplied colour.
+                for (uint32_t x = 0; x < l.width; ++x)
+                    d[x] = Straight(TIFFGetR(s[x]), TIFFGetG(s[x]), TIFFGetB(s[x]), TIFFGetA(s[x]));
             }
             info.rowsRead += int(n);
             info.work += uint64_t(n) * l.width;
