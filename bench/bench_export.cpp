@@ -21,7 +21,6 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -500,9 +499,7 @@ void BM_GifConversionFrameChanged(benchmark::State& state)
     std::vector<uint8_t> data = MainMisc::GetGifData(frames.picture);
     for (auto _ : state) {
         const NRECT r = frames.Next();
-        for (int y = r.y; y < r.Bottom(); ++y)
-            std::memcpy(frames.picture.PixelAddressNC(r.x, y), frames.canvas.PixelAddressNC(r.x, y),
-                        size_t(r.width) * sizeof(TBpp32));
+        frames.picture.Blt(&frames.canvas, &r);
         MainMisc::PutGifData(frames.picture, r, data.data());
         benchmark::DoNotOptimize(
             msf_gif_frame_rect(&frames.gif, data.data(), 7, 16, kGifSide * 4, r.x, r.y, r.width, r.height));

@@ -133,16 +133,6 @@ CApngTimeline SourceTimeline(const std::wstring& source)
 
 enum class TPlaced { kAll, kStopped, kNothing };
 
-// Copies the rectangle of from into to, images of one size.
-void CopyRect(const CImage32& from, CImage32& to, const NRECT& rect)
-{
-    CImageLockPixelGuard<const CImage32> in(&from);
-    CImageLockPixelGuard<CImage32> out(&to);
-    for (int y = rect.y; y < rect.Bottom(); ++y)
-        std::memcpy(to.PixelAddressNC(rect.x, y), from.PixelAddressNC(rect.x, y),
-                    size_t(rect.width) * sizeof(TBpp32));
-}
-
 // Decodes the source frame by frame and hands the frames that the placer shows to show(image, first, end,
 // changed), in order, where changed holds every pixel in which the image differs from the one shown before
 // it (the whole canvas for the first); a shown frame waits until the next one is placed. report(index)
@@ -176,7 +166,8 @@ TPlaced PlaceFrames(CApngDecoder& decoder, const std::wstring& source, int w, in
             if (!picture.Resize(w, h) || picture.Width() != w || picture.Height() != h) return true;
             stale[into] = all;
         }
-        CopyRect(canvas, picture, NRECT::And(&stale[into], &all));
+        const NRECT copied = NRECT::And(&stale[into], &all);
+        picture.Blt(&canvas, &copied);
         stale[into].SetNull();
         return true;
     });

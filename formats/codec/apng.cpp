@@ -584,9 +584,11 @@ void CApngDecoder::Produce(CImage32* image, bool* produced, int* delayNum, int* 
 
 void CApngDecoder::Dispose(const CImage32& kept, int x, int y, int w, int h)
 {
-    if (control.dispose == 1 || control.dispose == 2) Settle();
-    // The picture kept before the frame differs from the canvas within the frame only.
-    if (control.dispose == 1 || control.dispose == 2) Touch(x, y, w, h);
+    if (control.dispose == 1 || control.dispose == 2) {
+        Settle();
+        // The picture kept before the frame differs from the canvas within the frame only.
+        Touch(x, y, w, h);
+    }
     if (control.dispose == 1) {
         canvas.Fill(x, y, w, h, TBpp32());
     } else if (control.dispose == 2) {

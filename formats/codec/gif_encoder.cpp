@@ -146,13 +146,6 @@ void CookRow(const uint8_t* row, int width, int y, const TCook& c, uint32_t* key
     CookRowPlain(row, width, y, c, keys, threshold);
 }
 
-// The used-key table of the keys up to 2^d from their pixel counts.
-void MarkUsed(msf_gif_state* s, uint32_t transparent)
-{
-    for (uint32_t j = 0; j <= transparent; ++j)
-        s->used[j] = s->keyPixels[j] != 0;
-}
-
 // The keys of the frame at depth d into the current frame; answers the number of used keys below 2^d.
 int Cook(msf_gif_state* s, const uint8_t* pixels, int pitch, int d)
 {
@@ -169,10 +162,13 @@ int Cook(msf_gif_state* s, const uint8_t* pixels, int pitch, int d)
         for (int x = 0; x < w; ++x)
             ++counts[out[x]];
     }
-    MarkUsed(s, c.transparent);
+    // The used-key table from the counts, and the number of used keys below 2^d.
     int count = 0;
-    for (uint32_t j = 0; j < c.transparent; ++j)
+    for (uint32_t j = 0; j < c.transparent; ++j) {
+        s->used[j] = counts[j] != 0;
         count += s->used[j];
+    }
+    s->used[c.transparent] = counts[c.transparent] != 0;
     s->currentFrame.depth = d;
     s->currentFrame.count = count;
     s->currentFrame.rbits = c.r;
@@ -221,7 +217,6 @@ void msf_gif_free_state(msf_gif_state* s)
     s->lzwMem = nullptr;
     s->tlb = s->used = nullptr;
     s->keyPixels = nullptr;
-    s->keyPixelsKept = 0;
     for (msf_gif_block* b = s->listHead; b;) {
         msf_gif_block* next = b->next;
         std::free(b);
@@ -242,7 +237,6 @@ int msf_gif_begin(msf_gif_state* s, int width, int height)
     s->width = width;
     s->height = height;
     s->framesSubmitted = 0;
-    s->keyPixelsKept = 0;
     s->listHead = s->listTail = nullptr;
     const size_t keys = size_t(width) * size_t(height) * 4;
     s->lzwMem = static_cast<int16_t*>(std::malloc(kLzwEntries * sizeof(int16_t)));
@@ -272,6 +266,14 @@ int msf_gif_begin(msf_gif_state* s, int width, int height)
 }
 
 namespace {
+
+// The depth the last frame settled on, raised by what its colour count leaves room for, within maxBitDepth
+// (clamped to 1 ... 16).
+int StartDepth(const msf_gif_state* s, int maxBitDepth)
+{
+    const msf_gif_cooked& prev = s->previousFrame;
+    return std::min(std::clamp(maxBitDepth, 1, 16), prev.depth + 160 / std::max(1, prev.count));
+}
 
 // Writes the current frame's rectangle (left, top, width x height) as one image: its palette from the keys
 // the whole frame uses, its indices LZW-compressed; the block joins the list. False (the state released)
@@ -412,13 +414,11 @@ int msf_gif_frame(msf_gif_state* s, uint8_t* pixelData, int centiSeconds, int ma
 {
     if (!s || !s->listHead || !pixelData) return 0;
     const int w = s->width, h = s->height;
-    maxBitDepth = std::clamp(maxBitDepth, 1, 16);
     if (pitch == 0) pitch = w * 4;
     const uint8_t* first = pixelData;
     if (pitch < 0) first = pixelData + std::ptrdiff_t(h - 1) * std::ptrdiff_t(-pitch);
 
-    // The depth the last frame settled on, raised by what its colour count leaves room for.
-    int d = std::min(maxBitDepth, s->previousFrame.depth + 160 / std::max(1, s->previousFrame.count));
+    int d = StartDepth(s, maxBitDepth);
     for (;;) {
         const int count = Cook(s, first, pitch, d);
         if (count < 256 || d == 0) break;
@@ -426,7 +426,6 @@ int msf_gif_frame(msf_gif_state* s, uint8_t* pixelData, int centiSeconds, int ma
     }
     if (!Emit(s, centiSeconds, 0, 0, w, h)) return 0;
     std::swap(s->previousFrame, s->currentFrame);
-    s->keyPixelsKept = 1;
     ++s->framesSubmitted;
     return 1;
 }
@@ -436,27 +435,27 @@ int msf_gif_frame_rect(msf_gif_state* s, uint8_t* pixelData, int centiSeconds, i
 {
     if (!s || !s->listHead || !pixelData) return 0;
     const int w = s->width, h = s->height;
-    const int most = std::clamp(maxBitDepth, 1, 16);
     if (pitch == 0) pitch = w * 4;
     // Nothing changed: one pixel that shows the frame before.
     if (rw <= 0 || rh <= 0) left = top = 0, rw = rh = 1;
     msf_gif_cooked& prev = s->previousFrame;
     msf_gif_cooked& cur = s->currentFrame;
-    const int d = std::min(most, prev.depth + 160 / std::max(1, prev.count));
+    const int d = StartDepth(s, maxBitDepth);
     // A frame at another depth differs everywhere; one that may hold transparent pixels could later be
     // disposed of to the background, which would clear its rectangle only.
     const bool inside = left >= 0 && top >= 0 && rw <= w - left && rh <= h - top;
-    if (!inside || pitch < 0 || msf_gif_alpha_threshold > 0 || s->framesSubmitted == 0 || !s->keyPixelsKept ||
-        d != prev.depth)
+    if (!inside || pitch < 0 || msf_gif_alpha_threshold > 0 || s->framesSubmitted == 0 || d != prev.depth)
         return msf_gif_frame(s, pixelData, centiSeconds, maxBitDepth, pitch);
 
-    // Outside the rectangle the keys are the last frame's: the same pixels at the same depth. Cooked from
-    // the column of the rectangle's dither phase, the keys go into the current frame's rows and their
-    // pixels move between the counts.
+    // Outside the rectangle the keys are the last frame's: the same pixels at the same depth, whose counts
+    // and used-key table the last frame left. Cooked from the column of the rectangle's dither phase, the
+    // keys go into the current frame's rows and their pixels move between the counts; a key is used while
+    // it counts any.
     const TCook c = CookOf(d);
     const bool vector = vesk::NSimdAvx2();
     const int x0 = left & ~3, span = left + rw - x0;
     uint32_t* counts = s->keyPixels;
+    uint8_t* used = s->used;
     int count = prev.count;
     for (int y = top; y < top + rh; ++y) {
         const size_t at = size_t(y) * size_t(w) + size_t(x0);
@@ -466,16 +465,18 @@ int msf_gif_frame_rect(msf_gif_state* s, uint8_t* pixelData, int centiSeconds, i
         for (int x = 0; x < span; ++x) {
             const uint32_t was = before[x], is = keys[x];
             if (was == is) continue;
-            if (--counts[was] == 0) --count;
-            if (counts[is]++ == 0) ++count;
+            if (--counts[was] == 0) {
+                --count;
+                used[was] = 0;
+            }
+            if (counts[is]++ == 0) {
+                ++count;
+                used[is] = 1;
+            }
         }
     }
-    if (count >= 256) {
-        // Too many colours at this depth: the frame is cooked whole again, lower.
-        s->keyPixelsKept = 0;
-        return msf_gif_frame(s, pixelData, centiSeconds, maxBitDepth, pitch);
-    }
-    MarkUsed(s, c.transparent);
+    // Too many colours at this depth: the frame is cooked whole again, lower.
+    if (count >= 256) return msf_gif_frame(s, pixelData, centiSeconds, maxBitDepth, pitch);
     cur.depth = d;
     cur.count = count;
     cur.rbits = c.r;

@@ -50,10 +50,9 @@ struct msf_gif_state
     int width, height;
     void* customAllocatorContext;
     int framesSubmitted;
-    // The pixels of each colour key of the previous frame and whether they are kept up to date, so that a
-    // frame that changed a rectangle is cooked and counted there only.
+    // The pixels of each colour key of the previous frame, so that a frame that changed a rectangle is
+    // cooked and counted there only.
     uint32_t* keyPixels;
-    int keyPixelsKept;
 };
 
 // 1 on success; 0 for a size outside 1 ... 65535 or a width not below 2^28 / height, or when memory runs
