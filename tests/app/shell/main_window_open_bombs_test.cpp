@@ -4,14 +4,11 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QRegularExpression>
-#include <QTest>
 
 #include <cstdint>
 #include <cstdio>
@@ -539,14 +536,7 @@ bool TriggerAndCancel(MainWindow& w, vesk::test::CModalAnswerer& modal, QAction*
     w.updateMenus();
     EXPECT_TRUE(action->isEnabled());
     modal.chooseFile(path);
-    modal.answer([&dialogShown](QWidget* widget) {
-        auto* dialog = qobject_cast<CancelDialog*>(widget);
-        ASSERT_NE(dialog, nullptr);
-        dialogShown = true;
-        auto* buttons = dialog->findChild<QDialogButtonBox*>();
-        ASSERT_NE(buttons, nullptr);
-        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
-    });
+    vesk::test::AnswerWithCancel(modal, dialogShown);
     action->trigger();
     modal.clearAnswers();
     return dialogShown;

@@ -4,13 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QRegularExpression>
-#include <QTest>
 #include <QTimer>
 
 #include <cstdint>
@@ -148,6 +145,28 @@ protected:
         }
     }
 
+    // File > Open of path as the user does it, with the progress clocks moving on at every reading and the
+    // Cancel of the progress pressed when it comes up: it came, and the open left no document and said
+    // nothing.
+    void ExpectOpenCancelled(const QString& path)
+    {
+        const size_t open = w.Children().size();
+        bool dialogShown = false;
+        {
+            vesk::test::CTickingClocks clocks;
+            modal.clearSeen();
+            w.updateMenus();
+            modal.chooseFile(path);
+            vesk::test::AnswerWithCancel(modal, dialogShown);
+            w.form()->action_FileOpen->trigger();
+            modal.clearAnswers();
+        }
+        EXPECT_TRUE(dialogShown);
+        EXPECT_EQ(w.Children().size(), open);
+        for (const vesk::test::TModalSeen& seen : modal.seen())
+            EXPECT_NE(seen.className, QLatin1String("QMessageBox")) << seen.text.toStdString();
+    }
+
     MainWindow w;
 };
 
@@ -244,35 +263,14 @@ TBytes HugeLosslessWebp()
 TEST_F(OpenCodecs, AOneStepWebpLetsTheWindowRunWhileItDecodes)
 {
     const QString path = Write("huge.webp", HugeLosslessWebp());
-    const size_t open = w.Children().size();
     int during = 0;
     QTimer timer;
     timer.setInterval(0);
     QObject::connect(&timer, &QTimer::timeout, [&during] { during += ThreadNamed("webp decode"); });
-    bool dialogShown = false;
-    {
-        vesk::test::CTickingClocks clocks;
-        modal.clearSeen();
-        w.updateMenus();
-        modal.chooseFile(path);
-        modal.answer([&dialogShown](QWidget* widget) {
-            auto* dialog = qobject_cast<CancelDialog*>(widget);
-            ASSERT_NE(dialog, nullptr);
-            dialogShown = true;
-            auto* buttons = dialog->findChild<QDialogButtonBox*>();
-            ASSERT_NE(buttons, nullptr);
-            QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
-        });
-        timer.start();
-        w.form()->action_FileOpen->trigger();
-        timer.stop();
-        modal.clearAnswers();
-    }
+    timer.start();
+    ExpectOpenCancelled(path);
+    timer.stop();
     EXPECT_GE(during, 1);
-    EXPECT_TRUE(dialogShown);
-    EXPECT_EQ(w.Children().size(), open);
-    for (const vesk::test::TModalSeen& seen : modal.seen())
-        EXPECT_NE(seen.className, QLatin1String("QMessageBox")) << seen.text.toStdString();
 }
 
 // A JPEG of many scans shows the progress while its scans are read, not only once its rows come: a picture
@@ -281,28 +279,7 @@ TEST_F(OpenCodecs, CancellingAManyScanJpegLeavesNoDocument)
 {
     const QString path =
         Write("scans.jpg", ManyScans(Jpeg(8192, 120, 1, true, [](int x, int) { return uint8_t(x); }), 1000));
-    const size_t open = w.Children().size();
-    bool dialogShown = false;
-    {
-        vesk::test::CTickingClocks clocks;
-        modal.clearSeen();
-        w.updateMenus();
-        modal.chooseFile(path);
-        modal.answer([&dialogShown](QWidget* widget) {
-            auto* dialog = qobject_cast<CancelDialog*>(widget);
-            ASSERT_NE(dialog, nullptr);
-            dialogShown = true;
-            auto* buttons = dialog->findChild<QDialogButtonBox*>();
-            ASSERT_NE(buttons, nullptr);
-            QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
-        });
-        w.form()->action_FileOpen->trigger();
-        modal.clearAnswers();
-    }
-    EXPECT_TRUE(dialogShown);
-    EXPECT_EQ(w.Children().size(), open);
-    for (const vesk::test::TModalSeen& seen : modal.seen())
-        EXPECT_NE(seen.className, QLatin1String("QMessageBox")) << seen.text.toStdString();
+    ExpectOpenCancelled(path);
     EXPECT_FALSE(GetWidgetProcessing() && GetWidgetProcessing()->Processing());
 }
 

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -319,6 +320,77 @@ QString LargeEmptyLayersQvz(const QString& path, int n)
     return path;
 }
 
+// The action used on path, chosen in its file dialog, with only room bytes of address space left above
+// what the process holds; grownKiB is how far the process's peak rose above what it held before.
+void UseWithin(CActionCheck& h, const QString& path, A action, uint64_t room, int64_t& grownKiB)
+{
+    h.answers().clearSeen();
+    h.answers().chooseFile(path);
+    // What the step before freed goes back to the system, so that memory reused here shows in the peak.
+    malloc_trim(0);
+    ASSERT_TRUE(ResetPeakMemory());
+    const int64_t resident = StatusKiB("VmRSS");
+    {
+        const TAddressSpaceAbove limit(room);
+        h.use(action);
+    }
+    grownKiB = StatusKiB("VmHWM") - resident;
+}
+
+// What File > Open said was free, against the room it was left.
+struct TFreeSaid
+{
+    int64_t roomMB;
+    int64_t freeMB;
+};
+
+// File > Open or Open As a New Layer (into a new document) of path at each room left, refused on the
+// file's description before a layer is made: the process grows by far less than the room, no document or
+// layer of the file stays and one message is said. File > Open's names the canvas and what the file needs,
+// at least neededMB and the same whatever the room, and what is free, within the room; freeSaid gets what it
+// said was free at each room.
+void ExpectRefusedOnDescription(CActionCheck& h, const QString& path, A action, const char* canvas,
+                                std::initializer_list<uint64_t> rooms, int64_t neededMB,
+                                std::vector<TFreeSaid>* freeSaid = nullptr)
+{
+    const bool asLayer = action == A::action_FileOpenAsLayer;
+    if (asLayer) {
+        ASSERT_NE(h.open(), nullptr);
+    }
+    const int layersBefore = asLayer ? h.engine()->LayerCount() : 0;
+    std::vector<int64_t> needed;
+    for (const uint64_t room : rooms) {
+        SCOPED_TRACE(room >> 20);
+        const size_t documents = h.window().Children().size();
+        int64_t grownKiB = 0;
+        ASSERT_NO_FATAL_FAILURE(UseWithin(h, path, action, room, grownKiB));
+        EXPECT_LT(grownKiB >> 10, 120 * kShadowFactor) << "layers were made before the refusal";
+        EXPECT_EQ(h.window().Children().size(), documents);
+        if (asLayer) {
+            EXPECT_EQ(h.engine()->LayerCount(), layersBefore);
+        }
+        const std::vector<std::string> told = Messages(h);
+        ASSERT_EQ(told.size(), 1u);
+        if (asLayer) continue;
+        const QString text = QString::fromStdString(told[0]);
+        EXPECT_TRUE(text.startsWith(path + " could not be opened: its picture of " +
+                                    QString::fromUtf8(canvas) + " pixels needs at least "))
+            << told[0];
+        const QRegularExpressionMatch sizes =
+            QRegularExpression(
+                QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
+                .match(text);
+        ASSERT_TRUE(sizes.hasMatch()) << told[0];
+        needed.push_back(sizes.captured(1).toLongLong());
+        EXPECT_GE(needed.back(), neededMB);
+        EXPECT_LE(sizes.captured(2).toLongLong(), int64_t(room >> 20));
+        if (freeSaid) freeSaid->push_back({int64_t(room >> 20), sizes.captured(2).toLongLong()});
+    }
+    if (!asLayer) {
+        EXPECT_EQ(needed.front(), needed.back()) << "the need is the file's, not the room's";
+    }
+}
+
 // Files of a thousand empty layers of the largest canvas, a few hundred kilobytes that ask for more than ten
 // gigabytes, are refused on their description by every road that reads them, before a layer is made: the
 // process grows by far less than the room it was left, no document or layer of the file stays, and File >
@@ -345,52 +417,12 @@ TEST_F(ActionCheck, ANativeDocumentPastTheFreeMemoryIsRefusedOnItsDescription)
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.what);
-        const bool asLayer = road.action == A::action_FileOpenAsLayer;
-        if (asLayer) {
-            ASSERT_NE(open(), nullptr);
-        }
-        const int layersBefore = asLayer ? engine()->LayerCount() : 0;
-        std::vector<int64_t> needed;
-        for (const uint64_t room : {uint64_t(600) << 20, uint64_t(1200) << 20}) {
-            SCOPED_TRACE(room >> 20);
-            const size_t documents = window().Children().size();
-            answers().clearSeen();
-            answers().chooseFile(road.path);
-            // What the step before freed goes back to the system, so that memory reused here shows in the
-            // peak.
-            malloc_trim(0);
-            ASSERT_TRUE(ResetPeakMemory());
-            const int64_t resident = StatusKiB("VmRSS");
-            {
-                const TAddressSpaceAbove limit(room);
-                use(road.action);
-            }
-            const int64_t grownMB = (StatusKiB("VmHWM") - resident) >> 10;
-            EXPECT_LT(grownMB, 120 * kShadowFactor) << "layers were made before the refusal";
-            EXPECT_EQ(window().Children().size(), documents);
-            if (asLayer) {
-                EXPECT_EQ(engine()->LayerCount(), layersBefore);
-            }
-            const std::vector<std::string> told = Messages(*this);
-            ASSERT_EQ(told.size(), 1u);
-            if (asLayer) continue;
-            const QString text = QString::fromStdString(told[0]);
-            EXPECT_TRUE(text.startsWith(
-                road.path + " could not be opened: its picture of 32760 × 32760 pixels needs at least "))
-                << told[0];
-            const QRegularExpressionMatch sizes =
-                QRegularExpression(
-                    QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
-                    .match(text);
-            ASSERT_TRUE(sizes.hasMatch()) << told[0];
-            needed.push_back(sizes.captured(1).toLongLong());
-            EXPECT_GE(needed.back(), road.layers * kLayerFloorMB);
-            EXPECT_LE(sizes.captured(2).toLongLong(), int64_t(room >> 20));
-            EXPECT_GT(sizes.captured(2).toLongLong(), int64_t(room >> 20) / 2);
-        }
-        if (!asLayer) {
-            EXPECT_EQ(needed.front(), needed.back()) << "the need is the file's, not the room's";
-        }
+        std::vector<TFreeSaid> freeSaid;
+        ASSERT_NO_FATAL_FAILURE(ExpectRefusedOnDescription(*this, road.path, road.action, "32760 × 32760",
+                                                           {uint64_t(600) << 20, uint64_t(1200) << 20},
+                                                           road.layers * kLayerFloorMB, &freeSaid));
+        for (const TFreeSaid& said : freeSaid)
+            EXPECT_GT(said.freeMB, said.roomMB / 2);
     }
 }
 
@@ -476,49 +508,9 @@ TEST_F(ActionCheck, ANativeDocumentWhoseMaterialsPassTheFreeMemoryIsRefusedOnIts
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.what);
-        const bool asLayer = road.action == A::action_FileOpenAsLayer;
-        if (asLayer) {
-            ASSERT_NE(open(), nullptr);
-        }
-        const int layersBefore = asLayer ? engine()->LayerCount() : 0;
-        std::vector<int64_t> needed;
-        for (const uint64_t room : {uint64_t(600) << 20, uint64_t(900) << 20}) {
-            SCOPED_TRACE(room >> 20);
-            const size_t documents = window().Children().size();
-            answers().clearSeen();
-            answers().chooseFile(road.path);
-            malloc_trim(0);
-            ASSERT_TRUE(ResetPeakMemory());
-            const int64_t resident = StatusKiB("VmRSS");
-            {
-                const TAddressSpaceAbove limit(room);
-                use(road.action);
-            }
-            const int64_t grownMB = (StatusKiB("VmHWM") - resident) >> 10;
-            EXPECT_LT(grownMB, 120 * kShadowFactor) << "layers were made before the refusal";
-            EXPECT_EQ(window().Children().size(), documents);
-            if (asLayer) {
-                EXPECT_EQ(engine()->LayerCount(), layersBefore);
-            }
-            const std::vector<std::string> told = Messages(*this);
-            ASSERT_EQ(told.size(), 1u);
-            if (asLayer) continue;
-            const QString text = QString::fromStdString(told[0]);
-            EXPECT_TRUE(text.startsWith(
-                road.path + " could not be opened: its picture of 4096 × 4096 pixels needs at least "))
-                << told[0];
-            const QRegularExpressionMatch sizes =
-                QRegularExpression(
-                    QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
-                    .match(text);
-            ASSERT_TRUE(sizes.hasMatch()) << told[0];
-            needed.push_back(sizes.captured(1).toLongLong());
-            EXPECT_GE(needed.back(), kPaintedMB);
-            EXPECT_LE(sizes.captured(2).toLongLong(), int64_t(room >> 20));
-        }
-        if (!asLayer) {
-            EXPECT_EQ(needed.front(), needed.back()) << "the need is the file's, not the room's";
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectRefusedOnDescription(*this, road.path, road.action, "4096 × 4096",
+                                                           {uint64_t(600) << 20, uint64_t(900) << 20},
+                                                           kPaintedMB));
     }
 }
 
@@ -587,23 +579,15 @@ TEST_F(ActionCheck, ADocumentRefusedOnItsDescriptionIsNamedWithoutBuildingItsCan
     const QString qvp = ManyLargeLayersQvp(folder() + "/large.qvp", 1000);
     malloc_trim(0);
     ASSERT_TRUE(ResetPeakMemory());
-    int64_t resident = StatusKiB("VmRSS");
+    const int64_t resident = StatusKiB("VmRSS");
     {
         CDovidEngineParam param;
         CDovidEngine empty(param);
         empty.Initialize(32760, 32760, kLayer32Bpp);
     }
     const int64_t canvasKiB = StatusKiB("VmHWM") - resident;
-    answers().clearSeen();
-    answers().chooseFile(qvp);
-    malloc_trim(0);
-    ASSERT_TRUE(ResetPeakMemory());
-    resident = StatusKiB("VmRSS");
-    {
-        const TAddressSpaceAbove limit(uint64_t(600) << 20);
-        use(A::action_FileOpen);
-    }
-    const int64_t grownKiB = StatusKiB("VmHWM") - resident;
+    int64_t grownKiB = 0;
+    ASSERT_NO_FATAL_FAILURE(UseWithin(*this, qvp, A::action_FileOpen, uint64_t(600) << 20, grownKiB));
     // What the refusal reads (the description's elements, the canvas widget) takes about 30 MB beside, more
     // under a sanitizer, whose red zones and quarantine keep what it frees resident.
     EXPECT_LT(grownKiB, canvasKiB * 3 / 4 * kShadowFactor)
@@ -629,16 +613,9 @@ TEST_F(ActionCheck, ADocumentWhoseCanvasPassesTheFreeMemoryIsRefusedOnItsDescrip
         for (const uint64_t room : {uint64_t(150) << 20, uint64_t(200) << 20}) {
             SCOPED_TRACE(room >> 20);
             const size_t documents = window().Children().size();
-            answers().clearSeen();
-            answers().chooseFile(path);
-            malloc_trim(0);
-            ASSERT_TRUE(ResetPeakMemory());
-            const int64_t resident = StatusKiB("VmRSS");
-            {
-                const TAddressSpaceAbove limit(room);
-                use(A::action_FileOpen);
-            }
-            EXPECT_LT((StatusKiB("VmHWM") - resident) >> 10, 60 * kShadowFactor);
+            int64_t grownKiB = 0;
+            ASSERT_NO_FATAL_FAILURE(UseWithin(*this, path, A::action_FileOpen, room, grownKiB));
+            EXPECT_LT(grownKiB >> 10, 60 * kShadowFactor);
             EXPECT_EQ(window().Children().size(), documents);
             const std::vector<std::string> told = Messages(*this);
             ASSERT_EQ(told.size(), 1u);

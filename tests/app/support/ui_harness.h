@@ -10,12 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -27,6 +30,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "app/widgets/progress.h"
 
 namespace vesk::test {
 
@@ -146,6 +151,20 @@ private:
     bool rejectUnexpected_ = true;
     QPointer<QWidget> leftOpen_;
 };
+
+// Queues the answer for a long operation's progress: its Cancel pressed, and shown set once it came. Any
+// other modal widget in its place fails the test.
+inline void AnswerWithCancel(CModalAnswerer& modal, bool& shown)
+{
+    modal.answer([&shown](QWidget* widget) {
+        auto* dialog = qobject_cast<CancelDialog*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        shown = true;
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+}
 
 // Collects the URLs passed to QDesktopServices::openUrl for the schemes http, https and file, instead of
 // starting a browser or file manager.

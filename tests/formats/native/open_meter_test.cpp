@@ -20,16 +20,26 @@ constexpr double kTakenAtLeast = 0.90;
 constexpr double kTakenAtLeast = 0.95;
 #endif
 
+// What the meter takes for what is made against what making it cost: within a few percent either way.
+void ExpectTakenFor(const char* what, uint64_t taken, double cost)
+{
+    SCOPED_TRACE(what);
+    EXPECT_GT(double(taken), kTakenAtLeast * cost);
+    EXPECT_LT(double(taken), 1.05 * cost);
+}
+
+// The largest canvas, and one of part tiles wider than high.
+const struct
+{
+    int width, height;
+} kSizes[] = {{32760, 32760}, {20000, 9000}};
+
 // An empty layer or mask of a large canvas is taken from the budget for what it really costs once made
 // (the grids of all its images and pyramids), within a few percent: less would let through a file that
 // cannot fit, more would refuse one that fits.
 TEST(OpenMeter, AnEmptyLayerOrMaskIsTakenForWhatItReallyCosts)
 {
-    const struct
-    {
-        int width, height;
-    } sizes[] = {{32760, 32760}, {20000, 9000}};
-    for (const auto& s : sizes) {
+    for (const auto& s : kSizes) {
         SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
         CDovidEngineParam param;
         CDovidEngine doc(param);
@@ -38,16 +48,14 @@ TEST(OpenMeter, AnEmptyLayerOrMaskIsTakenForWhatItReallyCosts)
         CDovidLayer* layer = doc.AddLayer32(false, false);
         ASSERT_NE(layer, nullptr);
         const double layerCost = double(NOpenMemoryInUse() - before);
-        EXPECT_GT(double(NLayerGridBytes(s.width, s.height)), kTakenAtLeast * layerCost);
-        EXPECT_LT(double(NLayerGridBytes(s.width, s.height)), 1.05 * layerCost);
+        ExpectTakenFor("layer", NLayerGridBytes(s.width, s.height), layerCost);
 
         const uint64_t beforeMask = NOpenMemoryInUse();
         CDovidLayerMask* mask = layer->CreateMask();
         ASSERT_NE(mask, nullptr);
         mask->Resize(s.width, s.height);
         const double maskCost = double(NOpenMemoryInUse() - beforeMask);
-        EXPECT_GT(double(NMaskGridBytes(s.width, s.height)), kTakenAtLeast * maskCost);
-        EXPECT_LT(double(NMaskGridBytes(s.width, s.height)), 1.05 * maskCost);
+        ExpectTakenFor("mask", NMaskGridBytes(s.width, s.height), maskCost);
     }
 }
 
@@ -55,19 +63,14 @@ TEST(OpenMeter, AnEmptyLayerOrMaskIsTakenForWhatItReallyCosts)
 // few percent.
 TEST(OpenMeter, TheCanvasIsTakenForWhatItReallyCosts)
 {
-    const struct
-    {
-        int width, height;
-    } sizes[] = {{32760, 32760}, {20000, 9000}};
-    for (const auto& s : sizes) {
+    for (const auto& s : kSizes) {
         SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height));
         CDovidEngineParam param;
         CDovidEngine doc(param);
         const uint64_t before = NOpenMemoryInUse();
         doc.Initialize(s.width, s.height);
         const double cost = double(NOpenMemoryInUse() - before);
-        EXPECT_GT(double(NCanvasGridBytes(s.width, s.height)), kTakenAtLeast * cost);
-        EXPECT_LT(double(NCanvasGridBytes(s.width, s.height)), 1.05 * cost);
+        ExpectTakenFor("canvas", NCanvasGridBytes(s.width, s.height), cost);
     }
 }
 
