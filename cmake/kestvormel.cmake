@@ -162,3 +162,13 @@ function(kv_test_libs out)
     endif()
     set(${out} ${_libs} PARENT_SCOPE)
 endfunction()
+
+# Installs a desktop entry (ENTRY, which names PROGRAM by its bare name) into DEST under the prefix, its
+# TryExec= and Exec= naming the program by its installed path.
+function(kv_install_entry entry program dest component)
+    install(CODE "set(KV_ENTRY \"${entry}\")
+set(KV_ENTRY_PROGRAM \"${program}\")
+set(KV_ENTRY_DEST \"${dest}\")
+set(KV_ENTRY_STAGE \"${CMAKE_CURRENT_BINARY_DIR}\")" COMPONENT ${component})
+    install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/install_entry.cmake COMPONENT ${component})
+endfunction()

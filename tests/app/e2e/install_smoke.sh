@@ -33,7 +33,10 @@ entry="$prefix/share/applications/kestvormel.desktop"
 [ -f "$prefix/share/mime/packages/kestvormel-mime.xml" ] || fail "no MIME types"
 [ -f "$prefix/share/kestvormel/images_brush/preset_canvas.qvp" ] || fail "no preset brush textures"
 desktop-file-validate "$entry" || fail "the desktop entry is not valid"
-grep -q '^Exec=kestvormel %F$' "$entry" || fail "the entry does not hand the program its files"
+# The desktop's session began before the first install made the prefix's bin folder, so its PATH lacks
+# it: the entry names the installed program by its path, or the desktop hides it and opens nothing.
+grep -qxF "Exec=$prefix/bin/kestvormel %F" "$entry" || fail "the entry does not hand the installed program its files"
+grep -qxF "TryExec=$prefix/bin/kestvormel" "$entry" || fail "the entry's TryExec does not name the installed program"
 
 # The desktop as a user of the prefix has it: its data folders first, the system's after.
 export XDG_DATA_HOME="$root/home-data" XDG_DATA_DIRS="$prefix/share:/usr/share" XDG_CONFIG_HOME="$root/config"
@@ -45,10 +48,11 @@ mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
 resources="$here/../../../resources"
 cp "$resources/images_brush/preset_canvas.qvp" "$root/doc.qvp"
 printf '<?xml version="1.0" encoding="UTF-8"?>\n<Qvidesk width="8" height="8"/>\n' >"$root/doc.qvi"
-# What xdg-open starts, found on PATH by our entry's Exec line as the program would be: it notes its files.
-mkdir -p "$root/stub"
-printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/opened"\n' "$root" >"$root/stub/kestvormel"
-chmod +x "$root/stub/kestvormel"
+# What xdg-open starts stands where the entry names the installed program, the program set aside: it notes
+# its files. The prefix's bin folder is on no PATH here, as in a session begun before the first install.
+mv "$prefix/bin/kestvormel" "$root/kestvormel.real"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/opened"\n' "$root" >"$prefix/bin/kestvormel"
+chmod +x "$prefix/bin/kestvormel"
 # A named desktop (xdg-utils asks gio, as the desktop's file browser does) and a bare session, as under a
 # plain window manager (xdg-utils' own road, through the MIME database's Perl reader): both must find our
 # types, our entry as their handler, and start the program with the file.
@@ -68,7 +72,7 @@ for desktop in "" GNOME; do
         [ "$default" = "kestvormel.desktop" ] || fail "$session: $type opens with '$default', not kestvormel.desktop"
         rm -f "$root/opened"
         # xdg-open opens files only where it believes a display is; the stub needs none.
-        PATH="$root/stub:$PATH" DISPLAY="${DISPLAY:-:99}" xdg-open "$root/$file" >"$root/open.log" 2>&1 ||
+        DISPLAY="${DISPLAY:-:99}" xdg-open "$root/$file" >"$root/open.log" 2>&1 ||
             { cat "$root/open.log"; fail "$session: xdg-open $file failed"; }
         i=0
         until [ -s "$root/opened" ] || [ $i -ge 50 ]; do sleep 0.1; i=$((i + 1)); done
@@ -76,6 +80,8 @@ for desktop in "" GNOME; do
             { cat "$root/open.log"; fail "$session: xdg-open $file did not start our program with it"; }
     done
 done
+
+mv -f "$root/kestvormel.real" "$prefix/bin/kestvormel"
 
 # The installed binary, with its installed data; the build tree is out of reach of its search. The prefix
 # is moved, not copied: a sanitizer build's program is hundreds of megabytes, and the tests run side by side.
