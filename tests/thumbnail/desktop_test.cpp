@@ -87,20 +87,31 @@ protected:
         root = std::make_unique<vesk_test::TTempDir>("kv_thumbnailer");
         fs::create_directories(Docs());
         const TRun made = RunProgram({KV_MAKE_THUMB_DOCS, Docs()});
-        ASSERT_TRUE(made.Exited(0)) << made.err;
+        if (!made.Exited(0)) {
+            failure = "the documents were not made: " + made.err;
+            return;
+        }
         const TRun installed = RunProgram({KV_CMAKE_COMMAND, "--install", KV_BUILD_DIR, "--prefix", Prefix(),
                                            "--component", "thumbnailer"});
-        ASSERT_TRUE(installed.Exited(0)) << installed.out << installed.err;
+        if (!installed.Exited(0)) failure = "the install failed: " + installed.out + installed.err;
     }
-    static void TearDownTestSuite() { root.reset(); }
+    static void TearDownTestSuite()
+    {
+        root.reset();
+        failure.clear();
+    }
+    // A suite set-up that fails would mark every test skipped; each test fails with its reason instead.
+    void SetUp() override { ASSERT_TRUE(failure.empty()) << failure; }
 
     static std::string Docs() { return *root / "docs"; }
     static std::string Prefix() { return *root / "prefix"; }
     static std::string Program() { return Prefix() + "/bin/kestvormel-thumbnailer"; }
 
     static std::unique_ptr<vesk_test::TTempDir> root;
+    static std::string failure;
 };
 std::unique_ptr<vesk_test::TTempDir> ThumbnailerInstalled::root;
+std::string ThumbnailerInstalled::failure;
 
 std::vector<TThumbResult> ReadResults(const std::string& path)
 {
