@@ -357,10 +357,18 @@ void MainMisc::Apng2MP4(const std::wstring& source, const std::wstring& target, 
     timeline.Begin(seconds, kVideoFps);
     // All that the writer and its encoder keep in flight, which grows with the frames it is given up to
     // what its pipeline holds: a short video takes a fraction of what a long one does.
+    const int64_t frames = std::max<int64_t>(1, timeline.Steps());
+    // Under an address-space limit what the encoder maps counts too, touched or not: its frame threads map
+    // far more than they use.
+    if (const uint64_t room = NAddressSpaceRoomBytes(); room != UINT64_MAX) {
+        COpenBudget mapped(room > COpenBudget::kReserveBytes ? room - COpenBudget::kReserveBytes : 0);
+        if (!ConversionFits(source, target, w, h,
+                            Mp4Writer::HeldAddressSpace(uint32_t(w), uint32_t(h), frames), &mapped))
+            return;
+    }
     COpenBudget budget;
-    if (!ConversionFits(
-            source, target, w, h,
-            Mp4Writer::HeldBytes(uint32_t(w), uint32_t(h), std::max<int64_t>(1, timeline.Steps())), &budget))
+    if (!ConversionFits(source, target, w, h, Mp4Writer::HeldBytes(uint32_t(w), uint32_t(h), frames),
+                        &budget))
         return;
     Mp4Writer writer;
     MainBenchBegin();

@@ -358,6 +358,16 @@ uint64_t Mp4Writer::HeldBytes(uint32_t width, uint32_t height, int64_t frames, i
     return 16 * kMB + t * 5 * kMB + pixels * (2 + 6 * lookahead + 4 * onThreads);
 }
 
+uint64_t Mp4Writer::HeldAddressSpace(uint32_t width, uint32_t height, int64_t frames, int threads)
+{
+    // Fitted as HeldBytes, over the growth of the address space under the program's heap settings: never
+    // below it, at most 1.4 times it.
+    const uint64_t pixels = uint64_t(width + (width & 1)) * uint64_t(height + (height & 1));
+    const uint64_t t = uint64_t(std::max(1, threads));
+    constexpr uint64_t kMB = uint64_t(1) << 20;
+    return HeldBytes(width, height, frames, threads) + t * (12 * kMB + pixels * 11);
+}
+
 TMp4Failure Mp4Writer::Failure() const
 {
     return impl->failure;

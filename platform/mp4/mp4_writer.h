@@ -37,6 +37,10 @@ public:
     // encoder's look-ahead and in flight on its threads, with their analysis buffers, as this encoder's
     // settings make them. A video of fewer frames than its pipeline holds takes only those.
     static uint64_t HeldBytes(uint32_t width, uint32_t height, int64_t frames, int threads = Threads());
+    // The address space the writer maps at most for the same video, which an address-space limit counts:
+    // what it holds and, on each frame thread, buffers for the whole frame that it touches only in part.
+    static uint64_t HeldAddressSpace(uint32_t width, uint32_t height, int64_t frames,
+                                     int threads = Threads());
 
     Mp4Writer();
     // Discards a file that was not finalized: a writer left by a failure or an exception never puts an

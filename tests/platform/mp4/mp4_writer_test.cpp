@@ -281,6 +281,22 @@ TEST(Mp4Writer, HeldBytesFollowTheFramesUpToWhatTheEncoderHolds)
         EXPECT_LE(figure, 1.5 * double(m.peakMiB));
     }
 
+    // The growth of the address space over the same conversions, under the program's heap settings.
+    const struct
+    {
+        uint32_t side;
+        int frames;
+        uint64_t peakMiB;
+    } mapped[] = {{1000, 10, 572}, {1000, 100, 825}, {2000, 10, 1522}, {2000, 100, 2409}, {4000, 10, 5225}};
+    for (const auto& m : mapped) {
+        SCOPED_TRACE("mapped " + std::to_string(m.side) + " x " + std::to_string(m.frames));
+        const double figure = double(Mp4Writer::HeldAddressSpace(m.side, m.side, m.frames, 22) +
+                                     uint64_t(m.side) * m.side * 12) /
+                              double(uint64_t(1) << 20);
+        EXPECT_GE(figure, double(m.peakMiB));
+        EXPECT_LE(figure, 1.5 * double(m.peakMiB));
+    }
+
     // And here, with this machine's threads: ten frames of noise of 1000 x 1000.
     TempDir dir;
     const uint64_t peak = MeasuredPeak(dir.Path("noise.mp4"), 1000, 1000, 10);
