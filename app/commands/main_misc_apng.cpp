@@ -353,14 +353,23 @@ void MainMisc::Apng2MP4(const std::wstring& source, const std::wstring& target, 
         Prompts().warn(Main(), VideoRefusal(TMp4Failure::kSize, 0, source, target, w, h, bitRate));
         return;
     }
-    // The writer's frame in the video's colours and all that the encoder keeps in flight.
-    const uint64_t pixels = uint64_t(w) * uint64_t(h);
-    COpenBudget budget;
-    if (!ConversionFits(source, target, w, h, pixels * 3 / 2 + Mp4Writer::HeldBytes(uint32_t(w), uint32_t(h)),
-                        &budget))
-        return;
     CApngTimeline timeline = SourceTimeline(source);
     timeline.Begin(seconds, kVideoFps);
+    // All that the writer and its encoder keep in flight, which grows with the frames it is given up to
+    // what its pipeline holds: a short video takes a fraction of what a long one does.
+    const int64_t frames = std::max<int64_t>(1, timeline.Steps());
+    // Under an address-space limit what the encoder maps counts too, touched or not: its frame threads map
+    // far more than they use.
+    if (const uint64_t room = NAddressSpaceRoomBytes(); room != UINT64_MAX) {
+        COpenBudget mapped(room > COpenBudget::kReserveBytes ? room - COpenBudget::kReserveBytes : 0);
+        if (!ConversionFits(source, target, w, h,
+                            Mp4Writer::HeldAddressSpace(uint32_t(w), uint32_t(h), frames), &mapped))
+            return;
+    }
+    COpenBudget budget;
+    if (!ConversionFits(source, target, w, h, Mp4Writer::HeldBytes(uint32_t(w), uint32_t(h), frames),
+                        &budget))
+        return;
     Mp4Writer writer;
     MainBenchBegin();
     const bool ready =
@@ -708,9 +717,14 @@ WidgetCanvas* NOpenApngCanvas(CMainServices* main, const QString& native, bool* 
         CApngFrameReader reader(path);
         const auto stopped = [&]() -> WidgetCanvas* {
             drop();
-            if (reader.Refused())
-                MainMisc::WarnOpenMemory(main->asWidget(), native, w, h, reader.Budget().Needed(),
-                                         reader.Budget().Available());
+            // The figures are said only when the need passed what is free. Memory the allocator refused while
+            // the budget still had room (an address-space limit that the heaps and the threads fill beside
+            // the counted bytes) ran out as a refused allocation does.
+            const COpenBudget& budget = reader.Budget();
+            if (reader.Refused() && budget.Refused() && budget.Needed() > budget.Available())
+                MainMisc::WarnOpenMemory(main->asWidget(), native, w, h, budget.Needed(), budget.Available());
+            else if (reader.Refused())
+                MainMisc::Prompts().warn(main->asWidget(), Trans_StrMain(870).arg(native));
             return nullptr;
         };
         BeforeQtProgressCancelable();

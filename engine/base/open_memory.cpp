@@ -30,19 +30,24 @@ bool ProcKilobytes(const char* path, const char* name, uint64_t* bytes)
 
 } // namespace
 
+uint64_t NAddressSpaceRoomBytes()
+{
+    rlimit limit{};
+    uint64_t size = 0;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        !ProcKilobytes("/proc/self/status", "VmSize", &size))
+        return UINT64_MAX;
+    const uint64_t cap = uint64_t(limit.rlim_cur);
+    return cap > size ? cap - size : 0;
+}
+
 uint64_t NAvailableMemoryBytes()
 {
     uint64_t available = UINT64_MAX;
     uint64_t free = 0;
     if (ProcKilobytes("/proc/meminfo", "MemAvailable", &free)) available = free;
-    rlimit limit{};
-    uint64_t size = 0;
-    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        ProcKilobytes("/proc/self/status", "VmSize", &size)) {
-        const uint64_t cap = uint64_t(limit.rlim_cur);
-        const uint64_t left = cap > size ? cap - size : 0;
-        if (left < available) available = left;
-    }
+    const uint64_t left = NAddressSpaceRoomBytes();
+    if (left < available) available = left;
     return available;
 }
 

@@ -10,6 +10,9 @@ namespace vesk {
 // Bytes the process can still take: the kernel's MemAvailable, and no more than the address-space limit
 // (ulimit -v) leaves above the process's present size. UINT64_MAX when neither can be read.
 uint64_t NAvailableMemoryBytes();
+// The room that the address-space limit (ulimit -v) leaves above the process's present size; UINT64_MAX
+// when there is no limit or it cannot be read.
+uint64_t NAddressSpaceRoomBytes();
 
 // What one open may still allocate, read once when the open starts; each allocation the open makes for the
 // file is taken from it first.

@@ -337,15 +337,35 @@ bool Mp4Writer::SizeFits(uint32_t width, uint32_t height)
     return ((w + 15) / 16) * ((h + 15) / 16) <= kMaxMacroblocks;
 }
 
-uint64_t Mp4Writer::HeldBytes(uint32_t width, uint32_t height)
+int Mp4Writer::Threads()
 {
-    // Measured on this encoder's settings (its look-ahead of 40 frames, three B-frames, three references):
-    // about 170 bytes a pixel and 100 MB beside, whatever the threads, and each frame thread 15 bytes a
-    // pixel and 10 MB more; rounded up.
+    return EncoderThreads();
+}
+
+uint64_t Mp4Writer::HeldBytes(uint32_t width, uint32_t height, int64_t frames, int threads)
+{
+    // Fitted over the peaks of whole conversions (1000², 2000² and 4000²; 2 to 300 frames of noise and of a
+    // moving pattern; 1 to 64 threads), with the conversion's three pictures of 4 bytes a pixel beside it:
+    // never below them, at most 1.42 times them. The encoder takes a frame's buffers as each frame comes and
+    // gives none back until its pipeline is full: its look-ahead, and on each frame thread a frame whose
+    // reconstruction and half-pixel planes cost more. Beside the frames each thread keeps its own tables and
+    // stack. The writer's own frame in the video's colours (1.5 bytes a pixel) is in the pixel term.
     const uint64_t pixels = uint64_t(width + (width & 1)) * uint64_t(height + (height & 1));
-    const uint64_t threads = uint64_t(EncoderThreads());
+    const uint64_t t = uint64_t(std::max(1, threads));
+    const uint64_t n = uint64_t(std::max<int64_t>(1, frames));
+    const uint64_t lookahead = std::min(n, 35 + t), onThreads = std::min(n, t);
     constexpr uint64_t kMB = uint64_t(1) << 20;
-    return 100 * kMB + pixels * 176 + threads * (pixels * 16 + 12 * kMB);
+    return 16 * kMB + t * 5 * kMB + pixels * (2 + 6 * lookahead + 4 * onThreads);
+}
+
+uint64_t Mp4Writer::HeldAddressSpace(uint32_t width, uint32_t height, int64_t frames, int threads)
+{
+    // Fitted as HeldBytes, over the growth of the address space under the program's heap settings: never
+    // below it, at most 1.4 times it.
+    const uint64_t pixels = uint64_t(width + (width & 1)) * uint64_t(height + (height & 1));
+    const uint64_t t = uint64_t(std::max(1, threads));
+    constexpr uint64_t kMB = uint64_t(1) << 20;
+    return HeldBytes(width, height, frames, threads) + t * (12 * kMB + pixels * 11);
 }
 
 TMp4Failure Mp4Writer::Failure() const

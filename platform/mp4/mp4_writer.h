@@ -31,9 +31,16 @@ public:
     static constexpr int64_t kMaxMacroblocks = 139264;
     // Whether a video of width x height can be written (its padded size within kMaxMacroblocks).
     static bool SizeFits(uint32_t width, uint32_t height);
-    // What the encoder holds at once for frames of width x height: the frames in its look-ahead and in
-    // flight on its threads, and their analysis buffers, as this encoder's settings make them.
-    static uint64_t HeldBytes(uint32_t width, uint32_t height);
+    // The encoder's threads: one and a half per processor, at most 64.
+    static int Threads();
+    // What the writer holds at most while it is given frames of width x height: the frames in the
+    // encoder's look-ahead and in flight on its threads, with their analysis buffers, as this encoder's
+    // settings make them. A video of fewer frames than its pipeline holds takes only those.
+    static uint64_t HeldBytes(uint32_t width, uint32_t height, int64_t frames, int threads = Threads());
+    // The address space the writer maps at most for the same video, which an address-space limit counts:
+    // what it holds and, on each frame thread, buffers for the whole frame that it touches only in part.
+    static uint64_t HeldAddressSpace(uint32_t width, uint32_t height, int64_t frames,
+                                     int threads = Threads());
 
     Mp4Writer();
     // Discards a file that was not finalized: a writer left by a failure or an exception never puts an

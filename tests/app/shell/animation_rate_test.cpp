@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -41,6 +42,7 @@
 #include "app/strings/kv_texts.h"
 #include "app/strings/main_texts.h"
 #include "app/widgets/progress.h"
+#include "engine/base/open_memory.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "formats/codec/apng.h"
@@ -49,6 +51,7 @@
 #include "formats/native/qvi_open_info.h"
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
+#include "platform/mp4/mp4_writer.h"
 #include "tests/app/shell/action_check.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/formats/codec/codec_fixture.h"
@@ -1058,42 +1061,31 @@ std::vector<uint8_t> GifPixels(const QString& gif)
     return bytes;
 }
 
-// The GIF conversion writes each frame's changed rectangle only, and its GIF decodes to the very frames of
-// the GIF made of every shown frame whole: over frames of one pixel (at columns off the dither's period of
-// four), a frame merged into the next, frames disposed to the background and to the frame before, a frame
-// of many colours that lowers the depth and one that covers them, after which the depth rises again, a
-// frame held over two GIF frames and one that changes nothing.
-TEST_F(ActionCheck, TheConvertedGifShowsTheFramesOfTheWholeFrameGif)
+// A frame of an animation made of parts of the canvas: its rectangle, its delay in centiseconds (tenths of
+// a second where den is 10), its disposal (1 to the background, 2 to the frame before) and the GIF frames
+// that show it (0: merged into the next, or left out for a later one).
+struct TGifPart
 {
-    constexpr int w = 37, h = 23;
-    const struct
-    {
-        NRECT rect;
-        int delay;   // centiseconds, tenths of a second where den is 10
-        int dispose; // 1 to the background, 2 to the frame before
-        int shown;   // GIF frames that show it (0: merged into the next)
-        int den = 100;
-    } frames[] = {
-        {NRECT(w, h), 10, 0, 1},
-        {NRECT(5, 3, 1, 1), 10, 0, 1},
-        {NRECT(30, 20, 3, 2), 1, 0, 0},
-        {NRECT(1, 0, 1, 1), 10, 0, 1},
-        {NRECT(10, 2, 20, 20), 10, 0, 1},
-        {NRECT(10, 2, 20, 20), 10, 0, 1},
-        {NRECT(0, 0, 2, 2), 10, 0, 1},
-        {NRECT(21, 10, 4, 4), 10, 1, 1},
-        {NRECT(2, 2, 1, 1), 10, 0, 1},
-        {NRECT(7, 8, 5, 3), 10, 2, 1},
-        {NRECT(36, 22, 1, 1), 7000, 0, 2, 10},
-        {NRECT(36, 22, 1, 1), 10, 0, 1},
-    };
-    const QString source = folder() + QStringLiteral("/parts.png");
+    NRECT rect;
+    int delay;
+    int dispose;
+    int shown;
+    int den = 100;
+};
+
+// File > Open of the animation of parts converted to a GIF: the GIF decodes to the very frames of the GIF
+// made of every shown frame whole, and where some frame changes only a part, it is smaller.
+void ExpectTheGifOfTheWholeFrames(CActionCheck& check, const QString& name, int w, int h,
+                                  const std::vector<TGifPart>& frames)
+{
+    SCOPED_TRACE(name.toStdString());
+    const QString source = check.folder() + QStringLiteral("/") + name + QStringLiteral(".png");
     CImage32 canvas(w, h);
     {
         CApngEncoder encoder;
         ASSERT_TRUE(encoder.Open(source.toStdWString(), 100, 0));
         uint32_t seed = 7;
-        for (size_t k = 0; k < std::size(frames); ++k) {
+        for (size_t k = 0; k < frames.size(); ++k) {
             const NRECT& r = frames[k].rect;
             for (int y = r.y; y < r.Bottom(); ++y)
                 for (int x = r.x; x < r.Right(); ++x) {
@@ -1111,7 +1103,7 @@ TEST_F(ActionCheck, TheConvertedGifShowsTheFramesOfTheWholeFrameGif)
         ASSERT_TRUE(encoder.Close());
     }
     std::vector<uint8_t> bytes = FileBytes(source);
-    for (size_t k = 0; k < std::size(frames); ++k) {
+    for (size_t k = 0; k < frames.size(); ++k) {
         const size_t control = Nth(bytes, "fcTL", int(k)).at + 8;
         bytes[control + 23] = uint8_t(frames[k].den);
         bytes[control + 24] = uint8_t(frames[k].dispose);
@@ -1123,14 +1115,14 @@ TEST_F(ActionCheck, TheConvertedGifShowsTheFramesOfTheWholeFrameGif)
     class_array<CImage32, CApngDecoder::kMaxFrames> composed;
     CApngDecoder decoder;
     ASSERT_TRUE(decoder.Decode(source.toStdWString(), &composed));
-    ASSERT_EQ(composed.count, int(std::size(frames)));
-    const QString gif = folder() + QStringLiteral("/parts.gif");
-    ConvertThroughOpen<DialogConvertGif>(*this, source, gif, FitWithin<DialogConvertGif>(0));
+    ASSERT_EQ(composed.count, int(frames.size()));
+    const QString gif = check.folder() + QStringLiteral("/") + name + QStringLiteral(".gif");
+    ConvertThroughOpen<DialogConvertGif>(check, source, gif, FitWithin<DialogConvertGif>(0));
     const std::vector<int> delays = vesk_codec_test::GifDelays(gif.toStdString());
     msf_gif_state state = {};
     ASSERT_TRUE(msf_gif_begin(&state, w, h));
     size_t at = 0;
-    for (size_t k = 0; k < std::size(frames); ++k) {
+    for (size_t k = 0; k < frames.size(); ++k) {
         std::vector<uint8_t> data = MainMisc::GetGifData(*composed[int(k)]);
         for (int i = 0; i < frames[k].shown; ++i, ++at) {
             ASSERT_LT(at, delays.size()) << ::testing::PrintToString(delays);
@@ -1138,7 +1130,7 @@ TEST_F(ActionCheck, TheConvertedGifShowsTheFramesOfTheWholeFrameGif)
         }
     }
     EXPECT_EQ(at, delays.size());
-    const QString whole = folder() + QStringLiteral("/whole.gif");
+    const QString whole = check.folder() + QStringLiteral("/") + name + QStringLiteral("_whole.gif");
     ASSERT_TRUE(MainMisc::FinishGif(&state, whole.toStdWString()));
 
     const std::vector<uint8_t> expected = GifPixels(whole), got = GifPixels(gif);
@@ -1153,6 +1145,38 @@ TEST_F(ActionCheck, TheConvertedGifShowsTheFramesOfTheWholeFrameGif)
     }
     // The frames of a few pixels are written as such: the file is smaller than the one of whole frames.
     EXPECT_LT(FileBytes(gif).size(), FileBytes(whole).size());
+}
+
+// The GIF conversion writes each frame's changed rectangle only: over frames of one pixel (at columns off
+// the dither's period of four), a frame merged into the next, frames disposed to the background and to the
+// frame before, a frame of many colours that lowers the depth and one that covers them, after which the
+// depth rises again, a frame held over two GIF frames and one that changes nothing. An animation that ends
+// on a frame shorter than two centiseconds shows it over the steps of the frame before, which is then left
+// out: the last GIF frame holds what both changed.
+TEST_F(ActionCheck, TheConvertedGifShowsTheFramesOfTheWholeFrameGif)
+{
+    constexpr int w = 37, h = 23;
+    ExpectTheGifOfTheWholeFrames(*this, QStringLiteral("parts"), w, h,
+                                 {
+                                     {NRECT(w, h), 10, 0, 1},
+                                     {NRECT(5, 3, 1, 1), 10, 0, 1},
+                                     {NRECT(30, 20, 3, 2), 1, 0, 0},
+                                     {NRECT(1, 0, 1, 1), 10, 0, 1},
+                                     {NRECT(10, 2, 20, 20), 10, 0, 1},
+                                     {NRECT(10, 2, 20, 20), 10, 0, 1},
+                                     {NRECT(0, 0, 2, 2), 10, 0, 1},
+                                     {NRECT(21, 10, 4, 4), 10, 1, 1},
+                                     {NRECT(2, 2, 1, 1), 10, 0, 1},
+                                     {NRECT(7, 8, 5, 3), 10, 2, 1},
+                                     {NRECT(36, 22, 1, 1), 7000, 0, 2, 10},
+                                     {NRECT(36, 22, 1, 1), 10, 0, 1},
+                                 });
+    ExpectTheGifOfTheWholeFrames(*this, QStringLiteral("short_end"), w, h,
+                                 {
+                                     {NRECT(w, h), 10, 0, 1},
+                                     {NRECT(5, 3, 2, 2), 2, 0, 0},
+                                     {NRECT(30, 20, 3, 2), 1, 0, 1},
+                                 });
 }
 
 // A damaged file whose image header comes again, larger and then back at the canvas's size, before a frame:
@@ -1176,6 +1200,90 @@ TEST_F(ActionCheck, AnImageHeaderThatComesAgainKeepsTheGifWithinItsCanvas)
     ConvertThroughOpen<DialogConvertGif>(*this, source, gif, FitWithin<DialogConvertGif>(0));
     EXPECT_EQ(GifFrames(gif, 16, 10), (std::vector<int>{0, 1}));
 }
+
+// The child's run of the test below: File > Open of a recording of three frames of 3000 x 3000 converted to
+// a video, with the address space capped at what the process holds and the room given. It prints each
+// message and the frames of the video written.
+constexpr char kVideoFolderVariable[] = "KV_VIDEO_ROOM_FOLDER";
+constexpr char kVideoRoomVariable[] = "KV_VIDEO_ROOM_MB";
+
+TEST_F(ActionCheck, DISABLED_VideoWithinARoom)
+{
+    const QString dir = qEnvironmentVariable(kVideoFolderVariable);
+    ASSERT_FALSE(dir.isEmpty()) << "started without its folder";
+    const QString source = Animation(dir + QStringLiteral("/three.png"), 15, {1, 1, 1}, 3000, 3000);
+    const QString video = dir + QStringLiteral("/three.mp4");
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    rlimit limit = old;
+    limit.rlim_cur = rlim_t(AddressSpace() + (qEnvironmentVariable(kVideoRoomVariable).toULongLong() << 20));
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    ConvertThroughOpen<DialogConvertMp4>(*this, source, video, FitWithin<DialogConvertMp4>(0));
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &old), 0);
+    for (const std::string& text : Messages(*this))
+        std::printf(
+            "MESSAGE %s\n",
+            QString::fromStdString(text).replace(QLatin1Char('\n'), QLatin1Char('|')).toUtf8().constData());
+    std::printf("FRAMES %d\n", QFile::exists(video) ? Probe(video).frames : 0);
+    std::fflush(stdout);
+}
+
+// What the video conversion takes from the free memory follows the frames it is given: a video of three
+// frames needs what its encoder holds for three, a small share of what a long one needs, so in a room that
+// a long video of its size would not fit in it is written whole. In a room its three frames pass, it is
+// refused with what it needs, more than what is free and no more than the room it was written in, and
+// nothing is written.
+#if KV_ADDRESS_SPACE_CAPPABLE
+TEST_F(ActionCheck, AShortVideoConvertsInTheRoomItNeedsAndIsRefusedWithItsNeedInLess)
+{
+    // The address space the conversion may map for three frames (the encoder's threads are the machine's),
+    // the three pictures it keeps, the budget's reserve and a margin.
+    const int64_t fits =
+        int64_t((Mp4Writer::HeldAddressSpace(3000, 3000, 3) + uint64_t(3000) * 3000 * 12) >> 20) +
+        int64_t(COpenBudget::kReserveBytes >> 20) + 200;
+    const struct
+    {
+        int64_t roomMB;
+        int frames; // of the video written, 0 none
+    } rows[] = {{fits, 3}, {300, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.roomMB);
+        const QString dir = folder() + QStringLiteral("/room%1").arg(row.roomMB);
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const TChildResult child =
+            RunChild(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--gtest_also_run_disabled_tests"),
+                      QStringLiteral("--gtest_filter=ActionCheck.DISABLED_VideoWithinARoom")},
+                     120000,
+                     {std::string(kVideoFolderVariable) + "=" + dir.toStdString(),
+                      std::string(kVideoRoomVariable) + "=" + std::to_string(row.roomMB),
+                      "QT_QPA_PLATFORM=offscreen", "TMPDIR=" + dir.toStdString()});
+        ASSERT_TRUE(child.finished);
+        const QString output = QString::fromUtf8(child.out);
+        EXPECT_EQ(child.exitCode, 0) << output.toStdString() << child.err.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("FRAMES %1\n").arg(row.frames))) << output.toStdString();
+        QStringList messages;
+        for (const QString& line : output.split(QLatin1Char('\n')))
+            if (line.startsWith(QStringLiteral("MESSAGE "))) messages << line.mid(8);
+        if (row.frames > 0) {
+            EXPECT_TRUE(messages.isEmpty()) << output.toStdString();
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1) << output.toStdString();
+        const QRegularExpressionMatch m =
+            QRegularExpression(
+                QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
+                .match(messages[0]);
+        ASSERT_TRUE(m.hasMatch()) << messages[0].toStdString();
+        EXPECT_EQ(messages[0],
+                  Trans_StrMain(970).arg(dir + QStringLiteral("/three.mp4"),
+                                         dir + QStringLiteral("/three.png"), QStringLiteral("3000"),
+                                         QStringLiteral("3000"), m.captured(1), m.captured(2)));
+        EXPECT_GT(m.captured(1).toLongLong(), m.captured(2).toLongLong());
+        EXPECT_LT(m.captured(1).toLongLong(), fits);
+    }
+}
+#endif
 
 // A conversion whose file cannot be made says which file and why, and leaves nothing behind.
 TEST_F(ActionCheck, AConversionWhoseFileCannotBeMadeSaysWhichAndWhy)
@@ -1381,9 +1489,10 @@ TEST_F(ActionCheck, HugeFramesLoadWithinTwiceWhatTheDocumentHolds)
 
 // File > Open of an animation whose frames need more memory than the process may have says so and leaves
 // no document; the program goes on and opens the next file. By the child's kind the memory is the address
-// space, capped a little above what the process holds ("capped"), or the allocation of a layer's record
-// fails as a machine out of memory would fail it ("layer", the failing allocator preloaded). The child's
-// run prints each message; only the test below starts it.
+// space, capped a little above what the process holds ("capped"), or an allocation fails as a machine out
+// of memory would fail it, the failing allocator preloaded: a layer's record ("layer") or the heap's blocks
+// that tiles are cut from ("tiles"), while the budget still has room. The child's run prints each message;
+// only the test below starts it.
 constexpr char kMemoryFolderVariable[] = "KV_APNG_MEMORY_FOLDER";
 constexpr char kMemoryKindVariable[] = "KV_APNG_MEMORY_KIND";
 
@@ -1441,13 +1550,18 @@ TEST_F(ActionCheck, DISABLED_LoadWhileMemoryRunsOut)
 #if KV_ADDRESS_SPACE_CAPPABLE
 TEST_F(ActionCheck, ALoadThatRunsOutOfMemorySaysSoAndTheProgramGoesOn)
 {
+    // The figures are said only for a need that passes what is free; memory that ran out while the budget
+    // had room is said as such, never as a need below the free memory.
+    const QString ranOut = QStringLiteral("the memory ran out while it was read");
     const struct
     {
         const char* kind;
-        const char* said;
+        QString said;
+        size_t failing; // the size the preloaded allocator refuses
     } rows[] = {
-        {"capped", "needs at least"},
-        {"layer", "the memory ran out while it was read"},
+        {"capped", QStringLiteral("needs at least"), sizeof(CDovidLayer)},
+        {"layer", ranOut, sizeof(CDovidLayer)},
+        {"tiles", ranOut, size_t(16) << 20},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.kind);
@@ -1461,7 +1575,7 @@ TEST_F(ActionCheck, ALoadThatRunsOutOfMemorySaysSoAndTheProgramGoesOn)
                      {std::string(kMemoryFolderVariable) + "=" + dir.toStdString(),
                       std::string(kMemoryKindVariable) + "=" + row.kind, "QT_QPA_PLATFORM=offscreen",
                       "TMPDIR=" + dir.toStdString(), std::string("LD_PRELOAD=") + KV_FAILING_MALLOC,
-                      "KV_FAILING_MALLOC_SIZE=" + std::to_string(sizeof(CDovidLayer)),
+                      "KV_FAILING_MALLOC_SIZE=" + std::to_string(row.failing),
                       "ASAN_OPTIONS=" + qEnvironmentVariable("ASAN_OPTIONS").toStdString() +
                           ":verify_asan_link_order=0"});
         ASSERT_TRUE(child.finished);
@@ -1473,7 +1587,13 @@ TEST_F(ActionCheck, ALoadThatRunsOutOfMemorySaysSoAndTheProgramGoesOn)
             if (line.startsWith(QStringLiteral("MESSAGE "))) messages << line.mid(8);
         ASSERT_EQ(messages.size(), 1) << output.toStdString();
         EXPECT_TRUE(messages[0].contains(dir + QStringLiteral("/memory.png"))) << messages[0].toStdString();
-        EXPECT_TRUE(messages[0].contains(QLatin1String(row.said))) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(row.said)) << messages[0].toStdString();
+        const QRegularExpressionMatch m =
+            QRegularExpression(
+                QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
+                .match(messages[0]);
+        if (m.hasMatch())
+            EXPECT_GT(m.captured(1).toLongLong(), m.captured(2).toLongLong()) << messages[0].toStdString();
     }
 }
 #endif

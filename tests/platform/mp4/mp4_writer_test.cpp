@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "tests/vesk/core/temp_dir.h"
 #include "vesk/core/string_convert.h"
 
@@ -191,6 +194,116 @@ TEST(Mp4Writer, AnUnfinishedWriteLeavesTheOlderFile)
         EXPECT_EQ(ReadBytes(dir.Path("old.mp4")), old);
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"old.mp4"});
     }
+}
+
+// The kernel's figure of one line of /proc/self/status ("VmHWM", "VmRSS"), in bytes.
+uint64_t StatusBytes(const char* name)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(name) + ":";
+    while (std::getline(in, line))
+        if (line.compare(0, key.size(), key) == 0)
+            return uint64_t(std::stoull(line.substr(key.size()))) << 10;
+    return 0;
+}
+
+// What writing frames of noise of w x h grows the resident memory by at its peak, measured in a child so that
+// nothing before counts: 0 when the child failed.
+uint64_t MeasuredPeak(const std::string& path, int w, int h, int frames)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) return 0;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        std::vector<uint8_t> frame(size_t(w) * size_t(h) * 4);
+        uint32_t seed = 1;
+        uint64_t grown = 0;
+        const uint64_t before = StatusBytes("VmRSS");
+        // The peak counts from here: the frame above is the caller's, not the writer's.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        Mp4Writer writer;
+        bool ok = writer.Initialize(vesk::utf8_to_nstring(path), uint32_t(w), uint32_t(h), 1000000, 15);
+        for (int k = 0; ok && k < frames; ++k) {
+            for (uint8_t& b : frame) {
+                seed = seed * 1664525u + 1013904223u;
+                b = uint8_t(seed >> 24);
+            }
+            ok = writer.WriteFrame(frame.data());
+        }
+        ok = ok && writer.Finalize();
+        if (ok) grown = StatusBytes("VmHWM") - before;
+        ::_exit(::write(fds[1], &grown, sizeof grown) == ssize_t(sizeof grown) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    uint64_t grown = 0;
+    if (child < 0 || ::read(fds[0], &grown, sizeof grown) != ssize_t(sizeof grown)) grown = 0;
+    ::close(fds[0]);
+    int status = 0;
+    if (child > 0) ::waitpid(child, &status, 0);
+    return grown;
+}
+
+// What the writer holds grows with the frames it is given until the encoder's pipeline is full, then stays
+// put however long the video: a conversion of ten frames is not charged what one of ten thousand is. The
+// figure is never below what writing takes here, and not far above it.
+TEST(Mp4Writer, HeldBytesFollowTheFramesUpToWhatTheEncoderHolds)
+{
+    for (const int threads : {1, 22, 64}) {
+        SCOPED_TRACE(threads);
+        uint64_t previous = 0;
+        for (int frames = 1; frames <= 120; ++frames) {
+            const uint64_t held = Mp4Writer::HeldBytes(4000, 4000, frames, threads);
+            EXPECT_GE(held, previous) << frames;
+            previous = held;
+        }
+        EXPECT_EQ(Mp4Writer::HeldBytes(4000, 4000, 10000, threads),
+                  Mp4Writer::HeldBytes(4000, 4000, 100, threads));
+        EXPECT_LT(Mp4Writer::HeldBytes(4000, 4000, 10, threads) * 2,
+                  Mp4Writer::HeldBytes(4000, 4000, 100, threads));
+    }
+    // The peaks of whole conversions on a machine of 22 encoder threads, in MiB: noise (10 frames) and a
+    // moving pattern (100 frames), with the conversion's three pictures of 4 bytes a pixel beside the writer.
+    const struct
+    {
+        uint32_t side;
+        int frames;
+        uint64_t peakMiB;
+    } measured[] = {{1000, 10, 205},   {1000, 100, 513}, {2000, 10, 517},
+                    {2000, 100, 1641}, {4000, 10, 1735}, {4000, 100, 5998}};
+    for (const auto& m : measured) {
+        SCOPED_TRACE(std::to_string(m.side) + " x " + std::to_string(m.frames));
+        const double figure =
+            double(Mp4Writer::HeldBytes(m.side, m.side, m.frames, 22) + uint64_t(m.side) * m.side * 12) /
+            double(uint64_t(1) << 20);
+        EXPECT_GE(figure, double(m.peakMiB));
+        EXPECT_LE(figure, 1.5 * double(m.peakMiB));
+    }
+
+    // The growth of the address space over the same conversions, under the program's heap settings.
+    const struct
+    {
+        uint32_t side;
+        int frames;
+        uint64_t peakMiB;
+    } mapped[] = {{1000, 10, 572}, {1000, 100, 825}, {2000, 10, 1522}, {2000, 100, 2409}, {4000, 10, 5225}};
+    for (const auto& m : mapped) {
+        SCOPED_TRACE("mapped " + std::to_string(m.side) + " x " + std::to_string(m.frames));
+        const double figure = double(Mp4Writer::HeldAddressSpace(m.side, m.side, m.frames, 22) +
+                                     uint64_t(m.side) * m.side * 12) /
+                              double(uint64_t(1) << 20);
+        EXPECT_GE(figure, double(m.peakMiB));
+        EXPECT_LE(figure, 1.5 * double(m.peakMiB));
+    }
+
+    // And here, with this machine's threads: ten frames of noise of 1000 x 1000.
+    TempDir dir;
+    const uint64_t peak = MeasuredPeak(dir.Path("noise.mp4"), 1000, 1000, 10);
+    ASSERT_GT(peak, 0u);
+    const uint64_t held = Mp4Writer::HeldBytes(1000, 1000, 10);
+    EXPECT_GE(held, peak);
+    EXPECT_LE(double(held), 1.5 * double(peak));
 }
 
 } // namespace
