@@ -1,8 +1,15 @@
+// The picture open's band readers beside the roads they replaced.
+//
 // The open of a progressive JPEG of 100, 1,000 and 10,000 scans (a 1024 x 1024 grey picture whose last
 // refinement scan is repeated), through the toolkit's reader as the picture open took it (one read that
 // decodes every scan) beside the band reader of the open road (every scan counted, stopped at its work
 // limit). The counters give the scans and the 8 x 8 blocks each road decoded: the old road's time grows
 // with the scans without end, the new one's up to the limit and no further.
+//
+// The open of a 4000 x 3000 RGB TIFF of 8 bits, deflated with the horizontal predictor in strips of 80 rows,
+// into the bands of a tile image: the band reader (whole strips), the band reader's former loop (a scanline
+// at a time, kept here only) and the toolkit's reader with its picture copied into the bands, as the
+// toolkit road of the open does.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -10,8 +17,16 @@
 #include <QCoreApplication>
 #include <QImageReader>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
+#include <tiffio.h>
+
+#include "bench/support/scratch_folder.h"
 #include "engine/base/image_bands.h"
 #include "engine/base/open_memory.h"
 #include "formats/codec/picture_read.h"
@@ -80,7 +95,155 @@ void BM_NewBandReader(benchmark::State& state)
     state.counters["file_KB"] = double(bytes.size()) / 1024.0;
 }
 
+constexpr int kTiffWidth = 4000, kTiffHeight = 3000;
+
+// The TIFF's path and bytes, written once by libtiff: a smooth picture with a few bits of noise in every
+// sample, which deflates to about half its size as a painting or a photograph does.
+struct TDeflateTiff
+{
+    std::string path;
+    std::vector<uint8_t> bytes;
+};
+
+const TDeflateTiff& DeflateTiff()
+{
+    static TDeflateTiff file;
+    if (!file.path.empty()) return file;
+    const std::string folder = vesk_bench::NScratchFolder("bench_tiff_");
+    file.path = folder + "/deflate.tif";
+    TIFF* tif = TIFFOpen(file.path.c_str(), "w");
+    if (!tif) return file;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(kTiffWidth));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(kTiffHeight));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 80u);
+    std::vector<uint8_t> row(size_t(kTiffWidth) * 3);
+    uint32_t noise = 12345;
+    for (int y = 0; y < kTiffHeight; ++y) {
+        for (int x = 0; x < kTiffWidth; ++x)
+            for (int c = 0; c < 3; ++c) {
+                noise = noise * 1664525u + 1013904223u;
+                row[size_t(x) * 3 + c] = uint8_t(((x * (c + 1) + y * (3 - c)) >> 4) + (noise >> 28));
+            }
+        TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+    }
+    TIFFClose(tif);
+    FILE* f = std::fopen(file.path.c_str(), "rb");
+    if (!f) return file;
+    std::fseek(f, 0, SEEK_END);
+    file.bytes.resize(size_t(std::ftell(f)));
+    std::fseek(f, 0, SEEK_SET);
+    if (std::fread(file.bytes.data(), 1, file.bytes.size(), f) != file.bytes.size()) file.bytes.clear();
+    std::fclose(f);
+    return file;
+}
+
+void BM_TiffDeflateBandReader(benchmark::State& state)
+{
+    const TDeflateTiff& file = DeflateTiff();
+    for (auto _ : state) {
+        CImageTile32 tiles;
+        COpenBudget budget(uint64_t(4) << 30);
+        CImageBands bands(tiles, budget, nullptr);
+        TPictureInfo info;
+        if (NReadTiffBands(file.bytes.data(), file.bytes.size(), bands, &info) != TPictureRead::kWhole)
+            state.SkipWithError("not read");
+    }
+    state.counters["Mpixels_per_s"] = benchmark::Counter(double(kTiffWidth) * kTiffHeight / 1e6,
+                                                         benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The band reader's loop before whole strips: a scanline at a time from the mapped file, each row unpacked
+// into the band and the band committed.
+void BM_TiffDeflateScanlineLoop(benchmark::State& state)
+{
+    const TDeflateTiff& file = DeflateTiff();
+    for (auto _ : state) {
+        TIFF* tif = TIFFOpen(file.path.c_str(), "r");
+        if (!tif) {
+            state.SkipWithError("not opened");
+            break;
+        }
+        CImageTile32 tiles;
+        COpenBudget budget(uint64_t(4) << 30);
+        CImageBands bands(tiles, budget, nullptr);
+        bands.Begin(kTiffWidth, kTiffHeight);
+        std::vector<uint8_t> line(size_t(TIFFScanlineSize(tif)));
+        for (int b = 0; b < bands.Bands(); ++b) {
+            const int rows = std::min(CImageBands::kBand, kTiffHeight - b * CImageBands::kBand);
+            for (int k = 0; k < rows; ++k) {
+                if (TIFFReadScanline(tif, line.data(), uint32_t(b * CImageBands::kBand + k), 0) < 0)
+                    state.SkipWithError("a row broke");
+                TBpp32* out = bands.BandRow(k);
+                for (int x = 0; x < kTiffWidth; ++x) {
+                    const uint8_t* p = line.data() + size_t(x) * 3;
+                    out[x] =
+                        TBpp32::FromWord(0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+                }
+            }
+            bands.Commit(b);
+        }
+        TIFFClose(tif);
+    }
+    state.counters["Mpixels_per_s"] = benchmark::Counter(double(kTiffWidth) * kTiffHeight / 1e6,
+                                                         benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The toolkit road: the toolkit's reader decodes the picture whole, which is then copied into the bands.
+void BM_TiffDeflateToolkitRead(benchmark::State& state)
+{
+    NeedApplication();
+    const TDeflateTiff& file = DeflateTiff();
+    const QByteArray data(reinterpret_cast<const char*>(file.bytes.data()), qsizetype(file.bytes.size()));
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "tiff");
+        const QImage image = reader.read();
+        if (image.isNull()) {
+            state.SkipWithError("the toolkit read nothing");
+            break;
+        }
+        CImageTile32 tiles;
+        COpenBudget budget(uint64_t(4) << 30);
+        CImageBands bands(tiles, budget, nullptr);
+        bands.Begin(image.width(), image.height());
+        for (int b = 0; b < bands.Bands(); ++b) {
+            const int top = b * CImageBands::kBand;
+            const int rows = std::min(CImageBands::kBand, image.height() - top);
+            const QImage part =
+                image.copy(0, top, image.width(), rows).convertToFormat(QImage::Format_ARGB32);
+            for (int k = 0; k < rows; ++k)
+                std::memcpy(bands.BandRow(k), part.constScanLine(k), size_t(part.width()) * sizeof(TBpp32));
+            bands.Commit(b);
+        }
+    }
+    state.counters["Mpixels_per_s"] = benchmark::Counter(double(kTiffWidth) * kTiffHeight / 1e6,
+                                                         benchmark::Counter::kIsIterationInvariantRate);
+}
+
 } // namespace
 
+BENCHMARK(BM_TiffDeflateBandReader)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_TiffDeflateScanlineLoop)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_TiffDeflateToolkitRead)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_OldToolkitRead)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NewBandReader)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();

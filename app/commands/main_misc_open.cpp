@@ -473,6 +473,12 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
         bool handled = false;
         canvas = OpenFlat(main, native, ext, &handled, &lost);
         if (handled) return nullptr;
+        // A picture no reader takes (damaged, cut short, or of another kind under a picture's name) is said
+        // in the words of the other roads that read pictures, naming why.
+        if (!canvas) {
+            Warn(Trans_StrMain(850).arg(native));
+            return nullptr;
+        }
         // What was read of a damaged file has no path: Save asks for a new name instead of replacing the
         // file with less than it held.
         if (!lost.isEmpty()) asUntitled = true;

@@ -91,42 +91,55 @@ bool CImageBands::Commit(int b)
             rows->row(BandRow(k));
         rowsSent = top + count;
     }
-    for (int c = 0; !rows && c * kTile < width; ++c) {
-        const int x0 = c * kTile;
-        const int cols = std::min(kTile, width - x0);
-        const uint32_t first = band[size_t(x0)].Word();
-        bool flat = true;
-        for (int k = 0; k < count && flat; ++k) {
-            const TBpp32* row = BandRow(k) + x0;
-            for (int x = 0; x < cols; ++x)
-                if (row[x].Word() != first) {
-                    flat = false;
-                    break;
-                }
-        }
-        if (flat) {
-            if (first != 0) target.SetTileColor(c, b, TBpp32::FromWord(first));
-            continue;
-        }
-        if (!budget.Take(kTileBytes)) {
-            stop = TBandsStop::kMemory;
-            return false;
-        }
-        CImage32* tile = target.AllocTile(c, b);
-        if (!tile) {
-            stop = TBandsStop::kMemory;
-            return false;
-        }
-        CImageLockPixelGuard<CImage32> lock(tile);
-        for (int k = 0; k < count; ++k)
-            std::memcpy(tile->PixelAddressNC(0, k), BandRow(k) + x0, size_t(cols) * sizeof(TBpp32));
-    }
+    for (int c = 0; !rows && c * kTile < width; ++c)
+        if (!StoreTile(c, b, BandRow(0) + size_t(c) * kTile, size_t(width))) return false;
     ++committed;
     if (!CallbackPercent(progress, double(committed) * 100.0 / double(Bands()))) {
         stop = TBandsStop::kCanceled;
         return false;
     }
     return true;
+}
+
+bool CImageBands::StoreTile(int c, int r, const TBpp32* pixels, size_t stride)
+{
+    const int cols = std::min(kTile, width - c * kTile);
+    const int count = std::min(kTile, height - r * kTile);
+    const uint32_t first = pixels[0].Word();
+    bool flat = true;
+    for (int k = 0; k < count && flat; ++k) {
+        const TBpp32* row = pixels + size_t(k) * stride;
+        for (int x = 0; x < cols; ++x)
+            if (row[x].Word() != first) {
+                flat = false;
+                break;
+            }
+    }
+    if (flat) {
+        if (first != 0) target.SetTileColor(c, r, TBpp32::FromWord(first));
+        return true;
+    }
+    if (!budget.Take(kTileBytes)) {
+        stop = TBandsStop::kMemory;
+        return false;
+    }
+    CImage32* tile = target.AllocTile(c, r);
+    if (!tile) {
+        stop = TBandsStop::kMemory;
+        return false;
+    }
+    CImageLockPixelGuard<CImage32> lock(tile);
+    for (int k = 0; k < count; ++k)
+        std::memcpy(tile->PixelAddressNC(0, k), pixels + size_t(k) * stride, size_t(cols) * sizeof(TBpp32));
+    return true;
+}
+
+bool CImageBands::CommitTile(int c, int r, const TBpp32* pixels, size_t stride)
+{
+    if (stop != TBandsStop::kNone || rows || band.empty() || c < 0 || r < 0 || c * kTile >= width ||
+        r * kTile >= height)
+        return false;
+    return StoreTile(c, r, pixels, stride);
 }
 
 bool CImageBands::Take(uint64_t bytes)

@@ -63,6 +63,10 @@ public:
     // False when the budget refused a tile or the callback cancelled (the target then holds the bands
     // before); Stop() tells which.
     bool Commit(int b);
+    // Stores tile (c, r) of the target from pixels (row k at pixels + k x stride), as Commit stores a band's
+    // tiles: for a reader whose rows arrive as the picture's columns (a picture stored turned a quarter),
+    // which fills a column of tiles at a time. Not for rows sent to a road; progress is the reader's Report.
+    bool CommitTile(int c, int r, const TBpp32* pixels, size_t stride);
 
     // What a reader holds beside the bands (a decoder's coefficients, a frame's pixels), taken from the
     // open's budget first; false, with Stop() kMemory, when it refuses. Give returns it when freed.
@@ -84,6 +88,9 @@ public:
     int Committed() const { return committed; }
 
 private:
+    // Tile (c, r) from pixels: absent with its colour when it is of one, else allocated and copied.
+    bool StoreTile(int c, int r, const TBpp32* pixels, size_t stride);
+
     CImageTile32& target;
     COpenBudget& budget;
     TProgressCallback progress;

@@ -18,15 +18,15 @@ enum class TPictureRead : uint8_t {
     kScans,     // a JPEG of more scans than its work allows: shown as its first scansRead scans make it
     kBad,       // not this format, or a header the library refuses; nothing was begun
     kStopped,   // the bands' budget or callback stopped the read (CImageBands::Stop)
-    kOtherForm, // TIFF: a sound header of a kind the reader does not decode (floating-point samples), for
-                // the toolkit's reader; nothing was begun
+    kOtherForm, // TIFF: a sound header of a kind the reader does not decode (64-bit floating point, tiled
+                // or planar floating point), for the toolkit's reader; nothing was begun
 };
 
 struct TPictureInfo
 {
     int width = 0;
     int height = 0;
-    int rowsRead = 0;
+    int rowsRead = 0; // TIFF: of the picture as stored, which for one stored turned a quarter are its columns
     int scansRead = 0;     // JPEG: the scans decoded
     int dotsPerMeterX = 0; // from the file's density, 0 when it gives none
     // The work done, in 8 x 8 blocks a scan decoded (JPEG), pixels decoded and table entries emptied by
@@ -58,12 +58,18 @@ TPictureRead NReadGifBands(const uint8_t* data, uint64_t size, CImageBands& out,
 // costs its own size, never its canvas's.
 TPictureRead NReadWebpBands(const uint8_t* data, uint64_t size, CImageBands& out, TPictureInfo* info);
 
-// A TIFF's first picture, read a band at a time: strips a row at a time, tiles a row of tiles at a time,
-// the kinds painters meet (grey of 1 to 16 bits, RGB of 8 or 16, palettes, with alpha or without) unpacked
-// here and every other kind libtiff can convert (separate planes, YCbCr, CMYK, other orientations) through
-// its colour conversion a strip or a row of tiles at a time. What the reader holds beside the bands (a row
-// of tiles, a strip's colour) is taken from the budget first; a strip or tile whose data break ends the
-// read at the last whole row.
+// A TIFF's first picture as its orientation shows it, read in the file's order a band at a time: strips
+// whole where one fits in a band's memory and else a row at a time, tiles a row of tiles at a time (each
+// decoded only as far as the picture goes); the kinds painters meet (grey of 1 to 16 bits, RGB of 8 or 16,
+// palettes, floating-point grey and RGB of 16 and 32 bits, with alpha or without, premultiplied alpha made
+// straight) unpacked here and every other kind libtiff can convert (separate planes, YCbCr, CMYK) through its
+// colour conversion a strip or a row of tiles at a time. Rows stored bottom first fill the bands from the
+// bottom up, and a picture stored turned a quarter a column of tiles at a time; either is given to a road
+// that asked for rows (CImageBands::SendRows) as tiles instead. A file whose first strip or tile cannot
+// hold what it declares (it begins past the end, or its bytes at the codec's best ratio are fewer than its
+// rows) is refused before anything is made; a later one ends the read there, as does one whose data
+// break. What the reader holds beside the bands (a row of tiles, a strip, a strip's colour) is taken from
+// the budget first.
 TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out, TPictureInfo* info);
 
 // Which of the readers takes the bytes, by their signature.

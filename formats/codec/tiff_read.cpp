@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -105,6 +107,7 @@ struct TLayout
     bool associated = false;
     bool tiled = false;
     uint32_t tileWidth = 0, tileHeight = 0;
+    uint32_t rowsPerStrip = 0; // clamped to the height
     uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
 };
 
@@ -118,6 +121,9 @@ bool ReadLayout(TIFF* tif, TLayout& l)
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l.planar);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &l.format);
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &l.orientation);
+    // An orientation outside the eight is taken as the usual one, as the library's conversion takes it.
+    if (l.orientation < ORIENTATION_TOPLEFT || l.orientation > ORIENTATION_LEFTBOT)
+        l.orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &l.compression);
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric))
         l.photometric = l.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
@@ -132,17 +138,33 @@ bool ReadLayout(TIFF* tif, TLayout& l)
     if (l.tiled) {
         TIFFGetField(tif, TIFFTAG_TILEWIDTH, &l.tileWidth);
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &l.tileHeight);
+    } else {
+        uint32_t perStrip = l.height;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
+        l.rowsPerStrip = std::clamp<uint32_t>(perStrip, 1, std::max<uint32_t>(l.height, 1));
     }
     if (l.photometric == PHOTOMETRIC_PALETTE) TIFFGetField(tif, TIFFTAG_COLORMAP, &l.red, &l.green, &l.blue);
     return true;
 }
 
+// Orientations 5 to 8 store the picture's columns as the file's rows: the picture is height x width.
+bool Turned(const TLayout& l)
+{
+    return l.orientation >= ORIENTATION_LEFTTOP;
+}
+
 // Whether the rows road takes the file: the kinds painters meet (grey, RGB, palette, with or without
-// alpha), as stored top row first, their samples unpacked here. Everything else goes through the library's
-// own colour conversion.
+// alpha) in one plane, their samples unpacked here. Everything else goes through the library's own colour
+// conversion.
 bool RowsRoad(const TLayout& l)
 {
-    if (l.format != SAMPLEFORMAT_UINT || l.orientation != ORIENTATION_TOPLEFT) return false;
+    // Floating-point grey and RGB of 16 and 32 bits, scaled from 0..1 as the toolkit scales them.
+    if (l.format == SAMPLEFORMAT_IEEEFP)
+        return (l.bits == 16 || l.bits == 32) && l.planar == PLANARCONFIG_CONTIG && !l.tiled &&
+               ((l.photometric == PHOTOMETRIC_RGB && l.samples >= 3 && (l.alpha < 0 || l.alpha >= 3)) ||
+                ((l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE) &&
+                 (l.alpha < 0 || l.alpha >= 1)));
+    if (l.format != SAMPLEFORMAT_UINT) return false;
     if (l.planar != PLANARCONFIG_CONTIG && l.samples > 1) return false;
     if (l.tiled && (l.tileWidth < 1 || l.tileHeight < 1)) return false;
     // Each tile of a row must begin on a whole byte of it (a width of a multiple of 16, as the format asks).
@@ -160,6 +182,69 @@ bool RowsRoad(const TLayout& l)
     default:
         return false;
     }
+}
+
+// The most bytes one stored byte of a codec's data can decode to (deflate's 258-byte match in two bits,
+// LZW's 4096-byte string in one code, a zstd run-length block, a bit per row of a fax code), 0 where no such
+// bound is known (codecs whose constant pieces cost next to nothing, or whose data lie outside the piece).
+uint64_t MostPerStoredByte(uint16_t compression, uint64_t rowBytes)
+{
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return 1032;
+    case COMPRESSION_LZW:
+        return 4096;
+    case COMPRESSION_JPEG:
+        return 4096;
+    case COMPRESSION_ZSTD:
+        return uint64_t(1) << 16;
+    case COMPRESSION_LZMA:
+        return uint64_t(1) << 17;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+        return 8 * std::max<uint64_t>(rowBytes, 1);
+    default:
+        return 0;
+    }
+}
+
+// The rows of the picture as stored that its pieces (strips, or rows of tiles, of every plane) can hold, in
+// order up to the first piece that cannot: one that begins past the end of the file, or whose stored bytes,
+// at the codec's best ratio, are fewer than the rows it declares. Asked before any buffer is made, so that a
+// few bytes declaring a huge piece cost nothing.
+uint32_t HeldRows(TIFF* tif, const TLayout& l, uint64_t fileSize)
+{
+    const uint64_t rowBytes = uint64_t(std::max<tmsize_t>(TIFFScanlineSize(tif), 0));
+    const uint64_t most = MostPerStoredByte(l.compression, rowBytes);
+    const uint32_t planes = l.planar == PLANARCONFIG_SEPARATE ? l.samples : 1;
+    const uint32_t unit = l.tiled ? l.tileHeight : l.rowsPerStrip;
+    if (unit < 1) return 0;
+    const uint32_t down = uint32_t((uint64_t(l.height) + unit - 1) / unit);
+    const uint32_t across = l.tiled ? uint32_t((uint64_t(l.width) + l.tileWidth - 1) / l.tileWidth) : 1;
+    const uint64_t perPlane = uint64_t(down) * across;
+    const uint64_t pieces = l.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    for (uint32_t d = 0; d < down; ++d) {
+        const uint32_t rows = std::min(unit, l.height - d * unit);
+        const uint64_t decoded = l.tiled ? TIFFVTileSize64(tif, rows) : TIFFVStripSize64(tif, rows);
+        for (uint32_t p = 0; p < planes; ++p)
+            for (uint32_t a = 0; a < across; ++a) {
+                const uint64_t piece = p * perPlane + uint64_t(d) * across + a;
+                if (piece >= pieces || decoded == 0) return d * unit;
+                const uint64_t offset = TIFFGetStrileOffset(tif, uint32_t(piece));
+                const uint64_t count = TIFFGetStrileByteCount(tif, uint32_t(piece));
+                if (offset >= fileSize) return d * unit;
+                const uint64_t held = std::min(count, fileSize - offset);
+                if (most && (held == 0 || decoded / most > held)) return d * unit;
+            }
+    }
+    return l.height;
 }
 
 // Sample s of pixel x of a row of packed samples, scaled to 8 bits (a palette index as it stands).
@@ -196,9 +281,75 @@ inline TBpp32 Straight(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
     return TBpp32::FromWord((a << 24) | (r << 16) | (g << 8) | b);
 }
 
+// A 16-bit premultiplied sample made straight at its own precision, then scaled to 8 bits: dividing the
+// 8-bit roundings would lose most of a faint pixel's colour.
+inline uint32_t Straight16(uint32_t c, uint32_t a)
+{
+    if (a == 0) return 0;
+    const uint32_t straight = std::min<uint32_t>(65535, uint32_t((uint64_t(c) * 65535 + a / 2) / a));
+    return (straight * 255 + 32767) / 65535;
+}
+
+// A half float's value.
+inline float Half(uint16_t h)
+{
+    const uint32_t sign = uint32_t(h >> 15) << 31, exponent = (h >> 10) & 0x1F, mantissa = h & 0x3FF;
+    if (exponent == 0) return (sign ? -1.0f : 1.0f) * std::ldexp(float(mantissa), -24);
+    uint32_t bits = sign | (mantissa << 13);
+    bits |= exponent == 0x1F ? 0x7F800000u : (exponent + 112) << 23;
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+// Sample s of pixel x of a row of floating-point samples.
+inline float FloatAt(const uint8_t* row, const TLayout& l, uint32_t x, int s)
+{
+    const size_t index = size_t(x) * l.samples + size_t(s);
+    if (l.bits == 16) {
+        uint16_t h;
+        std::memcpy(&h, row + index * 2, 2);
+        return Half(h);
+    }
+    float f;
+    std::memcpy(&f, row + index * 4, 4);
+    return f;
+}
+
+// 0..1 into 0..255, rounded; past the range (and not a number) clamped.
+inline uint32_t Unit8(float v)
+{
+    return v > 0.0f ? uint32_t(std::min(v, 1.0f) * 255.0f + 0.5f) : 0;
+}
+
+void ConvertFloatRow(const uint8_t* row, const TLayout& l, TBpp32* out)
+{
+    const bool rgb = l.photometric == PHOTOMETRIC_RGB;
+    for (uint32_t x = 0; x < l.width; ++x) {
+        float c[3];
+        for (int i = 0; i < 3; ++i)
+            c[i] = FloatAt(row, l, x, rgb ? i : 0);
+        if (l.photometric == PHOTOMETRIC_MINISWHITE) c[0] = c[1] = c[2] = 1.0f - c[0];
+        const float a = l.alpha >= 0 ? FloatAt(row, l, x, l.alpha) : 1.0f;
+        const uint32_t a8 = Unit8(a);
+        if (a8 == 0) {
+            out[x] = TBpp32();
+            continue;
+        }
+        if (l.associated)
+            for (float& v : c)
+                v /= a;
+        out[x] = TBpp32::FromWord(a8 << 24 | Unit8(c[0]) << 16 | Unit8(c[1]) << 8 | Unit8(c[2]));
+    }
+}
+
 // One row of the file's samples into straight colour pixels.
 void ConvertRow(const uint8_t* row, const TLayout& l, TBpp32* out)
 {
+    if (l.format == SAMPLEFORMAT_IEEEFP) {
+        ConvertFloatRow(row, l, out);
+        return;
+    }
     // The common opaque 8-bit kinds without a pass through the general unpacking.
     if (l.bits == 8 && l.alpha < 0 && l.photometric == PHOTOMETRIC_MINISBLACK) {
         for (uint32_t x = 0; x < l.width; ++x) {
@@ -211,6 +362,22 @@ void ConvertRow(const uint8_t* row, const TLayout& l, TBpp32* out)
         for (uint32_t x = 0; x < l.width; ++x) {
             const uint8_t* p = row + size_t(x) * l.samples;
             out[x] = TBpp32::FromWord(0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
+        }
+        return;
+    }
+    if (l.bits == 16 && l.alpha >= 0 && l.associated &&
+        (l.photometric == PHOTOMETRIC_RGB || l.photometric == PHOTOMETRIC_MINISBLACK)) {
+        const bool rgb = l.photometric == PHOTOMETRIC_RGB;
+        for (uint32_t x = 0; x < l.width; ++x) {
+            uint16_t s[4];
+            const uint8_t* p = row + (size_t(x) * l.samples) * 2;
+            std::memcpy(&s[0], p, 2);
+            std::memcpy(&s[1], p + (rgb ? 2 : 0), 2);
+            std::memcpy(&s[2], p + (rgb ? 4 : 0), 2);
+            std::memcpy(&s[3], p + size_t(l.alpha) * 2, 2);
+            const uint32_t a = s[3];
+            out[x] = TBpp32::FromWord(((a * 255 + 32767) / 65535) << 24 | Straight16(s[0], a) << 16 |
+                                      Straight16(s[1], a) << 8 | Straight16(s[2], a));
         }
         return;
     }
@@ -238,11 +405,116 @@ void ConvertRow(const uint8_t* row, const TLayout& l, TBpp32* out)
     }
 }
 
-// The file's rows one after the other, from strips a scanline at a time or from a row of tiles at a time.
+// The rows of the picture as stored, in the file's order, placed where the orientation puts them in the
+// picture as shown: a band of rows committed when its last row arrives (from the bottom up for a picture
+// stored bottom row first), and for a picture stored turned a quarter, a column of tiles, whose rows are the
+// stored rows' pixels, committed when its last stored row arrives. Either way a band's worth of pixels.
+class CPlacer
+{
+public:
+    CPlacer(const TLayout& l, CImageBands& out)
+        : l(l), out(out), turned(Turned(l)),
+          flipX(l.orientation == ORIENTATION_TOPRIGHT || l.orientation == ORIENTATION_BOTRIGHT ||
+                l.orientation == ORIENTATION_RIGHTTOP || l.orientation == ORIENTATION_RIGHTBOT),
+          flipY(l.orientation == ORIENTATION_BOTRIGHT || l.orientation == ORIENTATION_BOTLEFT ||
+                l.orientation == ORIENTATION_RIGHTBOT || l.orientation == ORIENTATION_LEFTBOT)
+    {
+    }
+    ~CPlacer() { out.Give(taken); }
+
+    // A turned picture's column of tiles and the row a stored row is converted into, from the budget.
+    bool Prepare()
+    {
+        if (!turned) return true;
+        const uint64_t bytes = (uint64_t(kSide) + 1) * l.width * sizeof(TBpp32);
+        if (!out.Take(bytes)) return false;
+        taken = bytes;
+        column.assign(size_t(kSide) * l.width, TBpp32());
+        scratch.assign(l.width, TBpp32());
+        return true;
+    }
+
+    // Where stored row f is converted to: l.width pixels.
+    TBpp32* Target(uint32_t f) { return turned ? scratch.data() : out.BandRow(int(Across(f) % kSide)); }
+
+    // Stored row f has been converted into Target(f): placed, and what it finished stored.
+    bool Place(uint32_t f)
+    {
+        const uint32_t at = Across(f);
+        if (turned) {
+            TBpp32* d = column.data() + at % kSide;
+            for (uint32_t x = 0; x < l.width; ++x)
+                d[size_t(flipY ? l.width - 1 - x : x) * kSide] = scratch[x];
+        } else if (flipX) {
+            std::reverse(Target(f), Target(f) + l.width);
+        }
+        const bool last = flipStored() ? at % kSide == 0 : (at % kSide == kSide - 1 || at == Stored() - 1);
+        return !last || Store(at / kSide);
+    }
+
+    // The read broke before stored row f: the band or column it belongs to is stored with the rows not
+    // read transparent, if it holds any that were. Those never reached stay transparent.
+    bool Cut(uint32_t f)
+    {
+        const uint32_t at = Across(f);
+        const uint32_t chunk = at / kSide;
+        const uint32_t first = chunk * kSide, end = std::min(first + kSide, Stored());
+        const bool any = flipStored() ? at + 1 < end : at > first;
+        if (!any) return true;
+        // The stored rows not read: after f in the file, on one side of it in the chunk.
+        const uint32_t from = flipStored() ? first : at, to = flipStored() ? at + 1 : end;
+        for (uint32_t k = from; k < to; ++k) {
+            if (turned) {
+                for (uint32_t y = 0; y < l.width; ++y)
+                    column[size_t(y) * kSide + k % kSide] = TBpp32();
+            } else {
+                std::fill(out.BandRow(int(k % kSide)), out.BandRow(int(k % kSide)) + l.width, TBpp32());
+            }
+        }
+        return Store(chunk);
+    }
+
+private:
+    static constexpr uint32_t kSide = CImageBands::kBand;
+
+    // The stored rows, and where stored row f lies across them in the picture as shown: its row, or for a
+    // turned picture its column.
+    uint32_t Stored() const { return l.height; }
+    bool flipStored() const { return turned ? flipX : flipY; }
+    uint32_t Across(uint32_t f) const { return flipStored() ? l.height - 1 - f : f; }
+
+    bool Store(uint32_t chunk)
+    {
+        if (!turned) return out.Commit(int(chunk));
+        const int tiles = (int(l.width) + int(kSide) - 1) / int(kSide);
+        for (int r = 0; r < tiles; ++r)
+            if (!out.CommitTile(int(chunk), r, column.data() + size_t(r) * kSide * kSide, kSide))
+                return false;
+        ++columnsDone;
+        return out.Report(100.0 * double(columnsDone) / double((l.height + kSide - 1) / kSide));
+    }
+
+    const TLayout& l;
+    CImageBands& out;
+    const bool turned, flipX, flipY;
+    std::vector<TBpp32> column, scratch;
+    uint32_t columnsDone = 0;
+    uint64_t taken = 0;
+};
+
+// Opens the bytes again with a fresh decoder, for the rows of a strip whose whole read broke.
+using TReopen = std::function<TIFF*()>;
+
+// The file's rows one after the other: whole strips where a strip fits in a band's worth of memory, else a
+// scanline at a time (a tall strip decodes as it goes); for tiles, a row of them cut to the picture's rows,
+// each tile decoded only as far as the picture goes.
 class CRowSource
 {
 public:
-    CRowSource(TIFF* tif, const TLayout& l, CImageBands& out) : tif(tif), l(l), out(out) {}
+    CRowSource(TIFF* tif, const TLayout& l, CImageBands& out, TReopen reopen)
+        : tif(tif), l(l), out(out), reopen(std::move(reopen))
+    {
+    }
     ~CRowSource() { out.Give(taken); }
 
     bool Prepare()
@@ -251,36 +523,68 @@ public:
         const uint64_t packed = (uint64_t(l.width) * l.samples * l.bits + 7) / 8;
         if (line <= 0 || uint64_t(line) < packed) return false;
         lineBytes = size_t(line);
-        // A scanline; for tiles, a row of them cut to the picture's rows, and one tile decoded at a time.
-        tmsize_t tile = 0;
+        uint64_t bytes = lineBytes;
         if (l.tiled) {
-            tile = TIFFTileSize(tif);
             const tmsize_t tileRow = TIFFTileRowSize(tif);
-            if (tile <= 0 || tileRow <= 0) return false;
+            if (tileRow <= 0) return false;
             stripeRows = std::min(l.tileHeight, l.height);
             tileRowBytes = size_t(tileRow);
+            bytes = uint64_t(stripeRows) * (lineBytes + tileRowBytes);
+        } else {
+            const uint64_t strip = TIFFVStripSize64(tif, l.rowsPerStrip);
+            // The band buffer's size: a strip no larger decodes in one call.
+            const uint64_t band = uint64_t(l.width) * CImageBands::kBand * sizeof(TBpp32);
+            whole =
+                strip >= uint64_t(l.rowsPerStrip) * lineBytes && strip <= std::max<uint64_t>(band, lineBytes);
+            if (whole) bytes = strip;
         }
-        const uint64_t bytes = uint64_t(stripeRows) * lineBytes + uint64_t(tile);
         if (!out.Take(bytes)) return false;
         taken = bytes;
-        stripe.resize(size_t(stripeRows) * lineBytes);
-        tileBuffer.resize(size_t(tile));
+        if (l.tiled) {
+            stripe.resize(size_t(stripeRows) * lineBytes);
+            tileBuffer.resize(size_t(stripeRows) * tileRowBytes);
+        } else {
+            stripe.resize(size_t(bytes));
+        }
         return true;
     }
 
     // Row y, read in order from 0; null when the data broke there (the bands' stop when a report cancelled).
     const uint8_t* Row(uint32_t y)
     {
-        if (!l.tiled) {
+        if (l.tiled) {
+            if (y >= stripeTop + stripeRows || !loaded) {
+                stripeTop = y - y % l.tileHeight;
+                if (!LoadStripe()) return nullptr;
+                loaded = true;
+            }
+            return stripe.data() + size_t(y - stripeTop) * lineBytes;
+        }
+        if (broken) {
+            // A strip whose whole read broke, read again a row at a time up to where it broke.
+            if (TIFFReadScanline(broken.get(), stripe.data(), y, 0) < 0) return nullptr;
+            return stripe.data();
+        }
+        if (!whole) {
             if (TIFFReadScanline(tif, stripe.data(), y, 0) < 0) return nullptr;
             return stripe.data();
         }
-        if (y >= stripeTop + stripeRows || !loaded) {
-            stripeTop = y - y % l.tileHeight;
-            if (!LoadStripe()) return nullptr;
+        const uint32_t strip = y / l.rowsPerStrip;
+        const uint32_t top = strip * l.rowsPerStrip;
+        if (!loaded || strip != loadedStrip) {
+            const uint32_t rows = std::min(l.rowsPerStrip, l.height - top);
+            const tmsize_t want = TIFFVStripSize(tif, rows);
+            if (want <= 0 || TIFFReadEncodedStrip(tif, strip, stripe.data(), want) != want) {
+                broken.reset(reopen ? reopen() : nullptr);
+                if (!broken) return nullptr;
+                for (uint32_t k = top; k < y; ++k)
+                    if (TIFFReadScanline(broken.get(), stripe.data(), k, 0) < 0) return nullptr;
+                return Row(y);
+            }
             loaded = true;
+            loadedStrip = strip;
         }
-        return stripe.data() + size_t(y - stripeTop) * lineBytes;
+        return stripe.data() + size_t(y - top) * lineBytes;
     }
 
 private:
@@ -289,9 +593,13 @@ private:
         const uint32_t rows = std::min(l.tileHeight, l.height - stripeTop);
         const uint64_t pixelBits = uint64_t(l.samples) * l.bits;
         const uint32_t across = (l.width + l.tileWidth - 1) / l.tileWidth;
+        // The tile's rows past the picture are never decoded.
+        const tmsize_t want = tmsize_t(uint64_t(rows) * tileRowBytes);
         for (uint32_t t = 0; t < across; ++t) {
             const uint32_t x = t * l.tileWidth;
-            if (TIFFReadTile(tif, tileBuffer.data(), x, stripeTop, 0, 0) < 0) return false;
+            if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, stripeTop, 0, 0), tileBuffer.data(), want) !=
+                want)
+                return false;
             // A tile's width is a multiple of 16, so each starts on a whole byte of the row.
             const size_t at = size_t(uint64_t(x) * pixelBits / 8);
             const size_t count = std::min(tileRowBytes, lineBytes - at);
@@ -308,65 +616,50 @@ private:
     TIFF* tif;
     const TLayout& l;
     CImageBands& out;
+    TReopen reopen;
+    std::unique_ptr<TIFF, TClose> broken;
     std::vector<uint8_t> stripe, tileBuffer;
     size_t lineBytes = 0, tileRowBytes = 0;
-    uint32_t stripeRows = 1, stripeTop = 0;
-    bool loaded = false;
+    uint32_t stripeRows = 1, stripeTop = 0, loadedStrip = 0;
+    bool loaded = false, whole = false;
     uint64_t taken = 0;
 };
 
-// The rest of band b, from row k on, transparent, and the band committed.
-bool CommitCut(CImageBands& out, int b, int k)
+// The end of a read at stored row f: the stop the bands met, or what the rows before f make.
+TPictureRead EndAt(CImageBands& out, CPlacer& placer, uint32_t f, const TPictureInfo& info)
 {
-    for (; k < CImageBands::kBand; ++k)
-        std::fill(out.BandRow(k), out.BandRow(k) + out.Width(), TBpp32());
-    return out.Commit(b);
+    if (out.Stop() != TBandsStop::kNone) return TPictureRead::kStopped;
+    if (info.rowsRead == 0) return TPictureRead::kBad;
+    return placer.Cut(f) ? TPictureRead::kCut : TPictureRead::kStopped;
 }
 
-TPictureRead ReadRows(TIFF* tif, const TLayout& l, CImageBands& out, TPictureInfo& info)
+TPictureRead ReadRows(TIFF* tif, const TLayout& l, uint32_t held, CImageBands& out, TPictureInfo& info,
+                      TReopen reopen)
 {
-    CRowSource source(tif, l, out);
-    if (!source.Prepare())
+    CRowSource source(tif, l, out, std::move(reopen));
+    CPlacer placer(l, out);
+    if (!source.Prepare() || !placer.Prepare())
         return out.Stop() != TBandsStop::kNone ? TPictureRead::kStopped : TPictureRead::kBad;
-    for (int b = 0; b < out.Bands(); ++b) {
-        const int top = b * CImageBands::kBand;
-        const int rows = std::min(CImageBands::kBand, int(l.height) - top);
-        for (int k = 0; k < rows; ++k) {
-            const uint8_t* row = source.Row(uint32_t(top + k));
-            if (!row) {
-                if (out.Stop() != TBandsStop::kNone) return TPictureRead::kStopped;
-                if (info.rowsRead == 0) return TPictureRead::kBad;
-                return CommitCut(out, b, k) ? TPictureRead::kCut : TPictureRead::kStopped;
-            }
-            ConvertRow(row, l, out.BandRow(k));
-            ++info.rowsRead;
-            info.work += l.width;
-        }
-        if (!out.Commit(b)) return TPictureRead::kStopped;
+    for (uint32_t f = 0; f < l.height; ++f) {
+        const uint8_t* row = f < held ? source.Row(f) : nullptr;
+        if (!row) return EndAt(out, placer, f, info);
+        ConvertRow(row, l, placer.Target(f));
+        ++info.rowsRead;
+        info.work += l.width;
+        if (!placer.Place(f)) return TPictureRead::kStopped;
     }
     return TPictureRead::kWhole;
 }
 
-// Through the library's conversion of every other kind (separate planes, YCbCr, CMYK, Lab, other
-// orientations, odd sample sizes), a stretch of rows at a time: whole strips or rows of tiles, so that none
-// is decoded twice over, and at least a band. The caller has asked the library whether it converts the file.
-TPictureRead ReadColour(TIFF* tif, const TLayout& l, CImageBands& out, TPictureInfo& info)
+// Through the library's conversion of every other kind (separate planes, YCbCr, CMYK, Lab, odd sample
+// sizes), a stretch of rows at a time in the file's order: a whole strip or a row of tiles, so that none is
+// decoded twice over. The caller has asked the library whether it converts the file, and taken the strip's
+// buffers that the library makes from the budget.
+TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands& out, TPictureInfo& info)
 {
     char message[1024] = {};
-    uint32_t unit = l.tileHeight;
-    if (!l.tiled) {
-        uint32_t perStrip = l.height;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
-        unit = perStrip;
-    }
-    unit = std::clamp<uint32_t>(unit, 1, l.height);
-    const uint32_t band = CImageBands::kBand;
-    const uint32_t stretch = std::min<uint32_t>((unit + band - 1) / band * band, l.height);
-    // The raster of a stretch, and the strip or tile buffer the library makes for each plane.
-    const uint64_t planes = l.planar == PLANARCONFIG_SEPARATE ? l.samples : 1;
-    const tmsize_t piece = l.tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
-    if (piece <= 0) return TPictureRead::kBad;
-    const uint64_t bytes = uint64_t(stretch) * l.width * 4 + uint64_t(piece) * planes;
+    const uint32_t stretch = std::min(l.tiled ? l.tileHeight : l.rowsPerStrip, l.height);
+    const uint64_t bytes = uint64_t(stretch) * l.width * 4;
     if (!out.Take(bytes)) return TPictureRead::kStopped;
     struct TGive
     {
@@ -374,6 +667,8 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, CImageBands& out, TPictureI
         uint64_t bytes;
         ~TGive() { out.Give(bytes); }
     } give{out, bytes};
+    CPlacer placer(l, out);
+    if (!placer.Prepare()) return TPictureRead::kStopped;
     TIFFRGBAImage img;
     if (!TIFFRGBAImageBegin(&img, tif, 1, message)) return TPictureRead::kBad;
     struct TEnd
@@ -381,28 +676,25 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, CImageBands& out, TPictureI
         TIFFRGBAImage& img;
         ~TEnd() { TIFFRGBAImageEnd(&img); }
     } end{img};
-    img.req_orientation = ORIENTATION_TOPLEFT;
+    // Asked for the file's own orientation, the library turns nothing: the rows come in the file's order
+    // and are placed here, a stretch being only part of the picture.
+    img.req_orientation = l.orientation;
     std::vector<uint32_t> raster(size_t(stretch) * l.width);
     for (uint32_t top = 0; top < l.height; top += stretch) {
         const uint32_t rows = std::min(stretch, l.height - top);
         img.row_offset = int(top);
         img.col_offset = 0;
-        const bool read = TIFFRGBAImageGet(&img, raster.data(), l.width, rows) != 0;
-        if (!read && top == 0) return TPictureRead::kBad;
-        for (uint32_t k0 = 0; k0 < rows; k0 += band) {
-            const int b = int((top + k0) / band);
-            if (!read) return CommitCut(out, b, 0) ? TPictureRead::kCut : TPictureRead::kStopped;
-            const uint32_t n = std::min(band, rows - k0);
-            for (uint32_t k = 0; k < n; ++k) {
-                const uint32_t* s = raster.data() + size_t(k0 + k) * l.width;
-                TBpp32* d = out.BandRow(int(k));
-                // The library hands out premultiplied colour.
-                for (uint32_t x = 0; x < l.width; ++x)
-                    d[x] = Straight(TIFFGetR(s[x]), TIFFGetG(s[x]), TIFFGetB(s[x]), TIFFGetA(s[x]));
-            }
-            info.rowsRead += int(n);
-            info.work += uint64_t(n) * l.width;
-            if (!out.Commit(b)) return TPictureRead::kStopped;
+        if (top >= held || !TIFFRGBAImageGet(&img, raster.data(), l.width, rows))
+            return EndAt(out, placer, top, info);
+        for (uint32_t k = 0; k < rows; ++k) {
+            const uint32_t* s = raster.data() + size_t(k) * l.width;
+            TBpp32* d = placer.Target(top + k);
+            // The library hands out premultiplied colour.
+            for (uint32_t x = 0; x < l.width; ++x)
+                d[x] = Straight(TIFFGetR(s[x]), TIFFGetG(s[x]), TIFFGetB(s[x]), TIFFGetA(s[x]));
+            ++info.rowsRead;
+            info.work += l.width;
+            if (!placer.Place(top + k)) return TPictureRead::kStopped;
         }
     }
     return TPictureRead::kWhole;
@@ -428,32 +720,70 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
     if (!info) info = &ignored;
     *info = TPictureInfo();
     if (NPictureKind(data, size) != TPictureKind::kTiff) return TPictureRead::kBad;
-    std::unique_ptr<TIFFOpenOptions, TOptionsFree> options(TIFFOpenOptionsAlloc());
-    if (!options) return TPictureRead::kBad;
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kLibraryAllocation);
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Quiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Quiet, nullptr);
-    TMemory memory{data, size, 0};
-    std::unique_ptr<TIFF, TClose> tif(TIFFClientOpenExt("picture", "r", &memory, ReadProc, WriteProc,
-                                                        SeekProc, CloseProc, SizeProc, MapProc, UnmapProc,
-                                                        options.get()));
+    // Each opening of the bytes reads them from a place of its own.
+    std::deque<TMemory> places;
+    const auto open = [&](tmsize_t cap) -> TIFF* {
+        std::unique_ptr<TIFFOpenOptions, TOptionsFree> options(TIFFOpenOptionsAlloc());
+        if (!options) return nullptr;
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), cap);
+        TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Quiet, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Quiet, nullptr);
+        places.push_back(TMemory{data, size, 0});
+        return TIFFClientOpenExt("picture", "r", &places.back(), ReadProc, WriteProc, SeekProc, CloseProc,
+                                 SizeProc, MapProc, UnmapProc, options.get());
+    };
+    std::unique_ptr<TIFF, TClose> tif(open(kLibraryAllocation));
     if (!tif) return TPictureRead::kBad;
     TLayout layout;
     if (!ReadLayout(tif.get(), layout)) return TPictureRead::kBad;
     if (layout.width < 1 || layout.height < 1 || layout.width > uint32_t(CDovid::kMaxResolution) ||
         layout.height > uint32_t(CDovid::kMaxResolution))
         return TPictureRead::kBad;
-    info->width = int(layout.width);
-    info->height = int(layout.height);
+    const bool turned = Turned(layout);
+    info->width = int(turned ? layout.height : layout.width);
+    info->height = int(turned ? layout.width : layout.height);
     info->dotsPerMeterX = DotsPerMeter(tif.get());
     const bool rows = RowsRoad(layout);
     if (!rows) {
-        // Floating-point samples and the like: the library's conversion takes none of them.
+        // Floating-point samples of other kinds and the like: the library's conversion takes none of them.
         char message[1024] = {};
         if (!TIFFRGBAImageOK(tif.get(), message)) return TPictureRead::kOtherForm;
     }
+    // A file whose first piece cannot hold its rows is damaged, said before anything is made for it.
+    const uint32_t held = HeldRows(tif.get(), layout, size);
+    if (held == 0) return TPictureRead::kBad;
+    // Rows that arrive bottom first or as columns are kept as tiles, for the road to take from there.
+    if (turned || layout.orientation == ORIENTATION_BOTRIGHT || layout.orientation == ORIENTATION_BOTLEFT)
+        out.SendRows(nullptr);
     if (!out.Begin(info->width, info->height)) return TPictureRead::kStopped;
-    return rows ? ReadRows(tif.get(), layout, out, *info) : ReadColour(tif.get(), layout, out, *info);
+    if (rows)
+        return ReadRows(tif.get(), layout, held, out, *info, [&open] { return open(kLibraryAllocation); });
+    // The strip or tile buffers the library makes for its conversion (one for each of up to four planes),
+    // taken from the budget first. The library asks for them in one piece, which its own cap on one
+    // allocation would refuse past a size: a file whose pieces the budget grants is opened again with the
+    // cap at what was granted.
+    if (layout.compression == COMPRESSION_JPEG && layout.photometric == PHOTOMETRIC_YCBCR)
+        TIFFSetField(tif.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    const uint64_t piece = layout.tiled ? TIFFTileSize64(tif.get()) : TIFFStripSize64(tif.get());
+    const uint64_t library = piece * (layout.planar == PLANARCONFIG_SEPARATE ? 4 : 1);
+    if (piece == 0 || library > uint64_t(INT64_MAX) / 2) return TPictureRead::kBad;
+    if (!out.Take(library)) return TPictureRead::kStopped;
+    struct TGive
+    {
+        CImageBands& out;
+        uint64_t bytes;
+        ~TGive() { out.Give(bytes); }
+    } give{out, library};
+    std::unique_ptr<TIFF, TClose> granted;
+    TIFF* colour = tif.get();
+    if (library > uint64_t(kLibraryAllocation)) {
+        granted.reset(open(tmsize_t(library + (uint64_t(1) << 20))));
+        if (!granted) return TPictureRead::kBad;
+        colour = granted.get();
+        if (layout.compression == COMPRESSION_JPEG && layout.photometric == PHOTOMETRIC_YCBCR)
+            TIFFSetField(colour, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
+    return ReadColour(colour, layout, held, out, *info);
 }
 
 } // namespace vesk

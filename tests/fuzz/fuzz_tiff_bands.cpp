@@ -1,5 +1,6 @@
 // TIFF files are pictures the user opens, from anywhere: the band reader must refuse or read any bytes
 // without a crash, a hang or memory the input cannot justify, and stay inside the size it declares.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -18,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const vesk::TPictureRead read = vesk::NReadTiffBands(data, size, bands, &info);
     const bool made = read == vesk::TPictureRead::kWhole || read == vesk::TPictureRead::kCut;
     if (made && (tiles.width != info.width || tiles.height != info.height)) __builtin_trap();
-    if (made && (info.rowsRead < 0 || info.rowsRead > info.height)) __builtin_trap();
-    if (read == vesk::TPictureRead::kWhole && info.rowsRead != info.height) __builtin_trap();
+    // The rows are the stored picture's: its columns when it is stored turned a quarter.
+    if (made && (info.rowsRead < 0 || info.rowsRead > std::max(info.width, info.height))) __builtin_trap();
+    if (read == vesk::TPictureRead::kWhole && info.rowsRead != info.height && info.rowsRead != info.width)
+        __builtin_trap();
     // A refused file keeps no tile.
     if (read == vesk::TPictureRead::kBad || read == vesk::TPictureRead::kOtherForm)
         for (int i = 0; i < tiles.tileCount; ++i)

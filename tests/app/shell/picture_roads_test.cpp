@@ -46,11 +46,14 @@
 #include "app/shell/main_window_form.h"
 #include "app/widgets/panel_registry.h"
 #include "engine/base/dovid.h"
+#include "engine/base/image_bands.h"
 #include "engine/base/image_open.h"
+#include "engine/base/open_memory.h"
 #include "engine/document/engine.h"
 #include "engine/view/view.h"
 #include "engine/view/view_filter.h"
 #include "engine/view/view_tile_cache.h"
+#include "formats/codec/picture_read.h"
 #include "formats/codec/psd_save.h"
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
@@ -408,7 +411,7 @@ TEST_F(PictureRoads, APictureThatDecodesLargerThanItsHeaderIsHeldToIt)
         const char* told;    // words the one message holds; null: no message
         const char* arrives; // what the road keeps; null: nothing
     } rows[] = {
-        {TRoad::kFileOpen, "icon12k.png", "Failed to open", nullptr},
+        {TRoad::kFileOpen, "icon12k.png", "could not be read as a picture", nullptr},
         {TRoad::kOpenAsLayer, "icon12k.png", "could not be read as a picture", nullptr},
         {TRoad::kReference, "icon12k.png", "could not be read as a picture", nullptr},
         {TRoad::kLayerDrop, "icon12k.png", "could not be read as a picture", nullptr},
@@ -644,6 +647,9 @@ struct TTiffKind
     uint16_t compression;
     bool tiled;
     bool planes; // one plane per sample
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    bool associated = false;             // the alpha is associated: every colour sample premultiplied by it
+    uint16_t format = SAMPLEFORMAT_UINT; // SAMPLEFORMAT_IEEEFP: samples of 16 or 32-bit floats in 0..1
 };
 
 uint32_t TiffSample(int x, int y, int s)
@@ -664,11 +670,13 @@ bool WriteTiff(const QString& path, const TTiffKind& k, int width, int height)
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, k.photometric);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, k.compression);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, k.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, k.orientation);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, k.format);
     if (k.alpha) {
-        const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        const uint16_t extra = k.associated ? EXTRASAMPLE_ASSOCALPHA : EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
-    std::vector<uint16_t> map(size_t(1) << k.bits);
+    std::vector<uint16_t> map(k.photometric == PHOTOMETRIC_PALETTE ? size_t(1) << k.bits : 0);
     if (k.photometric == PHOTOMETRIC_PALETTE) {
         std::vector<uint16_t> red(map.size()), green(map.size()), blue(map.size());
         for (size_t i = 0; i < map.size(); ++i) {
@@ -684,10 +692,23 @@ bool WriteTiff(const QString& path, const TTiffKind& k, int width, int height)
         for (int i = 0; i < count; ++i)
             for (int s = 0; s < perPlane; ++s) {
                 if (x0 + i >= width || y >= height) continue;
-                const uint32_t v = TiffSample(x0 + i, y, plane + s);
+                uint32_t v = TiffSample(x0 + i, y, plane + s);
+                // Premultiplied at the sample's precision: no colour sample passes its alpha.
+                if (k.associated && plane + s != k.samples - 1) {
+                    const uint32_t top = 32 - k.bits, most = (1u << k.bits) - 1;
+                    const uint32_t alpha = TiffSample(x0 + i, y, k.samples - 1) >> top;
+                    v = (((v >> top) * alpha + most / 2) / most) << top;
+                }
                 const size_t index = size_t(i) * perPlane + s;
-                if (k.bits == 16) {
-                    const uint16_t w = uint16_t(v >> 8);
+                if (k.format == SAMPLEFORMAT_IEEEFP && k.bits == 32) {
+                    const float f = float(v >> 8) / float(0xFFFFFF);
+                    std::memcpy(row.data() + index * 4, &f, 4);
+                } else if (k.format == SAMPLEFORMAT_IEEEFP) {
+                    // A half float of 0.5 to 1 (exponent 14, ten bits of the hash).
+                    const uint16_t h = uint16_t((14 << 10) | (v >> 22));
+                    std::memcpy(row.data() + index * 2, &h, 2);
+                } else if (k.bits == 16) {
+                    const uint16_t w = uint16_t(v >> 16);
                     std::memcpy(row.data() + index * 2, &w, 2);
                 } else if (k.bits == 8) {
                     row[index] = uint8_t(v >> 24);
@@ -704,14 +725,15 @@ bool WriteTiff(const QString& path, const TTiffKind& k, int width, int height)
         std::vector<uint8_t> tile(size_t(TIFFTileSize(tif)));
         const size_t rowBytes = size_t(TIFFTileRowSize(tif));
         std::vector<uint8_t> row(rowBytes);
-        for (int ty = 0; ty < height && ok; ty += 32)
-            for (int tx = 0; tx < width && ok; tx += 32) {
-                for (int r = 0; r < 32; ++r) {
-                    pack(row, tx, 32, ty + r, 0);
-                    std::memcpy(tile.data() + size_t(r) * rowBytes, row.data(), rowBytes);
+        for (int plane = 0; plane < (k.planes ? k.samples : 1) && ok; ++plane)
+            for (int ty = 0; ty < height && ok; ty += 32)
+                for (int tx = 0; tx < width && ok; tx += 32) {
+                    for (int r = 0; r < 32; ++r) {
+                        pack(row, tx, 32, ty + r, plane);
+                        std::memcpy(tile.data() + size_t(r) * rowBytes, row.data(), rowBytes);
+                    }
+                    ok = TIFFWriteTile(tif, tile.data(), uint32_t(tx), uint32_t(ty), 0, uint16_t(plane)) >= 0;
                 }
-                ok = TIFFWriteTile(tif, tile.data(), uint32_t(tx), uint32_t(ty), 0, 0) >= 0;
-            }
     } else {
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 7u);
         std::vector<uint8_t> row(size_t(TIFFScanlineSize(tif)));
@@ -743,6 +765,16 @@ TEST_F(PictureRoads, TiffsOfEveryKindOpenWithTheToolkitsPixels)
         {"palette8_lzw", PHOTOMETRIC_PALETTE, 8, 1, false, COMPRESSION_LZW, false, false},
         {"palette4", PHOTOMETRIC_PALETTE, 4, 1, false, COMPRESSION_NONE, false, false},
         {"rgb_planes", PHOTOMETRIC_RGB, 8, 3, false, COMPRESSION_LZW, false, true},
+        // Premultiplied colour comes in straight.
+        {"rgba8_premultiplied", PHOTOMETRIC_RGB, 8, 4, true, COMPRESSION_NONE, false, false,
+         ORIENTATION_TOPLEFT, true},
+        {"rgba16_premultiplied_tiled", PHOTOMETRIC_RGB, 16, 4, true, COMPRESSION_ADOBE_DEFLATE, true, false,
+         ORIENTATION_TOPLEFT, true},
+        // Floating-point samples, which the toolkit's reader takes.
+        {"rgb_float32", PHOTOMETRIC_RGB, 32, 3, false, COMPRESSION_NONE, false, false, ORIENTATION_TOPLEFT,
+         false, SAMPLEFORMAT_IEEEFP},
+        {"rgba_float16", PHOTOMETRIC_RGB, 16, 4, true, COMPRESSION_ADOBE_DEFLATE, false, false,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_IEEEFP},
     };
     // Past a band of rows and not a whole number of tiles.
     constexpr int kWidth = 150, kHeight = 140;
@@ -764,8 +796,13 @@ TEST_F(PictureRoads, TiffsOfEveryKindOpenWithTheToolkitsPixels)
                 // The toolkit dropped a grey picture's alpha; the file's alpha is kept.
                 if (kind.alpha && kind.photometric == PHOTOMETRIC_MINISBLACK)
                     q = qRgba(qRed(q), qGreen(q), qBlue(q), int(TiffSample(x, y, 1) >> 24));
-                // The toolkit keeps colour premultiplied where alpha is partial: a step of rounding.
-                const int tolerance = qAlpha(q) == 255 ? 0 : 255 / std::max(1, qAlpha(q)) + 1;
+                // The toolkit keeps 8-bit colour premultiplied where alpha is partial: a step of rounding.
+                // Sixteen bits are made straight at their own precision by both.
+                const bool wide = kind.bits == 16 && kind.format == SAMPLEFORMAT_UINT;
+                const int tolerance = kind.format == SAMPLEFORMAT_IEEEFP ? 1
+                                      : qAlpha(q) == 255                 ? 0
+                                      : wide                             ? 1
+                                                                         : 255 / std::max(1, qAlpha(q)) + 1;
                 const bool same = p.a == qAlpha(q) && (p.a == 0 || (std::abs(p.r - qRed(q)) <= tolerance &&
                                                                     std::abs(p.g - qGreen(q)) <= tolerance &&
                                                                     std::abs(p.b - qBlue(q)) <= tolerance));
@@ -777,13 +814,116 @@ TEST_F(PictureRoads, TiffsOfEveryKindOpenWithTheToolkitsPixels)
     }
 }
 
+// The picture as ImageMagick shows a file with its orientation applied (convert -auto-orient), as straight
+// 8-bit RGBA rows of width x height.
+QByteArray AutoOriented(const QString& path, int width, int height)
+{
+    const vesk::test::TChildResult convert =
+        vesk::test::RunChild(QStringLiteral("convert"),
+                             {QStringLiteral("tiff:") + path, QStringLiteral("-auto-orient"),
+                              QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgba:-")},
+                             20000);
+    EXPECT_TRUE(convert.started && convert.finished) << "ImageMagick's convert is needed (./dev's packages)";
+    EXPECT_EQ(convert.exitCode, 0) << convert.err.toStdString();
+    EXPECT_EQ(convert.out.size(), qsizetype(width) * height * 4);
+    return convert.out;
+}
+
+// A TIFF of each of the eight orientations opens as it is meant to be shown, pixel for pixel as ImageMagick
+// shows it: bottom row first, right to left, and turned a quarter (the picture height x width), from the
+// rows road's strips and tiles of 8 and 16 bits and floating point and from the library's conversion of
+// separate planes; more than two bands and a column of tiles tall, so that a band or a column placed where
+// another belongs shows. Every one through the engine's picture opener, one kind through File > Open, and
+// the Reference dock, which keeps a shrunk copy, takes such files whole too.
+TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
+{
+    WriteFiles();
+    OpenDocument();
+    const TTiffKind kinds[] = {
+        {"rgb8_deflate", PHOTOMETRIC_RGB, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, false, false},
+        {"rgb16_tiled", PHOTOMETRIC_RGB, 16, 3, false, COMPRESSION_LZW, true, false},
+        {"grey8_alpha", PHOTOMETRIC_MINISBLACK, 8, 2, true, COMPRESSION_PACKBITS, false, false},
+        {"rgb_planes", PHOTOMETRIC_RGB, 8, 3, false, COMPRESSION_LZW, false, true},
+        {"rgba_planes_tiled", PHOTOMETRIC_RGB, 8, 4, true, COMPRESSION_LZW, true, true},
+        // Floating-point grey, which the toolkit's reader does not take.
+        {"grey_float32", PHOTOMETRIC_MINISBLACK, 32, 1, false, COMPRESSION_ADOBE_DEFLATE, false, false,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_IEEEFP},
+    };
+    constexpr int kWidth = 150, kHeight = 300;
+    for (TTiffKind kind : kinds) {
+        for (uint16_t orientation = ORIENTATION_TOPLEFT; orientation <= ORIENTATION_LEFTBOT; ++orientation) {
+            kind.orientation = orientation;
+            SCOPED_TRACE(::testing::Message() << kind.name << ", orientation " << orientation);
+            const QString path =
+                data.root() + QStringLiteral("/%1_%2.png").arg(QLatin1String(kind.name)).arg(orientation);
+            ASSERT_TRUE(WriteTiff(path, kind, kWidth, kHeight));
+            const bool turned = orientation >= ORIENTATION_LEFTTOP;
+            const int shownWidth = turned ? kHeight : kWidth, shownHeight = turned ? kWidth : kHeight;
+            const QByteArray expected = AutoOriented(path, shownWidth, shownHeight);
+            ASSERT_EQ(expected.size(), qsizetype(shownWidth) * shownHeight * 4);
+            const bool fileOpen = kind.name == std::string("rgb8_deflate");
+            CImage32 engine;
+            nstring reason;
+            if (!fileOpen)
+                ASSERT_TRUE(NOpenImageBounded(&engine, path.toStdWString(),
+                                              GetFileExtLower(path.toStdWString()), nullptr, nullptr, 0,
+                                              &reason))
+                    << QString::fromStdWString(reason).toStdString();
+            else
+                ASSERT_EQ(Take(TRoad::kFileOpen, path),
+                          QStringLiteral("%1 x %2").arg(shownWidth).arg(shownHeight));
+            const auto pixel = [&](int x, int y) {
+                return fileOpen ? w.AC()->Canvas()->Engine()->ActiveLayer()->Img32().PixelGet(x, y)
+                                : engine.PixelGet(x, y);
+            };
+            if (!fileOpen) {
+                ASSERT_EQ(engine.Width(), shownWidth);
+                ASSERT_EQ(engine.Height(), shownHeight);
+            }
+            int differ = 0;
+            for (int y = 0; y < shownHeight; ++y)
+                for (int x = 0; x < shownWidth; ++x) {
+                    const TBpp32 p = pixel(x, y);
+                    const auto* e = reinterpret_cast<const uint8_t*>(expected.constData()) +
+                                    (size_t(y) * shownWidth + x) * 4;
+                    // A clear pixel's colour is nothing; the library's conversion premultiplies 8-bit colour
+                    // by partial alpha, a step of rounding.
+                    const int tolerance = kind.planes && kind.alpha ? 255 / std::max<int>(1, e[3]) + 1 : 1;
+                    const bool same = p.a == e[3] && (p.a == 0 || (std::abs(p.r - e[0]) <= tolerance &&
+                                                                   std::abs(p.g - e[1]) <= tolerance &&
+                                                                   std::abs(p.b - e[2]) <= tolerance));
+                    if (!same && differ++ < 3)
+                        ADD_FAILURE() << x << "," << y << ": " << int(p.r) << " " << int(p.g) << " "
+                                      << int(p.b) << " " << int(p.a) << " against " << int(e[0]) << " "
+                                      << int(e[1]) << " " << int(e[2]) << " " << int(e[3]);
+                }
+            EXPECT_EQ(differ, 0);
+            // The picture's window goes, so that the document slots are never all taken.
+            if (fileOpen) {
+                ASSERT_TRUE(w.AC()->parentWidget()->close());
+                QApplication::processEvents();
+            }
+        }
+    }
+    for (const char* file : {"rgb8_deflate_3.png", "rgb16_tiled_6.png", "rgb_planes_8.png"}) {
+        SCOPED_TRACE(file);
+        QString arrived;
+        uint64_t growth = 0;
+        const QStringList told =
+            TakeAndListMessages(TRoad::kReference, data.root() + QStringLiteral("/") + QLatin1String(file),
+                                file, arrived, growth);
+        EXPECT_EQ(arrived, QLatin1String(file[std::strlen(file) - 5] == '3' ? "150 x 300" : "300 x 150"));
+        EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
 // A legal 30000² TIFF (875 KB, every sample 0) named as a PNG is read a band at a time by File > Open,
 // where the toolkit decoded all of it flat first (900 MB); so is a 12000² one on the roads that read a
 // picture for a layer and for the Reference dock (the toolkit's flat picture: 144 MB). The Reference dock
 // shrinks a TIFF as its bands arrive: a 12000² one of a ramp in every row, whose tiles alone are 576 MB,
 // costs a band and the shrunk copy; one cut short is shown with what it held and the loss said. A TIFF
-// whose data end long before the size it declares opens with the loss said, at the cost of what it holds,
-// and bytes that only begin as a TIFF are refused with the file named.
+// whose one strip's bytes cannot hold the size it declares is refused, and so are bytes that only begin as
+// a TIFF, with the file named.
 TEST_F(PictureRoads, ALargeTiffCostsABandAtATime)
 {
     WriteFiles();
@@ -836,7 +976,8 @@ TEST_F(PictureRoads, ALargeTiffCostsABandAtATime)
         {TRoad::kBrush, "tiff30k.png", nullptr, 32, "at most 2048 pixels a side"},
         {TRoad::kReference, "ramp12k.png", "2048 x 2048", 110, nullptr},
         {TRoad::kReference, "cut_tiff.png", "600 x 400", 64, "the picture ends early"},
-        {TRoad::kFileOpen, "lying_tiff.png", "30000 x 30000", 160, "the picture ends early"},
+        // Its one strip cannot hold what it declares: refused before a band is made.
+        {TRoad::kFileOpen, "lying_tiff.png", nullptr, 32, "could not be read as a picture"},
         {TRoad::kLayerDrop, "junk_tiff.png", nullptr, 64, "could not be read as a picture"},
     };
     for (const auto& row : rows) {
@@ -853,6 +994,175 @@ TEST_F(PictureRoads, ALargeTiffCostsABandAtATime)
         } else {
             EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
         }
+    }
+}
+
+// A little-endian TIFF of the directory entries given (tag, type 3 or 4, values) over the bytes given,
+// which lie from offset 8.
+QByteArray HandTiff(const std::vector<std::pair<uint16_t, std::vector<uint32_t>>>& entries,
+                    const QByteArray& bytes, const std::vector<uint16_t>& shortTags)
+{
+    QByteArray head("II*\0", 4);
+    QByteArray body = bytes;
+    if (body.size() & 1) body.append('\0');
+    const uint32_t directory = uint32_t(8 + body.size());
+    Put32(head, directory);
+    QByteArray table, extra;
+    const auto put16 = [](QByteArray& b, uint32_t v) { b.append(char(v)).append(char(v >> 8)); };
+    put16(table, uint32_t(entries.size()));
+    const uint32_t extraAt = directory + 2 + uint32_t(entries.size()) * 12 + 4;
+    for (const auto& [tag, values] : entries) {
+        const bool isShort = std::find(shortTags.begin(), shortTags.end(), tag) != shortTags.end();
+        QByteArray raw;
+        for (uint32_t v : values)
+            isShort ? put16(raw, v) : Put32(raw, v);
+        put16(table, tag);
+        put16(table, isShort ? 3 : 4);
+        Put32(table, uint32_t(values.size()));
+        if (raw.size() <= 4) {
+            table.append(raw.leftJustified(4, '\0'));
+        } else {
+            Put32(table, extraAt + uint32_t(extra.size()));
+            extra.append(raw);
+        }
+    }
+    Put32(table, 0);
+    return head + body + table + extra;
+}
+
+// A TIFF of one strip of zeros, written by libtiff: every row of the picture in one piece.
+bool WriteOneStripOfZeros(const QString& path, uint32_t width, uint32_t height, uint16_t samples,
+                          uint16_t photometric, uint16_t compression, uint16_t orientation)
+{
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    if (!tif) return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    const std::vector<uint8_t> row(size_t(width) * samples, 0);
+    bool ok = true;
+    for (uint32_t y = 0; y < height && ok; ++y)
+        ok = TIFFWriteScanline(tif, const_cast<uint8_t*>(row.data()), y, 0) >= 0;
+    TIFFClose(tif);
+    return ok;
+}
+
+// A TIFF whose strip or tile cannot hold what it declares (its stored bytes, at its codec's best ratio,
+// fewer than the rows it covers) is refused as damaged on every road, with the file named, before a band of
+// it is made: a 146-byte file declaring a 30000² grey picture in one 65535² tile of 16 bytes, and one of
+// separate RGB planes in one 30000-row strip a plane of a few bytes, each of which asked gigabytes of the
+// budget and took them before a byte was read. The reader takes nothing from the budget for them. Legal
+// files of one tall strip open whole: a 12000² grey one stored bottom row first in one deflated strip,
+// read a band at a time, and an 8200² CMYK one in one LZW strip past the library's own cap on one
+// allocation, which the library converts whole.
+TEST_F(PictureRoads, ATiffWhosePiecesCannotHoldWhatTheyDeclareIsRefusedBeforeAnythingIsMade)
+{
+    WriteFiles();
+    OpenDocument();
+    QByteArray zeros(16, '\0');
+    {
+        uLongf size = compressBound(1024);
+        QByteArray packed(qsizetype(size), '\0');
+        const QByteArray plain(1024, '\0');
+        compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                  reinterpret_cast<const Bytef*>(plain.constData()), uLong(plain.size()), 9);
+        zeros = packed.left(16);
+    }
+    const QByteArray tile = HandTiff({{256, {30000}},
+                                      {257, {30000}},
+                                      {258, {8}},
+                                      {259, {8}},
+                                      {262, {1}},
+                                      {277, {1}},
+                                      {322, {65535}},
+                                      {323, {65535}},
+                                      {324, {8}},
+                                      {325, {16}}},
+                                     zeros, {258, 259, 262, 277});
+    const QByteArray planes = HandTiff({{256, {30000}},
+                                        {257, {30000}},
+                                        {258, {8, 8, 8}},
+                                        {259, {8}},
+                                        {262, {2}},
+                                        {273, {8, 8, 8}},
+                                        {277, {3}},
+                                        {278, {30000}},
+                                        {279, {16, 16, 16}},
+                                        {284, {2}}},
+                                       zeros, {258, 259, 262, 277, 284});
+    Write(QStringLiteral("tile65535.png"), tile);
+    Write(QStringLiteral("planes30k.png"), planes);
+    // The reader alone, with a budget of its own: refused, and nothing asked of the budget.
+    for (const QByteArray* bytes : {&tile, &planes}) {
+        CImageTile32 tiles;
+        COpenBudget budget(uint64_t(64) << 20);
+        CImageBands bands(tiles, budget, nullptr);
+        TPictureInfo info;
+        EXPECT_EQ(NReadTiffBands(reinterpret_cast<const uint8_t*>(bytes->constData()),
+                                 uint64_t(bytes->size()), bands, &info),
+                  TPictureRead::kBad);
+        EXPECT_FALSE(budget.Refused()) << budget.Needed() << " bytes asked";
+    }
+    ASSERT_TRUE(WriteOneStripOfZeros(data.root() + QStringLiteral("/grey12k_bottom_up.png"), 12000, 12000, 1,
+                                     PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE, ORIENTATION_BOTLEFT));
+    ASSERT_TRUE(WriteOneStripOfZeros(data.root() + QStringLiteral("/cmyk8200.png"), 8200, 8200, 4,
+                                     PHOTOMETRIC_SEPARATED, COMPRESSION_LZW, ORIENTATION_TOPLEFT));
+    const uint64_t shadow = uint64_t(kShadowFactor);
+    const struct
+    {
+        TRoad road;
+        const char* file;
+        const char* arrives; // null: nothing
+        uint64_t peakMB;
+    } rows[] = {
+        {TRoad::kFileOpen, "tile65535.png", nullptr, 32},
+        {TRoad::kOpenAsLayer, "tile65535.png", nullptr, 32},
+        {TRoad::kReference, "tile65535.png", nullptr, 32},
+        {TRoad::kLayerDrop, "tile65535.png", nullptr, 32},
+        {TRoad::kPatternDrop, "tile65535.png", nullptr, 32},
+        {TRoad::kFileOpen, "planes30k.png", nullptr, 32},
+        {TRoad::kReference, "planes30k.png", nullptr, 32},
+        {TRoad::kPatternDrop, "planes30k.png", nullptr, 32},
+        {TRoad::kFileOpen, "grey12k_bottom_up.png", "12000 x 12000", 110},
+        // The library's conversion holds the strip and its colour, 269 MB each.
+        {TRoad::kFileOpen, "cmyk8200.png", "8200 x 8200", 640},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(RoadName(row.road)) + ": " + row.file);
+        const QString path = data.root() + QStringLiteral("/") + QLatin1String(row.file);
+        QString arrived;
+        uint64_t growth = 0;
+        const QStringList told = TakeAndListMessages(row.road, path, row.file, arrived, growth);
+        EXPECT_EQ(arrived, QLatin1String(row.arrives ? row.arrives : ""));
+        EXPECT_LE(growth, row.peakMB * shadow) << growth << " MB";
+        if (!row.arrives) {
+            ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(told[0].contains(QDir::toNativeSeparators(path))) << told[0].toStdString();
+            EXPECT_TRUE(told[0].contains(QLatin1String("could not be read as a picture")))
+                << told[0].toStdString();
+        } else {
+            EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
+        }
+        if (row.arrives && row.road == TRoad::kFileOpen) {
+            ASSERT_TRUE(w.AC()->parentWidget()->close());
+            QApplication::processEvents();
+        }
+    }
+    // The engine's picture opener says the same.
+    for (const char* file : {"tile65535.png", "planes30k.png"}) {
+        const QString path = data.root() + QStringLiteral("/") + QLatin1String(file);
+        CImage32 image;
+        nstring reason;
+        EXPECT_FALSE(NOpenImageBounded(&image, path.toStdWString(), GetFileExtLower(path.toStdWString()),
+                                       nullptr, nullptr, 0, &reason));
+        EXPECT_TRUE(QString::fromStdWString(reason).contains(QLatin1String("could not be read as a picture")))
+            << QString::fromStdWString(reason).toStdString();
     }
 }
 
