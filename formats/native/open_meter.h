@@ -101,9 +101,7 @@ public:
     // cause is not taken again. Throws TOverBudget.
     void Take(uint64_t bytes)
     {
-        if (!budget.Take(bytes)) throw TOverBudget();
-        ahead += bytes;
-        aheadInSpace += bytes;
+        if (!TryTake(bytes)) throw TOverBudget();
     }
     // As Take, but false, taking nothing, when the budget cannot hold the bytes.
     bool TryTake(uint64_t bytes)
