@@ -127,6 +127,8 @@ public:
     // The open is refused and has counted what it needs at the least: the budget names that, whatever the
     // open had asked for when the room ran out.
     void RefuseNeeding(uint64_t bytes) { budget.RefuseNeeding(bytes); }
+    // The allocator refused what the budget still allowed (COpenBudget::Exhausted).
+    void Exhausted() { budget.Exhausted(); }
     // Takes what the process grew past its highest mark since counting started, less what was taken
     // ahead, so that what the open frees on the way is not counted again; throws TOverBudget. Under an
     // address-space limit the mapped space is counted too, and the larger growth taken.

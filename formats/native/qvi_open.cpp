@@ -467,6 +467,11 @@ bool COpen::Layers(TiXmlElement* layers)
             if (!stopped) meter.Charge();
         } catch (const TOverBudget&) {
             Refuse(e, i, keptBefore);
+        } catch (const std::bad_alloc&) {
+            // The allocator refused before the budget did (under an address-space limit, or another thread
+            // took the room): refused as the budget refuses, naming the same need.
+            meter.Exhausted();
+            Refuse(e, i, keptBefore);
         }
         if (stopped) return false;
         if (made) info.loadTimes.emplace_back(int64_t(NTick() - start), name);
@@ -476,6 +481,9 @@ bool COpen::Layers(TiXmlElement* layers)
 
 void COpen::Refuse(TiXmlElement* e, int i, uint64_t keptBefore)
 {
+    int room = CDovidLayerTable::kMaxLayers - engine.LayerCount();
+    // A new document goes whatever the count finds: what it held is the room the count decodes in.
+    if (!info.addLayers && !info.updateLayers) engine.Initialize(1, 1, kLayer32Bpp);
     uint64_t kept = keptBefore;
     const auto stop = [this] {
         stopped = stopped || !CallbackStep(callback, layerIndex, layerCount);
@@ -489,7 +497,6 @@ void COpen::Refuse(TiXmlElement* e, int i, uint64_t keptBefore)
         if (companion.Fetch(bin, payload, length, CDovidFileQVI::MaxPixelEntryBytes(w, h, depth, binType)))
             kept += KeptEntryBytes(depth, w, h, tiles, payload.get(), length, stop);
     };
-    int room = CDovidLayerTable::kMaxLayers - engine.LayerCount();
     for (; e && !stopped && (info.updateLayers || room > 0); e = e->NextSiblingElement("Layer"), ++i) {
         layerIndex = i;
         CQVILayerDesc d;

@@ -706,7 +706,9 @@ TEST_F(ActionCheck, DocumentsThatFitOpenAndARefusalNamesTheSameNeedWhateverTheRo
         }
     }
     std::vector<int64_t> needed;
-    for (const uint64_t room : {kRoomOf25GB, uint64_t(300) << 20}) {
+    // The smaller room leaves the count of a refused document's tiles room to decode in even where a
+    // sanitizer's quarantine keeps what the document freed for a while.
+    for (const uint64_t room : {kRoomOf25GB, uint64_t(340) << 20}) {
         SCOPED_TRACE(room >> 20);
         const size_t documents = window().Children().size();
         int64_t grownKiB = 0;
