@@ -38,6 +38,15 @@ public:
         if (needed <= available) needed = available + 1;
     }
 
+    // The open was refused and has counted what it needs at the least: Needed() says that, whatever was
+    // asked for when the room ran out (which follows the room), and never less than one byte past what is
+    // free.
+    void RefuseNeeding(uint64_t bytes)
+    {
+        refused = true;
+        needed = bytes > available ? bytes : available + 1;
+    }
+
     uint64_t Used() const { return used; }
     uint64_t Needed() const { return needed; }
     uint64_t Available() const { return available; }

@@ -1,8 +1,8 @@
 // What an open of a layered document builds, counted against its memory budget. What the file declares is
 // taken before it is made: every layer's and mask's grids for its declared size, the painted tiles of each
-// pixel entry. What the open then really grows (the C heap and the tile stores' runs beside it, and under an
-// address-space limit the space mapped) is taken as it goes, less what was taken ahead for it, so that a
-// part the declaration does not foresee still counts.
+// pixel entry a band ahead of its decode. What the open then really grows (the C heap and the tile stores'
+// runs beside it, and under an address-space limit the space mapped) is taken as it goes, less what was taken
+// ahead for it, so that a part the declaration does not foresee still counts.
 #pragma once
 
 #include <algorithm>
@@ -31,6 +31,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "formats/native/qvi_file.h"
 #include "vesk/memory/image_runs.h"
 #include "vesk/mipmap/mipmap.h"
+#include "vesk/runtime/task.h"
 
 namespace vesk {
 
@@ -100,30 +101,34 @@ public:
     // cause is not taken again. Throws TOverBudget.
     void Take(uint64_t bytes)
     {
-        if (!budget.Take(bytes)) throw TOverBudget();
+        if (!TryTake(bytes)) throw TOverBudget();
+    }
+    // As Take, but false, taking nothing, when the budget cannot hold the bytes.
+    bool TryTake(uint64_t bytes)
+    {
+        if (!budget.Take(bytes)) return false;
         ahead += bytes;
         aheadInSpace += bytes;
+        return true;
     }
-    // Tiles of that depth one pixel entry is about to decode, as Take; returns the bytes taken.
-    uint64_t TakeTiles(uint64_t tiles, int depth)
+    // Bytes taken ahead that will not be made after all (no more than is still ahead: what the process
+    // grew by since was counted against it).
+    void GiveBack(uint64_t bytes)
     {
-        const uint64_t bytes = tiles * NTileBytes(depth);
-        Take(bytes);
-        return bytes;
-    }
-    // What an entry's tiles were taken for but did not keep, given back once it is decoded: a tile of one
-    // colour stays a value in its grid, so a layer of flat fills keeps little of what its painted tiles
-    // would cost, and a document of such layers is not refused for it. heldBefore and heldAfter: the tiles
-    // of that depth its image held before and after the decode.
-    void GiveBackUnkept(uint64_t taken, uint64_t heldBefore, uint64_t heldAfter, int depth)
-    {
-        const uint64_t kept = (heldAfter > heldBefore ? heldAfter - heldBefore : 0) * NTileBytes(depth);
-        if (taken <= kept) return;
-        const uint64_t back = std::min(taken - kept, ahead);
+        const uint64_t back = std::min(bytes, ahead);
         budget.Give(back);
         ahead -= back;
         aheadInSpace -= std::min(back, aheadInSpace);
     }
+    // The painted bytes the pixel entries decoded so far kept: beside what the file declares, what the
+    // document holds at the least.
+    uint64_t Kept() const { return kept; }
+    void AddKept(uint64_t bytes) { kept += bytes; }
+    // The open is refused and has counted what it needs at the least: the budget names that, whatever the
+    // open had asked for when the room ran out.
+    void RefuseNeeding(uint64_t bytes) { budget.RefuseNeeding(bytes); }
+    // The allocator refused what the budget still allowed (COpenBudget::Exhausted).
+    void Exhausted() { budget.Exhausted(); }
     // Takes what the process grew past its highest mark since counting started, less what was taken
     // ahead, so that what the open frees on the way is not counted again; throws TOverBudget. Under an
     // address-space limit the mapped space is counted too, and the larger growth taken.
@@ -152,6 +157,71 @@ private:
     bool capped = false;
     uint64_t highSpace = 0;
     uint64_t aheadInSpace = 0;
+    uint64_t kept = 0;
+};
+
+// The most tiles one band of a tile block's decode places: the decoder places its records a window at a
+// time, about 16 MB of decoded pixels or four records a worker, whichever is more, and reports after each.
+inline uint64_t NBandTiles(int depth)
+{
+    const uint64_t bytes = NTileBytes(depth);
+    const uint64_t workers = uint64_t(std::max(1, NMaxThread()));
+    return std::max<uint64_t>(workers * 4, ((uint64_t(16) << 20) + bytes - 1) / bytes);
+}
+
+// The painted tiles of one pixel entry, taken from the budget a band at a time as it is decoded: what the
+// entry has kept so far and, ahead of it, what its next band can place (no more than it declares). An
+// entry stored as whole tiles of one colour then never holds the budget for tiles it will not keep, and a
+// document that fits opens. held: the tiles of the entry's depth its image holds.
+class CEntryTake
+{
+public:
+    // Takes the first band; bandTiles is the whole entry for a decoder that reports no bands. Throws
+    // TOverBudget.
+    CEntryTake(CBudgetMeter& meter, uint64_t declared, uint64_t bandTiles, int depth)
+        : meter(meter), declared(declared), band(std::max<uint64_t>(bandTiles, 1)),
+          tileBytes(NTileBytes(depth))
+    {
+        if (!TakeUpTo(std::min(declared, band) * tileBytes)) throw TOverBudget();
+    }
+    // The tiles the image held before the decode, which are not the entry's.
+    void From(uint64_t held) { before = held; }
+    // After a band: what is taken becomes what is kept and the next band. False when the budget cannot
+    // hold that; the decode stops there.
+    bool Band(uint64_t held)
+    {
+        const uint64_t kept = Kept(held);
+        return TakeUpTo((kept + std::min(band, declared > kept ? declared - kept : 0)) * tileBytes);
+    }
+    // Once decoded: what was kept stays taken and counts as kept, the rest goes back. False when what was
+    // kept passes what the budget holds.
+    bool Done(uint64_t held)
+    {
+        const uint64_t bytes = Kept(held) * tileBytes;
+        if (!TakeUpTo(bytes)) return false;
+        meter.AddKept(bytes);
+        return true;
+    }
+
+private:
+    uint64_t Kept(uint64_t held) const { return held > before ? held - before : 0; }
+    bool TakeUpTo(uint64_t bytes)
+    {
+        if (bytes > taken) {
+            if (!meter.TryTake(bytes - taken)) return false;
+        } else {
+            meter.GiveBack(taken - bytes);
+        }
+        taken = bytes;
+        return true;
+    }
+
+    CBudgetMeter& meter;
+    const uint64_t declared;
+    const uint64_t band;
+    const uint64_t tileBytes;
+    uint64_t before = 0;
+    uint64_t taken = 0;
 };
 
 // The meter of the open running on this thread, so that the element readers it calls (masks) count what

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "engine/base/dovid.h"
 #include "engine/base/perf_counter.h"
@@ -347,27 +348,33 @@ bool OpenQVILayerMask(CDovidLayer* layer, TiXmlElement* layerElement, CPackerDec
     CEntry entry(container, bin, CDovidFileQVI::MaxPixelEntryBytes(w, h, 16, binType));
     if (entry.damaged) reject.Fail("LayerMask", "the mask entry \"" + bin + "\" is damaged");
     if (entry.found) {
-        // Within an open, the tiles the entry declares are counted against its budget before any is made,
-        // and what its one-colour tiles did not keep is given back once it is decoded.
+        // Within an open, the tiles the entry declares are taken from its budget a band ahead of the decode,
+        // and what its one-colour tiles did not keep goes back as it goes; the row road reports no bands,
+        // so its tiles are taken whole.
         CBudgetMeter* meter = NOpenMeterOfThread();
-        const uint64_t before = meter ? GetAllocatedTileRects(mask->img).size() : 0;
-        const uint64_t taken =
-            meter ? meter->TakeTiles(binType == CDovidFileQVI::kBinTiles || binType == CDovidFileQVI::kBinRows
-                                         ? NPixelEntryTiles(entry.data, entry.length,
-                                                            binType == CDovidFileQVI::kBinTiles, w, h, 16)
-                                         : 0,
-                                     16)
-                  : 0;
+        const bool tiles = binType == CDovidFileQVI::kBinTiles;
+        const uint64_t declared = tiles || binType == CDovidFileQVI::kBinRows
+                                      ? NPixelEntryTiles(entry.data, entry.length, tiles, w, h, 16)
+                                      : 0;
+        std::optional<CEntryTake> take;
+        if (meter) take.emplace(*meter, declared, tiles ? NBandTiles(16) : declared, 16);
+        const auto held = [mask] { return uint64_t(GetAllocatedTileRects(mask->img).size()); };
+        if (take) take->From(held());
+        bool overBudget = false;
+        const CDovidFileQVI::TBandDone band = [&](int64_t, int64_t) {
+            overBudget = take && !take->Band(held());
+            return !overBudget;
+        };
         std::string error;
         bool decoded = true;
         {
             CDovidBenchBlock timing(kBenchReadMask);
             if (binType == CDovidFileQVI::kBinTiles)
-                decoded = CDovidFileQVI::OpenTileBlock(mask->img, entry.data, entry.length, &error);
+                decoded = CDovidFileQVI::OpenTileBlock(mask->img, entry.data, entry.length, &error, {}, band);
             else if (binType == CDovidFileQVI::kBinRows)
                 decoded = CDovidFileQVI::OpenRowBlock(mask->img, entry.data, entry.length, &error);
         }
-        if (meter) meter->GiveBackUnkept(taken, before, GetAllocatedTileRects(mask->img).size(), 16);
+        if (overBudget || (take && !take->Done(held()))) throw TOverBudget();
         // What was decoded before the damage stays.
         if (!decoded) reject.Fail("LayerMask", "the mask entry \"" + bin + "\" is damaged: " + error);
         mask->ResizeMipmap();

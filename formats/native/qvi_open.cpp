@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -319,6 +320,75 @@ uint64_t DeclaredLayerBytes(TiXmlElement* layers, const CQVIOpenInfo& info, int 
     return bytes;
 }
 
+// The painted tiles a pixel entry keeps once decoded, counted a band at a time in an image of its own that
+// is emptied after each: what an open refused on the way needs for the entry, without making it. stop is
+// asked after each band.
+template <class TImage>
+uint64_t CountKeptTiles(int w, int h, bool tiles, const uint8_t* data, int64_t length,
+                        const std::function<bool()>& stop)
+{
+    TImage image;
+    if (data == nullptr || length <= 0 || !image.Resize(w, h)) return 0;
+    uint64_t kept = 0;
+    const auto count = [&] {
+        kept += GetAllocatedTileRects(image).size();
+        image.Clear();
+    };
+    if (tiles) {
+        CDovidFileQVI::OpenTileBlock(image, data, length, nullptr, {}, [&](int64_t, int64_t) {
+            count();
+            return !stop();
+        });
+        count();
+        return kept;
+    }
+    // A row layout: records of a row index and its pixels, decoded a row of tiles at a time (a writer
+    // stores them top down).
+    const int64_t record = 4 + CDovidFileQVI::RowLayoutBytes(w, TImage::kDepth);
+    const auto tileRow = [data](int64_t at) {
+        return (uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
+                uint32_t(data[at + 3]) << 24) /
+               uint32_t(TImage::kTile);
+    };
+    for (int64_t from = 0; length - from >= record;) {
+        int64_t to = from + record;
+        while (length - to >= record && tileRow(to) == tileRow(from))
+            to += record;
+        CDovidFileQVI::OpenRowBlock(image, data + from, to - from, nullptr);
+        count();
+        if (stop()) break;
+        from = to;
+    }
+    return kept;
+}
+
+// Bytes of the painted tiles a pixel entry of that depth keeps once decoded, counted as CountKeptTiles does.
+uint64_t KeptEntryBytes(int depth, int w, int h, bool tiles, const uint8_t* data, int64_t length,
+                        const std::function<bool()>& stop)
+{
+    uint64_t kept = 0;
+    switch (depth) {
+    case 64:
+        kept = CountKeptTiles<CImageTile64>(w, h, tiles, data, length, stop);
+        break;
+    case 32:
+        kept = CountKeptTiles<CImageTile32>(w, h, tiles, data, length, stop);
+        break;
+    case 16:
+        kept = CountKeptTiles<CImageTile16>(w, h, tiles, data, length, stop);
+        break;
+    case 8:
+        kept = CountKeptTiles<CImageTile8>(w, h, tiles, data, length, stop);
+        break;
+    case 1:
+        kept = CountKeptTiles<CImageTile1>(w, h, tiles, data, length, stop);
+        break;
+    default:
+        break;
+    }
+    return kept * NTileBytes(depth);
+}
+
 class COpen
 {
 public:
@@ -336,8 +406,17 @@ public:
     int LastAddedID() const { return lastAdded ? lastAdded->ID() : -1; }
     int BaseID() const { return baseID; }
     void SetBaseID(int id) { baseID = id; }
+    // What the description declared and was taken before the layers: the first part of what a refused
+    // open names.
+    void SetDeclared(uint64_t bytes) { declared = bytes; }
 
 private:
+    // The budget ran out at the layer element e, the i-th: counts what the document keeps at the least
+    // (what the description declared, what the layers before e kept, and the painted tiles of e and the
+    // layers after it, decoded a band at a time and not kept), has the budget name it, and throws
+    // TOverBudget. So the figure is the document's, not what had been taken when the room ran out, and
+    // the same whatever the room.
+    [[noreturn]] void Refuse(TiXmlElement* e, int i, uint64_t keptBefore);
     // Whether the element made or found a layer (and so earns a time entry).
     bool Layer(TiXmlElement& element, int i);
     // fed (when given) receives the Done() of a feed of the layer's own pyramid, which is then sized.
@@ -356,6 +435,7 @@ private:
     int layerCount = 0;
     bool stopped = false;
     int baseID = 1;
+    uint64_t declared = 0;
     CDovidLayer* lastAdded = nullptr;
     // The ids of each layer this open made, as the file gave them, and whether they fit.
     struct TLayerIDs
@@ -380,12 +460,70 @@ bool COpen::Layers(TiXmlElement* layers)
         const uint64_t start = NTick();
         const std::wstring name = utf8_to_unicode(Attribute(e, "name"));
         layerIndex = i;
-        const bool made = Layer(*e, i);
+        const uint64_t keptBefore = meter.Kept();
+        bool made = false;
+        try {
+            made = Layer(*e, i);
+            if (!stopped) meter.Charge();
+        } catch (const TOverBudget&) {
+            Refuse(e, i, keptBefore);
+        } catch (const std::bad_alloc&) {
+            // The allocator refused before the budget did (under an address-space limit, or another thread
+            // took the room): refused as the budget refuses, naming the same need.
+            meter.Exhausted();
+            Refuse(e, i, keptBefore);
+        }
         if (stopped) return false;
-        meter.Charge();
         if (made) info.loadTimes.emplace_back(int64_t(NTick() - start), name);
     }
     return CallbackStep(callback, count, count);
+}
+
+void COpen::Refuse(TiXmlElement* e, int i, uint64_t keptBefore)
+{
+    int room = CDovidLayerTable::kMaxLayers - engine.LayerCount();
+    // A new document goes whatever the count finds: what it held is the room the count decodes in.
+    if (!info.addLayers && !info.updateLayers) engine.Initialize(1, 1, kLayer32Bpp);
+    uint64_t kept = keptBefore;
+    const auto stop = [this] {
+        stopped = stopped || !CallbackStep(callback, layerIndex, layerCount);
+        return stopped;
+    };
+    const auto entry = [&](const std::string& bin, int depth, int w, int h, int32_t binType) {
+        const bool tiles = binType == CDovidFileQVI::kBinTiles;
+        if (stopped || (!tiles && binType != CDovidFileQVI::kBinRows)) return;
+        TPayload payload;
+        int64_t length = 0;
+        if (companion.Fetch(bin, payload, length, CDovidFileQVI::MaxPixelEntryBytes(w, h, depth, binType)))
+            kept += KeptEntryBytes(depth, w, h, tiles, payload.get(), length, stop);
+    };
+    for (; e && !stopped && (info.updateLayers || room > 0); e = e->NextSiblingElement("Layer"), ++i) {
+        layerIndex = i;
+        CQVILayerDesc d;
+        if (!ReadQVILayer(*e, d) || !SizeWithinCanvasLimit(d.width, d.height) ||
+            !OffsetWithinCanvasLimit(d.prop.OfsX, d.prop.OfsY))
+            continue;
+        --room;
+        const TLayerType type = d.prop.Type;
+        const bool wanted = info.loadImage != 0 && (!info.visibleOnly || d.prop.Visible) &&
+                            (info.targetLayer == -1 || info.targetLayer == i);
+        // 16-bit grey pixels are only read from tile blocks.
+        const bool read = IsRasterKind(type) || type == kLayerText;
+        if (wanted && read && (type != kLayer16Bpp || d.binType == CDovidFileQVI::kBinTiles))
+            entry(d.bin, EntryDepth(type), d.width, d.height,
+                  d.binType == CDovidFileQVI::kBinTiles ? CDovidFileQVI::kBinTiles : CDovidFileQVI::kBinRows);
+        if (const TiXmlElement* mask = e->FirstChildElement("LayerMask"); mask && companion.usable) {
+            int w = 1, h = 1, binType = -1;
+            mask->QueryIntAttribute("width", &w);
+            mask->QueryIntAttribute("height", &h);
+            mask->QueryIntAttribute("binType", &binType);
+            if (SizeWithinCanvasLimit(w, h)) entry(Attribute(mask, "bin"), 16, w, h, binType);
+        }
+    }
+    // The user stopped the count: the open ends as stopped, and nothing is said.
+    if (stopped) info.canceled = true;
+    meter.RefuseNeeding(declared + kept);
+    throw TOverBudget();
 }
 
 bool COpen::Layer(TiXmlElement& element, int i)
@@ -503,23 +641,25 @@ void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d,
         return;
     }
     const bool tiles = d.binType == CDovidFileQVI::kBinTiles;
-    // The painted tiles the entry declares are counted before a single one is made; what its one-colour
-    // tiles did not keep is given back once it is decoded.
+    // The painted tiles the entry declares are taken a band ahead of the decode, and what its one-colour
+    // tiles did not keep goes back as it goes; the row road reports no bands, so its tiles are taken whole.
     const int depth = EntryDepth(d.prop.Type);
-    const uint64_t taken =
-        meter.TakeTiles(NPixelEntryTiles(payload.get(), length, tiles, d.width, d.height, depth), depth);
+    const uint64_t declared = NPixelEntryTiles(payload.get(), length, tiles, d.width, d.height, depth);
+    CEntryTake take(meter, declared, tiles ? NBandTiles(depth) : declared, depth);
     if (info.updateLayers) layer.Resize(d.width, d.height);
     CDovidFileQVI::TTilePlaced placed;
     if (fed && tiles) *fed = FeedOwnPyramid(layer, d.prop.Type, &placed);
     std::string error;
+    bool overBudget = false;
     // One layer's tiles can take long: the open reports, and may be stopped, between their bands.
-    const CDovidFileQVI::TBandDone band = [this](int64_t, int64_t) {
-        stopped = stopped || !CallbackStep(callback, layerIndex, layerCount);
-        return !stopped;
+    const CDovidFileQVI::TBandDone band = [&](int64_t, int64_t) {
+        overBudget = !take.Band(HeldTiles(layer, d.prop.Type));
+        stopped = stopped || (!overBudget && !CallbackStep(callback, layerIndex, layerCount));
+        return !overBudget && !stopped;
     };
-    const uint64_t before = HeldTiles(layer, d.prop.Type);
+    take.From(HeldTiles(layer, d.prop.Type));
     const bool decoded = DecodePixels(layer, d.prop.Type, tiles, payload.get(), length, error, placed, band);
-    meter.GiveBackUnkept(taken, before, HeldTiles(layer, d.prop.Type), depth);
+    if (overBudget || !take.Done(HeldTiles(layer, d.prop.Type))) throw TOverBudget();
     if (!decoded) {
         if (stopped) return;
         // The tiles decoded before the damage stay; the user is told the layer is incomplete.
@@ -680,13 +820,14 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
     const TOpenMeterScope meterScope(meter);
     // A file whose layers cannot fit is refused on its description, before the document changes and
     // before a layer is made, naming all that the layers need.
+    // A new document's canvas is made first, at the size the description declares.
+    const uint64_t declared = (keepSettings ? 0 : NCanvasGridBytes(desc.width, desc.height)) +
+                              DeclaredLayerBytes(root->FirstChildElement("Layers"), *info,
+                                                 keepSettings ? engine->Width() : desc.width,
+                                                 keepSettings ? engine->Height() : desc.height,
+                                                 keepSettings ? engine->LayerCount() : 0, companion);
     try {
-        // A new document's canvas is made first, at the size the description declares.
-        meter.Take((keepSettings ? 0 : NCanvasGridBytes(desc.width, desc.height)) +
-                   DeclaredLayerBytes(root->FirstChildElement("Layers"), *info,
-                                      keepSettings ? engine->Width() : desc.width,
-                                      keepSettings ? engine->Height() : desc.height,
-                                      keepSettings ? engine->LayerCount() : 0, companion));
+        meter.Take(declared);
     } catch (const TOverBudget& e) {
         info->memoryRefused = true;
         info->error = std::string("the document could not be built: ") + e.what();
@@ -695,6 +836,7 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
     }
     COpen open(*engine, companion, fonts, *info, callback, meter);
     open.SetBaseID(engine->NextLayerID());
+    open.SetDeclared(declared);
     int32_t active = 0;
     try {
         if (keepSettings) {

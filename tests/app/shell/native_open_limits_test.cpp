@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QKeySequence>
 #include <QMessageBox>
@@ -631,6 +632,116 @@ TEST_F(ActionCheck, ADocumentWhoseCanvasPassesTheFreeMemoryIsRefusedOnItsDescrip
         }
         EXPECT_EQ(needed.front(), needed.back()) << "the need is the file's, not the room's";
     }
+}
+
+// A document of n colour layers of side x side, written by our own writer, each of one colour with a second
+// in one pixel of every tile, so that every tile is kept once open (64 KiB each).
+QString PaintedTilesQvp(const QString& path, int n, int side)
+{
+    CDovidEngineParam param;
+    CDovidEngine doc(param);
+    doc.Initialize(side, side, kLayer32Bpp);
+    for (int i = 0; i < n; ++i) {
+        CDovidLayer* layer = i == 0 ? doc.LayerAt(0) : doc.AddLayer32(false, false);
+        EXPECT_NE(layer, nullptr);
+        if (!layer) break;
+        layer->Img32().Fill(TBpp32(1, 2, 3, 255));
+        for (int r = 0; r < (side + 127) / 128; ++r)
+            for (int c = 0; c < (side + 127) / 128; ++c)
+                if (CImage32* tile = layer->Img32().AllocTile(c, r))
+                    tile->PixelSet(0, 0, TBpp32(4, 5, 6, 255));
+    }
+    CQVISaveInfo info;
+    EXPECT_TRUE(CDovidFileQVP::Save(&doc, path.toStdWString(), &info));
+    return path;
+}
+
+// What the budget had free under address-space caps of 3 GB and 2.5 GB of the running program (828 and
+// 316 MB), as rooms above what the process holds, the budget's reserve beside.
+constexpr uint64_t kRoomOf3GB = uint64_t(828 + 64) << 20;
+constexpr uint64_t kRoomOf25GB = uint64_t(316 + 64) << 20;
+
+// Documents whose layers keep far less than their entries store open where they fit: File > Open of two
+// one-colour layers of 8192 x 8192 (512 MB of whole tiles stored, a few MB kept) or of thirty of 2048 x
+// 2048 opens with every layer and its colour, nothing said, in the rooms a user had under caps of 3 GB and
+// 2.5 GB. Two painted layers of 7168 x 7168 (392 MB of tiles kept, some 830 MB grown in all) open in a
+// room of 1200 MB, and are refused in that of 2.5 GB and a smaller one naming the same need in both, at
+// least their tiles, and what was free.
+TEST_F(ActionCheck, DocumentsThatFitOpenAndARefusalNamesTheSameNeedWhateverTheRoom)
+{
+    const QString large = PaintedLayersQvp(folder() + "/large.qvp", 2, 8192);
+    const QString many = PaintedLayersQvp(folder() + "/many.qvp", 30, 2048);
+    const QString painted = PaintedTilesQvp(folder() + "/painted.qvp", 2, 7168);
+    const struct
+    {
+        const char* what;
+        QString path;
+        int side;
+        int layers;
+        std::vector<uint64_t> opensIn;
+        TBpp32 corner; // of the top layer, at the tile's first pixel
+    } cases[] = {
+        {"two one-colour layers of 8192", large, 8192, 2, {kRoomOf3GB, kRoomOf25GB}, TBpp32(1, 2, 3, 255)},
+        {"thirty one-colour layers of 2048", many, 2048, 30, {kRoomOf3GB, kRoomOf25GB}, TBpp32(1, 2, 3, 255)},
+        {"two painted layers of 7168", painted, 7168, 2, {uint64_t(1200) << 20}, TBpp32(4, 5, 6, 255)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const uint64_t room : c.opensIn) {
+            SCOPED_TRACE(room >> 20);
+            const size_t documents = window().Children().size();
+            int64_t grownKiB = 0;
+            ASSERT_NO_FATAL_FAILURE(UseWithin(*this, c.path, A::action_FileOpen, room, grownKiB));
+            EXPECT_EQ(Messages(*this), std::vector<std::string>{});
+            ASSERT_EQ(window().Children().size(), documents + 1);
+            ASSERT_NE(engine(), nullptr);
+            ASSERT_EQ(engine()->LayerCount(), c.layers);
+            CDovidLayer* top = engine()->LayerAt(c.layers - 1);
+            EXPECT_EQ(top->Img32().PixelGet(c.side - 128, c.side - 128), c.corner);
+            EXPECT_EQ(top->Img32().PixelGet(c.side - 1, c.side - 1), TBpp32(1, 2, 3, 255));
+            // The next open has the room the test gives it: the document closed is gone before it starts.
+            use(A::action_FileClose);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            settle();
+        }
+    }
+    std::vector<int64_t> needed;
+    for (const uint64_t room : {kRoomOf25GB, uint64_t(340) << 20}) {
+        SCOPED_TRACE(room >> 20);
+        const size_t documents = window().Children().size();
+        int64_t grownKiB = 0;
+        ASSERT_NO_FATAL_FAILURE(UseWithin(*this, painted, A::action_FileOpen, room, grownKiB));
+        EXPECT_EQ(window().Children().size(), documents);
+        const std::vector<std::string> told = Messages(*this);
+        ASSERT_EQ(told.size(), 1u);
+        const QString text = QString::fromStdString(told[0]);
+        EXPECT_TRUE(text.startsWith(
+            painted + " could not be opened: its picture of 7168 × 7168 pixels needs at least "))
+            << told[0];
+        const QRegularExpressionMatch sizes =
+            QRegularExpression(
+                QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
+                .match(text);
+        ASSERT_TRUE(sizes.hasMatch()) << told[0];
+        needed.push_back(sizes.captured(1).toLongLong());
+        EXPECT_LE(sizes.captured(2).toLongLong(), int64_t(room >> 20) - 64);
+    }
+    // A refused document's tiles are counted in the room it held; a sanitizer's quarantine and shadow keep
+    // what it freed for a while, so there the count can run short of room and name less.
+    if (kShadowFactor == 1) {
+        EXPECT_GE(needed.front(), 2 * 3136 / 16);
+        EXPECT_EQ(needed.front(), needed.back()) << "the need is the file's, not the room's";
+    }
+}
+
+// A file refused on its description names its canvas width first: a drawing of a thousand empty layers of
+// 32760 x 20000 says "32760 × 20000", whatever the room.
+TEST_F(ActionCheck, ARefusalOnTheDescriptionNamesTheCanvasWidthByHeight)
+{
+    const QString qvp = ManyLargeLayersQvp(folder() + "/wide.qvp", 1000, 32760, false, 20000);
+    ASSERT_NO_FATAL_FAILURE(ExpectRefusedOnDescription(*this, qvp, A::action_FileOpen, "32760 × 20000",
+                                                       {uint64_t(600) << 20, uint64_t(1200) << 20},
+                                                       1000 * 3));
 }
 
 } // namespace

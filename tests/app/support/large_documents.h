@@ -21,16 +21,18 @@
 
 namespace vesk::test {
 
-// A document of side x side pixels (32760 by default) with one empty colour layer, written by our own
-// writer, then given n - 1 more "Layer" elements of its size whose pixel entries name nothing: a few
-// kilobytes that ask for a layer's grids and caches n times. With folders the colour layer holds a
-// painted pixel and the copies are of a folder above it: n layers, one painted and n - 1 folders.
-inline QString ManyLargeLayersQvp(const QString& path, int n, int side = 32760, bool folders = false)
+// A document of side x side pixels (32760 by default; side x height when height is given) with one empty
+// colour layer, written by our own writer, then given n - 1 more "Layer" elements of its size whose pixel
+// entries name nothing: a few kilobytes that ask for a layer's grids and caches n times. With folders the
+// colour layer holds a painted pixel and the copies are of a folder above it: n layers, one painted and
+// n - 1 folders.
+inline QString ManyLargeLayersQvp(const QString& path, int n, int side = 32760, bool folders = false,
+                                  int height = 0)
 {
     {
         CDovidEngineParam param;
         CDovidEngine doc(param);
-        doc.Initialize(side, side, kLayer32Bpp);
+        doc.Initialize(side, height > 0 ? height : side, kLayer32Bpp);
         if (folders) {
             doc.LayerAt(0)->Img32().AllocTile(0, 0)->PixelSet(3, 3, TBpp32(1, 2, 3, 255));
             EXPECT_NE(doc.AddLayerFolder(false, false), nullptr);

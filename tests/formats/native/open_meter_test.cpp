@@ -74,5 +74,48 @@ TEST(OpenMeter, TheCanvasIsTakenForWhatItReallyCosts)
     }
 }
 
+// A pixel entry's painted tiles are taken a band ahead of what it keeps, at its depth's tile bytes: the first
+// band before a tile is made, what is kept and the next band after each band (never past what the entry
+// declares), and once done what it kept, which counts as kept; a band the budget cannot hold is refused
+// taking nothing more, and an entry decoded without bands is taken whole.
+TEST(OpenMeter, AnEntryIsTakenABandAheadOfWhatItKeepsAtItsDepth)
+{
+    for (const int depth : {1, 8, 16, 32, 64}) {
+        SCOPED_TRACE(depth);
+        const uint64_t tile = uint64_t(128) * 128 * uint64_t(depth) / 8;
+        const uint64_t band = NBandTiles(depth);
+        // A band covers the decoder's window of about 16 MB.
+        EXPECT_GE(band * tile, uint64_t(16) << 20);
+        const uint64_t declared = 3 * band;
+        COpenBudget budget(uint64_t(1) << 40);
+        CBudgetMeter meter(budget);
+        {
+            CEntryTake take(meter, declared, band, depth);
+            EXPECT_EQ(budget.Used(), band * tile);
+            take.From(10); // tiles the image held before, not the entry's
+            ASSERT_TRUE(take.Band(10 + band / 2));
+            EXPECT_EQ(budget.Used(), (band / 2 + band) * tile);
+            ASSERT_TRUE(take.Band(10 + 5 * band / 2));
+            EXPECT_EQ(budget.Used(), declared * tile);
+            ASSERT_TRUE(take.Done(10 + 2 * band));
+            EXPECT_EQ(budget.Used(), 2 * band * tile);
+            EXPECT_EQ(meter.Kept(), 2 * band * tile);
+        }
+
+        COpenBudget tight(band * tile + band * tile / 2);
+        CBudgetMeter tightMeter(tight);
+        CEntryTake take(tightMeter, declared, band, depth);
+        take.From(0);
+        EXPECT_FALSE(take.Band(band));
+        EXPECT_EQ(tight.Used(), band * tile);
+        EXPECT_TRUE(tight.Refused());
+
+        COpenBudget rows(uint64_t(1) << 40);
+        CBudgetMeter rowsMeter(rows);
+        const CEntryTake whole(rowsMeter, declared, declared, depth);
+        EXPECT_EQ(rows.Used(), declared * tile);
+    }
+}
+
 } // namespace
 } // namespace vesk

@@ -1,0 +1,217 @@
+// The painted tiles of a native document against the open's budget: a document whose layers keep what fits
+// opens however many tiles its entries store, and one that does not fit is refused naming what it keeps at
+// the least (what the description declares and every painted tile at its layer's depth), the same figure
+// whatever room the open had.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/base/open_memory.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_mask.h"
+#include "formats/native/qvi_file.h"
+#include "formats/native/qvi_open_info.h"
+#include "formats/native/qvi_options.h"
+#include "formats/native/qvp_file.h"
+#include "tests/engine/support/tile_fixture.h"
+#include "tests/vesk/core/temp_dir.h"
+#include "vesk/core/string_convert.h"
+
+namespace vesk {
+namespace {
+
+using test::FillRect;
+
+struct TempDir : vesk_test::TTempDir
+{
+    TempDir() : TTempDir("kv_budget") {}
+    nstring operator/(const std::string& name) const { return utf8_to_nstring(TTempDir::operator/(name)); }
+};
+
+struct Doc
+{
+    CDovidEngineParam param;
+    CDovidEngine e{param};
+};
+
+constexpr uint64_t kMB = uint64_t(1) << 20;
+
+// What a layer holds: nothing, one colour all over (which the writer stores as whole tiles), or one colour
+// with a pixel of a second in each tile, so that every tile is kept.
+enum class TPaint { kEmpty, kOneColour, kPainted };
+
+template <class TImage> void Paint(TImage& image, int w, int h, TPaint paint)
+{
+    using P = typename TImage::P;
+    P one, two;
+    std::memset(&one, 0x40, sizeof one);
+    std::memset(&two, 0x41, sizeof two);
+    if (paint == TPaint::kEmpty) return;
+    image.Fill(one);
+    if (paint == TPaint::kOneColour) return;
+    for (int y = 0; y < h; y += 128)
+        for (int x = 0; x < w; x += 128)
+            FillRect(image, NRECT(x, y, 1, 1), two);
+}
+
+void PaintLayer(CDovidLayer& layer, int w, int h, TPaint paint)
+{
+    switch (layer.Type()) {
+    case kLayer64Bpp:
+        return Paint(layer.Img64(), w, h, paint);
+    case kLayer16Bpp:
+        return Paint(layer.Img16(), w, h, paint);
+    default:
+        return Paint(layer.Img32(), w, h, paint);
+    }
+}
+
+// A document of w x h whose first layer is an empty colour layer and whose next n layers are of that kind,
+// each painted as paint says (with masks: each with a mask of its size painted so, its pixels empty),
+// saved as one file or as a description and its companion.
+nstring Write(const TempDir& dir, const std::string& name, int w, int h, TLayerType kind, int n, TPaint paint,
+              bool qvi, bool masks = false)
+{
+    const nstring path = dir / (name + (qvi ? ".qvi" : ".qvp"));
+    Doc doc;
+    doc.e.Initialize(w, h, kLayer32Bpp);
+    for (int i = 0; i < n; ++i) {
+        CDovidLayer* layer = kind == kLayer64Bpp   ? doc.e.AddLayer64(false, false)
+                             : kind == kLayer16Bpp ? doc.e.AddLayer16(false, false, 0)
+                                                   : doc.e.AddLayer32(false, false);
+        EXPECT_NE(layer, nullptr);
+        if (!layer) continue;
+        if (!masks) {
+            PaintLayer(*layer, w, h, paint);
+        } else if (CDovidLayerMask* mask = layer->CreateMask(w, h)) {
+            Paint(mask->img, w, h, paint);
+        } else {
+            ADD_FAILURE() << "no mask";
+        }
+    }
+    CQVISaveInfo info;
+    EXPECT_TRUE(qvi ? CDovidFileQVI::Save(&doc.e, path, &info) : CDovidFileQVP::Save(&doc.e, path, &info));
+    return path;
+}
+
+struct TOpened
+{
+    bool ok = false;
+    bool refused = false;
+    uint64_t needed = 0;
+    int layers = 0;
+};
+
+// The file opened into a fresh document within a budget of that many bytes free.
+TOpened Open(const nstring& path, bool qvi, uint64_t available)
+{
+    COpenBudget budget(available);
+    Doc doc;
+    CQVIOpenInfo info;
+    info.budget = &budget;
+    TOpened opened;
+    opened.ok = qvi ? CDovidFileQVI::Open(&doc.e, path, &info, nullptr)
+                    : CDovidFileQVP::Open(&doc.e, path, nullptr, &info, nullptr);
+    EXPECT_EQ(info.memoryRefused, !opened.ok) << info.error;
+    opened.refused = budget.Refused();
+    opened.needed = budget.Needed();
+    opened.layers = doc.e.LayerCount();
+    return opened;
+}
+
+// What the description of the file declares: the whole need of the file refused on it, in a budget of one
+// byte (an empty twin has the same description).
+uint64_t Declared(const nstring& emptyTwin, bool qvi)
+{
+    const TOpened refused = Open(emptyTwin, qvi, 1);
+    EXPECT_TRUE(refused.refused);
+    return refused.needed;
+}
+
+// One layer of 6144 x 3072 at 16, 32 or 64 bits, 1152 tiles, beside its description: painted, it is refused
+// in rooms of 24 and 30 MB naming its description and its 1152 tiles at its own depth's bytes, in either
+// room; filled with one colour (stored as 1152 whole tiles, keeping none) it opens in 40 MB, where all its
+// tiles taken at once (36 to 144 MB) would not fit at 32 and 64 bits.
+TEST(NativeOpenBudget, APaintedLayerPastTheRoomIsRefusedNamingItsTilesAtItsDepth)
+{
+    TempDir dir;
+    constexpr int kW = 6144, kH = 3072;
+    constexpr uint64_t kTiles = 48 * 24;
+    // A band of the decode ahead of what is kept, and the tile store's runs the bands passed through.
+    constexpr uint64_t kOneColourRoom = 40 * kMB;
+    const struct
+    {
+        TLayerType kind;
+        uint64_t tileBytes;
+        bool qvi;
+    } cases[] = {
+        {kLayer16Bpp, 128 * 128 * 2, false},
+        {kLayer32Bpp, 128 * 128 * 4, false},
+        {kLayer64Bpp, 128 * 128 * 8, false},
+        {kLayer64Bpp, 128 * 128 * 8, true},
+    };
+    for (const auto& c : cases) {
+        const std::string name =
+            std::to_string(c.tileBytes / (128 * 128 / 8)) + (c.qvi ? "-bit qvi" : "-bit");
+        SCOPED_TRACE(name);
+        const uint64_t declared =
+            Declared(Write(dir, name + "-empty", kW, kH, c.kind, 1, TPaint::kEmpty, c.qvi), c.qvi);
+        const nstring flat = Write(dir, name + "-flat", kW, kH, c.kind, 1, TPaint::kOneColour, c.qvi);
+        const nstring painted = Write(dir, name + "-painted", kW, kH, c.kind, 1, TPaint::kPainted, c.qvi);
+        for (const uint64_t room : {24 * kMB, 30 * kMB}) {
+            SCOPED_TRACE(room / kMB);
+            const TOpened refused = Open(painted, c.qvi, declared + room);
+            EXPECT_FALSE(refused.ok);
+            EXPECT_TRUE(refused.refused);
+            EXPECT_EQ(refused.needed, declared + kTiles * c.tileBytes);
+        }
+        const TOpened one = Open(flat, c.qvi, declared + kOneColourRoom);
+        EXPECT_TRUE(one.ok);
+        EXPECT_EQ(one.layers, 2);
+    }
+}
+
+// Three painted colour layers of 2048 x 2048, 16 MB of tiles each (or three empty ones whose masks are
+// painted, 8 MB each), refused part way in rooms that hold one layer or two: the figure is the description
+// and all three layers' tiles, the one being read when the room ran out and those after it counted without
+// being kept, and so the same in both rooms; with room for all three it opens.
+TEST(NativeOpenBudget, ARefusalPartWayNamesTheWholeDocumentWhateverTheRoom)
+{
+    TempDir dir;
+    const struct
+    {
+        const char* what;
+        bool qvi;
+        bool masks;
+        uint64_t layerBytes;
+    } cases[] = {
+        {"qvp", false, false, 256 * 128 * 128 * 4},
+        {"qvi", true, false, 256 * 128 * 128 * 4},
+        {"qvp, masks", false, true, 256 * 128 * 128 * 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string(c.masks ? "masks" : "layers");
+        const uint64_t declared = Declared(
+            Write(dir, name + "-empty", 2048, 2048, kLayer32Bpp, 3, TPaint::kEmpty, c.qvi, c.masks), c.qvi);
+        const nstring painted =
+            Write(dir, name + "-painted", 2048, 2048, kLayer32Bpp, 3, TPaint::kPainted, c.qvi, c.masks);
+        for (const uint64_t room : {c.layerBytes + 4 * kMB, 2 * c.layerBytes + 4 * kMB}) {
+            SCOPED_TRACE(room / kMB);
+            const TOpened refused = Open(painted, c.qvi, declared + room);
+            EXPECT_FALSE(refused.ok);
+            EXPECT_EQ(refused.needed, declared + 3 * c.layerBytes);
+        }
+        const TOpened opened = Open(painted, c.qvi, declared + 3 * c.layerBytes + 40 * kMB);
+        EXPECT_TRUE(opened.ok);
+        EXPECT_EQ(opened.layers, 4);
+    }
+}
+
+} // namespace
+} // namespace vesk
