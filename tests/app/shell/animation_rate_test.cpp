@@ -1592,8 +1592,9 @@ TEST_F(ActionCheck, ALoadThatRunsOutOfMemorySaysSoAndTheProgramGoesOn)
             QRegularExpression(
                 QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
                 .match(messages[0]);
-        if (m.hasMatch())
+        if (m.hasMatch()) {
             EXPECT_GT(m.captured(1).toLongLong(), m.captured(2).toLongLong()) << messages[0].toStdString();
+        }
     }
 }
 #endif

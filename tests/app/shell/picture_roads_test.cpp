@@ -986,7 +986,9 @@ TEST_F(PictureRoads, ALargeTiffCostsABandAtATime)
         QString arrived;
         uint64_t growth = 0;
         const QStringList told = TakeAndListMessages(row.road, path, row.file, arrived, growth);
-        if (row.arrives) EXPECT_EQ(arrived, QLatin1String(row.arrives));
+        if (row.arrives) {
+            EXPECT_EQ(arrived, QLatin1String(row.arrives));
+        }
         EXPECT_LE(growth, row.peakMB * shadow) << growth << " MB";
         if (row.told) {
             ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();

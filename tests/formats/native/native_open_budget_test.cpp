@@ -49,8 +49,8 @@ template <class TImage> void Paint(TImage& image, int w, int h, TPaint paint)
 {
     using P = typename TImage::P;
     P one, two;
-    std::memset(&one, 0x40, sizeof one);
-    std::memset(&two, 0x41, sizeof two);
+    std::memset(static_cast<void*>(&one), 0x40, sizeof one);
+    std::memset(static_cast<void*>(&two), 0x41, sizeof two);
     if (paint == TPaint::kEmpty) return;
     image.Fill(one);
     if (paint == TPaint::kOneColour) return;
