@@ -94,10 +94,25 @@ protected:
     MainWindow w;
 };
 
-// The bar follows the drawing: on one worker a report of its share after each of the 16 bands. Cancel
-// pressed part way leaves no canvas, says nothing and ends the progress; the document then opens whole.
+// Multi-threading off for the lifetime of the object: every band is drawn, and reports, on the calling
+// thread, so the reports are counted whatever the scheduler does.
+class COneWorker
+{
+public:
+    COneWorker() : multi(NMultiThread()) { NSetMultiThread(false); }
+    ~COneWorker() { NSetMultiThread(multi); }
+    COneWorker(const COneWorker&) = delete;
+    COneWorker& operator=(const COneWorker&) = delete;
+
+private:
+    bool multi;
+};
+
+// The bar follows the drawing: a report of its share after each of the 16 bands. Cancel pressed part way
+// leaves no canvas, says nothing and ends the progress; the document then opens whole.
 TEST_F(OpenVector, TheDrawingReportsToTheOpensProgressAndItsCancelLeavesNoDocument)
 {
+    const COneWorker oneWorker;
     const TVectorFiles files = SaveVectorDocument(data.root());
     for (const QString& path : {files.qvi, files.qvp}) {
         SCOPED_TRACE(path.toStdString());
@@ -118,9 +133,6 @@ TEST_F(OpenVector, TheDrawingReportsToTheOpensProgressAndItsCancelLeavesNoDocume
             EXPECT_NE(seen.className, QLatin1String("QMessageBox")) << seen.text.toStdString();
         EXPECT_FALSE(GetWidgetProcessing()->Processing());
 
-        // Counted on one worker, where every band is the calling thread's and reports.
-        const bool multi = NMultiThread();
-        NSetMultiThread(false);
         CCallbackInfo::SetClock(&Stepping);
         QSet<int> percents;
         QProgressBar* bar = GetWidgetProcessing()->Bar();
@@ -131,7 +143,6 @@ TEST_F(OpenVector, TheDrawingReportsToTheOpensProgressAndItsCancelLeavesNoDocume
         Trigger(path);
         QObject::disconnect(counting);
         CCallbackInfo::SetClock(nullptr);
-        NSetMultiThread(multi);
         EXPECT_GE(percents.size(), 15) << "a report after each band";
         ASSERT_EQ(w.Children().size(), open + 1);
         for (const vesk::test::TModalSeen& seen : modal.seen())
