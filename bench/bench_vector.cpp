@@ -1,8 +1,13 @@
 // Vector layers: 1,000 anti-aliased polygons, ellipses or polylines rendered into a 4000 x 3000 tile
 // image, by bands on 1 and 8 workers and by the sequential renderer, beside cairo filling the same
 // outlines (CAIRO_ANTIALIAS_GRAY) on one thread. Items are objects.
+// One even-odd polygon of 10,000, 30,000 or 75,000 random points over a 4096 x 4096 tile image on one
+// thread, filled by the scan that keeps its edges in crossing order from line to line, beside the scan
+// that sorted every line's crossings afresh. Items are points.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -10,6 +15,9 @@
 
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_render.h"
+#include "vesk/geometry/polygon.h"
+#include "vesk/image/tile_image.h"
+#include "vesk/raster/polygon_fill.h"
 #include "vesk/runtime/task.h"
 
 #ifdef KV_HAVE_CAIRO
@@ -118,6 +126,90 @@ BENCHMARK(BM_RenderObjectsOld)
     ->Arg(kEllipse)
     ->Arg(kPolyline)
     ->ArgName("kind")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+constexpr int kFillSide = 4096;
+
+const std::vector<CVector2<double>>& RandomPolygon(int n)
+{
+    static std::vector<CVector2<double>> lists[3];
+    std::vector<CVector2<double>>& p = lists[n == 10000 ? 0 : n == 30000 ? 1 : 2];
+    if (p.empty()) {
+        std::mt19937 rng(static_cast<uint32_t>(n));
+        std::uniform_real_distribution<double> u(0, kFillSide);
+        for (int i = 0; i < n; ++i)
+            p.emplace_back(u(rng), u(rng));
+    }
+    return p;
+}
+
+// The earlier scan, for the ratio: the edges near a band of 16 rows gathered every 16 rows, and each scan
+// line's crossings found among them and sorted afresh; whole spans as the fast even-odd fill writes them.
+void FillSortedAfresh(CImageTile32* image, const std::vector<CVector2<double>>& points, TBpp32 c)
+{
+    CPolySides all;
+    auto* p = const_cast<CVector2<double>*>(points.data());
+    for (size_t i = 0; i < points.size(); ++i)
+        all.Add(p + i, p + (i + 1) % points.size());
+    CImageLockPixelGuard<CImageTile32> guard(image);
+    CPolySides band;
+    struct TCrossing
+    {
+        double x;
+        int dir;
+    };
+    std::vector<TCrossing> xs;
+    for (int y = -1; y <= image->height; ++y) {
+        if (y == -1 || y % 16 == 0) {
+            band.Clear();
+            all.AddInside(band, y, 16);
+            band.CalcSideInfo();
+        }
+        xs.clear();
+        bool xLong = false;
+        for (int i = 0; i < band.Num(); ++i) {
+            double x;
+            if (band.FindIntersection(i, y, &x, xLong) && !std::isnan(x))
+                xs.push_back({x, band.Upper(i) ? 1 : -1});
+        }
+        std::sort(xs.begin(), xs.end(), [](const TCrossing& a, const TCrossing& b) { return a.x < b.x; });
+        if (xs.size() < 2 || xs.size() % 2 != 0) continue;
+        for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+            double l = xs[i].x, r = xs[i + 1].x;
+            if (r < 0 || l >= image->width || l == r) continue;
+            l = std::max(l, 0.0);
+            r = std::min(r, double(image->width));
+            const int a = int(l + 0.5), b = int(r + 0.5);
+            image->FillSpan(a, a == b ? a : b - 1, y, c, 255);
+        }
+    }
+}
+
+void BM_FillManyPoints(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const bool afresh = state.range(1) != 0;
+    const std::vector<CVector2<double>>& points = RandomPolygon(n);
+    const TBpp32 colour = TBpp32::FromWord(0xff2060a0);
+    for (auto _ : state) {
+        CImageTile32 target(kFillSide, kFillSide);
+        if (afresh) {
+            FillSortedAfresh(&target, points, colour);
+        } else {
+            CPolygonInfo info;
+            info.SetEvenOdd();
+            FillPolygonTile(&info, &target, points, colour, 255);
+        }
+        benchmark::DoNotOptimize(&target);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(afresh ? "sorted afresh" : "kept in order");
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_FillManyPoints)
+    ->ArgsProduct({{10000, 30000, 75000}, {0, 1}})
+    ->ArgNames({"points", "afresh"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -307,6 +307,9 @@ public:
     // Change notification.
     void OnUpdate() { OnUpdate(true); }
     void OnUpdate(bool thumbnails);
+    // OnUpdate(thumbnails) whose vector render tells progress (may be null) between its bands; false when
+    // progress asked to stop, the layer then left with an empty image and nothing after the render done.
+    bool OnUpdate(bool thumbnails, TProgressCallback progress);
     void OnUpdate(int x, int y, int width, int height, bool thumbnails);
     void OnUpdate(int x, int y, int width, int height) { OnUpdate(x, y, width, height, true); }
     void OnUpdate(const NRECT* r) { OnUpdate(r, true); }
@@ -319,7 +322,9 @@ public:
     Future<bool> OnUpdateAsync() { return OnUpdateAsync(true); }
     // OnUpdate(thumbnails) after a reader placed the layer's tiles and fed the levels of its own pyramid as
     // they went in (fed: the feed's Done(), null for none); the rebuild leaves the fed quadrants out.
-    void OnUpdateFed(std::shared_ptr<const std::vector<uint8_t>> fed, bool thumbnails = true);
+    // False as OnUpdate(thumbnails, progress) is.
+    bool OnUpdateFed(std::shared_ptr<const std::vector<uint8_t>> fed, bool thumbnails = true,
+                     TProgressCallback progress = nullptr);
     void OnUpdate(CImageTile64* image);
     void OnUpdate(CImageTile32* image);
     void OnUpdate(CImageTile8* image);
@@ -436,6 +441,8 @@ public:
     // Rendered content of vector, text, 3D and pen layers, and the histogram (layer_content.cpp).
     void UpdateHistogram();
     void UpdateVectorBuffer();
+    // False, with the image left empty, when progress (may be null) asked to stop between the bands.
+    bool UpdateVectorBuffer(TProgressCallback progress);
     void UpdateText();
     void OnUpdateVectorMoving() { UpdateVectorBuffer(); }
     // As UpdateVectorBuffer, through the sequential renderer.

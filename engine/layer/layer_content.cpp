@@ -73,16 +73,24 @@ void CDovidLayer::UpdateHistogram()
 
 void CDovidLayer::UpdateVectorBuffer()
 {
-    if (!IsVector()) return;
+    UpdateVectorBuffer(nullptr);
+}
+
+bool CDovidLayer::UpdateVectorBuffer(TProgressCallback progress)
+{
+    if (!IsVector()) return true;
     const int cursor = BeginWaitCursor();
     img32.Clear();
     int dx = 0, dy = 0;
     DragOffset(prop, core, dx, dy);
-    vector.RenderObjects(Width(), Height(), &img32, prop.AA, dx, dy);
+    const bool drawn = vector.RenderObjects(Width(), Height(), &img32, prop.AA, dx, dy, progress);
+    // A stopped render leaves no part of the objects behind.
+    if (!drawn) img32.Clear();
     // The pyramid follows at once, flat tiles kept as they are, whether or not the document keeps its
     // pyramids current: the views draw the objects from it while they are dragged.
     CMipmapBoost::UpdateParallelCommon(mipmap32, 0, 0, img32.width, img32.height, false);
     EndWaitCursor(cursor);
+    return drawn;
 }
 
 void CDovidLayer::UpdateVectorBufferOld()

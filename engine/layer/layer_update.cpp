@@ -214,14 +214,21 @@ void CDovidLayer::OnUpdate(bool thumbnails)
     OnUpdateFed(nullptr, thumbnails);
 }
 
-void CDovidLayer::OnUpdateFed(std::shared_ptr<const std::vector<uint8_t>> fed, bool thumbnails)
+bool CDovidLayer::OnUpdate(bool thumbnails, TProgressCallback progress)
+{
+    return OnUpdateFed(nullptr, thumbnails, progress);
+}
+
+bool CDovidLayer::OnUpdateFed(std::shared_ptr<const std::vector<uint8_t>> fed, bool thumbnails,
+                              TProgressCallback progress)
 {
     if (ShouldUpdateMipmap()) RefreshPyramid(kRefreshWhole, nullptr, std::move(fed));
-    if (IsVector()) UpdateVectorBuffer();
+    if (IsVector() && !UpdateVectorBuffer(progress)) return false;
     UpdateEffect(nullptr);
     if (Is8Bpp()) HalftoneRefresh();
     boundRect = ColoredRectLayer();
     if (thumbnails) ThumbRefresh();
+    return true;
 }
 
 namespace {

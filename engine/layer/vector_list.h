@@ -9,6 +9,7 @@
 #include "engine/layer/layer_prop.h"
 #include "engine/layer/vector_object.h"
 #include "vesk/core/class_array.h"
+#include "vesk/core/progress.h"
 
 namespace vesk {
 
@@ -99,7 +100,10 @@ public:
     // Draws every visible object of a document of w x h pixels into the cleared target, scaled to the
     // target's size; selected objects are drawn moved by (selX, selY) while they are dragged. The caches
     // are built on the calling thread, then bands of 128 rows render on the task runner (vector_render.cpp).
-    void RenderObjects(int w, int h, CImageTile32* target, TLayerAA aa, int selX = 0, int selY = 0);
+    // progress (may be null) is told between bands, on the calling thread; false when it asked to stop,
+    // the bands not yet drawn then left out.
+    bool RenderObjects(int w, int h, CImageTile32* target, TLayerAA aa, int selX = 0, int selY = 0,
+                       TProgressCallback progress = nullptr);
     // The same, one object after another straight into the target on the calling thread.
     void RenderObjectsOld(int w, int h, CImageTile32* target, TLayerAA aa, int selX = 0, int selY = 0);
 };

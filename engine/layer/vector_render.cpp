@@ -480,9 +480,10 @@ struct CRenderObjectsTread
     }
 };
 
-void CDovidLayerVector::RenderObjects(int w, int h, CImageTile32* target, TLayerAA aa, int selX, int selY)
+bool CDovidLayerVector::RenderObjects(int w, int h, CImageTile32* target, TLayerAA aa, int selX, int selY,
+                                      TProgressCallback progress)
 {
-    if (!target || target->height <= 0) return;
+    if (!target || target->height <= 0) return true;
     std::vector<TRowSpan> spans(size_t(list.Count()));
     for (int i = 0; i < list.Count(); ++i) {
         CDovidVector* object = list.Get(i);
@@ -498,8 +499,9 @@ void CDovidLayerVector::RenderObjects(int w, int h, CImageTile32* target, TLayer
         jobs[size_t(k)] = TRenderBand{&list, &spans, target, aa, w, h, selX, selY, k};
         params.push_back(&jobs[size_t(k)]);
     }
-    NRunInfo run(&CRenderObjectsTread::Func);
+    NRunInfo run(&CRenderObjectsTread::Func, progress);
     NRunTask(&run, params);
+    return run.state != 1;
 }
 
 void CDovidLayerVector::RenderObjectsOld(int w, int h, CImageTile32* target, TLayerAA aa, int selX, int selY)

@@ -618,7 +618,12 @@ bool COpen::Layer(TiXmlElement& element, int i)
                               CDovidFileQVI::LayerVectorPrefix(i), fonts, &info.warnings))
             info.missingLayers.push_back(d.prop.Name);
         layer->Vector().SetCount(d.vectorCount >= 0 ? d.vectorCount : layer->Vector().List().Count());
-        layer->OnUpdate();
+        // Drawing the objects over a large canvas can take long: the open reports, and may be stopped,
+        // between the bands of the drawing.
+        if (info.drawVectors && !layer->OnUpdate(true, callback)) {
+            stopped = true;
+            return false;
+        }
     } else if (type == kLayerFolder) {
         layer->SetOpenFolder(d.prop.OpenFolder);
     } else if (type == kLayerPen) {

@@ -36,6 +36,9 @@ public:
     bool updateLayers = false;
     // Rebuild each layer's derived data after its pixels are loaded.
     bool refreshLayers = true;
+    // Draw each vector layer's objects into its image. A document read only to be composited leaves them
+    // out: the compositor draws the objects itself, slice by slice.
+    bool drawVectors = true;
     // Pixels of visible layers only.
     bool visibleOnly = false;
     // 0: no pixel entry is read at all.

@@ -21,8 +21,6 @@ namespace vesk {
 
 namespace {
 
-constexpr int kBandRows = 16;
-
 inline uint32_t R255(uint64_t v)
 {
     return uint32_t((v + ((v + 1) >> 8) + 1) >> 8);
@@ -31,40 +29,136 @@ inline uint32_t R255(uint64_t v)
 struct TCrossing
 {
     double x;
-    int dir; // +1 for an edge running toward larger y, -1 otherwise
+    int dir;  // +1 for an edge running toward larger y, -1 otherwise
+    int edge; // the edge's index in TActiveEdges
 };
 
-// The edges near the current band of rows, rebuilt on the first row and every 16 rows.
-class TBand
+// The edges that cross the scan line, kept in the order of their crossings from one scan line to the next.
+// Scan lines are asked top down, so an edge joins once, when the scan reaches its top, and leaves for good
+// past its bottom; between two scan lines the order changes only where edges cross each other, which an
+// insertion sort mends in about as many steps. Sorting every line's crossings afresh cost n log n a line,
+// most of the time of a fill of many long edges. A line asked above the last one starts the scan again.
+class TActiveEdges
 {
 public:
-    explicit TBand(const CPolySides* all) : all(all) {}
-    void Update(int row)
+    explicit TActiveEdges(const CPolySides* all)
     {
-        if (!first && row % kBandRows != 0) return;
-        first = false;
-        band.Clear();
-        all->AddInside(band, row, kBandRows);
-        band.CalcSideInfo();
-    }
-    // The sorted crossings of scan line y. The buffer grows as needed, so no crossing is ever dropped.
-    void Crossings(double y, std::vector<TCrossing>& out) const
-    {
-        out.clear();
-        bool xLong = false;
-        for (int i = 0, n = band.Num(); i < n; ++i) {
-            double x;
-            if (band.FindIntersection(i, y, &x, xLong) && !std::isnan(x))
-                out.push_back({x, band.Upper(i) ? 1 : -1});
+        const int n = all->Num();
+        edges.reserve(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            CVector2<double>*p1, *p2;
+            double unused;
+            all->Get(i, &p1, &p2, &unused);
+            const double y1 = p1->y, y2 = p2->y;
+            if (y1 == y2) continue; // a level edge crosses no scan line
+            // As CPolySides::CalcSideInfo and FindIntersection work it out, so the crossings are the same.
+            TEdge e;
+            e.top = std::min(y1, y2);
+            e.bottom = std::max(y1, y2);
+            e.slope = (p2->x - p1->x) / (p2->y - p1->y);
+            e.x0 = y1 > y2 ? p2->x : p1->x;
+            e.dir = y1 < y2 ? 1 : -1;
+            edges.push_back(e);
         }
-        // Ties keep the same prefix sums whatever their order, so a plain sort serves both rules.
-        std::sort(out.begin(), out.end(), [](const TCrossing& a, const TCrossing& b) { return a.x < b.x; });
+        tops.resize(edges.size());
+        for (size_t i = 0; i < tops.size(); ++i)
+            tops[i] = int(i);
+        std::sort(tops.begin(), tops.end(),
+                  [this](int a, int b) { return edges[size_t(a)].top < edges[size_t(b)].top; });
+    }
+
+    // The sorted crossings of scan line y (sampled kScanOffset below it, as FindIntersection samples).
+    // The buffer grows as needed, so no crossing is ever dropped.
+    void Crossings(double y, std::vector<TCrossing>& out)
+    {
+        const double ys = y + CPolySides::kScanOffset;
+        if (ys < line) {
+            next = 0;
+            active.clear();
+        }
+        line = ys;
+        // The edges still crossing, in the last line's order, then those whose top the scan reached.
+        out.clear();
+        unplaced.clear();
+        for (const int i : active) {
+            const TEdge& e = edges[size_t(i)];
+            if (e.bottom < ys) continue;
+            const double x = (ys - e.top) * e.slope + e.x0;
+            if (std::isnan(x))
+                unplaced.push_back(i);
+            else
+                out.push_back({x, e.dir, i});
+        }
+        const size_t kept = out.size();
+        for (; next < tops.size() && edges[size_t(tops[next])].top <= ys; ++next) {
+            const TEdge& e = edges[size_t(tops[next])];
+            if (e.bottom < ys) continue;
+            const double x = (ys - e.top) * e.slope + e.x0;
+            if (std::isnan(x))
+                unplaced.push_back(tops[next]);
+            else
+                out.push_back({x, e.dir, tops[next]});
+        }
+        SortNearlySorted(out.begin(), out.begin() + std::ptrdiff_t(kept));
+        if (out.size() > kept) MergeJoined(out, kept);
+        // Ties keep the same prefix sums whatever their order, so the order serves both rules.
+        active.clear();
+        for (const TCrossing& c : out)
+            active.push_back(c.edge);
+        active.insert(active.end(), unplaced.begin(), unplaced.end());
     }
 
 private:
-    const CPolySides* all;
-    CPolySides band;
-    bool first = true;
+    struct TEdge
+    {
+        double top, bottom, slope, x0;
+        int dir;
+    };
+
+    // An insertion sort while the crossings are nearly in order; past a few moves per element (many edges
+    // crossing at one line, as the spokes of a star at its centre) a plain sort takes over.
+    static void SortNearlySorted(std::vector<TCrossing>::iterator first,
+                                 std::vector<TCrossing>::iterator last)
+    {
+        const size_t n = size_t(last - first);
+        size_t budget = 8 * n + 64;
+        for (auto i = first + (n > 0 ? 1 : 0); i < last; ++i) {
+            const TCrossing c = *i;
+            auto j = i;
+            for (; j > first && c.x < (j - 1)->x; --j) {
+                *j = *(j - 1);
+                if (--budget == 0) {
+                    *(j - 1) = c; // the moved element back in place, then the rest sorted whole
+                    std::sort(first, last, [](const TCrossing& a, const TCrossing& b) { return a.x < b.x; });
+                    return;
+                }
+            }
+            *j = c;
+        }
+    }
+
+    // The joined crossings out[kept..] sorted and merged into the kept ones before them, from the back.
+    void MergeJoined(std::vector<TCrossing>& out, size_t kept)
+    {
+        joined.assign(out.begin() + std::ptrdiff_t(kept), out.end());
+        std::sort(joined.begin(), joined.end(),
+                  [](const TCrossing& a, const TCrossing& b) { return a.x < b.x; });
+        size_t i = kept, j = joined.size(), k = out.size();
+        while (j > 0) {
+            if (i > 0 && out[i - 1].x > joined[j - 1].x)
+                out[--k] = out[--i];
+            else
+                out[--k] = joined[--j];
+        }
+    }
+
+    std::vector<TEdge> edges;
+    std::vector<TCrossing> joined; // scratch of MergeJoined
+    std::vector<int> tops;         // edge indices by top
+    std::vector<int> active;       // the edges crossing the last line, by their crossing
+    std::vector<int> unplaced;     // scratch: active edges without a usable crossing on this line
+    size_t next = 0;               // the first of tops not joined yet
+    double line = -HUGE_VAL;
 };
 
 // Rows outside the image write nothing; bounding the loop keeps bad row numbers cheap and safe.
@@ -263,10 +357,9 @@ bool FastFill(const CPolygonInfo* info, const TTarget& t, const CPolySides* edge
     const bool aa = info->aa != 0;
     BoundRows(t.Height(), firstRow, lastRow);
     try {
-        TBand band(edges);
+        TActiveEdges band(edges);
         std::vector<TCrossing> xs;
         for (int y = firstRow; y <= lastRow; ++y) {
-            band.Update(y);
             band.Crossings(y, xs);
             const size_t n = xs.size();
             if (!nonZero) {
@@ -466,7 +559,7 @@ bool OversampledFill(const CPolygonInfo* info, const TTarget& t, const CPolySide
     const uint32_t strength = uint32_t(std::clamp(info->textureStrength, 0, 255));
     BoundRows(t.Height(), firstRow, lastRow);
     try {
-        TBand band(edges);
+        TActiveEdges band(edges);
         std::vector<TCrossing> xs;
         // Scratch rows, written before they are read (left uninitialised: fills into wide band images are
         // many and short).
@@ -485,7 +578,6 @@ bool OversampledFill(const CPolygonInfo* info, const TTarget& t, const CPolySide
                 alphaOf[J] = TOpacity(o == 255 ? J : std::min<uint64_t>(A::Div(uint64_t(J) * o), A::kMax));
         }
         for (int y = firstRow; y <= lastRow; ++y) {
-            band.Update(y);
             int lo = INT_MAX, hi = -1;
             for (int k = 0; k < S; ++k) {
                 band.Crossings(y + (k + 0.5) / S, xs);

@@ -36,15 +36,19 @@
 #include "app/widgets/picture_reader.h"
 #include "app/widgets/platform_workarounds.h"
 #include "app/widgets/pointer_round.h"
+#include "app/widgets/progress.h"
 #include "engine/base/dovid.h"
 #include "engine/base/system_settings.h"
 #include "engine/document/dovid_control.h"
+#include "engine/document/draw_lock.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_raster.h"
 #include "engine/input/event.h"
 #include "engine/input/event_mouse.h"
 #include "engine/view/view.h"
 #include "engine/view/view_info.h"
+#include "formats/native/qvi_open_info.h"
+#include "formats/native/qvp_file.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/core/wait_cursor.h"
 #include "vesk/geometry/rect.h"
@@ -177,12 +181,25 @@ void WidgetReferenceMain::showPlaceholder()
     m_model->Canvas()->View()->AddDirty();
 }
 
-bool WidgetReferenceMain::openPicture(QString& path, bool copy, bool& copied)
+namespace {
+
+struct TProgressSpan
 {
+    TProgressSpan() { BeforeQtProgressCancelable(); }
+    ~TProgressSpan() { AfterQtProgress(); }
+    TProgressSpan(const TProgressSpan&) = delete;
+    TProgressSpan& operator=(const TProgressSpan&) = delete;
+};
+
+} // namespace
+
+bool WidgetReferenceMain::openPicture(QString& path, bool copy, bool& copied, bool& canceled)
+{
+    canceled = false;
     // Memory refused part way (an address-space limit refuses it long before the machine is full) ends
     // this import with the refusal said; the window shows its placeholder, never half a picture.
     try {
-        return openPictureOrThrow(path, copy, copied);
+        return openPictureOrThrow(path, copy, copied, canceled);
     } catch (const std::bad_alloc&) {
     } catch (const std::system_error&) {
     }
@@ -192,7 +209,7 @@ bool WidgetReferenceMain::openPicture(QString& path, bool copy, bool& copied)
     return false;
 }
 
-bool WidgetReferenceMain::openPictureOrThrow(QString& path, bool copy, bool& copied)
+bool WidgetReferenceMain::openPictureOrThrow(QString& path, bool copy, bool& copied, bool& canceled)
 {
     copied = false;
     VormelCanvas* canvas = m_model->Canvas();
@@ -233,31 +250,65 @@ bool WidgetReferenceMain::openPictureOrThrow(QString& path, bool copy, bool& cop
         warn(Trans_StrMain(850).arg(native));
         return false;
     }
+    bool opened = false;
     {
-        CWaitCursorScope wait;
-        if (!canvas->OpenFile(ToN(path))) {
-            warn(Trans_StrMain(850).arg(native));
-            return false;
+        // A document's read and its composite show File > Open's progress and its Cancel; the span ends
+        // however the read does, memory refused included.
+        const TProgressSpan span;
+        opened = openDocument(path, copy, copied, canceled);
+    }
+    if (!opened && !canceled) warn(Trans_StrMain(850).arg(native));
+    return opened;
+}
+
+bool WidgetReferenceMain::openDocument(QString& path, bool copy, bool& copied, bool& canceled)
+{
+    VormelCanvas* canvas = m_model->Canvas();
+    CDovidEngine* engine = canvas->Engine();
+    if (copy) {
+        // An added document is read apart and composited a few slices at a time into its shown size: a
+        // canvas of thousands of pixels a side is never made flat at that size, its vector objects are
+        // drawn once (by the composite), and a Cancel leaves the window showing what it showed.
+        CDovidEngineParam param;
+        CDovidEngine document(param);
+        CQVIOpenInfo info;
+        info.drawVectors = false;
+        const bool read = CDovidFileQVP::Open(&document, ToN(path), nullptr, &info, &QtProgress);
+        canceled = info.canceled;
+        if (!read) return false;
+        CImage32 flat;
+        if (NShrinkDocument(document, kShrinkLimit, flat, &QtProgress, &canceled)) {
+            engine->Initialize(&flat);
+            engine->SetCheckerBG(false);
+            NAddDebug(QStringLiteral("Ref Import QVP"));
+            const QString target = importRefPath();
+            if (target.isEmpty()) return true;
+            if (ToQImage(flat).save(target, "PNG")) {
+                path = target;
+                copied = true;
+            } else {
+                QFile::remove(target);
+            }
+            return true;
         }
-        engine->SetCheckerBG(false);
+        if (canceled) return false;
+        // No room for the shrink: the document itself is shown, as when it is not copied.
     }
-    NAddDebug(QStringLiteral("Ref Import QVP"));
-    if (!copy) return true;
-    CWaitCursorScope wait;
-    // The copy is composited a slice at a time into its shown size: a document declaring a canvas of
-    // thousands of pixels a side is never made flat at that size.
-    CImage32 flat;
-    if (!NShrinkDocument(*engine, kShrinkLimit, flat)) return true;
-    engine->Initialize(&flat);
+    if (!VormelCanvas::CanOpenFile(ToN(path))) return false;
+    bool read = false;
+    {
+        auto lock = LockDrawing(engine);
+        CQVIOpenInfo info;
+        read = CDovidFileQVP::Open(engine, ToN(path), nullptr, &info, &QtProgress);
+        canceled = info.canceled;
+    }
+    if (!read) {
+        // A stopped read leaves the reference canvas empty: the placeholder until another entry is shown.
+        if (canceled) showPlaceholder();
+        return false;
+    }
     engine->SetCheckerBG(false);
-    const QString target = importRefPath();
-    if (target.isEmpty()) return true;
-    if (ToQImage(flat).save(target, "PNG")) {
-        path = target;
-        copied = true;
-    } else {
-        QFile::remove(target);
-    }
+    NAddDebug(QStringLiteral("Ref Import QVP"));
     return true;
 }
 
@@ -280,8 +331,10 @@ void WidgetReferenceMain::importImage(QString path, bool add, bool copy, bool st
         update();
         return;
     }
-    bool copied = false;
-    const bool opened = openPicture(path, copy, copied);
+    bool copied = false, canceled = false;
+    const bool opened = openPicture(path, copy, copied, canceled);
+    // An added document stopped by its Cancel leaves the window and its list as they were.
+    if (canceled && add) return;
     m_model->Canvas()->View()->AddDirty();
     if (add) {
         TReferenceEntry entry;
@@ -300,8 +353,9 @@ void WidgetReferenceMain::importImage(QString path, bool add, bool copy, bool st
             }
         }
     }
-    // The reader has said why (the file and what is wrong with it, or the memory it needs).
-    if (!opened) onRemove();
+    // The reader has said why (the file and what is wrong with it, or the memory it needs). An entry whose
+    // read the user stopped stays listed.
+    if (!opened && !canceled) onRemove();
     saveSettings();
 }
 

@@ -111,8 +111,10 @@ private:
     static uint64_t Tick();
     // The reference document shown as a picture of the size filled with one colour.
     void showPlaceholder();
-    bool openPicture(QString& path, bool copy, bool& copied);
-    bool openPictureOrThrow(QString& path, bool copy, bool& copied);
+    // canceled is set when the user stopped a document's read with the progress's Cancel.
+    bool openPicture(QString& path, bool copy, bool& copied, bool& canceled);
+    bool openPictureOrThrow(QString& path, bool copy, bool& copied, bool& canceled);
+    bool openDocument(QString& path, bool copy, bool& copied, bool& canceled);
     void warn(const QString& text);
     void updateMirror();
     void refreshPanel();

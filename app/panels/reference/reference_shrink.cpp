@@ -4,9 +4,11 @@
 
 #include "engine/document/engine.h"
 #include "engine/document/engine_raster.h"
+#include "engine/document/engine_raster_fast.h"
 #include "vesk/geometry/rect.h"
 #include "vesk/image/image.h"
 #include "vesk/image/tile_image.h"
+#include "vesk/runtime/task.h"
 
 using namespace vesk;
 
@@ -85,25 +87,69 @@ void Fitted(int w, int h, int limit, int* tw, int* th)
 
 } // namespace
 
-bool NShrinkDocument(const CDovidEngine& engine, int limit, CImage32& out)
+namespace {
+
+// One slice of the document composited into its own image by a worker of the task runner.
+struct TShrinkSlice
+{
+    const CDovidEngine* engine = nullptr;
+    const CRasterizeOption* option = nullptr;
+    CImage32* image = nullptr;
+    int slice = 0;
+
+    static void Func(void* task)
+    {
+        const auto* r = static_cast<const TShrinkSlice*>(GetTaskFuncParam(task));
+        r->image->Fill(TBpp32());
+        r->engine->Raster()->RasterizeSlice(r->image, nullptr, *r->option, r->slice, 0,
+                                            GetTaskFuncThreadIndex(task));
+    }
+};
+
+} // namespace
+
+bool NShrinkDocument(CDovidEngine& engine, int limit, CImage32& out, TProgressCallback progress,
+                     bool* canceled)
 {
     constexpr int kSlice = 128;
+    if (canceled) *canceled = false;
     const int w = engine.Width(), h = engine.Height();
     if (w < 1 || h < 1) return false;
     int tw = 0, th = 0;
     Fitted(w, h, limit, &tw, &th);
     CRowShrink shrink;
     if (!shrink.Begin(w, h, tw, th)) return false;
-    CImage32 slice;
-    if (!slice.Resize(w, kSlice) || slice.Width() != w) return false;
+    // A slice image per worker, at most eight: the slices of a wide canvas are large (16 MB at 32760).
+    const int n = (h + kSlice - 1) / kSlice;
+    const int group = std::clamp(NMaxThread(), 1, std::min(8, n));
+    std::vector<CImage32> slices(static_cast<size_t>(group));
+    for (CImage32& slice : slices)
+        if (!slice.Resize(w, kSlice) || slice.Width() != w) return false;
     CRasterizeOption option;
     option.SetBGColor(engine);
-    for (int i = 0; i * kSlice < h; ++i) {
-        slice.Fill(TBpp32());
-        engine.Raster()->RasterizeSlice(&slice, nullptr, option, i, 0);
-        CImageLockPixelGuard<CImage32> lock(&slice);
-        for (int k = 0; k < kSlice && i * kSlice + k < h; ++k)
-            shrink.Row(slice.PixelAddressNC(0, k));
+    const CDovidEngineRaster* raster = engine.Raster();
+    CRasterTargetScope target(raster, option);
+    CRasterParallelScope parallel(raster);
+    std::vector<TShrinkSlice> records(static_cast<size_t>(group));
+    std::vector<void*> params;
+    for (int first = 0; first < n; first += group) {
+        params.clear();
+        for (int k = 0; k < group && first + k < n; ++k) {
+            records[size_t(k)] = TShrinkSlice{&engine, &option, &slices[size_t(k)], first + k};
+            params.push_back(&records[size_t(k)]);
+        }
+        NRunInfo run(&TShrinkSlice::Func);
+        NRunTask(&run, params);
+        for (size_t k = 0; k < params.size(); ++k) {
+            CImageLockPixelGuard<CImage32> lock(&slices[k]);
+            const int top = (first + int(k)) * kSlice;
+            for (int y = 0; y < kSlice && top + y < h; ++y)
+                shrink.Row(slices[k].PixelAddressNC(0, y));
+        }
+        if (!CallbackPercent(progress, first + int(params.size()), n)) {
+            if (canceled) *canceled = true;
+            return false;
+        }
     }
     return out.Copy(shrink.Result());
 }

@@ -9,6 +9,7 @@
 
 #include "engine/base/image_bands.h"
 #include "vesk/core/pixel.h"
+#include "vesk/core/progress.h"
 #include "vesk/image/image32.h"
 
 namespace vesk {
@@ -59,5 +60,8 @@ private:
     std::unique_ptr<vesk::TBandRows> rows;
 };
 
-// The document's composite into out at most limit a side, a 128-row slice at a time. False when refused.
-bool NShrinkDocument(const vesk::CDovidEngine& engine, int limit, vesk::CImage32& out);
+// The document's composite into out at most limit a side, 128-row slices composited a few at a time on the
+// task runner and shrunk in order; progress (may be null) is told after each few. False when refused, or
+// (with *canceled set) when progress asked to stop.
+bool NShrinkDocument(vesk::CDovidEngine& engine, int limit, vesk::CImage32& out,
+                     vesk::TProgressCallback progress = nullptr, bool* canceled = nullptr);

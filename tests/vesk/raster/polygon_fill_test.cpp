@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vesk/blend/radial_density.h"
@@ -250,6 +253,97 @@ TEST(FillPolygon, ManyCrossingsOnOneScanLine)
             wrong += img.PixelGet(x, 1).a != (x < 598 ? 255 : 0);
         }
         EXPECT_EQ(wrong, 0) << c.name;
+    }
+}
+
+// A polygon of many long edges that cross each other everywhere, filled whole (plain target) and in bands
+// of rows (tile target through the band offset the vector layers use), against the plain form of the scan:
+// every edge's crossing with each scan line found afresh and sorted, and the spans between them rounded to
+// whole pixels. The fill keeps its edges in crossing order from one line to the next, so an edge that
+// joins, leaves or overtakes another in the wrong place shows as a wrong pixel.
+TEST(FillPolygon, CrossingEdgesMatchTheScanLinesSortedAfresh)
+{
+    const int w = 160, h = 150;
+    TList points;
+    uint32_t seed = 12345;
+    const auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return double((seed >> 8) % uint32_t(range * 8)) / 8.0;
+    };
+    for (int i = 0; i < 120; ++i)
+        points.push_back(P(next(w + 20) - 10, next(h + 20) - 10));
+    // Spokes across the centre: every edge overtakes every other one between two lines.
+    TList star;
+    for (int i = 0; i < 101; ++i) {
+        const double a = 3.14159 * i / 101 + (i % 2 ? 3.14159 : 0);
+        star.push_back(P(80 + 70 * std::cos(a), 75.3 + 70 * std::sin(a)));
+    }
+    for (int run = 0; run < 4; ++run) {
+        const int rule = run % 2;
+        if (run == 2) points = star;
+        std::vector<int> expected(size_t(w * h), 0);
+        for (int y = 0; y < h; ++y) {
+            const double ys = y + CPolySides::kScanOffset;
+            std::vector<std::pair<double, int>> xs;
+            for (size_t i = 0; i < points.size(); ++i) {
+                const P& a = points[i];
+                const P& b = points[(i + 1) % points.size()];
+                if (a.y == b.y || ys < std::min(a.y, b.y) || ys > std::max(a.y, b.y)) continue;
+                const P& top = a.y < b.y ? a : b;
+                xs.emplace_back((ys - top.y) * ((b.x - a.x) / (b.y - a.y)) + top.x, a.y < b.y ? 1 : -1);
+            }
+            std::sort(xs.begin(), xs.end());
+            const auto span = [&](double l, double r) {
+                l = std::max(l, 0.0);
+                r = std::min(r, double(w));
+                const int first = int(l + 0.5), end = int(r + 0.5);
+                for (int x = first; x <= (first == end ? first : end - 1); ++x)
+                    if (x >= 0 && x < w) expected[size_t(y * w + x)] = 255;
+            };
+            // Inside spans that meet end to end are one span, rounded as one.
+            double pl = 0, pr = 0;
+            bool pending = false;
+            int winding = 0;
+            for (size_t k = 1; k < xs.size(); ++k) {
+                winding += xs[k - 1].second;
+                const double l = xs[k - 1].first, r = xs[k].first;
+                const bool inside = rule == 0 ? k % 2 == 1 : winding != 0;
+                if (!inside || r < 0 || l >= w || l == r) continue;
+                if (rule == 1 && pending && l == pr) {
+                    pr = r;
+                    continue;
+                }
+                if (pending) span(pl, pr);
+                pending = true;
+                pl = l;
+                pr = r;
+            }
+            if (pending) span(pl, pr);
+        }
+        CPolygonInfo info;
+        info.rule = rule;
+        CImage32 whole = Clear32(w, h);
+        ASSERT_TRUE(FillPolygon(&info, &whole, points, kRed, 255));
+        CImageTile32 banded(w, h);
+        for (int top = 0; top < h; top += 16) {
+            CImageTile32 band(w, 16);
+            TList shifted = points;
+            for (P& p : shifted)
+                p.y -= top;
+            FillPolygonTile(&info, &band, shifted, kRed, 255);
+            for (int y = 0; y < 16 && top + y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    banded.PixelSet(x, top + y, band.PixelGet(x, y));
+        }
+        int wrongWhole = 0, wrongBanded = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int e = expected[size_t(y * w + x)];
+                wrongWhole += whole.PixelGet(x, y).a != e;
+                wrongBanded += banded.PixelGet(x, y).a != e;
+            }
+        EXPECT_EQ(wrongWhole, 0) << "run " << run;
+        EXPECT_EQ(wrongBanded, 0) << "run " << run;
     }
 }
 

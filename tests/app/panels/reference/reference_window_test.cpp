@@ -29,10 +29,15 @@
 #include "app/panels/reference/reference_window.h"
 #include "app/panels/reference_view.h"
 #include "app/widgets/picture_reader.h"
+#include "app/widgets/progress.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/vector_list.h"
 #include "engine/view/view.h"
 #include "engine/view/view_info.h"
+#include "formats/native/qvi_options.h"
+#include "formats/native/qvp_file.h"
 #include "tests/app/panels/panel_fixture.h"
 #include "tests/app/support/large_documents.h"
 #include "tests/support/process_memory.h"
@@ -244,6 +249,64 @@ TEST_F(ReferenceWindow, ADrawingPastTheFreeMemoryIsRefusedOnItsDescription)
     EXPECT_EQ(modal.seen()[0].className, QStringLiteral("QMessageBox"));
     EXPECT_TRUE(modal.seen()[0].text.contains(path)) << modal.seen()[0].text.toStdString();
     EXPECT_TRUE(w->referenceMain->model().entries.empty());
+}
+
+// A drawing added as a reference is read and composited with File > Open's progress. Its Cancel pressed part
+// way leaves the window showing the picture it showed, its list and its folder as they were, with nothing
+// said; added again, the drawing is shown shrunk with its vector object drawn by the composite.
+TEST_F(ReferenceWindow, ADrawingsReadShowsTheProgressAndItsCancelKeepsWhatWasShown)
+{
+    WidgetProcessing processing; // as the document area registers it in the program
+    NSetWidgetProcessing(&processing);
+    auto w = Open();
+    WidgetReferenceMain* v = w->referenceMain;
+    Drop(v, {Png("shown.png", 64, 48, 0xff00ff00)});
+    ASSERT_EQ(v->model().entries.size(), 1u);
+    const QStringList copies = QDir(WidgetReferenceMain::referenceFolder()).entryList(QDir::Files);
+
+    // A tall canvas of 64 slices, one vector layer with one even-odd polygon inside it.
+    const QString path = data.root() + "/drawing.qvp";
+    {
+        vesk::CDovidEngineParam param;
+        vesk::CDovidEngine e{param};
+        e.Initialize(64, 8192);
+        vesk::CDovidLayer* layer = e.AddLayerVector(false, false);
+        ASSERT_NE(layer, nullptr);
+        vesk::CDovidVector* object = layer->Vector().List().Add();
+        ASSERT_NE(object, nullptr);
+        object->SetPolygon({{4, 4}, {60, 4}, {60, 8188}, {4, 8188}}, false, 1.0);
+        object->prop.oddEven = 1;
+        object->prop.color = vesk::TBpp32::FromWord(0xff2060a0);
+        vesk::CQVISaveInfo save;
+        ASSERT_TRUE(vesk::CDovidFileQVP::Save(&e, path.toStdWString(), &save));
+    }
+    modal.clearSeen();
+    {
+        bool dialogShown = false;
+        vesk::test::CTickingClocks clocks;
+        vesk::test::AnswerWithCancel(modal, dialogShown);
+        Drop(v, {path});
+        modal.clearAnswers();
+        EXPECT_TRUE(dialogShown);
+    }
+    for (const vesk::test::TModalSeen& seen : modal.seen())
+        EXPECT_NE(seen.className, QLatin1String("QMessageBox")) << seen.text.toStdString();
+    EXPECT_FALSE(processing.Processing());
+    EXPECT_EQ(v->model().entries.size(), 1u);
+    EXPECT_EQ(v->model().current, 0);
+    vesk::CDovidEngine* shown = v->model().Canvas()->Engine();
+    EXPECT_EQ(shown->Width(), 64);
+    EXPECT_EQ(shown->PixelGet(10, 10).Word(), 0xff00ff00u);
+    EXPECT_EQ(QDir(WidgetReferenceMain::referenceFolder()).entryList(QDir::Files), copies);
+
+    modal.clearSeen();
+    Drop(v, {path});
+    EXPECT_TRUE(modal.seen().empty());
+    ASSERT_EQ(v->model().entries.size(), 2u);
+    EXPECT_EQ(shown->Width(), 16);
+    EXPECT_EQ(shown->Height(), 2048);
+    EXPECT_EQ(shown->PixelGet(8, 1024).Word(), 0xff2060a0u);
+    NSetWidgetProcessing(nullptr);
 }
 
 TEST_F(ReferenceWindow, EyedropperPicksOnlyOnAPlainLeftClick)
