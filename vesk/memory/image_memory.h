@@ -126,9 +126,8 @@ void NCheckImageMemoryPressure(size_t size); // reserved; does nothing
 // always come from the heap, and up to 64 MiB of free memory at the top of each heap arena stays
 // mapped, so that freed memory is reused by the next edit instead of being given back and faulted in
 // again; the threads share eight heap arenas (two under a limit on the address space), whose address
-// space such a limit must hold. False when the
-// image-memory mode was already fixed by an earlier allocation or the C library refused a threshold; the
-// policy is then not (or not wholly) in force.
+// space such a limit must hold. False when the image-memory mode was already fixed by an earlier
+// allocation or the C library refused a threshold; the policy is then not (or not wholly) in force.
 bool NInitImageMemory();
 // Under a limit on the address space, what the tile range leaves to the rest of the program at the least:
 // its libraries, heaps and the stacks of every thread, made or still to come. 0 (the default) leaves it
