@@ -2,6 +2,7 @@
 #include "vesk/memory/image_runs.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -476,13 +477,16 @@ bool ApplyHeapThresholds()
     // The C library gives each thread that allocates at once a heap arena of its own, up to eight per
     // processor, and each arena holds 64 MiB of address space however little it uses: the program's dozens
     // of threads (ours, Qt's pools, the web engine's) would hold gigabytes, which an address-space limit of
-    // a few gigabytes refuses at start. Eight arenas serve the workers' few allocations between tiles.
-    constexpr int kArenas = 8;
+    // a few gigabytes refuses at start. Eight arenas serve the workers' few allocations between tiles; under
+    // a limit on the address space two, each of whose 64 MiB the limit has more need of than the workers.
+    rlimit cap{};
+    const bool capped = getrlimit(RLIMIT_AS, &cap) == 0 && cap.rlim_cur != RLIM_INFINITY;
+    const int arenas = capped ? 2 : 8;
     // Free memory kept at the top of each heap arena, also after a document closes: at most 512 MiB with
     // the eight arenas, and never more than the process used at its peak. Free memory elsewhere in the
     // heaps goes back when a document closes.
     constexpr int kKeptFree = 64 << 20;
-    return mallopt(M_ARENA_MAX, kArenas) == 1 && mallopt(M_MMAP_THRESHOLD, kMappedFrom) == 1 &&
+    return mallopt(M_ARENA_MAX, arenas) == 1 && mallopt(M_MMAP_THRESHOLD, kMappedFrom) == 1 &&
            mallopt(M_TRIM_THRESHOLD, kKeptFree) == 1;
 #else
     return false;

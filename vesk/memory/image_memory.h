@@ -125,10 +125,14 @@ void NCheckImageMemoryPressure(size_t size); // reserved; does nothing
 // and C-heap thresholds under which blocks up to 32 MiB (tile stores, packed undo rows, pyramid levels)
 // always come from the heap, and up to 64 MiB of free memory at the top of each heap arena stays
 // mapped, so that freed memory is reused by the next edit instead of being given back and faulted in
-// again; the threads share eight heap arenas, whose address space a limit on it must hold. False when the
-// image-memory mode was already fixed by an earlier allocation or the C library refused a threshold; the
-// policy is then not (or not wholly) in force.
+// again; the threads share eight heap arenas (two under a limit on the address space), whose address
+// space such a limit must hold. False when the image-memory mode was already fixed by an earlier
+// allocation or the C library refused a threshold; the policy is then not (or not wholly) in force.
 bool NInitImageMemory();
+// Under a limit on the address space, what the tile range leaves to the rest of the program at the least:
+// its libraries, heaps and the stacks of every thread, made or still to come. 0 (the default) leaves it
+// what it holds when the range is reserved.
+void NKeepAddressSpaceFromTileRange(uint64_t bytes);
 // Whether NInitImageMemory has put its policy in force.
 bool NImageMemoryPolicyInForce();
 // Gives the free pages of the C heap back to the system, except what the policy keeps at the top of each

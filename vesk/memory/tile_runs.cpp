@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
+#include "vesk/memory/image_memory.h"
 #include "vesk/memory/poison_internal.h"
 #include "vesk/memory/tile_runs_internal.h"
 
@@ -14,9 +16,13 @@ namespace {
 
 constexpr size_t kSizes[] = {16384, 65536, 131072};
 
+std::atomic<uint64_t> g_keptForProgram{0};
+
 // Under a limit on the process's address space the range takes no more than half of what the limit leaves
-// now: the rest stays for the heaps, the threads and the libraries, which a range the size of the machine's
-// memory would leave without room. Without a limit the range is as wanted.
+// above the program's own (what it holds now, and never less than what it keeps for itself): the rest stays
+// for the heaps, the threads and the libraries, which a range the size of the machine's memory would leave
+// without room. Reserved during the start, the range would otherwise take half of the room that the
+// threads still to come need. Without a limit the range is as wanted.
 size_t RoomForRange(size_t wanted)
 {
     rlimit cap{};
@@ -27,12 +33,18 @@ size_t RoomForRange(size_t wanted)
         std::fclose(f);
     }
     const long pageSize = sysconf(_SC_PAGESIZE);
-    const size_t used = size_t(pages) * size_t(pageSize > 0 ? pageSize : 4096);
+    const size_t used = std::max<size_t>(size_t(pages) * size_t(pageSize > 0 ? pageSize : 4096),
+                                         size_t(g_keptForProgram.load(std::memory_order_relaxed)));
     const size_t limit = size_t(cap.rlim_cur);
     return limit > used ? std::min(wanted, (limit - used) / 2) : 0;
 }
 
 } // namespace
+
+void NKeepAddressSpaceFromTileRange(uint64_t bytes)
+{
+    g_keptForProgram.store(bytes, std::memory_order_relaxed);
+}
 
 CTileRuns::CTileRuns(size_t reserve, int64_t limit) : wanted_(reserve), limit_(limit < 0 ? 0 : limit) {}
 

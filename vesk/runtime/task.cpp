@@ -411,15 +411,37 @@ int32_t NProcessorNum()
     return std::max(1, n);
 }
 
-uint64_t NWorkerStackBytes()
+void NLimitThreadStacks()
 {
+    constexpr size_t kLimitedStack = size_t(2) << 20;
+    if (NAddressSpaceLimit() == 0 || NThreadStackBytes() <= kLimitedStack) return;
+    pthread_attr_t attr;
+    if (::pthread_getattr_default_np(&attr) != 0) return;
+    if (::pthread_attr_setstacksize(&attr, kLimitedStack) == 0) (void)::pthread_setattr_default_np(&attr);
+    ::pthread_attr_destroy(&attr);
+}
+
+uint64_t NThreadStackBytes()
+{
+    // The C library's own default where it cannot say: the stack limit, 8 MiB where that is unlimited.
     uint64_t stack = uint64_t(8) << 20;
     struct rlimit limit
     {
     };
     if (::getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur > 0)
         stack = uint64_t(limit.rlim_cur);
-    return 2 * uint64_t(NProcessorNum()) * stack;
+    pthread_attr_t attr;
+    if (::pthread_getattr_default_np(&attr) == 0) {
+        size_t size = 0;
+        if (::pthread_attr_getstacksize(&attr, &size) == 0 && size > 0) stack = uint64_t(size);
+        ::pthread_attr_destroy(&attr);
+    }
+    return stack;
+}
+
+uint64_t NWorkerStackBytes()
+{
+    return 2 * uint64_t(NProcessorNum()) * NThreadStackBytes();
 }
 
 uint64_t NAddressSpaceLimit()

@@ -207,8 +207,15 @@ public:
 };
 
 int32_t NProcessorNum();
-// The address space that the stacks of the two pools' workers (NProcessorNum each) take once all run: a
-// stack of the process's stack limit each, 8 MiB where that limit is unlimited.
+// Under a limit on the address space (ulimit -v), makes the stack of every thread made from now on that
+// asks for no size of its own (the pools' workers, the toolkit's threads, the libraries') no larger than
+// 2 MiB: at the C library's default of the stack limit, 8 MiB each, the program's fifty threads hold 400
+// MiB of a limit of one or two GiB while they use a few hundred KiB each. Without a limit it does nothing.
+// Called before the first thread is made.
+void NLimitThreadStacks();
+// The stack a thread made now gets where it asks for no size of its own.
+uint64_t NThreadStackBytes();
+// The address space that the stacks of the two pools' workers (NProcessorNum each) take once all run.
 uint64_t NWorkerStackBytes();
 // The process's limit on its address space (ulimit -v) in bytes; 0 when there is none.
 uint64_t NAddressSpaceLimit();

@@ -8,6 +8,7 @@
 #include <new>
 #include <system_error>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileOpenEvent>
 #include <QMessageBox>
@@ -54,31 +55,61 @@ int StartRefused(const char* why, bool box)
     return 1;
 }
 
-// The address space a start needs besides its worker threads' stacks. Below about 1.1 GiB (with 15
-// processors) the start does not fail in our code but in the toolkit's libraries, which end it with a
-// signal (the font library on a refused allocation) or hang it (a thread of the session bus that could not
-// start): there is no refusal to catch, so the limit is checked before anything starts.
-constexpr uint64_t kStartRoom = uint64_t(912) << 20;
+// The address space a start needs besides the stacks of its threads. Once the window shows with a small
+// picture open the program holds some 605 MiB of it beside the stacks: 375 MiB of libraries (the web
+// engine's alone maps 150 MiB, whether it runs or not), the fonts, the heaps with their one extra arena
+// under a limit, and the room held back for a refusal's box. The budget of an open keeps 64 MiB of what is
+// left back, and the rest lets a picture of a few tens of MB open. Below it the start does not fail in our
+// code but in the toolkit's libraries, which end it with a signal (the font library on a refused
+// allocation) or hang it (the session bus waits for ever for a thread of its own that could not start):
+// there is no refusal to catch, so the limit is checked before anything starts.
+constexpr uint64_t kStartRoom = uint64_t(720) << 20;
+// Threads made besides the pools' workers and the toolkit's (one each processor): the sequential pool's,
+// the display's event reader, the session bus's, the window's own worker and the libraries'.
+constexpr uint64_t kOtherThreads = 8;
 
-// The address space this start needs: the room above, and the stacks of the worker pools.
+// The address space this start needs: the room above, and the stacks of every thread it makes.
 uint64_t StartNeed()
 {
-    return kStartRoom + vesk::NWorkerStackBytes();
+    const uint64_t toolkitWorkers = uint64_t(vesk::NProcessorNum());
+    return kStartRoom + vesk::NWorkerStackBytes() +
+           (toolkitWorkers + kOtherThreads) * vesk::NThreadStackBytes();
 }
 
-// Says on the standard error that the address-space limit leaves the start too little room, and returns
-// the exit code; 0 when there is room. Nothing has started yet: the toolkit that would show a box is the
-// part that fails under such a limit, so the line is all there is.
-int RefuseWithoutRoom()
+// What the box that says a start is refused needs: the libraries, the toolkit's display connection and its
+// fonts, some 425 MiB. Under less the line on the standard error is all there is.
+constexpr uint64_t kBoxRoom = uint64_t(480) << 20;
+
+// Whether the toolkit would show a window: a display to show it on, and no platform that draws nowhere
+// (where a box would wait for ever for a click nobody can give).
+bool OnADisplay()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.startsWith("offscreen") || platform.startsWith("minimal")) return false;
+    return !qgetenv("DISPLAY").isEmpty() || !qgetenv("WAYLAND_DISPLAY").isEmpty();
+}
+
+// Says that the address-space limit leaves the start too little room, on the standard error and, where
+// there is a display and room for it, in a box; returns the exit code, 0 when there is room. Nothing of the
+// program has started yet.
+int RefuseWithoutRoom(int& argc, char** argv)
 {
     const uint64_t cap = vesk::NAddressSpaceLimit();
     const uint64_t need = StartNeed();
     if (cap == 0 || cap >= need) return 0;
     const qulonglong MiB = 1 << 20;
-    const QString text =
-        Trans_StrMain(980).arg(qulonglong(cap) / MiB).arg((qulonglong(need) + MiB - 1) / MiB);
+    const QString text = Trans_StrMain(980).arg(QString::number(qulonglong(cap) / MiB),
+                                                QString::number((qulonglong(need) + MiB - 1) / MiB));
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
+    if (cap >= kBoxRoom && OnADisplay()) {
+        try {
+            QApplication app(argc, argv);
+            QMessageBox::critical(nullptr, QString::fromLatin1(kProduct), text);
+        } catch (const std::exception&) {
+            // The line above has said it.
+        }
+    }
     return 1;
 }
 
@@ -155,7 +186,9 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (const int refused = RefuseWithoutRoom()) return refused;
+    vesk::NLimitThreadStacks();
+    if (const int refused = RefuseWithoutRoom(argc, argv)) return refused;
+    vesk::NKeepAddressSpaceFromTileRange(StartNeed());
     g_heldBack = ::mmap(nullptr, kHeldBack, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     try {
         return Run(argc, argv);

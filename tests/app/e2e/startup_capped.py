@@ -4,18 +4,21 @@ folders, with a document named on the command line.
 usage: startup_capped.py PROGRAM CASE
 CASE: MIB      under a limit of MIB MiB, which leaves the program room, it shows its one window with the
                document open, stays up and closes cleanly, leaving no start marker
-      refused  under 512 MiB, too little for the toolkit's own libraries, it opens no window and ends at
-               once with status 1, saying on its output how much it has and needs
+      refused  under 512 MiB, too little for the program but enough for a box, it opens no main window:
+               it says on its output and in a box how much it has and needs, and ends with status 1 when
+               the box is closed, leaving no start marker
+      floor    under exactly the limit it says it needs, it shows its window, opens the picture it is
+               given and closes cleanly; under one MiB less it is refused with the box and the words
+      stacks   the limit it needs grows with the processors by the stacks of the threads it makes for each
+               (its two pools' workers and the toolkit's): with stacks of 1 MiB (ulimit -s 1024), 3 MiB
       web      with its start-up page and the web engine's sandbox switched off by the user, under 1536
                MiB, too little for the engine: the program starts without its pages, says why, and closes
-               cleanly
-      late     on four processors under 992 MiB it passes that check but runs out while its window is
-               made: it says so in a box and on its output, ends with status 1 when the box is closed, and
-               leaves no start marker for the next start to take for a crash"""
+               cleanly"""
 import os
+import re
+import resource
 import subprocess
 import sys
-import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
@@ -23,6 +26,8 @@ sys.dont_write_bytecode = True
 from single_instance import fail, run_case, session_windows, shown, wait_for  # noqa: E402
 
 MiB = 1 << 20
+
+program_path = os.path.abspath(sys.argv[1])
 
 case = sys.argv[2]
 
@@ -55,37 +60,86 @@ def marker_left(s):
     return os.path.exists(os.path.join(s.data, "_Abort.dat"))
 
 
-def refused(s):
-    x = s.server()
-    p = s.start(x, s.files["a.qvp"], cap=512 * MiB)
-    code = ended(p, 20)
-    said = output(p)
-    want = "The program could not start: its address space is limited to 512 MiB (ulimit -v), and it needs at least "
-    if code != 1 or want not in said:
-        fail("under 512 MiB the program ended with %s and said %r" % (code, said))
-    if marker_left(s):
-        fail("the refused start left a start marker")
+NEEDS = re.compile(r"its address space is limited to (\d+) MiB \(ulimit -v\), and it needs at least (\d+) MiB")
 
 
-def late(s):
-    # The room a start needs grows with the processors' worker threads; on four of them this limit passes
-    # the check at the start and runs out while the window is made.
-    os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:4])
+def refused_in_a_box(s, cap):
+    """Starts the program under cap bytes, too few: it must say so on its output and in its one box (no
+    main window), and end with status 1 once the box is closed as a window manager closes it. Returns the
+    MiB it says it needs."""
     x = s.server()
-    p = s.start(x, s.files["a.qvp"], cap=992 * MiB)
-    wait_for(lambda: p.poll() is not None or session_windows(p), 30, "a window or the end of the start")
-    if p.poll() is None:
-        time.sleep(1.5)
+    p = s.start(x, s.files["a.qvp"], cap=cap)
+    wait_for(lambda: p.poll() is not None or session_windows(p), 30, "a box or the end of the start")
     said = output(p)
-    if "The program could not start: the system gave it no more memory or no more threads" not in said:
-        fail("the start under 992 MiB on four processors was not refused (pick a lower limit for this case): "
-             "ended with %s" % p.poll())
+    found = NEEDS.search(said)
+    if not found or int(found.group(1)) != cap // MiB:
+        fail("under %d MiB the program did not say it was refused: ended with %s, said %r"
+             % (cap // MiB, p.poll(), said))
+    titles = [w.get_wm_name() for w in session_windows(p)]
+    if p.poll() is not None or titles != ["Kestvormel"]:
+        fail("under %d MiB the refusal showed windows %s (ended with %s)" % (cap // MiB, titles, p.poll()))
     x.close(p.pid)
     code = ended(p, 15)
     if code != 1:
         fail("the refused start ended with %s" % code)
     if marker_left(s):
-        fail("the refused start left its start marker")
+        fail("the refused start left a start marker")
+    # Its end is checked: the session's own check at the finish wants status 0 of the programs it closes.
+    s.processes.remove(p)
+    return int(found.group(2))
+
+
+def refused(s):
+    refused_in_a_box(s, 512 * MiB)
+
+
+def floor(s):
+    need = refused_in_a_box(s, 512 * MiB)
+    below = refused_in_a_box(s, (need - 1) * MiB)
+    if below != need:
+        fail("the start needs %d MiB under one limit and %d MiB under another" % (need, below))
+    x = s.server()
+    p = s.start(x, s.files["b.png"], cap=need * MiB)
+    try:
+        shown(s, p)
+    except SystemExit:
+        print("under the %d MiB it needs the program ended with %s: %r" % (need, p.poll(), output(p)))
+        raise
+    wait_for(lambda: s.documents() == [s.files["b.png"]], 15, "the picture to open")
+    s.finish()
+
+
+def stacks(s):
+    """The MiB the program says it needs on 1, 2 and 4 processors with thread stacks of 1 MiB; started
+    with no display, it says so on its output only and ends at once."""
+    resource.setrlimit(resource.RLIMIT_STACK, (1 << 20, resource.getrlimit(resource.RLIMIT_STACK)[1]))
+    everyone = sorted(os.sched_getaffinity(0))
+    if len(everyone) < 4:
+        fail("the case needs 4 processors, this machine lets it have %d" % len(everyone))
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    env.update(HOME=s.home, XDG_CONFIG_HOME=os.path.join(s.home, "config"),
+               XDG_DATA_HOME=os.path.join(s.home, "data"), XDG_RUNTIME_DIR=s.runtime)
+
+    def need(processors):
+        def limit():
+            os.sched_setaffinity(0, everyone[:processors])
+            resource.setrlimit(resource.RLIMIT_AS, (512 * MiB, resource.getrlimit(resource.RLIMIT_AS)[1]))
+        done = subprocess.run([program_path, s.files["a.qvp"]], env=env, cwd=s.home, preexec_fn=limit,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=30)
+        said = done.stdout.decode("utf-8", "replace")
+        found = NEEDS.search(said)
+        if done.returncode != 1 or not found:
+            fail("on %d processors under 512 MiB the program ended with %s and said %r"
+                 % (processors, done.returncode, said))
+        return int(found.group(2))
+
+    one, two, four = need(1), need(2), need(4)
+    if (two - one, four - one) != (3, 9):
+        fail("with 1 MiB stacks the program needs %d, %d and %d MiB on 1, 2 and 4 processors: its floor does "
+             "not grow by the stacks of its pools' workers and the toolkit's (3 MiB a processor)"
+             % (one, two, four))
+    if marker_left(s):
+        fail("a refused start left a start marker")
 
 
 def web(s):
@@ -105,8 +159,10 @@ def main():
         run_case(case, refused)
     elif case == "web":
         run_case(case, web)
-    elif case == "late":
-        run_case(case, late)
+    elif case == "floor":
+        run_case(case, floor)
+    elif case == "stacks":
+        run_case(case, stacks)
     else:
         run_case(case, lambda s: with_room(s, int(case) * MiB))
 
