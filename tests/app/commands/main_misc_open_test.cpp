@@ -158,7 +158,8 @@ TEST_F(MainMiscOpen, OversizedPictureIsRefusedAndTheReaderCapRestored)
     const int cap = QImageReader::allocationLimit();
     Picture("huge.png", 40000, 1);
     EXPECT_EQ(MainMisc::OpenImage(Path("huge.png"), true, false), nullptr);
-    EXPECT_EQ(warnings, QStringList{FailedText(Path("huge.png"))});
+    // A picture past the largest canvas is one this program does not read, and is said so.
+    EXPECT_EQ(warnings, QStringList{Trans_StrMain(850).arg(Path("huge.png"))});
     EXPECT_EQ(QImageReader::allocationLimit(), cap);
     WidgetCanvas* c = MainMisc::OpenImage(Picture("fine.png", 32760, 1), true, false);
     ASSERT_NE(c, nullptr);
