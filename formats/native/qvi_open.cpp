@@ -186,21 +186,21 @@ bool DecodePixels(CDovidLayer& layer, TLayerType type, bool tiles, const uint8_t
     switch (type) {
     case kLayer64Bpp:
         return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img64(), data, length, &error, placed, band)
-                     : CDovidFileQVI::OpenRowBlock(layer.Img64(), data, length, &error);
+                     : CDovidFileQVI::OpenRowBlock(layer.Img64(), data, length, &error, placed, band);
     case kLayer32Bpp:
     case kLayerText:
         return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img32(), data, length, &error, placed, band)
-                     : CDovidFileQVI::OpenRowBlock(layer.Img32(), data, length, &error);
+                     : CDovidFileQVI::OpenRowBlock(layer.Img32(), data, length, &error, placed, band);
     case kLayer16Bpp:
         if (tiles) return CDovidFileQVI::OpenTileBlock(layer.Img16(), data, length, &error, placed, band);
         error = "16-bit grey pixels are only stored as tile blocks";
         return false;
     case kLayer8Bpp:
         return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img8(), data, length, &error, placed, band)
-                     : CDovidFileQVI::OpenRowBlock(layer.Img8(), data, length, &error);
+                     : CDovidFileQVI::OpenRowBlock(layer.Img8(), data, length, &error, placed, band);
     case kLayer1Bpp:
         return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img1(), data, length, &error, placed, band)
-                     : CDovidFileQVI::OpenRowBlock(layer.Img1(), data, length, &error);
+                     : CDovidFileQVI::OpenRowBlock(layer.Img1(), data, length, &error, placed, band);
     default:
         return true;
     }
@@ -498,7 +498,19 @@ void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d,
     // An entry larger than the layer's image can need is not decoded at all.
     const int64_t most =
         CDovidFileQVI::MaxPixelEntryBytes(d.width, d.height, EntryDepth(d.prop.Type), d.binType);
+    // A row layout is inflated whole before a row is read: its size is taken before it is made, so that
+    // memory too short for it refuses the open as a shortfall, not as a layer that is missing.
+    uint64_t rowsTaken = 0;
+    TPackerHeader header{};
+    uint8_t none = 0;
+    int got = 0;
+    if (d.binType != CDovidFileQVI::kBinTiles && companion.usable &&
+        companion.decode.Peek(d.bin.c_str(), header, &none, 0, &got) && int64_t(header.rawSize) <= most) {
+        meter.Take(header.rawSize);
+        rowsTaken = header.rawSize;
+    }
     if (!companion.Fetch(d.bin, payload, length, most)) {
+        meter.GiveBackUnkept(rowsTaken, 0, 0, 8);
         info.missingLayers.push_back(d.prop.Name);
         return;
     }
@@ -520,6 +532,7 @@ void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d,
     const uint64_t before = HeldTiles(layer, d.prop.Type);
     const bool decoded = DecodePixels(layer, d.prop.Type, tiles, payload.get(), length, error, placed, band);
     meter.GiveBackUnkept(taken, before, HeldTiles(layer, d.prop.Type), depth);
+    meter.GiveBackUnkept(rowsTaken, 0, 0, depth);
     if (!decoded) {
         if (stopped) return;
         // The tiles decoded before the damage stay; the user is told the layer is incomplete.
