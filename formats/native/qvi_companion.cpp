@@ -328,11 +328,15 @@ template <class T> struct TPlaceItem
     bool ok = false;
 };
 
-template <class T> void DecodeTileTask(void* task)
+template <class T> void DecodeJob(TDecodeJob<typename CImageTile<T>::P>& job)
 {
-    auto& job = *static_cast<TDecodeJob<typename CImageTile<T>::P>*>(GetTaskFuncParam(task));
     job.ok = DecodeRecord(job.src, *job.rec, job.slot, job.raw, job.produced, &job.error);
     job.flat = job.ok && job.wholeFlat && job.produced == job.raw && WholeTileFlat<T>(job.slot, &job.value);
+}
+
+template <class T> void DecodeTileTask(void* task)
+{
+    DecodeJob<T>(*static_cast<TDecodeJob<typename CImageTile<T>::P>*>(GetTaskFuncParam(task)));
 }
 
 // The tile of a decoded record, as the serial road makes it: allocated, its decoded bytes, collapsed when
@@ -356,14 +360,8 @@ bool PlaceTile(CImageTile<T>& image, const TTileRecord& rec, const uint8_t* byte
 template <class T> void PlaceTileTask(void* task)
 {
     auto& item = *static_cast<TPlaceItem<T>*>(GetTaskFuncParam(task));
-    const auto& from = *item.from;
     try {
-        if (from.repeat || from.flat) {
-            PlaceFlatTile(*item.image, *item.job->rec, from.value, item.placed);
-            item.ok = true;
-        } else {
-            item.ok = PlaceTile(*item.image, *item.job->rec, from.slot, from.produced, item.placed);
-        }
+        item.ok = PlaceTile(*item.image, *item.job->rec, item.from->slot, item.from->produced, item.placed);
     } catch (const std::bad_alloc&) {
         item.ok = false;
     }
@@ -462,9 +460,14 @@ bool DecodeTileRecords(CImageTile<T>& image, const uint8_t* bytes, const std::ve
                 params.push_back(&job);
             }
         }
-        NRunInfo decode(&DecodeTileTask<T>);
-        decode.threadLimit = workers;
-        NRunTask(&decode, params);
+        // A window of one colour decodes one record, or none: the calling thread does it.
+        if (params.size() > 1) {
+            NRunInfo decode(&DecodeTileTask<T>);
+            decode.threadLimit = workers;
+            NRunTask(&decode, params);
+        } else if (!params.empty()) {
+            DecodeJob<T>(*static_cast<TDecodeJob<P>*>(params[0]));
+        }
 
         // A repeat fares as the record it repeats, which lies before it.
         size_t good = 0;
@@ -475,18 +478,28 @@ bool DecodeTileRecords(CImageTile<T>& image, const uint8_t* bytes, const std::ve
             }
         while (good < n && jobs[good].ok)
             ++good;
+        // Tiles of one value take no pixels: the calling thread keeps them as their values, and only the
+        // tiles with pixels go to the workers.
         params.clear();
         for (size_t i = 0; i < good; ++i) {
+            const TDecodeJob<P>& from = jobs[jobs[i].source];
             places[i] = {&image, &jobs[i], &jobs[jobs[i].source], &placed, false};
-            params.push_back(&places[i]);
+            if (from.repeat || from.flat) {
+                PlaceFlatTile(image, *jobs[i].rec, from.value, &placed);
+                places[i].ok = true;
+            } else {
+                params.push_back(&places[i]);
+            }
             if (jobs[i].source == i && jobs[i].flat) {
                 flatRecord = jobs[i].rec;
                 flatValue = jobs[i].value;
             }
         }
-        NRunInfo place(&PlaceTileTask<T>);
-        place.threadLimit = workers;
-        NRunTask(&place, params);
+        if (!params.empty()) {
+            NRunInfo place(&PlaceTileTask<T>);
+            place.threadLimit = workers;
+            NRunTask(&place, params);
+        }
         for (size_t i = 0; i < good; ++i)
             if (!places[i].ok) throw std::bad_alloc();
         if (good < n) return Fail(error, jobs[good].error.c_str());

@@ -621,9 +621,9 @@ TEST(QviTileBlock, OneColourAndPaintedTilesRoundTripAtEveryDepth)
     RoundTripOneColourAndPainted<CImageTile1>();
 }
 
-// Records that repeat others' bytes fare as those: a damaged record after a run of repeats fails the block
-// with the run in place and nothing after it, on one worker and on eight; a repeated record shorter than a
-// tile keeps each tile's own former value after its bytes.
+// Records that repeat others' bytes are not inflated again and fare as those: a damaged record after a run
+// of repeats fails the block with the run in place and nothing after it, on one worker and on eight; a
+// repeated record shorter than a tile keeps each tile's own former value after its bytes.
 TEST(QviTileBlock, RepeatedRecordsFareAsTheRecordTheyRepeat)
 {
     const Bytes three = Zlib(Bytes(16384, 3));
@@ -643,8 +643,11 @@ TEST(QviTileBlock, RepeatedRecordsFareAsTheRecordTheyRepeat)
         for (int c = 0; c < 12; ++c)
             image.SetTileColor(c, 0, TBpp8(9));
         std::string error;
+        int64_t before = CDovidFileQVI::recordsDecoded;
         EXPECT_FALSE(CDovidFileQVI::OpenTileBlock(image, damaged.data(), int64_t(damaged.size()), &error));
         EXPECT_NE(error.find("does not inflate"), std::string::npos) << error;
+        // The run's first record, the damaged one and (beside it, on the workers) the one after it.
+        EXPECT_LE(CDovidFileQVI::recordsDecoded - before, 3);
         for (int c = 0; c < 12; ++c) {
             TBpp8 color;
             EXPECT_EQ(image.GetTile(c, 0, &color), nullptr) << c;
@@ -655,7 +658,9 @@ TEST(QviTileBlock, RepeatedRecordsFareAsTheRecordTheyRepeat)
         ASSERT_TRUE(kept.Resize(256, 128));
         kept.SetTileColor(0, 0, TBpp8(9));
         kept.SetTileColor(1, 0, TBpp8(7));
+        before = CDovidFileQVI::recordsDecoded;
         EXPECT_TRUE(CDovidFileQVI::OpenTileBlock(kept, shortRun.data(), int64_t(shortRun.size())));
+        EXPECT_EQ(CDovidFileQVI::recordsDecoded - before, 1);
         EXPECT_EQ(kept.PixelGet(99, 0), TBpp8(5));
         EXPECT_EQ(kept.PixelGet(100, 0), TBpp8(9));
         EXPECT_EQ(kept.PixelGet(128 + 99, 0), TBpp8(5));
