@@ -659,8 +659,8 @@ template <class T> typename CImageTile<T>::P RunFirst(const uint8_t* run)
 // Puts one tile row of the image from the rows of a band (rows[ty] the bytes of record row r * 128 + ty,
 // null where no record gave that row, which then keeps what its tile held). A tile whose rows the records
 // make one colour is kept as that value, never allocated; the others are allocated, take their rows and,
-// with collapse, are optimised as the whole image's Optimize would. Every tile of the row is announced to
-// placed. Throws std::bad_alloc when a tile cannot be allocated, the tiles before it put.
+// with collapse, a new one is optimised as the whole image's Optimize would. Every tile of the row is
+// announced to placed. Throws std::bad_alloc when a tile cannot be allocated, the tiles before it put.
 template <class T>
 void PutRowBand(CImageTile<T>& image, int r, const uint8_t* const* rows, bool collapse,
                 const CDovidFileQVI::TTilePlaced& placed)
@@ -708,7 +708,9 @@ void PutRowBand(CImageTile<T>& image, int r, const uint8_t* const* rows, bool co
                 if (rows[ty])
                     std::memcpy(tile_detail::TileRow(tile, ty), rows[ty] + at, RunPixelBytes<T>(insideW));
         }
-        if (collapse) NOptimizeTileCounted(image, c, r);
+        // A tile that was there before (its tile row met again) is left to the image's collapse at the
+        // end, so that rows going back and forth between tile rows do not scan whole tiles at each turn.
+        if (collapse && !present) NOptimizeTileCounted(image, c, r);
         if (placed) placed(c, r);
     }
 }
