@@ -7,6 +7,9 @@
 // compresses and decodes on as many threads; file sizes are given beside the rates. The document is built in
 // bench_files/qvz_doc.h; KV_BENCH_FILES_SCALE=n divides its sides by n.
 //
+// BM_QvpFlatLayersOpen: a 1920 x 1080 document of 100 layers of one colour each, opened on the road that
+// inflates a repeated one-colour record once and on the reference that inflates every record.
+//
 // BM_QvpLayersSave / BM_QvpLayersOpen: a 512 x 512 document of 100, 300 and 1,000 layers, each painted in
 // one tile, with or without a mask, saved and opened on the indexed container lookups (road 0) and on the
 // walk from the container's start for each lookup (road 1, the reference); the log-log slope of time
@@ -34,6 +37,7 @@
 #include "bench/support/scratch_folder.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "formats/native/qvi_file.h"
 #include "formats/native/qvi_open_info.h"
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
@@ -219,6 +223,42 @@ void BM_QvpLayersOpen(benchmark::State& state)
     }
     state.counters["headers read"] =
         double(CPackerDecode::HeadersRead() - before) / double(std::max<int64_t>(state.iterations(), 1));
+    std::system(("rm -rf " + dir).c_str());
+}
+
+// A 1920 x 1080 document of one-colour layers (each its own colour), saved once and opened on the road of
+// today (road 0: a record that repeats the bytes of one that decoded to one value takes that value) and on
+// the road of every record inflated and placed (road 1, the reference). KV_BENCH_FLAT_LAYERS=n opens n
+// layers instead of the argument's.
+void BM_QvpFlatLayersOpen(benchmark::State& state)
+{
+    const char* env = std::getenv("KV_BENCH_FLAT_LAYERS");
+    const int layers = env && std::atoi(env) > 0 ? std::atoi(env) : int(state.range(0));
+    const std::string dir = vesk_bench::NScratchFolder("kv_bench_flat_");
+    const nstring path = utf8_to_nstring(dir + "/doc.qvp");
+    {
+        CDovidEngineParam param;
+        CDovidEngine doc(param);
+        doc.Initialize(1920, 1080);
+        for (int i = 0; i < layers; ++i) {
+            CDovidLayer* l = doc.AddLayer32(false, false);
+            if (l) l->Img32().Fill(TBpp32::FromWord(0xFF000000u | uint32_t(i * 2654435761u)));
+        }
+        CQVISaveInfo info;
+        if (!CDovidFileQVP::Save(&doc, path, &info)) state.SkipWithError("save failed");
+    }
+    CDovidFileQVI::inflateEveryRecord = state.range(1) != 0;
+    for (auto _ : state) {
+        CDovidEngineParam param;
+        CDovidEngine e(param);
+        CQVIOpenInfo info;
+        if (!CDovidFileQVP::Open(&e, path, nullptr, &info, nullptr) || !info.missingLayers.empty() ||
+            e.LayerCount() != layers)
+            state.SkipWithError("open failed");
+    }
+    CDovidFileQVI::inflateEveryRecord = false;
+    state.counters["layers"] = layers;
+    state.counters["file MB"] = double(FileBytes(dir + "/doc.qvp")) / 1e6;
     std::system(("rm -rf " + dir).c_str());
 }
 
@@ -423,6 +463,13 @@ BENCHMARK(BM_QvpOpen)
     ->UseRealTime();
 BENCHMARK(BM_QvpLayersSave)->Apply(LayersArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QvpLayersOpen)->Apply(LayersArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QvpFlatLayersOpen)
+    ->ArgNames({"layers", "road"})
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->UseRealTime();
 BENCHMARK(BM_ZstdSave)
     ->ArgNames({"level", "threads"})
     ->Args({1, 1})

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <snappy.h>
@@ -243,6 +244,7 @@ struct TTileRecord
 bool DecodeRecord(const uint8_t* src, const TTileRecord& rec, uint8_t* target, int64_t raw, int64_t& produced,
                   std::string* error)
 {
+    CDovidFileQVI::recordsDecoded.fetch_add(1, std::memory_order_relaxed);
     if (rec.codec == 0) {
         int32_t n = 0;
         if (rec.size > uint32_t(INT32_MAX) || !ZlibDecode(src, int32_t(rec.size), target, n, int32_t(raw)))
@@ -260,15 +262,58 @@ bool DecodeRecord(const uint8_t* src, const TTileRecord& rec, uint8_t* target, i
     return true;
 }
 
+// Whether two records carry the same bytes under the same codec, and so decode to the same tile: a flat
+// fill is written as one record repeated over its tiles, which then needs inflating only once.
+bool SameRecordBytes(const uint8_t* bytes, const TTileRecord& a, const TTileRecord& b)
+{
+    return a.codec == b.codec && a.size == b.size &&
+           std::memcmp(bytes + a.data, bytes + b.data, size_t(a.size)) == 0;
+}
+
+// Whether a whole tile's decoded bytes hold one value, which *value receives in its clean form: such a
+// tile is kept as that value, as placing and collapsing it would leave it.
+template <class T> bool WholeTileFlat(const uint8_t* raw, typename CImageTile<T>::P* value)
+{
+    using P = typename CImageTile<T>::P;
+    constexpr size_t n = size_t(kRawTileBytes<T>);
+    bool flat = false;
+    if constexpr (CImageTile<T>::kDepth == 1) {
+        flat = (raw[0] == 0x00 || raw[0] == 0xFF) && std::memcmp(raw, raw + 1, n - 1) == 0;
+        *value = P(uint8_t(raw[0] & 1));
+    } else {
+        // Equal to itself shifted by one pixel: every pixel is the first.
+        flat = std::memcmp(raw, raw + sizeof(P), n - sizeof(P)) == 0;
+        std::memcpy(value, raw, sizeof(P));
+    }
+    T::GetCleanColor(value);
+    return flat;
+}
+
+// The tile of a record whose bytes decode to one value: kept as that value, never allocated.
+template <class T>
+void PlaceFlatTile(CImageTile<T>& image, const TTileRecord& rec, typename CImageTile<T>::P value,
+                   const CDovidFileQVI::TTilePlaced* placed)
+{
+    image.SetTileColor(int(rec.x), int(rec.y), value);
+    if (placed && *placed) (*placed)(int(rec.x), int(rec.y));
+}
+
 // A record of a block of 128-pixel tiles in decoding: its bytes go into a slot of the window's buffer
-// first, and into the image only once every record before it decoded.
-struct TDecodeJob
+// first, and into the image only once every record before it decoded. A record that repeats the bytes of
+// the one before it in the window takes that one's slot (source) instead of decoding; one that repeats a
+// record of an earlier window that decoded to one value takes the value.
+template <class P> struct TDecodeJob
 {
     const uint8_t* src = nullptr;
     const TTileRecord* rec = nullptr;
     uint8_t* slot = nullptr;
     int64_t raw = 0;
     int64_t produced = 0;
+    size_t source = 0;
+    bool repeat = false;   // of an earlier window's flat record, whose value is value
+    bool wholeFlat = true; // whether a whole tile of one value is kept as that value without placing it
+    bool flat = false;
+    P value{};
     bool ok = false;
     std::string error;
 };
@@ -277,15 +322,21 @@ struct TDecodeJob
 template <class T> struct TPlaceItem
 {
     CImageTile<T>* image = nullptr;
-    TDecodeJob* job = nullptr;
+    TDecodeJob<typename CImageTile<T>::P>* job = nullptr;  // the record's
+    TDecodeJob<typename CImageTile<T>::P>* from = nullptr; // the one whose bytes or value it takes
     const CDovidFileQVI::TTilePlaced* placed = nullptr;
     bool ok = false;
 };
 
-void DecodeTileTask(void* task)
+template <class T> void DecodeJob(TDecodeJob<typename CImageTile<T>::P>& job)
 {
-    TDecodeJob& job = *static_cast<TDecodeJob*>(GetTaskFuncParam(task));
     job.ok = DecodeRecord(job.src, *job.rec, job.slot, job.raw, job.produced, &job.error);
+    job.flat = job.ok && job.wholeFlat && job.produced == job.raw && WholeTileFlat<T>(job.slot, &job.value);
+}
+
+template <class T> void DecodeTileTask(void* task)
+{
+    DecodeJob<T>(*static_cast<TDecodeJob<typename CImageTile<T>::P>*>(GetTaskFuncParam(task)));
 }
 
 // The tile of a decoded record, as the serial road makes it: allocated, its decoded bytes, collapsed when
@@ -310,7 +361,7 @@ template <class T> void PlaceTileTask(void* task)
 {
     auto& item = *static_cast<TPlaceItem<T>*>(GetTaskFuncParam(task));
     try {
-        item.ok = PlaceTile(*item.image, *item.job->rec, item.job->slot, item.job->produced, item.placed);
+        item.ok = PlaceTile(*item.image, *item.job->rec, item.from->slot, item.from->produced, item.placed);
     } catch (const std::bad_alloc&) {
         item.ok = false;
     }
@@ -322,12 +373,14 @@ constexpr size_t kParallelTileRecords = 8;
 // The records of a block of 128-pixel tiles (checked, of distinct cells) into the image. Records are
 // inflated a window at a time over the workers, each into its own slot, and a window's tiles go into the
 // image up to its first record that did not decode, so that damage leaves the tiles before it in place and
-// none after it, as decoding one record after another does.
+// none after it, as decoding one record after another does. Throws std::bad_alloc when memory for a tile
+// is refused, the tiles before it kept.
 template <class T>
 bool DecodeTileRecords(CImageTile<T>& image, const uint8_t* bytes, const std::vector<TTileRecord>& records,
                        std::string* error, const CDovidFileQVI::TTilePlaced& placed,
                        const CDovidFileQVI::TBandDone& band)
 {
+    using P = typename CImageTile<T>::P;
     constexpr int64_t raw = kRawTileBytes<T>;
     std::vector<const TTileRecord*> pixels;
     pixels.reserve(records.size());
@@ -342,53 +395,113 @@ bool DecodeTileRecords(CImageTile<T>& image, const uint8_t* bytes, const std::ve
     const auto bandDone = [&](size_t done) {
         return !band || band(int64_t(done), int64_t(pixels.size())) || Fail(error, kStoppedText);
     };
+    // The last record that decoded to one value, and that value.
+    const TTileRecord* flatRecord = nullptr;
+    P flatValue{};
+    const bool shortRoad = !CDovidFileQVI::inflateEveryRecord;
     if (workers == 1 || pixels.size() < kParallelTileRecords) {
         TBlock scratch(static_cast<uint8_t*>(std::malloc(size_t(raw))));
-        if (!scratch) return Fail(error, "no memory for a tile");
+        if (!scratch) throw std::bad_alloc();
+        // The record whose decoded bytes scratch holds.
+        const TTileRecord* held = nullptr;
+        int64_t produced = 0;
+        bool heldFlat = false;
+        P heldValue{};
         for (size_t i = 0; i < pixels.size(); ++i) {
             const TTileRecord* rec = pixels[i];
-            int64_t produced = 0;
-            if (!DecodeRecord(bytes + rec->data, *rec, scratch.get(), raw, produced, error)) return false;
-            if (!PlaceTile(image, *rec, scratch.get(), produced, &placed))
-                return Fail(error, "no memory for a tile");
+            if (flatRecord && SameRecordBytes(bytes, *rec, *flatRecord)) {
+                PlaceFlatTile(image, *rec, flatValue, &placed);
+            } else {
+                if (!shortRoad || !held || !SameRecordBytes(bytes, *rec, *held)) {
+                    if (!DecodeRecord(bytes + rec->data, *rec, scratch.get(), raw, produced, error))
+                        return false;
+                    held = rec;
+                    heldFlat = shortRoad && produced == raw && WholeTileFlat<T>(scratch.get(), &heldValue);
+                    if (heldFlat) {
+                        flatRecord = rec;
+                        flatValue = heldValue;
+                    }
+                }
+                if (heldFlat)
+                    PlaceFlatTile(image, *rec, heldValue, &placed);
+                else if (!PlaceTile(image, *rec, scratch.get(), produced, &placed))
+                    throw std::bad_alloc();
+            }
             if ((i + 1) % window == 0 && i + 1 < pixels.size() && !bandDone(i + 1)) return false;
         }
         return true;
     }
 
     TBlock slots(static_cast<uint8_t*>(std::malloc(size_t(raw) * window)));
-    if (!slots) return Fail(error, "no memory for a tile");
-    std::vector<TDecodeJob> jobs(window);
+    if (!slots) throw std::bad_alloc();
+    std::vector<TDecodeJob<P>> jobs(window);
     std::vector<TPlaceItem<T>> places(window);
     std::vector<void*> params;
     for (size_t first = 0; first < pixels.size(); first += window) {
         const size_t n = std::min(window, pixels.size() - first);
         params.clear();
         for (size_t i = 0; i < n; ++i) {
-            jobs[i] = TDecodeJob{};
-            jobs[i].src = bytes + pixels[first + i]->data;
-            jobs[i].rec = pixels[first + i];
-            jobs[i].slot = slots.get() + size_t(raw) * i;
-            jobs[i].raw = raw;
-            params.push_back(&jobs[i]);
+            TDecodeJob<P>& job = jobs[i];
+            job = TDecodeJob<P>{};
+            job.src = bytes + pixels[first + i]->data;
+            job.rec = pixels[first + i];
+            job.slot = slots.get() + size_t(raw) * i;
+            job.raw = raw;
+            job.source = i;
+            job.wholeFlat = shortRoad;
+            if (flatRecord && SameRecordBytes(bytes, *job.rec, *flatRecord)) {
+                job.repeat = true;
+                job.value = flatValue;
+                job.ok = true;
+            } else if (shortRoad && i > 0 && !jobs[i - 1].repeat &&
+                       SameRecordBytes(bytes, *job.rec, *jobs[i - 1].rec)) {
+                job.source = jobs[i - 1].source;
+            } else {
+                params.push_back(&job);
+            }
         }
-        NRunInfo decode(&DecodeTileTask);
-        decode.threadLimit = workers;
-        NRunTask(&decode, params);
+        // A window of one colour decodes one record, or none: the calling thread does it.
+        if (params.size() > 1) {
+            NRunInfo decode(&DecodeTileTask<T>);
+            decode.threadLimit = workers;
+            NRunTask(&decode, params);
+        } else if (!params.empty()) {
+            DecodeJob<T>(*static_cast<TDecodeJob<P>*>(params[0]));
+        }
 
+        // A repeat fares as the record it repeats, which lies before it.
         size_t good = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (jobs[i].source != i) {
+                jobs[i].ok = jobs[jobs[i].source].ok;
+                jobs[i].error = jobs[jobs[i].source].error;
+            }
         while (good < n && jobs[good].ok)
             ++good;
+        // Tiles of one value take no pixels: the calling thread keeps them as their values, and only the
+        // tiles with pixels go to the workers.
         params.clear();
         for (size_t i = 0; i < good; ++i) {
-            places[i] = {&image, &jobs[i], &placed, false};
-            params.push_back(&places[i]);
+            const TDecodeJob<P>& from = jobs[jobs[i].source];
+            places[i] = {&image, &jobs[i], &jobs[jobs[i].source], &placed, false};
+            if (from.repeat || from.flat) {
+                PlaceFlatTile(image, *jobs[i].rec, from.value, &placed);
+                places[i].ok = true;
+            } else {
+                params.push_back(&places[i]);
+            }
+            if (jobs[i].source == i && jobs[i].flat) {
+                flatRecord = jobs[i].rec;
+                flatValue = jobs[i].value;
+            }
         }
-        NRunInfo place(&PlaceTileTask<T>);
-        place.threadLimit = workers;
-        NRunTask(&place, params);
+        if (!params.empty()) {
+            NRunInfo place(&PlaceTileTask<T>);
+            place.threadLimit = workers;
+            NRunTask(&place, params);
+        }
         for (size_t i = 0; i < good; ++i)
-            if (!places[i].ok) return Fail(error, "no memory for a tile");
+            if (!places[i].ok) throw std::bad_alloc();
         if (good < n) return Fail(error, jobs[good].error.c_str());
         if (first + n < pixels.size() && !bandDone(first + n)) return false;
     }
@@ -455,10 +568,10 @@ bool OpenTileBlockT(CImageTile<T>& image, const void* data, int64_t length, std:
     // Other edges: each record fills a temporary edge x edge image that is blitted, clipped, at its cell.
     const int side = static_cast<int>(edge);
     T cell(side, side);
-    if (cell.Width() != int(edge) || cell.Height() != int(edge)) return Fail(error, "no memory for a tile");
+    if (cell.Width() != int(edge) || cell.Height() != int(edge)) throw std::bad_alloc();
     const int64_t raw = cell.RowBytes() * int64_t(edge);
     TBlock scratch(static_cast<uint8_t*>(std::malloc(size_t(raw))));
-    if (!scratch) return Fail(error, "no memory for a tile");
+    if (!scratch) throw std::bad_alloc();
     bool ok = true;
     // A band of cells is as many as hold about 16 MB decoded.
     const size_t bandCells = size_t(std::max<int64_t>(1, (int64_t(16) << 20) / std::max<int64_t>(raw, 1)));
@@ -507,42 +620,144 @@ template <class T> bool SaveRowBlockT(const CImageTile<T>& image, CBitBuffer& ou
     return !out.failed;
 }
 
-template <class T>
-bool OpenRowBlockT(CImageTile<T>& image, const void* data, int64_t length, std::string* error)
+// Bytes of a tile run that hold its first n pixels (on 1-bit runs the bytes their bits lie in).
+template <class T> constexpr size_t RunPixelBytes(int n)
 {
     using P = typename CImageTile<T>::P;
+    return CImageTile<T>::kDepth == 1 ? (size_t(n) + 7) / 8 : size_t(n) * sizeof(P);
+}
+
+// Whether the first n pixels of a run (n >= 1) all equal value.
+template <class T> bool RunHolds(const uint8_t* run, int n, typename CImageTile<T>::P value)
+{
+    using P = typename CImageTile<T>::P;
+    if constexpr (CImageTile<T>::kDepth == 1) {
+        const uint8_t whole = (value.v & 1) ? 0xFF : 0x00;
+        for (int b = 0; b < n / 8; ++b)
+            if (run[b] != whole) return false;
+        const uint8_t partMask = uint8_t((1u << (n & 7)) - 1);
+        return (n & 7) == 0 || ((run[n / 8] ^ whole) & partMask) == 0;
+    } else {
+        // Equal to its first pixel and to itself shifted by one pixel: every pixel is that one.
+        return std::memcmp(run, &value, sizeof(P)) == 0 &&
+               std::memcmp(run, run + sizeof(P), size_t(n - 1) * sizeof(P)) == 0;
+    }
+}
+
+// The value of a run's first pixel.
+template <class T> typename CImageTile<T>::P RunFirst(const uint8_t* run)
+{
+    using P = typename CImageTile<T>::P;
+    P value{};
+    if constexpr (CImageTile<T>::kDepth == 1)
+        value = P(uint8_t(run[0] & 1));
+    else
+        std::memcpy(&value, run, sizeof(P));
+    return value;
+}
+
+// Puts one tile row of the image from the rows of a band (rows[ty] the bytes of record row r * 128 + ty,
+// null where no record gave that row, which then keeps what its tile held). A tile whose rows the records
+// make one colour is kept as that value, never allocated; the others are allocated, take their rows and,
+// with collapse, a new one is optimised as the whole image's Optimize would. Every tile of the row is
+// announced to placed. Throws std::bad_alloc when a tile cannot be allocated, the tiles before it put.
+template <class T>
+void PutRowBand(CImageTile<T>& image, int r, const uint8_t* const* rows, bool collapse,
+                const CDovidFileQVI::TTilePlaced& placed)
+{
+    using P = typename CImageTile<T>::P;
+    constexpr int kTile = CImageTile<T>::kTile;
+    const int insideH = std::min(kTile, image.height - r * kTile);
+    int first = -1;
+    bool gaps = false;
+    for (int ty = 0; ty < insideH; ++ty) {
+        if (rows[ty] == nullptr)
+            gaps = true;
+        else if (first < 0)
+            first = ty;
+    }
+    if (first < 0) return;
+    for (int c = 0; c < image.cols; ++c) {
+        const int insideW = std::min(kTile, image.width - c * kTile);
+        const size_t at = size_t(c) * size_t(CImageTile<T>::kRunBytes);
+        P held{};
+        const bool present = std::as_const(image).GetTile(c, r, &held) != nullptr;
+        if (!present) {
+            const P value = RunFirst<T>(rows[first] + at);
+            bool flat = !gaps || value == held;
+            for (int ty = first; flat && ty < insideH; ++ty)
+                flat = rows[ty] == nullptr || RunHolds<T>(rows[ty] + at, insideW, value);
+            // Rows that only repeat the tile's own value change nothing.
+            if (flat && value == held) {
+                if (placed) placed(c, r);
+                continue;
+            }
+            if (flat && collapse) {
+                P clean = value;
+                T::GetCleanColor(&clean);
+                image.SetTileColor(c, r, clean);
+                if (placed) placed(c, r);
+                continue;
+            }
+        }
+        T* tile = image.AllocTile(c, r);
+        if (tile == nullptr) throw std::bad_alloc();
+        {
+            CImageLockPixelGuard<T> lock(tile);
+            for (int ty = first; ty < insideH; ++ty)
+                if (rows[ty])
+                    std::memcpy(tile_detail::TileRow(tile, ty), rows[ty] + at, RunPixelBytes<T>(insideW));
+        }
+        // A tile that was there before (its tile row met again) is left to the image's collapse at the
+        // end, so that rows going back and forth between tile rows do not scan whole tiles at each turn.
+        if (collapse && !present) NOptimizeTileCounted(image, c, r);
+        if (placed) placed(c, r);
+    }
+}
+
+// The row layout is read a tile row at a time: the records of one tile row are gathered, then each of its
+// tiles is put whole, so a tile of one colour is never allocated and at most one tile row is allocated
+// beyond what the image keeps. Records of a tile row met again later (a layout not in row order) are put
+// over what the image holds by then, as record after record would.
+template <class T>
+bool OpenRowBlockT(CImageTile<T>& image, const void* data, int64_t length, std::string* error,
+                   const CDovidFileQVI::TTilePlaced& placed, const CDovidFileQVI::TBandDone& band)
+{
+    constexpr int kTile = CImageTile<T>::kTile;
     if (length < 0 || (length > 0 && data == nullptr)) return Fail(error, "no row data");
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    const int64_t rowBytes = CDovidFileQVI::RowLayoutBytes(image.width, CImageTile<T>::kDepth);
-    // Only the pixels inside the width are taken; the rest of a record is padding.
-    const int64_t copyBytes = CImageTile<T>::kDepth == 1 ? (int64_t(image.width) + 7) / 8
-                                                         : int64_t(image.width) * int64_t(sizeof(P));
-    int64_t pos = 0;
-    bool whole = true;
-    if (length > 0) {
-        image.LockCache();
-        auto* line = image.CacheLine(0);
-        if (line == nullptr) {
-            image.UnlockCache();
-            return Fail(error, "no memory for a row");
-        }
-        while (pos < length) {
-            if (length - pos < 4 + rowBytes) {
-                whole = false;
-                break;
+    const int64_t recordBytes = 4 + CDovidFileQVI::RowLayoutBytes(image.width, CImageTile<T>::kDepth);
+    const int64_t records = length / recordBytes;
+    // A payload that ends inside a record keeps the rows before it, and its tiles as they were written: the
+    // image is not collapsed.
+    const bool whole = length % recordBytes == 0;
+    const bool writable = image.tiles != nullptr && image.width > 0 && image.height > 0;
+    if (writable && whole) NPrepareOptimize(image);
+    std::vector<const uint8_t*> rows(kTile, nullptr);
+    int current = -1;
+    const auto put = [&]() {
+        if (current < 0) return;
+        PutRowBand(image, current, rows.data(), whole, placed);
+        std::fill(rows.begin(), rows.end(), nullptr);
+        current = -1;
+    };
+    for (int64_t i = 0; i < records; ++i) {
+        const uint8_t* record = bytes + i * recordBytes;
+        const uint32_t y = ReadU32(record);
+        if (!writable || y >= uint32_t(image.height)) continue;
+        const int r = int(y) / kTile;
+        if (r != current) {
+            if (current >= 0) {
+                put();
+                if (band && !band(i, records)) return Fail(error, kStoppedText);
             }
-            const uint32_t y = ReadU32(bytes + pos);
-            if (y < uint32_t(image.height) && image.width > 0) {
-                image.CachePush(line, 0, int(y), image.width);
-                std::memcpy(line, bytes + pos + 4, size_t(copyBytes));
-                image.CachePop(reinterpret_cast<unsigned char*>(line), 0, int(y), image.width);
-            }
-            pos += 4 + rowBytes;
+            current = r;
         }
-        image.UnlockCache();
+        rows[size_t(y) % kTile] = record + 4;
     }
+    put();
     if (!whole) return Fail(error, "row data ends inside a row record");
-    image.Optimize();
+    if (writable) image.Optimize();
     return true;
 }
 
@@ -592,11 +807,11 @@ bool CDovidFileQVI::OpenTileBlock(CImageTile16& image, const void* data, int64_t
 bool CDovidFileQVI::OpenTileBlock(CImageTile8& image, const void* data, int64_t length, std::string* error, const TTilePlaced& placed, const TBandDone& band) { return OpenTileBlockT(image, data, length, error, placed, band); }
 bool CDovidFileQVI::OpenTileBlock(CImageTile1& image, const void* data, int64_t length, std::string* error, const TTilePlaced& placed, const TBandDone& band) { return OpenTileBlockT(image, data, length, error, placed, band); }
 
-bool CDovidFileQVI::OpenRowBlock(CImageTile64& image, const void* data, int64_t length, std::string* error) { return OpenRowBlockT(image, data, length, error); }
-bool CDovidFileQVI::OpenRowBlock(CImageTile32& image, const void* data, int64_t length, std::string* error) { return OpenRowBlockT(image, data, length, error); }
-bool CDovidFileQVI::OpenRowBlock(CImageTile16& image, const void* data, int64_t length, std::string* error) { return OpenRowBlockT(image, data, length, error); }
-bool CDovidFileQVI::OpenRowBlock(CImageTile8& image, const void* data, int64_t length, std::string* error) { return OpenRowBlockT(image, data, length, error); }
-bool CDovidFileQVI::OpenRowBlock(CImageTile1& image, const void* data, int64_t length, std::string* error) { return OpenRowBlockT(image, data, length, error); }
+bool CDovidFileQVI::OpenRowBlock(CImageTile64& image, const void* data, int64_t length, std::string* error, const TTilePlaced& placed, const TBandDone& band) { return OpenRowBlockT(image, data, length, error, placed, band); }
+bool CDovidFileQVI::OpenRowBlock(CImageTile32& image, const void* data, int64_t length, std::string* error, const TTilePlaced& placed, const TBandDone& band) { return OpenRowBlockT(image, data, length, error, placed, band); }
+bool CDovidFileQVI::OpenRowBlock(CImageTile16& image, const void* data, int64_t length, std::string* error, const TTilePlaced& placed, const TBandDone& band) { return OpenRowBlockT(image, data, length, error, placed, band); }
+bool CDovidFileQVI::OpenRowBlock(CImageTile8& image, const void* data, int64_t length, std::string* error, const TTilePlaced& placed, const TBandDone& band) { return OpenRowBlockT(image, data, length, error, placed, band); }
+bool CDovidFileQVI::OpenRowBlock(CImageTile1& image, const void* data, int64_t length, std::string* error, const TTilePlaced& placed, const TBandDone& band) { return OpenRowBlockT(image, data, length, error, placed, band); }
 // clang-format on
 
 } // namespace vesk

@@ -96,7 +96,9 @@ public:
     // Decodes a tile block into an image already sized to the layer. An empty payload or N = 0 loads
     // nothing and succeeds. error (when given) receives why a block failed. placed (when given) hears of
     // every tile of a 128-pixel block that went in. band (when given) hears of each band done; a decode it
-    // stops is false with the tiles before it kept.
+    // stops is false with the tiles before it kept. Memory refused for a tile or the decoding's buffers
+    // throws std::bad_alloc, the tiles before it kept: it is a shortfall, not damage. Records that repeat
+    // the bytes of one that decoded to a single value take that value without being inflated again.
     static bool OpenTileBlock(CImageTile64& image, const void* data, int64_t length,
                               std::string* error = nullptr, const TTilePlaced& placed = {},
                               const TBandDone& band = {});
@@ -114,18 +116,27 @@ public:
                               const TBandDone& band = {});
 
     // Decodes a row layout into an image already sized to the layer. Rows outside the image are skipped.
-    // True when the records fill the payload exactly; flat tiles are then collapsed. A trailing partial
-    // record ends the reading (rows before it kept, nothing collapsed) and gives false.
+    // True when the records fill the payload exactly; flat tiles are then collapsed, and a tile that the
+    // records make one colour is never allocated. A trailing partial record ends the reading (rows before
+    // it kept, nothing collapsed) and gives false. placed and band as for OpenTileBlock: placed hears of
+    // every tile of a tile row once the row's records are in (again when a later record goes back to it),
+    // band of each tile row done with the records read and the payload's whole records. Memory refused
+    // for a tile throws std::bad_alloc, as for OpenTileBlock.
     static bool OpenRowBlock(CImageTile64& image, const void* data, int64_t length,
-                             std::string* error = nullptr);
+                             std::string* error = nullptr, const TTilePlaced& placed = {},
+                             const TBandDone& band = {});
     static bool OpenRowBlock(CImageTile32& image, const void* data, int64_t length,
-                             std::string* error = nullptr);
+                             std::string* error = nullptr, const TTilePlaced& placed = {},
+                             const TBandDone& band = {});
     static bool OpenRowBlock(CImageTile16& image, const void* data, int64_t length,
-                             std::string* error = nullptr);
+                             std::string* error = nullptr, const TTilePlaced& placed = {},
+                             const TBandDone& band = {});
     static bool OpenRowBlock(CImageTile8& image, const void* data, int64_t length,
-                             std::string* error = nullptr);
+                             std::string* error = nullptr, const TTilePlaced& placed = {},
+                             const TBandDone& band = {});
     static bool OpenRowBlock(CImageTile1& image, const void* data, int64_t length,
-                             std::string* error = nullptr);
+                             std::string* error = nullptr, const TTilePlaced& placed = {},
+                             const TBandDone& band = {});
 
     // Bytes of one row in the row layout: the width rounded up to 64 pixels at the depth.
     static int64_t RowLayoutBytes(int width, int depth);
@@ -191,6 +202,11 @@ public:
         kSaveStepCompanionRename,
         kSaveStepDescriptionRename,
     };
+    // Benchmarks and tests only: every record of a tile block inflated and placed on its own, as before
+    // repeated and one-colour records took a shorter road; the reference the shorter road is held to.
+    static inline std::atomic<bool> inflateEveryRecord{false};
+    // Benchmarks and tests only: the tile records whose bytes were decoded so far, by every reader.
+    static inline std::atomic<int64_t> recordsDecoded{0};
     // Tests only: the step the next saves fail at.
     static inline std::atomic<TSaveStep> failSaveAt{kSaveStepNone};
     // The pin of every save's time stamp (see save_stamp.h).

@@ -349,15 +349,15 @@ bool OpenQVILayerMask(CDovidLayer* layer, TiXmlElement* layerElement, CPackerDec
     if (entry.damaged) reject.Fail("LayerMask", "the mask entry \"" + bin + "\" is damaged");
     if (entry.found) {
         // Within an open, the tiles the entry declares are taken from its budget a band ahead of the decode,
-        // and what its one-colour tiles did not keep goes back as it goes; the row road reports no bands,
-        // so its tiles are taken whole.
+        // and what its one-colour tiles did not keep goes back as it goes; the row road's band is one row of
+        // tiles.
         CBudgetMeter* meter = NOpenMeterOfThread();
         const bool tiles = binType == CDovidFileQVI::kBinTiles;
         const uint64_t declared = tiles || binType == CDovidFileQVI::kBinRows
                                       ? NPixelEntryTiles(entry.data, entry.length, tiles, w, h, 16)
                                       : 0;
         std::optional<CEntryTake> take;
-        if (meter) take.emplace(*meter, declared, tiles ? NBandTiles(16) : declared, 16);
+        if (meter) take.emplace(*meter, declared, tiles ? NBandTiles(16) : (uint64_t(w) + 127) / 128, 16);
         const auto held = [mask] { return uint64_t(GetAllocatedTileRects(mask->img).size()); };
         if (take) take->From(held());
         bool overBudget = false;
@@ -372,7 +372,7 @@ bool OpenQVILayerMask(CDovidLayer* layer, TiXmlElement* layerElement, CPackerDec
             if (binType == CDovidFileQVI::kBinTiles)
                 decoded = CDovidFileQVI::OpenTileBlock(mask->img, entry.data, entry.length, &error, {}, band);
             else if (binType == CDovidFileQVI::kBinRows)
-                decoded = CDovidFileQVI::OpenRowBlock(mask->img, entry.data, entry.length, &error);
+                decoded = CDovidFileQVI::OpenRowBlock(mask->img, entry.data, entry.length, &error, {}, band);
         }
         if (overBudget || (take && !take->Done(held()))) throw TOverBudget();
         // What was decoded before the damage stays.

@@ -187,21 +187,21 @@ bool DecodePixels(CDovidLayer& layer, TLayerType type, bool tiles, const uint8_t
     switch (type) {
     case kLayer64Bpp:
         return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img64(), data, length, &error, placed, band)
-                     : CDovidFileQVI::OpenRowBlock(layer.Img64(), data, length, &error);
+                     : CDovidFileQVI::OpenRowBlock(layer.Img64(), data, length, &error, placed, band);
     case kLayer32Bpp:
     case kLayerText:
         return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img32(), data, length, &error, placed, band)
-                     : CDovidFileQVI::OpenRowBlock(layer.Img32(), data, length, &error);
+                     : CDovidFileQVI::OpenRowBlock(layer.Img32(), data, length, &error, placed, band);
     case kLayer16Bpp:
         if (tiles) return CDovidFileQVI::OpenTileBlock(layer.Img16(), data, length, &error, placed, band);
         error = "16-bit grey pixels are only stored as tile blocks";
         return false;
     case kLayer8Bpp:
         return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img8(), data, length, &error, placed, band)
-                     : CDovidFileQVI::OpenRowBlock(layer.Img8(), data, length, &error);
+                     : CDovidFileQVI::OpenRowBlock(layer.Img8(), data, length, &error, placed, band);
     case kLayer1Bpp:
         return tiles ? CDovidFileQVI::OpenTileBlock(layer.Img1(), data, length, &error, placed, band)
-                     : CDovidFileQVI::OpenRowBlock(layer.Img1(), data, length, &error);
+                     : CDovidFileQVI::OpenRowBlock(layer.Img1(), data, length, &error, placed, band);
     default:
         return true;
     }
@@ -641,16 +641,29 @@ void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d,
     // An entry larger than the layer's image can need is not decoded at all.
     const int64_t most =
         CDovidFileQVI::MaxPixelEntryBytes(d.width, d.height, EntryDepth(d.prop.Type), d.binType);
+    // A row layout is inflated whole before a row is read: its size is taken before it is made, so that
+    // memory too short for it refuses the open as a shortfall, not as a layer that is missing.
+    uint64_t rowsTaken = 0;
+    TPackerHeader header{};
+    uint8_t none = 0;
+    int got = 0;
+    if (d.binType != CDovidFileQVI::kBinTiles && companion.usable &&
+        companion.decode.Peek(d.bin.c_str(), header, &none, 0, &got) && int64_t(header.rawSize) <= most) {
+        meter.Take(header.rawSize);
+        rowsTaken = header.rawSize;
+    }
     if (!companion.Fetch(d.bin, payload, length, most)) {
+        meter.GiveBack(rowsTaken);
         info.missingLayers.push_back(d.prop.Name);
         return;
     }
     const bool tiles = d.binType == CDovidFileQVI::kBinTiles;
     // The painted tiles the entry declares are taken a band ahead of the decode, and what its one-colour
-    // tiles did not keep goes back as it goes; the row road reports no bands, so its tiles are taken whole.
+    // tiles did not keep goes back as it goes; the row road's band is one row of tiles.
     const int depth = EntryDepth(d.prop.Type);
     const uint64_t declared = NPixelEntryTiles(payload.get(), length, tiles, d.width, d.height, depth);
-    CEntryTake take(meter, declared, tiles ? NBandTiles(depth) : declared, depth);
+    const uint64_t rowOfTiles = (uint64_t(std::max(0, d.width)) + 127) / 128;
+    CEntryTake take(meter, declared, tiles ? NBandTiles(depth) : rowOfTiles, depth);
     if (info.updateLayers) layer.Resize(d.width, d.height);
     CDovidFileQVI::TTilePlaced placed;
     if (fed && tiles) *fed = FeedOwnPyramid(layer, d.prop.Type, &placed);
@@ -664,6 +677,8 @@ void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d,
     };
     take.From(HeldTiles(layer, d.prop.Type));
     const bool decoded = DecodePixels(layer, d.prop.Type, tiles, payload.get(), length, error, placed, band);
+    // The inflated rows go with this call; what their tiles kept is the entry's.
+    meter.GiveBack(rowsTaken);
     if (overBudget || !take.Done(HeldTiles(layer, d.prop.Type))) throw TOverBudget();
     if (!decoded) {
         if (stopped) return;

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -518,6 +519,270 @@ TEST(QviRowLayout, RowSizesAndDamagedPayloads)
     EXPECT_TRUE(CDovidFileQVI::OpenRowBlock(grey, flat.data(), int64_t(flat.size())));
     EXPECT_EQ(grey.GetTile(0, 0, &color), nullptr);
     EXPECT_EQ(color, TBpp8(7));
+}
+
+// An image of 6 x 3 tiles whose edge cuts its last column and row: runs of one colour (a second colour
+// among them, and one on the edge tiles), two painted tiles of the same pixels, a painted tile of its own
+// and tiles of zero.
+template <class TImage> void PaintMixed(TImage& image)
+{
+    using P = typename TImage::P;
+    using T = typename TImage::TTile;
+    ASSERT_TRUE(image.Resize(6 * 128 - 37, 3 * 128 - 20));
+    const P a = Filled<P>(0x11), b = Filled<P>(0x5A);
+    const char* cells[3] = {"aaa1aa", "bb1a2a", "aabb0a"};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 6; ++c) {
+            const char k = cells[r][c];
+            if (k == 'a' || k == 'b') image.SetTileColor(c, r, k == 'a' ? a : b);
+            if (k != '1' && k != '2') continue;
+            T* tile = image.AllocTile(c, r);
+            ASSERT_NE(tile, nullptr);
+            auto* bytes = reinterpret_cast<uint8_t*>(tile->PixelAddress(0, 0));
+            for (size_t i = 0; i < size_t(TImage::kRunBytes) * TImage::kTile; ++i)
+                bytes[i] = uint8_t(i * 7 + (k == '1' ? 3 : 9) + i / 251);
+        }
+}
+
+// Whether two images hold the same tiles: each present in both or absent in both with one value.
+template <class TImage> void ExpectSameTiles(const TImage& a, const TImage& b)
+{
+    for (int r = 0; r < a.rows; ++r)
+        for (int c = 0; c < a.cols; ++c) {
+            typename TImage::P va{}, vb{};
+            const bool pa = a.GetTile(c, r, &va) != nullptr, pb = b.GetTile(c, r, &vb) != nullptr;
+            EXPECT_EQ(pa, pb) << c << "," << r;
+            if (!pa && !pb) {
+                EXPECT_EQ(std::memcmp(&va, &vb, sizeof va), 0) << c << "," << r;
+            }
+        }
+}
+
+// The block read on one worker or eight, on the road of today or on the reference that inflates every
+// record; decoded receives the records decoded.
+template <class TImage>
+void OpenBlockOn(TImage& image, const Bytes& block, int workers, bool reference, int64_t& decoded)
+{
+    NSetMaxThread(workers);
+    CDovidFileQVI::inflateEveryRecord = reference;
+    const int64_t before = CDovidFileQVI::recordsDecoded;
+    std::string error;
+    EXPECT_TRUE(CDovidFileQVI::OpenTileBlock(image, block.data(), int64_t(block.size()), &error)) << error;
+    decoded = CDovidFileQVI::recordsDecoded - before;
+    CDovidFileQVI::inflateEveryRecord = false;
+    NSetMaxThread(0);
+}
+
+template <class TImage> void RoundTripOneColourAndPainted()
+{
+    SCOPED_TRACE(TImage::kDepth);
+    using P = typename TImage::P;
+    TImage mixed, flat;
+    PaintMixed(mixed);
+    // One colour over more tiles than one window of workers decodes at once.
+    ASSERT_TRUE(flat.Resize(40 * 128 - 5, 20 * 128 - 9));
+    flat.Fill(Filled<P>(0xC3));
+    for (bool zlib : {true, false})
+        for (int workers : {1, 8}) {
+            SCOPED_TRACE(std::string(zlib ? "zlib " : "snappy ") + std::to_string(workers));
+            const Bytes block = SaveBlock(mixed, zlib);
+            TImage back, reference;
+            ASSERT_TRUE(back.Resize(mixed.width, mixed.height));
+            ASSERT_TRUE(reference.Resize(mixed.width, mixed.height));
+            int64_t decoded = 0, every = 0;
+            OpenBlockOn(back, block, workers, false, decoded);
+            OpenBlockOn(reference, block, workers, true, every);
+            ExpectSame(mixed, back);
+            ExpectSameTiles(reference, back);
+            P color{};
+            EXPECT_EQ(back.GetTile(0, 0, &color), nullptr);
+            EXPECT_EQ(back.GetTile(5, 2, &color), nullptr);
+            EXPECT_LT(decoded, every);
+
+            const Bytes flatBlock = SaveBlock(flat, zlib);
+            TImage flatBack;
+            ASSERT_TRUE(flatBack.Resize(flat.width, flat.height));
+            OpenBlockOn(flatBack, flatBlock, workers, false, decoded);
+            EXPECT_EQ(decoded, 1);
+            ExpectSame(flat, flatBack);
+            EXPECT_TRUE(GetAllocatedTileRects(flatBack).empty());
+        }
+}
+
+// One-colour tiles, stored whole as every tile is, are inflated once for a run of them and kept as their
+// value; painted tiles, repeated or not, and the image's edge read back pixel for pixel, with the tiles the
+// reference that inflates every record leaves.
+TEST(QviTileBlock, OneColourAndPaintedTilesRoundTripAtEveryDepth)
+{
+    RoundTripOneColourAndPainted<CImageTile64>();
+    RoundTripOneColourAndPainted<CImageTile32>();
+    RoundTripOneColourAndPainted<CImageTile16>();
+    RoundTripOneColourAndPainted<CImageTile8>();
+    RoundTripOneColourAndPainted<CImageTile1>();
+}
+
+// Records that repeat others' bytes are not inflated again and fare as those: a damaged record after a run
+// of repeats fails the block with the run in place and nothing after it, on one worker and on eight; a
+// repeated record shorter than a tile keeps each tile's own former value after its bytes.
+TEST(QviTileBlock, RepeatedRecordsFareAsTheRecordTheyRepeat)
+{
+    const Bytes three = Zlib(Bytes(16384, 3));
+    Bytes corrupt = three;
+    corrupt[corrupt.size() / 2] ^= 0xFF;
+    corrupt[corrupt.size() - 1] ^= 0xFF;
+    std::vector<TRec> recs;
+    for (uint32_t c = 0; c < 12; ++c)
+        recs.push_back({c, 0, 0, c == 6 ? corrupt : three});
+    const Bytes damaged = MakeBlock(128, recs);
+    const Bytes shortRun = MakeBlock(128, {{0, 0, 0, Zlib(Bytes(100, 5))}, {1, 0, 0, Zlib(Bytes(100, 5))}});
+    for (int workers : {1, 8}) {
+        SCOPED_TRACE(workers);
+        NSetMaxThread(workers);
+        CImageTile8 image;
+        ASSERT_TRUE(image.Resize(12 * 128, 100));
+        for (int c = 0; c < 12; ++c)
+            image.SetTileColor(c, 0, TBpp8(9));
+        std::string error;
+        int64_t before = CDovidFileQVI::recordsDecoded;
+        EXPECT_FALSE(CDovidFileQVI::OpenTileBlock(image, damaged.data(), int64_t(damaged.size()), &error));
+        EXPECT_NE(error.find("does not inflate"), std::string::npos) << error;
+        // The run's first record, the damaged one and (beside it, on the workers) the one after it.
+        EXPECT_LE(CDovidFileQVI::recordsDecoded - before, 3);
+        for (int c = 0; c < 12; ++c) {
+            TBpp8 color;
+            EXPECT_EQ(image.GetTile(c, 0, &color), nullptr) << c;
+            EXPECT_EQ(color, TBpp8(c < 6 ? 3 : 9)) << c;
+        }
+
+        CImageTile8 kept;
+        ASSERT_TRUE(kept.Resize(256, 128));
+        kept.SetTileColor(0, 0, TBpp8(9));
+        kept.SetTileColor(1, 0, TBpp8(7));
+        before = CDovidFileQVI::recordsDecoded;
+        EXPECT_TRUE(CDovidFileQVI::OpenTileBlock(kept, shortRun.data(), int64_t(shortRun.size())));
+        EXPECT_EQ(CDovidFileQVI::recordsDecoded - before, 1);
+        EXPECT_EQ(kept.PixelGet(99, 0), TBpp8(5));
+        EXPECT_EQ(kept.PixelGet(100, 0), TBpp8(9));
+        EXPECT_EQ(kept.PixelGet(128 + 99, 0), TBpp8(5));
+        EXPECT_EQ(kept.PixelGet(128 + 100, 0), TBpp8(7));
+        NSetMaxThread(0);
+    }
+}
+
+// The row layout of an image, each row that IsLineColored reports, for every depth (the writer has no 16-bit
+// overload); with order given, the rows in that order.
+template <class TImage> Bytes RowsOf(const TImage& image, const std::vector<int>& order = {})
+{
+    const int64_t rowBytes = CDovidFileQVI::RowLayoutBytes(image.width, TImage::kDepth);
+    Bytes out;
+    image.LockCache();
+    auto* line = image.CacheLine(0);
+    std::vector<int> ys = order;
+    if (ys.empty())
+        for (int y = 0; y < image.height; ++y)
+            if (image.IsLineColored(0, y, image.width)) ys.push_back(y);
+    for (int y : ys) {
+        image.CachePush(line, 0, y, image.width);
+        Put32(out, uint32_t(y));
+        const auto* bytes = reinterpret_cast<const uint8_t*>(line);
+        out.insert(out.end(), bytes, bytes + rowBytes);
+    }
+    image.UnlockCache();
+    return out;
+}
+
+// The image read from rows with every tile announced (placed) and every tile row but the last (band):
+// whenever a tile is announced, no tile of one colour has been allocated and at most the tile row in hand
+// holds tiles beyond the painted ones put before it.
+template <class TImage> void RowsKeepOneColourTilesAsValues()
+{
+    SCOPED_TRACE(TImage::kDepth);
+    using P = typename TImage::P;
+    TImage image;
+    PaintMixed(image);
+    // Reading cleans painted tiles as the writer's own optimisation before a save does.
+    image.Optimize();
+    const Bytes rows = RowsOf(image);
+    TImage back;
+    ASSERT_TRUE(back.Resize(image.width, image.height));
+    size_t announced = 0, allocatedOneColour = 0;
+    std::vector<std::pair<int64_t, int64_t>> bands;
+    const CDovidFileQVI::TTilePlaced placed = [&](int c, int r) {
+        ++announced;
+        P color{};
+        for (int rr = 0; rr <= r; ++rr)
+            for (int cc = 0; cc < back.cols; ++cc)
+                if (std::as_const(back).GetTile(cc, rr, &color) &&
+                    std::as_const(image).GetTile(cc, rr, &color) == nullptr)
+                    ++allocatedOneColour;
+        EXPECT_LT(c, back.cols);
+    };
+    const CDovidFileQVI::TBandDone band = [&](int64_t done, int64_t total) {
+        bands.emplace_back(done, total);
+        return true;
+    };
+    std::string error;
+    ASSERT_TRUE(CDovidFileQVI::OpenRowBlock(back, rows.data(), int64_t(rows.size()), &error, placed, band))
+        << error;
+    ExpectSame(image, back);
+    ExpectSameTiles(image, back);
+    EXPECT_EQ(allocatedOneColour, 0u);
+    EXPECT_EQ(announced, size_t(back.cols * back.rows));
+    const int64_t records =
+        int64_t(rows.size()) / (4 + CDovidFileQVI::RowLayoutBytes(image.width, TImage::kDepth));
+    EXPECT_EQ(bands, (std::vector<std::pair<int64_t, int64_t>>{{128, records}, {256, records}}));
+}
+
+TEST(QviRowLayout, OneColourTilesAreKeptAsValuesAndEveryTileRowIsReported)
+{
+    RowsKeepOneColourTilesAsValues<CImageTile64>();
+    RowsKeepOneColourTilesAsValues<CImageTile32>();
+    RowsKeepOneColourTilesAsValues<CImageTile16>();
+    RowsKeepOneColourTilesAsValues<CImageTile8>();
+    RowsKeepOneColourTilesAsValues<CImageTile1>();
+}
+
+// Rows out of order, a tile row met again after others and a row given twice read as record after record
+// writes them (the later row over the earlier); a stop asked for after the first tile row keeps that one.
+TEST(QviRowLayout, RowsOutOfOrderReadAsRecordAfterRecordAndAStopKeepsWhatWasRead)
+{
+    CImageTile8 image;
+    ASSERT_TRUE(image.Resize(300, 300));
+    image.Fill(TBpp8(4));
+    for (int x = 0; x < 300; ++x)
+        image.PixelSet(x, 7, TBpp8(x % 251));
+    std::vector<int> order;
+    for (int y = 299; y >= 128; --y)
+        order.push_back(y);
+    for (int y = 0; y < 128; ++y)
+        if (y != 7) order.push_back(y);
+    Bytes rows = RowsOf(image, order);
+    // Row 7 first as another picture held it, then (after tile row 2 again) as painted: the later stands.
+    CImageTile8 blank;
+    ASSERT_TRUE(blank.Resize(300, 300));
+    blank.SetTileColor(0, 0, TBpp8(1));
+    const Bytes zero = RowsOf(blank, {7}), again = RowsOf(image, {260}), seven = RowsOf(image, {7});
+    for (const Bytes* part : {&zero, &again, &seven})
+        rows.insert(rows.end(), part->begin(), part->end());
+
+    CImageTile8 back;
+    ASSERT_TRUE(back.Resize(300, 300));
+    std::string error;
+    ASSERT_TRUE(CDovidFileQVI::OpenRowBlock(back, rows.data(), int64_t(rows.size()), &error)) << error;
+    ExpectSame(image, back);
+    TBpp8 color;
+    EXPECT_EQ(back.GetTile(2, 2, &color), nullptr);
+    EXPECT_EQ(color, TBpp8(4));
+    EXPECT_NE(back.GetTile(1, 0, &color), nullptr);
+
+    CImageTile8 stopped;
+    ASSERT_TRUE(stopped.Resize(300, 300));
+    const CDovidFileQVI::TBandDone stop = [](int64_t, int64_t) { return false; };
+    EXPECT_FALSE(CDovidFileQVI::OpenRowBlock(stopped, rows.data(), int64_t(rows.size()), &error, {}, stop));
+    EXPECT_NE(error.find("stopped"), std::string::npos) << error;
+    EXPECT_EQ(stopped.PixelGet(0, 299), TBpp8(4));
+    EXPECT_EQ(stopped.PixelGet(0, 200), TBpp8(0));
+    EXPECT_EQ(stopped.PixelGet(0, 127), TBpp8(0));
 }
 
 // Entries of layers in a real container, read back through the container reader.
