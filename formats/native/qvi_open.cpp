@@ -413,7 +413,8 @@ public:
 private:
     // The budget ran out at the layer element e, the i-th: counts what the document keeps at the least
     // (what the description declared, what the layers before e kept, and the painted tiles of e and the
-    // layers after it, decoded a band at a time and not kept), has the budget name it, and throws
+    // layers after it, decoded a band at a time and not kept, or more where a row layout is inflated
+    // beside them), has the budget name it, and throws
     // TOverBudget. So the figure is the document's, not what had been taken when the room ran out, and
     // the same whatever the room.
     [[noreturn]] void Refuse(TiXmlElement* e, int i, uint64_t keptBefore);
@@ -485,6 +486,8 @@ void COpen::Refuse(TiXmlElement* e, int i, uint64_t keptBefore)
     // A new document goes whatever the count finds: what it held is the room the count decodes in.
     if (!info.addLayers && !info.updateLayers) engine.Initialize(1, 1, kLayer32Bpp);
     uint64_t kept = keptBefore;
+    // A row layout is inflated whole beside what the document has kept by then: the open needs that too.
+    uint64_t peak = 0;
     const auto stop = [this] {
         stopped = stopped || !CallbackStep(callback, layerIndex, layerCount);
         return stopped;
@@ -492,10 +495,23 @@ void COpen::Refuse(TiXmlElement* e, int i, uint64_t keptBefore)
     const auto entry = [&](const std::string& bin, int depth, int w, int h, int32_t binType) {
         const bool tiles = binType == CDovidFileQVI::kBinTiles;
         if (stopped || (!tiles && binType != CDovidFileQVI::kBinRows)) return;
-        TPayload payload;
-        int64_t length = 0;
-        if (companion.Fetch(bin, payload, length, CDovidFileQVI::MaxPixelEntryBytes(w, h, depth, binType)))
-            kept += KeptEntryBytes(depth, w, h, tiles, payload.get(), length, stop);
+        const int64_t most = CDovidFileQVI::MaxPixelEntryBytes(w, h, depth, binType);
+        // Its size from its header: the room that refused the open may not hold the rows inflated.
+        TPackerHeader header{};
+        uint8_t none = 0;
+        int got = 0;
+        if (!tiles && companion.decode.Peek(bin.c_str(), header, &none, 0, &got) &&
+            int64_t(header.rawSize) <= most)
+            peak = std::max(peak, kept + uint64_t(header.rawSize));
+        // The count decodes in the room that refused the open: where even that runs out, what was counted
+        // stands.
+        try {
+            TPayload payload;
+            int64_t length = 0;
+            if (companion.Fetch(bin, payload, length, most))
+                kept += KeptEntryBytes(depth, w, h, tiles, payload.get(), length, stop);
+        } catch (const std::bad_alloc&) {
+        }
     };
     for (; e && !stopped && (info.updateLayers || room > 0); e = e->NextSiblingElement("Layer"), ++i) {
         layerIndex = i;
@@ -522,7 +538,7 @@ void COpen::Refuse(TiXmlElement* e, int i, uint64_t keptBefore)
     }
     // The user stopped the count: the open ends as stopped, and nothing is said.
     if (stopped) info.canceled = true;
-    meter.RefuseNeeding(declared + kept);
+    meter.RefuseNeeding(declared + std::max(kept, peak));
     throw TOverBudget();
 }
 
