@@ -404,13 +404,12 @@ TEST_F(ActionCheck, CommandsAddTheLastLayersThatFitAndRefuseOneMore)
                 EXPECT_EQ(Messages(*this), std::vector<std::string>{});
                 if (c.children) {
                     // The whole folder was copied: a second folder holding as many layers as the first.
-                    ASSERT_EQ(folders(*e), 2);
+                    EXPECT_EQ(folders(*e), 2);
                     int copy = -1;
                     for (int i = 0; i < e->LayerCount(); ++i)
                         if (e->LayerAt(i)->IsFolder() && i != active) copy = i;
-                    ASSERT_GE(copy, 0);
                     int held = 0;
-                    for (int i = 0; i < e->LayerCount(); ++i)
+                    for (int i = 0; copy >= 0 && i < e->LayerCount(); ++i)
                         held += int(e->LayerAt(i)->ParentID() == e->LayerAt(copy)->ID());
                     EXPECT_EQ(held, c.children);
                 }
