@@ -299,11 +299,9 @@ bool NSayBrushPictureFailure(QWidget* parent, std::wstring* plain)
     QString text =
         failure.reason.empty() ? Trans_StrMain(850).arg(native) : QString::fromStdWString(failure.reason);
     if (failure.width > 0 && failure.height > 0)
-        text = Trans_StrMain(921)
-                   .arg(native)
-                   .arg(failure.width)
-                   .arg(failure.height)
-                   .arg(QLocale().toString(qlonglong(vesk::CDovidFileQVP::kMaxFlatPixels)));
+        // One pass: a name holding "%2" keeps it, where a chain of arg() calls would fill it with a figure.
+        text = Trans_StrMain(921).arg(native, QString::number(failure.width), QString::number(failure.height),
+                                      QLocale().toString(qlonglong(vesk::CDovidFileQVP::kMaxFlatPixels)));
     QMessageBox::warning(parent, QString(), text);
     return true;
 }

@@ -80,9 +80,9 @@ void WarnLeftOut(QWidget* parent, const std::wstring& path, const CDovidEngine& 
     if (leftOut <= 0) return;
     if (whole) *whole = false;
     const int opened = engine.LayerCount();
-    // One layer left out is said in the singular.
+    // The count left out takes the form its language gives it.
     QMessageBox::warning(parent, QString(),
-                         Trans_StrMain(leftOut == 1 ? 985 : 749)
+                         Trans_StrMain(Trans_StrMainCountForm(leftOut, 985, 1060, 749))
                                  .arg(QString::number(opened), QString::number(opened + leftOut),
                                       QString::fromStdWString(path),
                                       QString::number(CDovidLayerTable::kMaxLayers),

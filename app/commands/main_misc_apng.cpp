@@ -80,7 +80,7 @@ QString MainMisc::ApngLossText(const std::wstring& path, const TApngLoss& loss, 
     }
     if (!loss.damaged.empty() && loss.damaged.front() == 1) lines << Trans_StrMain(747);
     if (leftOut > 0)
-        lines << Trans_StrMain(leftOut == 1 ? 989 : 748)
+        lines << Trans_StrMain(Trans_StrMainCountForm(leftOut, 989, 1063, 748))
                      .arg(QString::number(read), of, QString::number(limitLayers), QString::number(leftOut));
     const QString file = QString::fromStdWString(path);
     if (nothing && loss.tooLarge)

@@ -599,8 +599,10 @@ bool NReadPictureImage(CImage32* image, const std::wstring& path, int maxSide, s
     };
     const auto tooLarge = [&](int width, int height) {
         // Past the largest canvas no picture is read; past a road's own bound it says that bound.
-        return maxSide > 0 ? fail(Trans_StrMain(856).arg(native).arg(width).arg(height))
-                           : fail(Trans_StrMain(850).arg(native));
+        // One pass, so that a name holding "%2" keeps it.
+        return maxSide > 0
+                   ? fail(Trans_StrMain(856).arg(native, QString::number(width), QString::number(height)))
+                   : fail(Trans_StrMain(850).arg(native));
     };
     const auto memory = [&](int width, int height, uint64_t needed, uint64_t available) {
         return fail(NOpenMemoryText(native, width, height, needed, available));

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QMessageBox>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/dialogs/dialog_support.h"
@@ -11,6 +12,7 @@
 #include "app/glue/vormel_canvas_thread.h"
 #include "app/glue/vormel_qt.h"
 #include "app/strings/layer_texts.h"
+#include "app/strings/main_texts.h"
 #include "app/widgets/main_services.h"
 #include "engine/base/dovid.h"
 #include "engine/base/update_flags.h"
@@ -97,11 +99,24 @@ void DialogLayerMerge::Execute()
     info.Hidden = dialog.hiddenCheck->isChecked();
     info.Text = dialog.textCheck->isChecked();
     info.BG = dialog.bgCheck->isChecked();
-    // The canvas may have closed while the dialog was open.
-    if (WidgetCanvas* active = NActiveCanvas()) vesk::EventLayerMergeAll(active->Canvas()->Event(), &info);
     gHidden = info.Hidden;
     gText = info.Text;
     gBG = info.BG;
+    // The canvas may have closed while the dialog was open.
+    WidgetCanvas* active = NActiveCanvas();
+    if (!active) {
+        QApplication::restoreOverrideCursor();
+        return;
+    }
+    // A full document whose every layer the options keep has no room for the merged layer: said, with
+    // nothing done and no step.
+    const vesk::CDovidEngine* e = active->Canvas()->Engine();
+    if (!vesk::CanLayerMergeAll(*e, info)) {
+        QApplication::restoreOverrideCursor();
+        QMessageBox::warning(Main(), QString(), Trans_StrMain(1064).arg(QString::number(e->LayerCount())));
+        return;
+    }
+    vesk::EventLayerMergeAll(active->Canvas()->Event(), &info);
     services->dovidUpdate(vesk::DOVID_UPDATE_LAYER_R | vesk::DOVID_UPDATE_CHILD_R |
                           vesk::DOVID_UPDATE_NAVI_R);
     // The merge changes the document's memory, which the canvas's tab shows.

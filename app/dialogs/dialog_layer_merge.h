@@ -13,7 +13,8 @@ public:
     QSize sizeHint() const override;
 
     // The whole merge-all command: nothing while the active canvas's input is still being processed or
-    // menu commands are forbidden; otherwise the dialog, and on OK the merge as one undo step.
+    // menu commands are forbidden; otherwise the dialog, and on OK the merge as one undo step, or, where
+    // the options keep every layer of a full document, a word of why nothing was merged.
     static void Execute();
 
     QCheckBox* hiddenCheck;

@@ -236,8 +236,9 @@ void WidgetLayerList::importDocument(const QString& path, bool pxv)
     if (added == 1)
         if (CDovidLayer* layer = e->ActiveLayer()) layer->SetName(QFileInfo(path).fileName().toStdWString());
     // The layers past the most a document holds are not added: said with how many, as File > Open says it.
-    // A count of one is said in the singular, each of the two on its own.
-    const int said = added == 1 ? (leftOut == 1 ? 988 : 987) : (leftOut == 1 ? 986 : 950);
+    // Each of the two counts takes the form its language gives that count, on its own.
+    const int said = Trans_StrMainCountForm(added, Trans_StrMainCountForm(leftOut, 988, 1062, 987), 0,
+                                            Trans_StrMainCountForm(leftOut, 986, 1061, 950));
     if (leftOut > 0)
         Warn(this, Trans_StrMain(said).arg(QString::number(added), QString::number(added + leftOut),
                                            QDir::toNativeSeparators(path),

@@ -4,8 +4,17 @@
 
 #include <QString>
 
+#include <cstdint>
+
 // Id 52 (a file that is already open) takes the file name from the translation manager's string parameter:
 // every "%1" of the text becomes the parameter, in one pass, so a name holding "%1" is not expanded again.
 // No other id reads the parameter; ids with "%1" of their own (92, 604, 722) are left for their callers to
 // fill.
 QString Trans_StrMain(int id);
+
+// The id of the form of a text that fits count in the language it is shown in. English and the languages
+// that count as it does take one for a count of 1 and many for any other; Russian takes one for 1, 21,
+// 31, ... (not 11), few for 2-4, 22-24, ... (not 12-14) and many for the rest. A few of 0 (a text with no
+// such form) takes many. Where the form's row has no text of the language, English shows, by English's
+// rule.
+int Trans_StrMainCountForm(int64_t count, int one, int few, int many);

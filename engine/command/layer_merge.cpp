@@ -1,6 +1,7 @@
 // Layer merge commands (described in layer_merge.h).
 #include "engine/command/layer_merge.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -75,6 +76,12 @@ void AfterStructure(CDovidEvent* event)
 
 } // namespace
 
+bool CanLayerMergeAll(const CDovidEngine& e, const CLayerMergeInfo& info)
+{
+    const std::vector<bool> keeps = LayersThatStay(e, info);
+    return std::count(keeps.begin(), keeps.end(), true) < CDovidLayerTable::kMaxLayers;
+}
+
 bool EventLayerMergeAll(CDovidEvent* event, const CLayerMergeInfo* info)
 {
     if (!info) return EventLayerMergeAll(event);
@@ -82,6 +89,8 @@ bool EventLayerMergeAll(CDovidEvent* event, const CLayerMergeInfo* info)
     if (!e) return false;
     TLock lock(e->DrawLock());
     CDovidAct::EndLiquify(event);
+    // A full table whose every layer stays has no room for the merged one: nothing would change but a step.
+    if (!CanLayerMergeAll(*e, *info)) return false;
     const int cursor = BeginWaitCursor();
     if (!event->Undo()->PushUndoCore(e, "Merge All")) {
         EndWaitCursor(cursor);

@@ -10,6 +10,7 @@
 
 namespace vesk {
 
+class CDovidEngine;
 class CDovidEvent;
 
 // The options of merging everything, filled by the merge dialog.
@@ -26,8 +27,11 @@ struct CLayerMergeInfo
 };
 
 // Flattens the document under the options; the merged layer lands at index 0, beneath the layers that
-// stay, and is made active.
+// stay, and is made active. False, with no step, when the table has no room for the merged layer beside
+// the layers that stay.
 bool EventLayerMergeAll(CDovidEvent* event, const CLayerMergeInfo* info);
+// Whether the merged layer of merging everything under the options has room beside the layers that stay.
+bool CanLayerMergeAll(const CDovidEngine& e, const CLayerMergeInfo& info);
 // Flattens the document with its background into its only layer.
 bool EventLayerMergeAll(CDovidEvent* event);
 // Merges the active layer into the one below; nothing (and no step) at the bottom, without an active layer

@@ -1168,7 +1168,9 @@ bool COpenPSD::TakePaper(CDovidEngine* engine)
     TRecord& r = records.front();
     r.paper = false;
     TBpp32 colour;
-    if (OneOpaqueColour(held->Img32(), width, height, colour)) {
+    // A file whose only record is the paper keeps it as its one layer: a document of no layer has nothing
+    // to paint on, and other readers of the file show that layer.
+    if (engine->LayerCount() > 0 && OneOpaqueColour(held->Img32(), width, height, colour)) {
         engine->SetCheckerBG(false);
         engine->SetBackgroundColor(colour);
         return true;

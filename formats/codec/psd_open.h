@@ -131,8 +131,9 @@ private:
     // A mask of a record whose samples were not read: its default colour everywhere, with its flags.
     void PlainMask(CDovidEngine* engine, TRecord& r);
     // The layer held apart for the paper record: one opaque colour over the whole canvas becomes the
-    // document's paper again (true); anything else joins the document as its bottom layer, the top layer
-    // making room for it in a full document (counted as left out).
+    // document's paper again (true) when the document has other layers; anything else, and the only
+    // record of a file, joins the document as its bottom layer, the top layer making room for it in a full
+    // document (counted as left out).
     bool TakePaper(CDovidEngine* engine);
     void SetCMYKProfile(CDovidEngine* engine, const std::vector<uint8_t>& profile);
     int64_t Remain(int64_t end) const;

@@ -160,6 +160,7 @@ struct TEncodeShared
 };
 
 std::function<bool(int, int)> gEncodeFailProbe;
+std::function<void(int, int, const std::atomic<bool>*)> gDecodeProbe;
 
 // Encodes one tile; blankBeyond: a tile with pixels, written with nothing beyond the image whatever it held
 // there (a uniform tile's value covers the whole tile).
@@ -379,6 +380,7 @@ Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t siz
                 [shared, &image, &decoder, data, e, decoded, stop]() {
                     if (shared->failed.load() || (stop && stop->load(std::memory_order_relaxed)))
                         return false;
+                    if (gDecodeProbe) gDecodeProbe(e.col, e.row, stop);
                     std::unique_ptr<pxvpack::CPGuard<ZSTD_DCtx_s>> context;
                     try {
                         context = std::make_unique<pxvpack::CPGuard<ZSTD_DCtx_s>>(decoder);
@@ -753,6 +755,11 @@ Future<bool> SaveSingleTileGroupAsync(const CImageTileX& image, const pxvimpl::T
 void NSetTileEncodeFailProbe(std::function<bool(int, int)> probe)
 {
     gEncodeFailProbe = std::move(probe);
+}
+
+void NSetTileDecodeProbe(std::function<void(int, int, const std::atomic<bool>*)> probe)
+{
+    gDecodeProbe = std::move(probe);
 }
 
 Future<bool> NReadyFuture(bool value)

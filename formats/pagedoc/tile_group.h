@@ -207,6 +207,10 @@ Future<bool> DecodeTileGroup(const CImageTileX& image, const uint8_t* data, int6
 // Test seam: while set, a tile whose probe(column, row) is true fails to compress. Set only while no save
 // runs.
 void NSetTileEncodeFailProbe(std::function<bool(int, int)> probe);
+// Test seam: while set, called with a tile's column and row and the decode's stop flag (may be null) on
+// the worker that decodes it, as the decode begins (once the stop flag let it). Set only while no open
+// runs.
+void NSetTileDecodeProbe(std::function<void(int, int, const std::atomic<bool>*)> probe);
 
 // A future already holding value.
 Future<bool> NReadyFuture(bool value);

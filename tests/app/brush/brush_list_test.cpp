@@ -274,15 +274,16 @@ TEST_F(BrushList, EditsWaitForThumbnailsRenderingFromTheList)
 // A brush whose tip or texture file cannot be read (a PNG declaring 16384² and a JPEG declaring 30000² in a
 // few kilobytes, a cut file, brush documents damaged or too large to be read flat) is said with that file
 // when the painter picks it, costing what the file's header says; the brush is picked and keeps what its
-// record names.
+// record names. A name holding "%2" is said as it is, not filled with a figure.
 TEST_F(BrushList, PickingABrushWhoseTipCannotBeReadSaysWhichFileAndWhy)
 {
-    Fill(7);
+    Fill(9);
     QDir().mkpath(WidgetBrushList::Folders().bitmap);
     QDir().mkpath(WidgetBrushList::Folders().texture);
     const QByteArray noise = GreyPng1(256, 256, Noise);
-    WriteText(WidgetBrushList::Folders().bitmap + QStringLiteral("bomb.png"),
-              GreyPng1(16384, 16384, nullptr));
+    for (const char* name : {"bomb.png", "bomb%2.png"})
+        WriteText(WidgetBrushList::Folders().bitmap + QString::fromLatin1(name),
+                  GreyPng1(16384, 16384, nullptr));
     WriteText(WidgetBrushList::Folders().texture + QStringLiteral("cut.png"),
               noise.left(noise.size() * 3 / 5));
     const vesk_picture_test::TBytes jpeg = vesk_picture_test::JpegDeclaring(
@@ -302,6 +303,9 @@ TEST_F(BrushList, PickingABrushWhoseTipCannotBeReadSaysWhichFileAndWhy)
             doc.Initialize(16000, 16000, kLayer8Bpp);
         CQVISaveInfo info;
         ASSERT_TRUE(CDovidFileQVP::Save(&doc, (folder + QStringLiteral("huge.qvp")).toStdWString(), &info));
+        if (folder == WidgetBrushList::Folders().bitmap)
+            ASSERT_TRUE(
+                QFile::copy(folder + QStringLiteral("huge.qvp"), folder + QStringLiteral("huge%2.qvp")));
     }
     const struct
     {
@@ -323,6 +327,10 @@ TEST_F(BrushList, PickingABrushWhoseTipCannotBeReadSaysWhichFileAndWhy)
          "is 16000 × 16000 pixels: a brush document may have at most"},
         {6, L"", L"huge.qvp", WidgetBrushList::Folders().texture + QStringLiteral("huge.qvp"),
          "is 16000 × 16000 pixels: a brush document may have at most"},
+        {7, L"bomb%2.png", L"", WidgetBrushList::Folders().bitmap + QStringLiteral("bomb%2.png"),
+         "bomb%2.png is 16384 × 16384 pixels: a brush picture may be at most 2048 pixels a side"},
+        {8, L"huge%2.qvp", L"", WidgetBrushList::Folders().bitmap + QStringLiteral("huge%2.qvp"),
+         "huge%2.qvp is 16000 × 16000 pixels: a brush document may have at most"},
     };
     for (const auto& row : rows) {
         CBrushInfo& b = list->Items(0)[size_t(row.row)].brush;

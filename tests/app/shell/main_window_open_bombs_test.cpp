@@ -10,11 +10,14 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -36,11 +39,13 @@
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
 #include "formats/pagedoc/doc_save.h"
+#include "formats/pagedoc/tile_group.h"
 #include "tests/app/shell/bomb_files.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/formats/codec/psd_build.h"
 #include "tests/support/address_space.h"
 #include "tests/support/process_memory.h"
+#include "vesk/core/progress.h"
 #include "vesk/core/string_convert.h"
 
 using namespace vesk;
@@ -594,6 +599,70 @@ TEST_F(OpenBombs, CancellingALongOpenLeavesNoDocument)
         EXPECT_FALSE(GetWidgetProcessing() && GetWidgetProcessing()->Processing());
         EXPECT_EQ(autoSaves.entryList(QDir::Files), autoSaved);
     }
+}
+
+// Cancel of a page-store document's open stops its tile workers: the tiles not begun when the user answers
+// are left undecoded, and the open leaves no document. The progress clocks leap past the Cancel's delay at
+// every reading, so the first report of the layer's tiles (a tenth of them decoded) brings up the Cancel;
+// once an eighth of the tiles have begun, each worker that begins another is held until Cancel has reached
+// the workers' stop flag. What the count shows so does not hang on how fast the workers run against the
+// progress: after Cancel only the tiles the held workers had begun are decoded.
+TEST_F(OpenBombs, CancellingAPageStoreOpenStopsItsTileWorkers)
+{
+    const TOneHugeLayer huge = SaveOneHugeLayer(data.root());
+    constexpr int kTiles = (8192 / 128) * (8192 / 128);
+    std::atomic<int> begun{0};
+    std::atomic<bool> gaveUp{false};
+    NSetTileDecodeProbe([&begun, &gaveUp](int, int, const std::atomic<bool>* stop) {
+        if (begun.fetch_add(1) < kTiles / 8 || !stop) return;
+        // Bounded, so that an open whose Cancel never reaches the workers fails instead of hanging.
+        for (int i = 0; i < 60000 && !stop->load() && !gaveUp.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!stop->load()) gaveUp = true;
+    });
+    struct TLeapingClocks
+    {
+        static uint64_t Read()
+        {
+            static std::atomic<uint64_t> now{100000};
+            return now += WidgetProcessing::kDialogDelayMs + 1;
+        }
+        TLeapingClocks()
+        {
+            WidgetProcessing::SetClock(&Read);
+            CCallbackInfo::SetClock(&Read);
+        }
+        ~TLeapingClocks()
+        {
+            WidgetProcessing::SetClock(nullptr);
+            CCallbackInfo::SetClock(nullptr);
+        }
+    };
+    const size_t open = w.Children().size();
+    bool dialogShown = false;
+    {
+        TLeapingClocks clocks;
+        modal.clearSeen();
+        w.updateMenus();
+        modal.chooseFile(huge.qvz);
+        modal.answer([&dialogShown](QWidget* widget) {
+            auto* dialog = qobject_cast<CancelDialog*>(widget);
+            ASSERT_NE(dialog, nullptr);
+            dialogShown = true;
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        w.form()->action_FileOpen->trigger();
+        modal.clearAnswers();
+    }
+    NSetTileDecodeProbe({});
+    EXPECT_TRUE(dialogShown);
+    EXPECT_FALSE(gaveUp.load());
+    EXPECT_EQ(w.Children().size(), open);
+    EXPECT_LT(begun.load(), kTiles / 2) << "tiles were decoded after Cancel";
+    for (const vesk::test::TModalSeen& seen : modal.seen())
+        EXPECT_NE(seen.className, QLatin1String("QMessageBox")) << seen.text.toStdString();
 }
 
 // Adding a large document's layers to the open one shows the progress and its Cancel, and Cancel leaves

@@ -290,6 +290,83 @@ TEST_F(PsdPaper, AFullDocumentOnPaperComesBackWhole)
     EXPECT_FALSE(b->LayerAt(full - 2)->Img32().SomeTileColored());
 }
 
+// A file whose only record is a plain white "BG" of the whole canvas (a picture of one layer as another
+// program writes it) opens through File > Open with that record as its one layer, active; a stroke paints
+// on it, and Save As PSD and File > Open bring the one layer back with the stroke.
+TEST_F(PsdPaper, AFileOfOnlyAPaperRecordOpensWithThatRecordAsItsLayer)
+{
+    TBuildFile f;
+    f.width = 64, f.height = 48, f.channels = 3;
+    f.merged = std::vector<uint8_t>(64 * 48 * 3, 255);
+    TBuildLayer bg;
+    bg.bottom = 48, bg.right = 64;
+    bg.name = "BG";
+    for (int id : {0, 1, 2})
+        bg.channels.push_back({id, EncodeChannel(std::vector<uint8_t>(64 * 48, 255), 64, 48, 1, 1)});
+    f.layers.push_back(bg);
+    const QString path = data.root() + QStringLiteral("/bg_only.psd");
+    WriteFile(path.toStdString(), f.Bytes());
+    const auto told = [this] {
+        std::vector<std::string> out;
+        for (const vesk::test::TModalSeen& s : modal.seen())
+            if (s.className == QLatin1String("QMessageBox")) out.push_back(s.text.toStdString());
+        return out;
+    };
+    const auto notWhite = [](const CImageTile32& img) {
+        int n = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                n += img.PixelGet(x, y).Word() != 0xFFFFFFFFu;
+        return n;
+    };
+
+    modal.clearSeen();
+    modal.chooseFile(path);
+    ASSERT_TRUE(Choose(ui->action_FileOpen));
+    EXPECT_EQ(told(), std::vector<std::string>{});
+    canvas = w.AC();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_EQ(Engine()->LayerCount(), 1);
+    ASSERT_NE(Engine()->ActiveLayer(), nullptr);
+    EXPECT_EQ(Engine()->ActiveIndex(), 0);
+    EXPECT_EQ(Engine()->LayerAt(0)->Name(), L"BG");
+    EXPECT_EQ(notWhite(Engine()->LayerAt(0)->Img32()), 0);
+    ASSERT_TRUE(Stroke(15, 0));
+    const CImageTile32& painted = Engine()->LayerAt(0)->Img32();
+    const int stroke = notWhite(painted);
+    EXPECT_GT(stroke, 0);
+
+    const QString saved = data.root() + QStringLiteral("/bg_saved.psd");
+    modal.clearSeen();
+    modal.chooseFile(saved);
+    // One opaque layer goes into a flat file: its options are taken as offered.
+    modal.answer([](QWidget* widget) {
+        auto* d = qobject_cast<QDialog*>(widget);
+        ASSERT_NE(d, nullptr);
+        d->accept();
+    });
+    ASSERT_TRUE(Choose(ui->action_FileSaveAs));
+    modal.clearAnswers();
+    ASSERT_TRUE(QFile::exists(saved));
+    // A copy, so that the open makes a tab of its own instead of finding the saved document's.
+    const QString back = data.root() + QStringLiteral("/bg_back.psd");
+    ASSERT_TRUE(QFile::copy(saved, back));
+    WidgetCanvas* first = canvas;
+    modal.clearSeen();
+    modal.chooseFile(back);
+    ASSERT_TRUE(Choose(ui->action_FileOpen));
+    EXPECT_EQ(told(), std::vector<std::string>{});
+    ASSERT_NE(w.AC(), first);
+    const CDovidEngine* b = w.AC()->Canvas()->Engine();
+    ASSERT_EQ(b->LayerCount(), 1);
+    EXPECT_EQ(b->ActiveIndex(), 0);
+    int differ = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            differ += b->LayerAt(0)->Img32().PixelGet(x, y).Word() != painted.PixelGet(x, y).Word();
+    EXPECT_EQ(differ, 0);
+}
+
 // 1,100 layers in 220 folders of four (1,320 records): the 1,024 bottom layers arrive with their pixels
 // and their folders, the 76 above are left out and said, and the document has no path to be saved over.
 TEST_F(PsdLayers, MoreLayersThanADocumentHoldsOpenWhatFits)

@@ -19,15 +19,19 @@
 #include <malloc.h>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/dialogs/dialog_layer_merge.h"
 #include "app/dialogs/dialog_select_choice.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/shell/main_window.h"
 #include "app/strings/main_texts.h"
+#include "app/strings/translation.h"
 #include "engine/base/update_flags.h"
 #include "engine/command/layer_order.h"
 #include "engine/document/engine.h"
 #include "engine/document/layer_table.h"
+#include "engine/input/event.h"
 #include "engine/layer/layer.h"
+#include "engine/undo/undo_history.h"
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
 #include "formats/pagedoc/doc_describe.h"
@@ -194,6 +198,93 @@ TEST_F(ActionCheck, OneLayerLeftOutOrAddedIsSaidInTheSingular)
     }
 }
 
+// With the Russian interface the counts of those messages take Russian's forms: one for 1 and 21 (not 11),
+// few for 2 to 4 and 22, many for 5, 11 and 25, for the layers left out by File > Open and by Open As a
+// New Layer, and for the layers added.
+TEST_F(ActionCheck, RussianCountsOfLayersLeftOutAndAddedTakeTheirForms)
+{
+    struct TRussian
+    {
+        vesk::NLanguage language = Trans()->Language();
+        bool translate = Trans()->DoTranslate();
+        TRussian()
+        {
+            Trans()->SetLanguage(vesk::NLanguage(9));
+            Trans()->SetDoTranslate(true);
+        }
+        ~TRussian()
+        {
+            Trans()->SetLanguage(language);
+            Trans()->SetDoTranslate(translate);
+        }
+    } russian;
+    const struct
+    {
+        int leftOut;
+        const char* opened; // the words after the count
+        const char* added;
+    } cases[] = {
+        {1, "слой не открыт", "слой не добавлен"},      {2, "слоя не открыто", "слоя не добавлено"},
+        {4, "слоя не открыто", "слоя не добавлено"},    {5, "слоёв не открыто", "слоёв не добавлено"},
+        {11, "слоёв не открыто", "слоёв не добавлено"}, {21, "слой не открыт", "слой не добавлен"},
+        {22, "слоя не открыто", "слоя не добавлено"},   {25, "слоёв не открыто", "слоёв не добавлено"},
+    };
+    const auto said = [this](const QString& start, int count, const char* words) {
+        const std::vector<std::string> m = Messages(*this);
+        const QString end =
+            QStringLiteral("поэтому %1 %2.").arg(QString::number(count), QString::fromUtf8(words));
+        EXPECT_EQ(m.size(), 1u);
+        const QString text = m.empty() ? QString() : QString::fromStdString(m[0]);
+        EXPECT_TRUE(text.startsWith(start) && text.contains(end)) << text.toStdString() << "\n"
+                                                                  << end.toStdString();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leftOut);
+        const QString path =
+            ManyLayersQvz(folder() + QStringLiteral("/open%1.qvz").arg(c.leftOut), 1024 + c.leftOut);
+        answers().clearSeen();
+        answers().chooseFile(path);
+        use(A::action_FileOpen);
+        ASSERT_NE(canvas(), nullptr);
+        EXPECT_EQ(engine()->LayerCount(), 1024);
+        said(QStringLiteral("Открыто слоёв"), c.leftOut, c.opened);
+    }
+    // One layer added: its own form; two and twenty-one added, with one left out.
+    open(64, 64);
+    CDovidEngine* e = engine();
+    ASSERT_NE(e, nullptr);
+    const auto addInto = [&](int documentLayers, int fileLayers) {
+        while (e->LayerCount() > documentLayers)
+            e->DeleteLayerAt(e->LayerCount() - 1);
+        while (e->LayerCount() < documentLayers)
+            ASSERT_NE(e->AddLayer32(false, false), nullptr);
+        e->SetActive(documentLayers - 1);
+        window().dovidUpdate(DOVID_UPDATE_LAYER_R);
+        settle();
+        const QString path =
+            ManyLayersQvz(folder() + QStringLiteral("/add%1.qvz").arg(fileLayers), fileLayers);
+        answers().clearSeen();
+        answers().chooseFile(path);
+        use(A::action_FileOpenAsLayer);
+        EXPECT_EQ(e->LayerCount(), 1024);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leftOut);
+        addInto(1023, 1 + c.leftOut);
+        said(QStringLiteral("Добавлен 1 из"), c.leftOut, c.added);
+    }
+    const struct
+    {
+        int added;
+        const char* start;
+    } adds[] = {{2, "Добавлено 2 из 3 "}, {21, "Добавлен 21 из 22 "}, {25, "Добавлено 25 из 26 "}};
+    for (const auto& a : adds) {
+        SCOPED_TRACE(a.added);
+        addInto(1024 - a.added, a.added + 1);
+        said(QString::fromUtf8(a.start), 1, "слой не добавлен");
+    }
+}
+
 // A layer add or Ctrl+J (Duplicate Layer) pressed in a canvas whose document has no room for what it would
 // add: the menu shows the command disabled, nothing is added and the user is told how many layers the
 // document holds, the most it can hold and how many more the command needed.
@@ -240,6 +331,156 @@ TEST_F(ActionCheck, LayerKeysPastTheLayerLimitSayWhatDoesNotFit)
                                            .toStdString()});
         // The refusal leaves the command greyed in the refreshed menu.
         EXPECT_FALSE(offered(c.action));
+    }
+}
+
+// The last layers a document holds come in through each command that adds them, and one more is refused
+// in its words with nothing added: New Layer by its key, Ctrl+J of one layer, Ctrl+J of a folder of three
+// layers (four copies: the folder and what it holds) and Edit > Paste of one copied layer.
+TEST_F(ActionCheck, CommandsAddTheLastLayersThatFitAndRefuseOneMore)
+{
+    ui()->action_LayerAddARGB->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F7));
+    enum class TRoad { NewLayer, Duplicate, Paste };
+    const struct
+    {
+        const char* name;
+        TRoad road;
+        int children; // of the folder duplicated; 0: a layer
+    } cases[] = {
+        {"New Layer", TRoad::NewLayer, 0},
+        {"Ctrl+J of a layer", TRoad::Duplicate, 0},
+        {"Ctrl+J of a folder of 3", TRoad::Duplicate, 3},
+        {"Paste of one layer", TRoad::Paste, 0},
+    };
+    const auto folders = [](const CDovidEngine& e) {
+        int n = 0;
+        for (int i = 0; i < e.LayerCount(); ++i)
+            n += int(e.LayerAt(i)->IsFolder());
+        return n;
+    };
+    for (const auto& c : cases) {
+        const int adds = c.children + 1;
+        for (const bool fits : {true, false}) {
+            const int layers = CDovidLayerTable::kMaxLayers - adds + (fits ? 0 : 1);
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(layers) + " layers");
+            open(64, 64);
+            CDovidEngine* e = engine();
+            ASSERT_NE(e, nullptr);
+            // The folder counts as one of the layers, its children below it.
+            while (e->LayerCount() < layers - (c.children ? 1 : 0))
+                ASSERT_NE(e->AddLayer32(false, false), nullptr);
+            int active = layers - 1;
+            if (c.children) {
+                const int top = e->LayerCount() - 1;
+                e->SetActive(top);
+                e->LayerTable().SelectOnly(top);
+                for (int i = 1; i < c.children; ++i)
+                    e->LayerTable().SetSelected(top - i, true);
+                ASSERT_TRUE(EventLayerCombineInFolder(canvas()->Canvas()->Event()));
+                active = -1;
+                for (int i = 0; i < e->LayerCount(); ++i)
+                    if (e->LayerAt(i)->IsFolder()) active = i;
+                ASSERT_GE(active, 0);
+            }
+            ASSERT_EQ(e->LayerCount(), layers);
+            e->SetActive(active);
+            e->LayerTable().SelectOnly(active);
+            window().dovidUpdate(DOVID_UPDATE_LAYER_R);
+            settle();
+            answers().clearSeen();
+            if (c.road == TRoad::Paste) {
+                use(A::action_EditCopy);
+                answers().clearSeen();
+                use(A::action_EditPaste);
+            } else {
+                const A action =
+                    c.road == TRoad::NewLayer ? A::action_LayerAddARGB : A::action_LayerDuplicate;
+                EXPECT_EQ(offered(action), fits);
+                focusCanvas();
+                QTest::keySequence(QApplication::focusWidget(), ui()->action(action)->shortcut());
+                settle();
+            }
+            if (fits) {
+                EXPECT_EQ(e->LayerCount(), CDovidLayerTable::kMaxLayers);
+                EXPECT_EQ(Messages(*this), std::vector<std::string>{});
+                if (c.children) {
+                    // The whole folder was copied: a second folder holding as many layers as the first.
+                    EXPECT_EQ(folders(*e), 2);
+                    int copy = -1;
+                    for (int i = 0; i < e->LayerCount(); ++i)
+                        if (e->LayerAt(i)->IsFolder() && i != active) copy = i;
+                    int held = 0;
+                    for (int i = 0; copy >= 0 && i < e->LayerCount(); ++i)
+                        held += int(e->LayerAt(i)->ParentID() == e->LayerAt(copy)->ID());
+                    EXPECT_EQ(held, c.children);
+                }
+            } else {
+                EXPECT_EQ(e->LayerCount(), layers);
+                EXPECT_EQ(folders(*e), c.children ? 1 : 0);
+                EXPECT_EQ(Messages(*this),
+                          std::vector<std::string>{
+                              Trans_StrMain(951)
+                                  .arg(QString::number(layers), QStringLiteral("1024"), QString::number(adds))
+                                  .toStdString()});
+            }
+        }
+    }
+}
+
+// Layer > Merge All of a full document whose every layer the chosen options keep (every layer hidden,
+// hidden layers kept) has no room for the merged layer: it says why, records no step and leaves every
+// layer as it was. With one layer shown the merge goes ahead as one step, without a word.
+TEST_F(ActionCheck, MergeAllOfAFullDocumentKeepingEveryLayerSaysWhyAndRecordsNoStep)
+{
+    struct TOptions
+    {
+        bool hidden = DialogLayerMerge::gHidden, text = DialogLayerMerge::gText, bg = DialogLayerMerge::gBG;
+        ~TOptions()
+        {
+            DialogLayerMerge::gHidden = hidden;
+            DialogLayerMerge::gText = text;
+            DialogLayerMerge::gBG = bg;
+        }
+    } options;
+    open(64, 64);
+    CDovidEngine* e = engine();
+    ASSERT_NE(e, nullptr);
+    while (e->LayerCount() < CDovidLayerTable::kMaxLayers)
+        ASSERT_NE(e->AddLayer32(false, false), nullptr);
+    for (int i = 0; i < e->LayerCount(); ++i)
+        e->LayerAt(i)->SetVisible(false);
+    window().dovidUpdate(DOVID_UPDATE_LAYER_R);
+    settle();
+    const CDovidUndo* undo = canvas()->Canvas()->Event()->Undo();
+    for (const bool allKept : {true, false}) {
+        SCOPED_TRACE(allKept ? "every layer kept" : "one layer shown");
+        if (!allKept) {
+            e->LayerAt(0)->SetVisible(true);
+            window().dovidUpdate(DOVID_UPDATE_LAYER_R);
+            settle();
+        }
+        const int steps = undo->Count();
+        const int64_t serial = undo->Serial();
+        answers().clearSeen();
+        AnswerWith<DialogLayerMerge>(*this, [](DialogLayerMerge* d) {
+            if (!d->hiddenCheck->isChecked()) ClickBox(d->hiddenCheck);
+            PressOk(d);
+        });
+        use(A::action_LayerMergeAll);
+        if (allKept) {
+            EXPECT_EQ(e->LayerCount(), CDovidLayerTable::kMaxLayers);
+            for (int i = 0; i < e->LayerCount(); ++i)
+                EXPECT_FALSE(e->LayerVisible(i)) << i;
+            EXPECT_EQ(undo->Count(), steps);
+            EXPECT_EQ(undo->Serial(), serial);
+            EXPECT_EQ(Messages(*this), std::vector<std::string>{Trans_StrMain(1064).arg(1024).toStdString()});
+        } else {
+            // The shown layer went into the merged one; the hidden ones stay above it.
+            EXPECT_EQ(e->LayerCount(), CDovidLayerTable::kMaxLayers);
+            EXPECT_TRUE(e->LayerVisible(0));
+            EXPECT_EQ(undo->Count(), steps + 1);
+            EXPECT_EQ(Messages(*this), std::vector<std::string>{});
+        }
     }
 }
 

@@ -71,7 +71,7 @@ TEST(StringTables, IdCountsAndRanges)
         {"rotate", 3, 0, 2},          {"palette", 12, 0, 202},     {"text", 25, 0, 37},
         {"transform", 32, 0, 134},    {"navi", 8, 0, 7},           {"shortcut", 11, 0, 10},
         {"wip", 8, 200, 207},         {"env", 116, 0, 1002},       {"filter", 122, 0, 1931},
-        {"brush_list", 144, 0, 1100}, {"main", 268, 1, 990},       {"brush_edit", 296, 0, 3020},
+        {"brush_list", 144, 0, 1100}, {"main", 273, 1, 1064},      {"brush_edit", 296, 0, 3020},
         {"brush_option", 25, 0, 24},
     };
     for (const auto& [name, count, first, last] : pinned) {
@@ -174,18 +174,18 @@ TEST(StringTables, WrittenTranslationsDifferFromEnglish)
 // Which ids show English in which language, for the tables whose translations are written here.
 TEST(StringTables, TranslatedColumnsCoverWhatTheLanguagesTranslate)
 {
-    // The words these languages write as English does, the pattern and brush names and the product's
-    // name: every other cell has a text of its language.
+    // The words these languages write as English does, the pattern and brush names, the product's name
+    // and the texts not yet translated (main 1064): every other cell has a text of its language.
     const std::map<int, std::set<int>> mainEnglish = {
-        {1, {}},
-        {2, {}},
-        {3, {}},
-        {4, {}},
-        {5, {30, 76}},
-        {6, {31, 40}},
-        {7, {35, 36, 38, 43, 46, 75, 76, 115, 137, 200, 213}},
-        {8, {29, 34, 35, 38, 46, 76, 114, 115, 137, 201, 213, 240, 241}},
-        {9, {}},
+        {1, {1064}},
+        {2, {1064}},
+        {3, {1064}},
+        {4, {1064}},
+        {5, {30, 76, 1064}},
+        {6, {31, 40, 1064}},
+        {7, {35, 36, 38, 43, 46, 75, 76, 115, 137, 200, 213, 1064}},
+        {8, {29, 34, 35, 38, 46, 76, 114, 115, 137, 201, 213, 240, 241, 1064}},
+        {9, {1064}},
     };
     const std::map<int, std::set<int>> layerEnglish = {
         {1, {}},         {2, {}}, {3, {}}, {4, {}}, {5, {}}, {6, {403}}, {7, {115, 125, 400}},

@@ -429,26 +429,44 @@ TEST_F(ViewRedraw, AScrollBarCorrectionFromAnotherThreadIsQueued)
 
 // A redraw thread, a thread painting edits and marking and redrawing them, and a painter taking the display
 // list, all at once: the painter only ever reads the client image under the list's mutex, and the final
-// picture is that of a sequential redraw by a fresh view.
+// picture is that of a sequential redraw by a fresh view. Each whole redraw waits until the painter has
+// taken the list that holds it, so the painter reads the client image while the others draw however the
+// threads are scheduled, and finds each whole redraw drawn when it takes it.
 TEST_F(ViewRedraw, RedrawsDirtyMarksAndThePainterRunTogether)
 {
     e.AddLayer32(false, false);
     CDovidLayer* layer = e.LayerAt(0);
     info.SetRot(0.3);
+    constexpr int kRedraws = 20;
+    // What Resize listed was never drawn: the lists taken below hold only what the threads drew.
+    {
+        std::lock_guard<NMutex> lock(v.DisplayDirty().mutex);
+        v.DisplayDirty().Clear();
+    }
     std::atomic<bool> stop{false};
-    std::atomic<int> painted{0};
+    // Lists taken that held a whole redraw, and lists whose first pixel was drawn.
+    std::atomic<int> whole{0}, painted{0};
     std::thread painter([&] {
         while (!stop.load()) {
             std::lock_guard<NMutex> lock(v.DisplayDirty().mutex);
             if (v.DisplayDirty().Size() == 0) continue;
             const NRECT r = v.DisplayDirty().Rect(v.View());
             if (!r.IsNull()) painted += int(v.View()->PixelGet(r.x, r.y).a != 0);
+            whole += int(r.Same(v.View()->Width(), v.View()->Height()));
             v.DisplayDirty().Clear();
         }
     });
+    std::atomic<bool> unseen{false};
     std::thread redraw([&] {
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < kRedraws; ++i) {
+            const int before = whole.load();
             v.UpdateView();
+            // Bounded, so that a redraw that lists nothing fails the test instead of hanging it.
+            int spins = 0;
+            while (!unseen.load() && whole.load() == before && ++spins < 10000000)
+                std::this_thread::yield();
+            if (whole.load() == before) unseen = true;
+        }
     });
     std::thread edits([&] {
         for (int i = 0; i < 40; ++i) {
@@ -465,7 +483,10 @@ TEST_F(ViewRedraw, RedrawsDirtyMarksAndThePainterRunTogether)
     edits.join();
     stop = true;
     painter.join();
-    EXPECT_GT(painted.load(), 0);
+    EXPECT_FALSE(unseen.load()) << "a whole redraw listed nothing the painter could take";
+    EXPECT_EQ(whole.load(), kRedraws);
+    // A list holding a whole redraw starts at the client's corner, drawn by that redraw.
+    EXPECT_GE(painted.load(), kRedraws);
 
     v.UpdateView();
     CDovidView fresh(&e);

@@ -1148,7 +1148,8 @@ TEST(PSDFlat, BothReadersTakeTransparencyFromTheLayerCount)
 }
 
 // Our writer's paper comes back as the document's paper, not as a layer, so blend modes meet the same
-// white; a bottom "BG" record that is not one plain colour over the whole canvas stays a layer.
+// white; a bottom "BG" record that is not one plain colour over the whole canvas stays a layer. A file of
+// the paper alone keeps it as its one layer: a document of no layer has nothing to paint on.
 TEST(PSDLayered, PaperComesBackAsPaper)
 {
     TTempDir dir("psd_paper");
@@ -1168,6 +1169,14 @@ TEST(PSDLayered, PaperComesBackAsPaper)
         SCOPED_TRACE(layers);
         ASSERT_TRUE(o.ok);
         EXPECT_TRUE(o.reader.Complete());
+        if (layers == 0) {
+            ASSERT_EQ(o.e().LayerCount(), 1);
+            EXPECT_EQ(o.e().ActiveIndex(), 0);
+            EXPECT_EQ(o.L(0)->Name(), L"BG");
+            EXPECT_EQ(o.L(0)->Img32().PixelGet(5, 5).Word(), 0xFFF0E8D0u);
+            EXPECT_EQ(Composite32(o.e()), Composite32(d.e));
+            continue;
+        }
         EXPECT_FALSE(o.e().CheckerBG());
         EXPECT_EQ(o.e().BackgroundColor().Word(), 0xFFF0E8D0u);
         ASSERT_EQ(o.e().LayerCount(), layers);
