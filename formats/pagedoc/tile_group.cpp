@@ -239,37 +239,45 @@ Future<bool> EncodeGroupT(CImageTile<T>& image, const pxvimpl::TGInfo& info, TEn
         return ok;
     };
     if (count == 0) return Ready(close(true));
-    s.buffers =
-        std::make_shared<scoped_allocator::TileBufferPool>(segments, scoped_allocator::TileBufferSize(kind));
-    int c0, r0, c1, r1;
-    GroupTiles(image, info, c0, r0, c1, r1);
     std::vector<Future<bool>> parts;
-    parts.reserve(size_t(count));
-    for (int r = r0; r < r1; ++r) {
-        for (int c = c0; c < c1; ++c) {
-            P color{};
-            const T* tile = std::as_const(image).GetTile(c, r, &color);
-            if (tile == nullptr && IsZeroPixel(color)) continue;
-            parts.push_back(NAsync(
-                [s, &image, c, r, tile, color]() {
-                    try {
-                        if (tile != nullptr) return EncodeTile(s, image, c, r, tile, true);
-                        // A uniform non-zero tile is written as a whole tile of its value.
-                        T filled(CImageTile<T>::kTile, CImageTile<T>::kTile);
-                        if (filled.Width() != CImageTile<T>::kTile || filled.Height() != CImageTile<T>::kTile)
-                            return false;
-                        filled.Fill(color);
-                        return EncodeTile(s, image, c, r, &filled, false);
-                    } catch (const FException&) {
-                        throw;
-                    } catch (const std::exception&) {
-                        return false; // memory refused, or the store could not grow the stream
-                    }
-                },
-                NExecutor_CPUPool));
+    // Memory refused while the tiles are handed out (a task's state, the list of them) fails the group once
+    // the tiles already handed out are done with the image, instead of leaving the worker by an exception.
+    bool dealt = true;
+    try {
+        s.buffers = std::make_shared<scoped_allocator::TileBufferPool>(
+            segments, scoped_allocator::TileBufferSize(kind));
+        int c0, r0, c1, r1;
+        GroupTiles(image, info, c0, r0, c1, r1);
+        parts.reserve(size_t(count));
+        for (int r = r0; r < r1; ++r) {
+            for (int c = c0; c < c1; ++c) {
+                P color{};
+                const T* tile = std::as_const(image).GetTile(c, r, &color);
+                if (tile == nullptr && IsZeroPixel(color)) continue;
+                parts.push_back(NAsync(
+                    [s, &image, c, r, tile, color]() {
+                        try {
+                            if (tile != nullptr) return EncodeTile(s, image, c, r, tile, true);
+                            // A uniform non-zero tile is written as a whole tile of its value.
+                            T filled(CImageTile<T>::kTile, CImageTile<T>::kTile);
+                            if (filled.Width() != CImageTile<T>::kTile ||
+                                filled.Height() != CImageTile<T>::kTile)
+                                return false;
+                            filled.Fill(color);
+                            return EncodeTile(s, image, c, r, &filled, false);
+                        } catch (const FException&) {
+                            throw;
+                        } catch (const std::exception&) {
+                            return false; // memory refused, or the store could not grow the stream
+                        }
+                    },
+                    NExecutor_CPUPool));
+            }
         }
+    } catch (const std::bad_alloc&) {
+        dealt = false;
     }
-    return AllTrue(parts).ThenValue(close, NExecutor_Inline);
+    return AllTrue(parts).ThenValue([close, dealt](bool ok) { return close(ok && dealt); }, NExecutor_Inline);
 }
 
 // One checked entry of a group being decoded.
@@ -373,64 +381,71 @@ Future<bool> DecodeGroupT(CImageTile<T>& image, const uint8_t* data, int64_t siz
     shared->count = int(entries.size());
 
     std::vector<Future<bool>> parts;
-    parts.reserve(entries.size());
-    for (const TEntry& e : entries) {
-        parts.push_back(
-            NAsync(
-                [shared, &image, &decoder, data, e, decoded, stop]() {
-                    if (shared->failed.load() || (stop && stop->load(std::memory_order_relaxed)))
-                        return false;
-                    if (gDecodeProbe) gDecodeProbe(e.col, e.row, stop);
-                    std::unique_ptr<pxvpack::CPGuard<ZSTD_DCtx_s>> context;
-                    try {
-                        context = std::make_unique<pxvpack::CPGuard<ZSTD_DCtx_s>>(decoder);
-                    } catch (const std::exception&) {
-                        shared->failed = true;
-                        return false;
-                    }
-                    // The frame overwrites the tile, so the tile is not filled first. Every frame holds a
-                    // whole tile: one that does not decode, or decodes to any other size, is damage and
-                    // leaves the tile's uniform value, never unwritten memory or part of a tile.
-                    typename CImageTile<T>::P uniform{};
-                    std::as_const(image).GetTile(e.col, e.row, &uniform);
-                    T* tile = NAllocTileNoFill(image, e.col, e.row);
-                    if (tile == nullptr) {
-                        shared->failed = true;
-                        return false;
-                    }
-                    {
-                        CPixelLock<T> lock(tile);
-                        const size_t n =
-                            context->Get() == nullptr
-                                ? size_t(-1)
-                                : ZSTD_decompressDCtx(context->Get(), PixelBytes(*tile), size_t(raw),
-                                                      data + e.data, size_t(e.length));
-                        if (ZSTD_isError(n) || n != size_t(raw)) {
-                            tile->Fill(uniform);
+    // As the encode: memory refused while the tiles are handed out fails the group once those handed out
+    // are done.
+    try {
+        parts.reserve(entries.size());
+        for (const TEntry& e : entries) {
+            parts.push_back(
+                NAsync(
+                    [shared, &image, &decoder, data, e, decoded, stop]() {
+                        if (shared->failed.load() || (stop && stop->load(std::memory_order_relaxed)))
+                            return false;
+                        if (gDecodeProbe) gDecodeProbe(e.col, e.row, stop);
+                        std::unique_ptr<pxvpack::CPGuard<ZSTD_DCtx_s>> context;
+                        try {
+                            context = std::make_unique<pxvpack::CPGuard<ZSTD_DCtx_s>>(decoder);
+                        } catch (const std::exception&) {
                             shared->failed = true;
                             return false;
                         }
-                    }
-                    // Collapsing and cleaning here, on the worker that has the tile in its cache.
-                    image.OptimizeTile(e.col, e.row, true);
-                    if (decoded) decoded(e.col, e.row);
-                    return true;
-                },
-                executor)
-                .ThenValue(
-                    [shared, &image, marks, e](bool ok) {
-                        const int done = ++shared->completed;
-                        shared->ReportUpTo(done * 10 / shared->count);
-                        if (ok) {
-                            if (marks) {
-                                const size_t index = size_t(e.row) * size_t(image.cols) + size_t(e.col);
-                                marks->savedSize[index] = uint64_t(e.length) + uint64_t(kEntryHeader);
-                                marks->savedRevision[index] = image.editCounts[index];
+                        // The frame overwrites the tile, so the tile is not filled first. Every frame holds a
+                        // whole tile: one that does not decode, or decodes to any other size, is damage and
+                        // leaves the tile's uniform value, never unwritten memory or part of a tile.
+                        typename CImageTile<T>::P uniform{};
+                        std::as_const(image).GetTile(e.col, e.row, &uniform);
+                        T* tile = NAllocTileNoFill(image, e.col, e.row);
+                        if (tile == nullptr) {
+                            shared->failed = true;
+                            return false;
+                        }
+                        {
+                            CPixelLock<T> lock(tile);
+                            const size_t n =
+                                context->Get() == nullptr
+                                    ? size_t(-1)
+                                    : ZSTD_decompressDCtx(context->Get(), PixelBytes(*tile), size_t(raw),
+                                                          data + e.data, size_t(e.length));
+                            if (ZSTD_isError(n) || n != size_t(raw)) {
+                                tile->Fill(uniform);
+                                shared->failed = true;
+                                return false;
                             }
                         }
-                        return ok;
+                        // Collapsing and cleaning here, on the worker that has the tile in its cache.
+                        image.OptimizeTile(e.col, e.row, true);
+                        if (decoded) decoded(e.col, e.row);
+                        return true;
                     },
-                    NExecutor_Inline));
+                    executor)
+                    .ThenValue(
+                        [shared, &image, marks, e](bool ok) {
+                            const int done = ++shared->completed;
+                            shared->ReportUpTo(done * 10 / shared->count);
+                            if (ok) {
+                                if (marks) {
+                                    const size_t index = size_t(e.row) * size_t(image.cols) + size_t(e.col);
+                                    marks->savedSize[index] = uint64_t(e.length) + uint64_t(kEntryHeader);
+                                    marks->savedRevision[index] = image.editCounts[index];
+                                }
+                            }
+                            return ok;
+                        },
+                        NExecutor_Inline));
+        }
+    } catch (const std::bad_alloc&) {
+        shared->failed = true;
+        intact = false;
     }
     return AllTrue(parts).ThenValue(
         [shared, intact](bool ok) {

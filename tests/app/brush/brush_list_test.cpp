@@ -303,9 +303,10 @@ TEST_F(BrushList, PickingABrushWhoseTipCannotBeReadSaysWhichFileAndWhy)
             doc.Initialize(16000, 16000, kLayer8Bpp);
         CQVISaveInfo info;
         ASSERT_TRUE(CDovidFileQVP::Save(&doc, (folder + QStringLiteral("huge.qvp")).toStdWString(), &info));
-        if (folder == WidgetBrushList::Folders().bitmap)
+        if (folder == WidgetBrushList::Folders().bitmap) {
             ASSERT_TRUE(
                 QFile::copy(folder + QStringLiteral("huge.qvp"), folder + QStringLiteral("huge%2.qvp")));
+        }
     }
     const struct
     {

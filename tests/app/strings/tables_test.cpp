@@ -278,7 +278,9 @@ TEST(EngineTexts, MissingIdsAndEdgeBlanks)
         const std::wstring hint = Trans_Str(vesk::kStrHintRulerPlace);
         EXPECT_FALSE(hint.empty()) << l;
         if (l == 0) english = hint;
-        if (l != 0) EXPECT_NE(hint, english) << l;
+        if (l != 0) {
+            EXPECT_NE(hint, english) << l;
+        }
     }
     for (int l : {0, 1, 2, 3, 7, 8, 9}) {
         LanguageScope scope(l);
