@@ -1,5 +1,7 @@
 #include "platform/mp4/mp4_writer.h"
 
+#include "tests/support/process_memory.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -302,8 +304,12 @@ TEST(Mp4Writer, HeldBytesFollowTheFramesUpToWhatTheEncoderHolds)
     const uint64_t peak = MeasuredPeak(dir.Path("noise.mp4"), 1000, 1000, 10);
     ASSERT_GT(peak, 0u);
     const uint64_t held = Mp4Writer::HeldBytes(1000, 1000, 10);
-    EXPECT_GE(held, peak);
-    EXPECT_LE(double(held), 1.5 * double(peak));
+    // A sanitizer's shadow and red zones are resident beside what the encoder holds: the bounds are the
+    // plain build's.
+    if (vesk::test::kShadowFactor == 1) {
+        EXPECT_GE(held, peak);
+        EXPECT_LE(double(held), 1.5 * double(peak));
+    }
 }
 
 } // namespace
