@@ -51,8 +51,8 @@ printf '<?xml version="1.0" encoding="UTF-8"?>\n<Qvidesk width="8" height="8"/>\
 # What xdg-open starts stands where the entry names the installed program, the program set aside: it notes
 # its files. The prefix's bin folder is on no PATH here, as in a session begun before the first install.
 mv "$prefix/bin/kestvormel" "$root/kestvormel.real"
-printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/opened"\n' "$root" >"$prefix/bin/kestvormel"
-chmod +x "$prefix/bin/kestvormel"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/opened"\n' "$root" >"$root/stub"
+install -m 755 "$root/stub" "$prefix/bin/kestvormel"
 # A named desktop (xdg-utils asks gio, as the desktop's file browser does) and a bare session, as under a
 # plain window manager (xdg-utils' own road, through the MIME database's Perl reader): both must find our
 # types, our entry as their handler, and start the program with the file.
