@@ -964,8 +964,8 @@ TEST_F(ActionCheck, DocumentsThatFitOpenAndARefusalNamesANeedPastWhatIsFree)
                 .match(text);
         ASSERT_TRUE(sizes.hasMatch()) << told[0];
         EXPECT_LE(sizes.captured(2).toLongLong(), int64_t(room >> 20) - 64);
-        // Refused only where the need passes what is free.
-        EXPECT_GT(sizes.captured(1).toLongLong(), sizes.captured(2).toLongLong()) << told[0];
+        // Refused only where the need passes what is free; a need a byte past it reads as the same MB.
+        EXPECT_GE(sizes.captured(1).toLongLong(), sizes.captured(2).toLongLong()) << told[0];
     }
 }
 
