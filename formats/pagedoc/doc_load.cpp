@@ -10,6 +10,7 @@
 #include <optional>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <tinyxml.h>
@@ -861,6 +862,8 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
     CMainThreadExecutor* mainThread = NGetMainThreadExecutor();
 
     std::vector<Future<bool>> chains;
+    // Vector layers whose objects are loading, drawn in file order once every chain has finished.
+    std::vector<std::pair<CDovidLayer*, const pxvinfo::Layer*>> vectors;
     std::vector<TFileIDs> ids;
     int64_t lastFileID = -1;
     FException error;
@@ -982,20 +985,19 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                 layer->SetName(name);
                 LoadLayerIdentity(layer, entry, info, ids);
                 // The objects are made here; their pixels load on the pool (here, for small ones). The
-                // layer is drawn from them once they are all there. Its stored mask is not read.
+                // layer is drawn from them once every layer is in. Its stored mask is not read.
                 const NExecutorType executor = NLoadExecutor(entry->width(), entry->height());
                 Future<bool> objects = LoadLayerVector(entry->vector(), layer, decoder, info.attach,
                                                        info.fontList, info.progress, executor);
                 chains.push_back(
                     ThenOnPool(std::move(objects), executor, [layer, entry, settings, name](bool ok) {
                         layer->Vector().SetCount(entry->vectorCount());
-                        layer->OnUpdate();
-                        LoadLayerProps(layer, entry, settings);
                         // Objects whose pixels could not be read stay without them;
                         // the user is told.
                         if (!ok && settings.openInfo) settings.openInfo->AddMissingLayer(name);
                         return Ready(ok);
                     }));
+                vectors.push_back({layer, entry});
                 progress->Add(20);
                 break;
             }
@@ -1045,6 +1047,26 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
         chainFailed = true;
     }
     NMainThreadExecutor_RunAll(mainThread);
+    // Drawing the objects over a large canvas can take long: it runs here, on the open's own thread, so
+    // that the open's progress is told between the bands of the drawing and its Cancel stops the drawing
+    // and the open. An open that failed or was stopped is dropped, so nothing is drawn for it.
+    for (const auto& [layer, entry] : vectors) {
+        if (failed || chainFailed || canceled()) break;
+        try {
+            if (!layer->OnUpdate(true, info.progress)) {
+                progress->canceled = true;
+                progress->stop = true;
+                break;
+            }
+        } catch (const std::exception& e) {
+            error = AsFException(e);
+            failed = true;
+            if (dynamic_cast<const std::bad_alloc*>(&e)) budget->Exhausted();
+            if (info.openInfo && budget->Refused()) info.openInfo->memoryRefused = true;
+            break;
+        }
+        LoadLayerProps(layer, entry, info);
+    }
     if (canceled() && info.openInfo) info.openInfo->canceled = true;
     const int given = FinishFileIDs(*engine, ids, lastFileID);
     if (info.addMode && info.lastLayerId == -1 && given != -1) info.lastLayerId = given;

@@ -84,7 +84,9 @@ struct LayersLoadInfo
 };
 
 // Creates and loads every entry of layers while the document has room (the rest are counted in
-// openInfo.layersLeftOut); returns once every layer has finished. FException (the failure of greatest code)
+// openInfo.layersLeftOut); returns once every layer has finished. Vector layers are drawn last, on the
+// calling thread, telling info.progress between the bands of the drawing; a stop asked there ends the
+// load as one asked between layers does (openInfo.canceled). FException (the failure of greatest code)
 // when any layer failed or the budget (openInfo.budget, else what is free) ran out before a layer; the
 // layers made so far stay in the engine.
 void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,

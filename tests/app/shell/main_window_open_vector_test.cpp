@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSet>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/canvas/widget_canvas.h"
+#include "app/glue/vormel_qt.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
 #include "app/widgets/progress.h"
@@ -21,6 +23,7 @@
 #include "formats/native/qvi_file.h"
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
+#include "formats/pagedoc/doc_save.h"
 #include "tests/app/support/ui_harness.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/runtime/task.h"
@@ -37,10 +40,10 @@ uint64_t Stepping()
 }
 
 // One vector layer holding one even-odd polygon of many long crossing edges over a canvas of 16 bands of
-// 128 rows, as QVP and QVI.
+// 128 rows, as QVP, QVI and QVZ.
 struct TVectorFiles
 {
-    QString qvp, qvi;
+    QString qvp, qvi, qvz;
 };
 
 TVectorFiles SaveVectorDocument(const QString& root)
@@ -65,10 +68,13 @@ TVectorFiles SaveVectorDocument(const QString& root)
         v->prop.oddEven = 1;
         v->prop.color = TBpp32::FromWord(0xff2060a0);
     }
-    const TVectorFiles files{root + QStringLiteral("/vector.qvp"), root + QStringLiteral("/objects.qvi")};
+    const TVectorFiles files{root + QStringLiteral("/vector.qvp"), root + QStringLiteral("/objects.qvi"),
+                             root + QStringLiteral("/pages.qvz")};
     CQVISaveInfo qvpSave, qviSave;
     EXPECT_TRUE(CDovidFileQVP::Save(&e, utf8_to_nstring(files.qvp.toStdString()), &qvpSave));
     EXPECT_TRUE(CDovidFileQVI::Save(&e, utf8_to_nstring(files.qvi.toStdString()), &qviSave));
+    PXVSaveInfo qvzSave;
+    EXPECT_TRUE(SaveAsPXVWithoutAttach(&e, utf8_to_nstring(files.qvz.toStdString()), &qvzSave));
     return files;
 }
 
@@ -109,14 +115,22 @@ private:
 };
 
 // The bar follows the drawing: a report of its share after each of the 16 bands. Cancel pressed part way
-// leaves no canvas, says nothing and ends the progress; the document then opens whole.
+// leaves no canvas and no auto-save copy, says nothing and ends the progress; the document then opens
+// whole.
 TEST_F(OpenVector, TheDrawingReportsToTheOpensProgressAndItsCancelLeavesNoDocument)
 {
     const COneWorker oneWorker;
     const TVectorFiles files = SaveVectorDocument(data.root());
-    for (const QString& path : {files.qvi, files.qvp}) {
+    // The auto-save copies and their path files; the record of the active document comes and goes with the
+    // windows' activation.
+    const QDir autoSaves(AQ()->autosaveFolder);
+    const auto copies = [&autoSaves] {
+        return autoSaves.entryList({QStringLiteral("*_auto_save*")}, QDir::Files).join(u' ').toStdString();
+    };
+    for (const QString& path : {files.qvi, files.qvp, files.qvz}) {
         SCOPED_TRACE(path.toStdString());
         const size_t open = w.Children().size();
+        const std::string autoSaved = copies();
         {
             bool dialogShown = false;
             vesk::test::CTickingClocks clocks;
@@ -132,6 +146,7 @@ TEST_F(OpenVector, TheDrawingReportsToTheOpensProgressAndItsCancelLeavesNoDocume
         for (const vesk::test::TModalSeen& seen : modal.seen())
             EXPECT_NE(seen.className, QLatin1String("QMessageBox")) << seen.text.toStdString();
         EXPECT_FALSE(GetWidgetProcessing()->Processing());
+        EXPECT_EQ(copies(), autoSaved);
 
         CCallbackInfo::SetClock(&Stepping);
         QSet<int> percents;
