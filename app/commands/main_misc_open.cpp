@@ -205,7 +205,10 @@ TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out,
         if (read == TBitmapBands::kStopped) return StopOf(bands);
         if (read == TBitmapBands::kWhole || read == TBitmapBands::kCut) {
             out.dotsPerMeter = info.dotsPerMeterX;
-            if (read == TBitmapBands::kCut) out.lost = Trans_StrMain(782).arg(info.rowsLost).arg(out.height);
+            if (read == TBitmapBands::kCut)
+                out.lost = Trans_StrMain(Trans_StrMainMissingRowsForm(out.height))
+                               .arg(info.rowsLost)
+                               .arg(out.height);
             return TFlatRead::kRead;
         }
         out.tiles.Free();
@@ -218,7 +221,9 @@ TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out,
         if (read == TPngBands::kWhole || read == TPngBands::kCut) {
             out.dotsPerMeter = info.dotsPerMeterX;
             if (read == TPngBands::kCut)
-                out.lost = Trans_StrMain(782).arg(info.height - info.rowsRead).arg(info.height);
+                out.lost = Trans_StrMain(Trans_StrMainMissingRowsForm(info.height))
+                               .arg(info.height - info.rowsRead)
+                               .arg(info.height);
             return TFlatRead::kRead;
         }
         out.tiles.Free();

@@ -18,6 +18,7 @@
 #include "engine/base/update_flags.h"
 #include "engine/command/layer_merge.h"
 #include "engine/document/engine.h"
+#include "engine/document/layer_table.h"
 
 using vesk::CDovid;
 
@@ -108,12 +109,16 @@ void DialogLayerMerge::Execute()
         QApplication::restoreOverrideCursor();
         return;
     }
-    // A full document whose every layer the options keep has no room for the merged layer: said, with
-    // nothing done and no step.
+    // Options that keep every layer leave nothing to merge (and a full document no room for the merged
+    // layer): said, with nothing done and no step.
     const vesk::CDovidEngine* e = active->Canvas()->Engine();
     if (!vesk::CanLayerMergeAll(*e, info)) {
         QApplication::restoreOverrideCursor();
-        QMessageBox::warning(Main(), QString(), Trans_StrMain(1064).arg(QString::number(e->LayerCount())));
+        const int layers = e->LayerCount();
+        QMessageBox::warning(Main(), QString(),
+                             layers >= vesk::CDovidLayerTable::kMaxLayers
+                                 ? Trans_StrMain(1064).arg(QString::number(layers))
+                                 : Trans_StrMain(1117));
         return;
     }
     vesk::EventLayerMergeAll(active->Canvas()->Event(), &info);

@@ -14,7 +14,7 @@ public:
 
     // The whole merge-all command: nothing while the active canvas's input is still being processed or
     // menu commands are forbidden; otherwise the dialog, and on OK the merge as one undo step, or, where
-    // the options keep every layer of a full document, a word of why nothing was merged.
+    // the options keep every layer, a word of why nothing was merged.
     static void Execute();
 
     QCheckBox* hiddenCheck;

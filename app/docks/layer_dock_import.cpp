@@ -236,14 +236,12 @@ void WidgetLayerList::importDocument(const QString& path, bool pxv)
     if (added == 1)
         if (CDovidLayer* layer = e->ActiveLayer()) layer->SetName(QFileInfo(path).fileName().toStdWString());
     // The layers past the most a document holds are not added: said with how many, as File > Open says it.
-    // Each of the two counts takes the form its language gives that count, on its own.
-    const int said = Trans_StrMainCountForm(added, Trans_StrMainCountForm(leftOut, 988, 1062, 987), 0,
-                                            Trans_StrMainCountForm(leftOut, 986, 1061, 950));
+    // The two counts and the file's total each take the form their language gives them.
     if (leftOut > 0)
-        Warn(this, Trans_StrMain(said).arg(QString::number(added), QString::number(added + leftOut),
-                                           QDir::toNativeSeparators(path),
-                                           QString::number(CDovidLayerTable::kMaxLayers),
-                                           QString::number(leftOut)));
+        Warn(this, Trans_StrMain(Trans_StrMainAddedLayersForm(added, leftOut))
+                       .arg(QString::number(added), QString::number(added + leftOut),
+                            QDir::toNativeSeparators(path), QString::number(CDovidLayerTable::kMaxLayers),
+                            QString::number(leftOut)));
     // Layers whose pixels were damaged come in as far as they read, named as the open of the file names
     // them: the user must not take an emptied layer for the drawing.
     if (!missing.empty()) {

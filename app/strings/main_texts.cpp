@@ -45,3 +45,20 @@ int Trans_StrMainCountForm(int64_t count, int one, int few, int many)
     const int row = table.Find(id);
     return row >= 0 && table.Text(row, language) ? id : english();
 }
+
+int Trans_StrMainAddedLayersForm(int64_t added, int64_t leftOut)
+{
+    // A total after "of" takes the genitive in Russian: the singular for 1, 21, ... (not 11), the plural
+    // for every other count, 2 to 4 included.
+    const auto byCounts = [&](int oneOne, int oneFew, int oneMany, int manyOne, int manyFew, int manyMany) {
+        return Trans_StrMainCountForm(added, Trans_StrMainCountForm(leftOut, oneOne, oneFew, oneMany), 0,
+                                      Trans_StrMainCountForm(leftOut, manyOne, manyFew, manyMany));
+    };
+    return Trans_StrMainCountForm(added + leftOut, byCounts(1110, 1111, 1112, 1113, 1114, 1115), 0,
+                                  byCounts(988, 1062, 987, 986, 1061, 950));
+}
+
+int Trans_StrMainMissingRowsForm(int64_t rows)
+{
+    return Trans_StrMainCountForm(rows, 1116, 0, 782);
+}

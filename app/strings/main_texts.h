@@ -18,3 +18,10 @@ QString Trans_StrMain(int id);
 // such form) takes many. Where the form's row has no text of the language, English shows, by English's
 // rule.
 int Trans_StrMainCountForm(int64_t count, int one, int few, int many);
+
+// The id of the text that says how many of a file's layers were added (added of added + leftOut, leftOut
+// past what a document holds left out): the count added, the file's total after "of" and the count left out
+// each in the form its language gives that count there.
+int Trans_StrMainAddedLayersForm(int64_t added, int64_t leftOut);
+// The id of "%1 of its %2 rows are missing", the total of rows in the form its language gives it there.
+int Trans_StrMainMissingRowsForm(int64_t rows);

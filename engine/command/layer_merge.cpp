@@ -79,7 +79,10 @@ void AfterStructure(CDovidEvent* event)
 bool CanLayerMergeAll(const CDovidEngine& e, const CLayerMergeInfo& info)
 {
     const std::vector<bool> keeps = LayersThatStay(e, info);
-    return std::count(keeps.begin(), keeps.end(), true) < CDovidLayerTable::kMaxLayers;
+    // Options that keep every layer leave nothing to merge: the merged layer would hold the background
+    // alone, beside layers that did not change. A full table has room for it only beside a layer that goes.
+    const auto stay = std::count(keeps.begin(), keeps.end(), true);
+    return stay < e.LayerCount() && stay < CDovidLayerTable::kMaxLayers;
 }
 
 bool EventLayerMergeAll(CDovidEvent* event, const CLayerMergeInfo* info)
@@ -89,7 +92,7 @@ bool EventLayerMergeAll(CDovidEvent* event, const CLayerMergeInfo* info)
     if (!e) return false;
     TLock lock(e->DrawLock());
     CDovidAct::EndLiquify(event);
-    // A full table whose every layer stays has no room for the merged one: nothing would change but a step.
+    // Nothing to merge, or no room for the merged layer: nothing would change but a step.
     if (!CanLayerMergeAll(*e, *info)) return false;
     const int cursor = BeginWaitCursor();
     if (!event->Undo()->PushUndoCore(e, "Merge All")) {

@@ -27,10 +27,11 @@ struct CLayerMergeInfo
 };
 
 // Flattens the document under the options; the merged layer lands at index 0, beneath the layers that
-// stay, and is made active. False, with no step, when the table has no room for the merged layer beside
-// the layers that stay.
+// stay, and is made active. False, with no step, when the options keep every layer (nothing to merge) or
+// the table has no room for the merged layer beside the layers that stay.
 bool EventLayerMergeAll(CDovidEvent* event, const CLayerMergeInfo* info);
-// Whether the merged layer of merging everything under the options has room beside the layers that stay.
+// Whether merging everything under the options merges at least one layer and the merged layer has room
+// beside the layers that stay.
 bool CanLayerMergeAll(const CDovidEngine& e, const CLayerMergeInfo& info);
 // Flattens the document with its background into its only layer.
 bool EventLayerMergeAll(CDovidEvent* event);

@@ -200,7 +200,7 @@ TEST_F(ActionCheck, OneLayerLeftOutOrAddedIsSaidInTheSingular)
 
 // With the Russian interface the counts of those messages take Russian's forms: one for 1 and 21 (not 11),
 // few for 2 to 4 and 22, many for 5, 11 and 25, for the layers left out by File > Open and by Open As a
-// New Layer, and for the layers added.
+// New Layer, and for the layers added; the file's total after "из" takes the genitive (21: "слоя").
 TEST_F(ActionCheck, RussianCountsOfLayersLeftOutAndAddedTakeTheirForms)
 {
     struct TRussian
@@ -277,7 +277,10 @@ TEST_F(ActionCheck, RussianCountsOfLayersLeftOutAndAddedTakeTheirForms)
     {
         int added;
         const char* start;
-    } adds[] = {{2, "Добавлено 2 из 3 "}, {21, "Добавлен 21 из 22 "}, {25, "Добавлено 25 из 26 "}};
+    } adds[] = {{2, "Добавлено 2 из 3 слоёв "},
+                {20, "Добавлено 20 из 21 слоя "},
+                {21, "Добавлен 21 из 22 слоёв "},
+                {25, "Добавлено 25 из 26 слоёв "}};
     for (const auto& a : adds) {
         SCOPED_TRACE(a.added);
         addInto(1024 - a.added, a.added + 1);

@@ -91,3 +91,70 @@ TEST(MainTexts, EdgesAndGivenForms)
     EXPECT_FALSE(Trans_StrMain(602).endsWith(' '));
     EXPECT_FALSE(Trans_StrMain(132).contains('\n'));
 }
+
+// In Russian a file's total after "из" takes the genitive (the singular for 1, 21, 31, ... and not 11 or
+// 111; the plural for every other count, 2 to 4 included), while the count added takes the verb's form and
+// the count left out the nominative's three: each text reads so for totals of 1, 2, 5, 11, 21, 22 and 111,
+// however they split into the layers added and those left out. Other languages keep their one and many.
+TEST(MainTexts, RussianTotalsAfterOfAgreeWithTheirCount)
+{
+    const auto one = [](int64_t n) { return n % 10 == 1 && n % 100 != 11; };
+    const auto few = [](int64_t n) { return n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 12 || n % 100 > 14); };
+    const auto text = [](int id, const QStringList& args) {
+        QString t = Trans_StrMain(id);
+        for (int i = 0; i < args.size(); ++i)
+            t.replace(QStringLiteral("%%1").arg(i + 1), args[i]);
+        return t;
+    };
+    for (const int64_t total : {1, 2, 5, 11, 21, 22, 111}) {
+        SCOPED_TRACE(total);
+        LanguageScope russian(9, "");
+        const QString n = QString::number(total);
+        EXPECT_EQ(
+            text(Trans_StrMainMissingRowsForm(total), {QStringLiteral("1"), n}).toStdString(),
+            QStringLiteral("не хватает 1 из %1 %2").arg(n, one(total) ? "строки" : "строк").toStdString());
+        // Every split of the total with at least one layer left out.
+        for (int64_t leftOut = 1; leftOut <= total; ++leftOut) {
+            const int64_t added = total - leftOut;
+            const QString said = text(Trans_StrMainAddedLayersForm(added, leftOut),
+                                      {QString::number(added), n, QStringLiteral("a.qvz"),
+                                       QStringLiteral("1024"), QString::number(leftOut)});
+            const QString want =
+                QStringLiteral(
+                    "%1 %2 из %3 %4 из a.qvz: документ вмещает не более 1024 слоёв, поэтому %5 %6.")
+                    .arg(one(added) ? "Добавлен" : "Добавлено", QString::number(added), n,
+                         one(total) ? "слоя" : "слоёв", QString::number(leftOut),
+                         one(leftOut)   ? "слой не добавлен"
+                         : few(leftOut) ? "слоя не добавлено"
+                                        : "слоёв не добавлено");
+            ASSERT_EQ(said.toStdString(), want.toStdString())
+                << added << " added, " << leftOut << " left out";
+        }
+    }
+    // English and German say a total of one in the singular and any other in the plural.
+    const struct
+    {
+        int language;
+        int64_t added, leftOut;
+        const char* start;
+    } others[] = {
+        {0, 0, 1, "0 of 1 layer of a.qvz were added"},     {0, 1, 1, "1 of 2 layers of a.qvz was added"},
+        {0, 20, 1, "20 of 21 layers of a.qvz were added"}, {7, 0, 1, "0 von 1 Ebene aus a.qvz wurden"},
+        {7, 20, 1, "20 von 21 Ebenen aus a.qvz wurden"},
+    };
+    for (const auto& o : others) {
+        LanguageScope scope(o.language, "");
+        const QString said =
+            text(Trans_StrMainAddedLayersForm(o.added, o.leftOut),
+                 {QString::number(o.added), QString::number(o.added + o.leftOut), QStringLiteral("a.qvz"),
+                  QStringLiteral("1024"), QString::number(o.leftOut)});
+        EXPECT_TRUE(said.startsWith(QString::fromUtf8(o.start))) << said.toStdString();
+    }
+    {
+        LanguageScope english(0, "");
+        EXPECT_EQ(text(Trans_StrMainMissingRowsForm(1), {"1", "1"}).toStdString(),
+                  "1 of its 1 row is missing");
+        EXPECT_EQ(text(Trans_StrMainMissingRowsForm(21), {"3", "21"}).toStdString(),
+                  "3 of its 21 rows are missing");
+    }
+}

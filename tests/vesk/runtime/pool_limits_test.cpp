@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,12 +22,13 @@
 #include "tests/support/capped_child.h"
 #include "vesk/runtime/task.h"
 
+extern char** environ;
+
 namespace {
 
 using vesk::CThreadPool;
 using vesk::Task;
 using vesk::test::CapAddressSpace;
-using vesk::test::ExpectChildExits;
 using vesk::test::NoThreadStarts;
 
 enum TChildResult { kDone = 0, kThreadsStillStart = 3, kWorkLost = 4, kThrew = 5 };
@@ -128,25 +134,79 @@ int RunWarpWithoutWorkers()
     return threw ? kWarpDone : kWarpThrowLost;
 }
 
+// Each body runs in a fresh start of this program for its one test, not in a fork of the process that runs
+// the tests: a fork inherits what the tests before it left, the stacks of their ended threads that the C
+// library keeps to hand out again (a new thread takes one of them without mapping anything, so threads
+// still start under the cap) and the process pool's workers, which did not come along, so that work posted
+// there waits for threads that are not there instead of meeting a pool without any.
+constexpr const char* kChildVariable = "KV_POOL_LIMITS_CHILD";
+// Added to a body's result: a start that ran no body at all (its test not found) exits 0 and fails.
+constexpr int kBodyRan = 64;
+
+template <class F> void RunBodyIfChild(F body)
+{
+    if (std::getenv(kChildVariable)) ::_exit(kBodyRan + body());
+}
+
+// Starts this program again for the running test alone and expects its body to end with want; codes
+// explains the other results.
+void ExpectFreshStartExits(int want, const char* codes)
+{
+#if KV_ADDRESS_SPACE_CAPPABLE
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    std::string self = "/proc/self/exe";
+    char* const argv[] = {self.data(), filter.data(), nullptr};
+    // Without the shards of a run split across processes, which could leave the one test out.
+    std::vector<std::string> env{std::string(kChildVariable) + "=1"};
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, "GTEST_SHARD_", 12) != 0 && std::strncmp(*e, "GTEST_TOTAL_SHARDS=", 19) != 0 &&
+            std::strncmp(*e, kChildVariable, std::strlen(kChildVariable)) != 0)
+            env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status) - kBodyRan, want) << codes << ", -64: the body did not run";
+#else
+    // The sanitizers' shadow memory makes any cap on the address space refuse everything.
+    (void)want;
+    (void)codes;
+    SUCCEED();
+#endif
+}
+
 TEST(ThreadPoolLimits, AWorkerThatCannotBeMadeLeavesTheWorkToTheOthers)
 {
-    ExpectChildExits(&RunCappedPool, kDone,
-                     "3: a thread still starts under the cap, 4: work was lost, 5: Start threw");
+    RunBodyIfChild(&RunCappedPool);
+    ExpectFreshStartExits(kDone, "3: a thread still starts under the cap, 4: work was lost, 5: Start threw");
 }
 
 TEST(ThreadPoolLimits, ATaskRefusedForWantOfAnyWorkerIsDroppedUnrun)
 {
-    ExpectChildExits(
-        &RunRefusedFirstTask, kRefusedAlone,
+    RunBodyIfChild(&RunRefusedFirstTask);
+    ExpectFreshStartExits(
+        kRefusedAlone,
         "3: the cap could not be set, 6: Start did not throw, 7: the refused task is still held, "
         "8: the refused task ran once a worker could be made, 9: the next task did not run");
 }
 
 TEST(ThreadPoolLimits, AWarpRunWhoseHelpersAreRefusedRunsEveryRecordOnTheCaller)
 {
-    ExpectChildExits(&RunWarpWithoutWorkers, kWarpDone,
-                     "3: a thread still starts under the cap, 10: the run threw, 11: a record did not run "
-                     "once, 12: a record's exception was lost");
+    RunBodyIfChild(&RunWarpWithoutWorkers);
+    ExpectFreshStartExits(
+        kWarpDone, "3: a thread still starts under the cap, 10: the run threw, 11: a record did not run "
+                   "once, 12: a record's exception was lost");
 }
 
 } // namespace
