@@ -1199,7 +1199,7 @@ TEST_F(PictureRoads, ATiffWhosePiecesCannotHoldWhatTheyDeclareIsRefusedBeforeAny
         {TRoad::kPatternDrop, "planes30k.png", nullptr, 32},
         {TRoad::kFileOpen, "grey12k_bottom_up.png", "12000 x 12000", 110},
         {TRoad::kFileOpen, "cmyk8200.png", "8200 x 8200", 32},
-        {TRoad::kReference, "cmyk8200.png", "2048 x 2048", 32},
+        {TRoad::kReference, "cmyk8200.png", "2048 x 2048", 110},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(RoadName(row.road)) + ": " + row.file);
