@@ -652,22 +652,23 @@ TPictureRead ReadRows(TIFF* tif, const TLayout& l, uint32_t held, CImageBands& o
 // a buffer of its own and converts it into the caller's raster with its put routine, which would hold the
 // strip twice (decoded, then as colour) for one tall strip; put here in its place, the library's routine
 // converts a band of the decoded rows at a time into a band's raster, and each band is placed before the
-// next is converted.
+// next is converted. Plain data with the library's record first, so that the record the library hands back
+// to the routine is this one.
 struct TColourImage
 {
-    TIFFRGBAImage img; // first: the library hands this back as its own
+    TIFFRGBAImage img;
     tileContigRoutine contig = nullptr;
     tileSeparateRoutine separate = nullptr;
     uint64_t bandBytes = 0; // the decoded bytes of a band's rows (of each plane where planes are separate)
     uint32_t bandRows = 0;  // the rows the raster holds
     uint32_t* raster = nullptr;
-    std::function<bool(uint32_t rows)> place; // the band's first rows converted: placed, false to stop
+    const std::function<bool(uint32_t rows)>* place = nullptr; // the raster's first rows: placed, or stop
     bool stopped = false;
 };
 
-// The band's rows (at most the raster's) through the library's routine, then placed; the library's rows
-// are whole strips, never cut, so that a subsampled colour's blocks of rows stay whole (a band's rows are a
-// multiple of four).
+// The strip's rows a band at a time through the library's routine into the raster, each band placed before
+// the next is converted. A band's rows are a multiple of four, so that a subsampled colour's blocks of rows
+// are never split.
 void PutContig(TIFFRGBAImage* img, uint32_t* cp, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
                int32_t fromskew, int32_t toskew, unsigned char* pp)
 {
@@ -678,7 +679,7 @@ void PutContig(TIFFRGBAImage* img, uint32_t* cp, uint32_t x, uint32_t y, uint32_
         const uint32_t rows = std::min(c->bandRows, h - k);
         c->contig(img, c->raster, x, y + k, w, rows, fromskew, 0,
                   pp + size_t(k / c->bandRows * c->bandBytes));
-        c->stopped = !c->place(rows);
+        c->stopped = !(*c->place)(rows);
     }
 }
 
@@ -695,7 +696,7 @@ void PutSeparate(TIFFRGBAImage* img, uint32_t* cp, uint32_t x, uint32_t y, uint3
         const size_t offset = size_t(k / c->bandRows * c->bandBytes);
         c->separate(img, c->raster, x, y + k, w, rows, fromskew, 0, at(r, offset), at(g, offset),
                     at(b, offset), at(a, offset));
-        c->stopped = !c->place(rows);
+        c->stopped = !(*c->place)(rows);
     }
 }
 
@@ -723,8 +724,8 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands&
     const uint32_t stretch = std::min(l.tiled ? l.tileHeight : l.rowsPerStrip, l.height);
     const uint32_t rasterRows = l.tiled ? stretch : std::min<uint32_t>(stretch, CImageBands::kBand);
     const bool scanlines = ColourScanlines(l);
-    const tmsize_t line = TIFFScanlineSize(tif);
-    if (line <= 0) return TPictureRead::kBad;
+    const tmsize_t line = scanlines ? TIFFScanlineSize(tif) : 0;
+    if (scanlines && line <= 0) return TPictureRead::kBad;
     const uint64_t decoded = scanlines ? uint64_t(rasterRows) * uint64_t(line) : 0;
     const uint64_t bytes = uint64_t(rasterRows) * l.width * 4 + decoded;
     if (!out.Take(bytes)) return TPictureRead::kStopped;
@@ -750,7 +751,7 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands&
     std::vector<uint32_t> raster(size_t(rasterRows) * l.width);
     // The rows converted into the raster, the first of them stored row f.
     uint32_t f = 0;
-    const auto place = [&](uint32_t rows) {
+    const std::function<bool(uint32_t)> place = [&](uint32_t rows) {
         for (uint32_t k = 0; k < rows; ++k, ++f) {
             const uint32_t* s = raster.data() + size_t(k) * l.width;
             TBpp32* d = placer.Target(f);
@@ -786,7 +787,7 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands&
         if (colour.bandBytes == 0) return TPictureRead::kBad;
         colour.bandRows = rasterRows;
         colour.raster = raster.data();
-        colour.place = place;
+        colour.place = &place;
         if (img.isContig) {
             colour.contig = img.put.contig;
             img.put.contig = PutContig;
