@@ -10,6 +10,12 @@
 // into the bands of a tile image: the band reader (whole strips), the band reader's former loop (a scanline
 // at a time, kept here only) and the toolkit's reader with its picture copied into the bands, as the
 // toolkit road of the open does.
+//
+// The open of a 4000 x 3000 CMYK TIFF in one LZW strip, which goes through the library's colour conversion:
+// the band reader (the strip's rows decoded a band at a time, each band converted by the library and
+// placed) beside the library's own read of the whole picture (the strip decoded whole, then converted
+// whole into a raster of its size) copied into the bands: the peer holds the picture twice over, the band
+// reader a band of it.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -228,8 +234,110 @@ void BM_TiffDeflateToolkitRead(benchmark::State& state)
                                                          benchmark::Counter::kIsIterationInvariantRate);
 }
 
+constexpr int kCmykWidth = 4000, kCmykHeight = 3000;
+
+const std::vector<uint8_t>& CmykTiff()
+{
+    static std::vector<uint8_t> bytes;
+    if (!bytes.empty()) return bytes;
+    const std::string path = vesk_bench::NScratchFolder("bench_tiff_cmyk_") + "/cmyk.tif";
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif) return bytes;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(kCmykWidth));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(kCmykHeight));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(kCmykHeight));
+    std::vector<uint8_t> row(size_t(kCmykWidth) * 4);
+    for (int y = 0; y < kCmykHeight; ++y) {
+        for (int x = 0; x < kCmykWidth; ++x)
+            for (int c = 0; c < 4; ++c)
+                row[size_t(x) * 4 + c] = uint8_t((x * (c + 1) + y * (4 - c)) >> 5);
+        TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+    }
+    TIFFClose(tif);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    std::fseek(f, 0, SEEK_END);
+    bytes.resize(size_t(std::ftell(f)));
+    std::fseek(f, 0, SEEK_SET);
+    if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
+    std::fclose(f);
+    std::remove(path.c_str());
+    return bytes;
+}
+
+void BM_TiffCmykOneStripBandReader(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = CmykTiff();
+    for (auto _ : state) {
+        CImageTile32 tiles;
+        COpenBudget budget(uint64_t(4) << 30);
+        CImageBands bands(tiles, budget, nullptr);
+        TPictureInfo info;
+        if (NReadTiffBands(bytes.data(), bytes.size(), bands, &info) != TPictureRead::kWhole)
+            state.SkipWithError("not read");
+    }
+    state.counters["Mpixels_per_s"] = benchmark::Counter(double(kCmykWidth) * kCmykHeight / 1e6,
+                                                         benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The library's whole-picture read from the same bytes in memory, its raster then copied into the bands.
+void BM_TiffCmykOneStripLibraryWhole(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = CmykTiff();
+    const std::string path = vesk_bench::NScratchFolder("bench_tiff_cmyk_whole_") + "/cmyk.tif";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+        state.SkipWithError("not written");
+    if (f) std::fclose(f);
+    for (auto _ : state) {
+        TIFF* tif = TIFFOpen(path.c_str(), "rm");
+        if (!tif) {
+            state.SkipWithError("not opened");
+            break;
+        }
+        std::vector<uint32_t> raster(size_t(kCmykWidth) * kCmykHeight);
+        if (!TIFFReadRGBAImageOriented(tif, kCmykWidth, kCmykHeight, raster.data(), ORIENTATION_TOPLEFT, 1))
+            state.SkipWithError("not converted");
+        TIFFClose(tif);
+        CImageTile32 tiles;
+        COpenBudget budget(uint64_t(4) << 30);
+        CImageBands bands(tiles, budget, nullptr);
+        bands.Begin(kCmykWidth, kCmykHeight);
+        for (int b = 0; b < bands.Bands(); ++b) {
+            const int top = b * CImageBands::kBand;
+            const int rows = std::min(CImageBands::kBand, kCmykHeight - top);
+            for (int k = 0; k < rows; ++k) {
+                const uint32_t* s = raster.data() + size_t(top + k) * kCmykWidth;
+                TBpp32* out = bands.BandRow(k);
+                for (int x = 0; x < kCmykWidth; ++x)
+                    out[x] = TBpp32::FromWord(0xFF000000u | TIFFGetR(s[x]) << 16 | TIFFGetG(s[x]) << 8 |
+                                              TIFFGetB(s[x]));
+            }
+            bands.Commit(b);
+        }
+    }
+    std::remove(path.c_str());
+    state.counters["Mpixels_per_s"] = benchmark::Counter(double(kCmykWidth) * kCmykHeight / 1e6,
+                                                         benchmark::Counter::kIsIterationInvariantRate);
+}
+
 } // namespace
 
+BENCHMARK(BM_TiffCmykOneStripBandReader)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_TiffCmykOneStripLibraryWhole)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_TiffDeflateBandReader)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

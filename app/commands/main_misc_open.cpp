@@ -168,8 +168,18 @@ TFlatRead ReadFlatQt(const QString& path, COpenBudget& budget, CImageBands& band
 QString PictureLost(TPictureRead read, const TPictureInfo& info)
 {
     if (read == TPictureRead::kScans) return Trans_StrMain(830).arg(info.scansRead);
-    if (read == TPictureRead::kCut) return Trans_StrMain(783);
-    return QString();
+    if (read != TPictureRead::kCut) return QString();
+    switch (info.lostSide) {
+    case TPictureSide::kTop:
+        return Trans_StrMain(1080);
+    case TPictureSide::kLeft:
+        return Trans_StrMain(1081);
+    case TPictureSide::kRight:
+        return Trans_StrMain(1082);
+    case TPictureSide::kBottom:
+        break;
+    }
+    return Trans_StrMain(783);
 }
 
 // Reads a picture into tiles: bitmaps of the forms our reader takes and PNG files row by row, JPEG, GIF,
@@ -575,7 +585,7 @@ bool MainMisc::ReadPictureRows(QWidget* parent, const QString& path, const TBand
     if (picture.sent) return true;
     // Any other picture was read into tiles: its rows are given from them, a tile row at a time.
     try {
-        if (!rows.begin(picture.width, picture.height)) {
+        if (!rows.begin(picture.width, picture.height, TBandOrder::kTopDown)) {
             lost->clear();
             return false;
         }
@@ -584,7 +594,7 @@ bool MainMisc::ReadPictureRows(QWidget* parent, const QString& path, const TBand
         tiles.LockPixel();
         for (int y = 0; y < picture.height; ++y) {
             NTileImageRow(tiles, y, row.data());
-            rows.row(row.data());
+            rows.row(row.data(), 1);
         }
         tiles.UnlockPixel();
         return true;

@@ -55,7 +55,7 @@ bool CImageBands::Begin(int w, int h)
         stop = TBandsStop::kMemory;
         return false;
     }
-    if (rows ? !rows->begin(w, h) : !target.Resize(w, h)) {
+    if (rows ? !rows->begin(w, h, order) : !target.Resize(w, h)) {
         band.clear();
         stop = TBandsStop::kMemory;
         return false;
@@ -66,9 +66,22 @@ bool CImageBands::Begin(int w, int h)
 void CImageBands::FinishRows()
 {
     if (!rows || band.empty()) return;
-    const std::vector<TBpp32> clear(size_t(width), TBpp32{});
-    for (; rowsSent < height; ++rowsSent)
-        rows->row(clear.data());
+    const std::vector<TBpp32> clear(size_t(std::max(width, height)), TBpp32{});
+    for (; rowsSent < Lines(); ++rowsSent)
+        rows->row(clear.data(), 1);
+}
+
+bool CImageBands::SendLines(int first, int count, const TBpp32* pixels, ptrdiff_t next, size_t step)
+{
+    // In order only: a line before those already sent cannot be given again.
+    if (first < rowsSent) return false;
+    const std::vector<TBpp32> clear(first > rowsSent ? size_t(std::max(width, height)) : 0, TBpp32{});
+    for (; rowsSent < first; ++rowsSent)
+        rows->row(clear.data(), 1);
+    for (int k = 0; k < count; ++k)
+        rows->row(pixels + ptrdiff_t(k) * next, step);
+    rowsSent = first + count;
+    return true;
 }
 
 void CImageBands::Clear(TBpp32 value)
@@ -81,16 +94,12 @@ bool CImageBands::Commit(int b)
     if (stop != TBandsStop::kNone || b < 0 || b >= Bands() || band.empty()) return false;
     const int top = b * kBand;
     const int count = std::min(kBand, height - top);
-    if (rows) {
-        // In order only: a band before the rows already sent cannot be given again.
-        if (top < rowsSent) return false;
-        const std::vector<TBpp32> clear(top > rowsSent ? size_t(width) : 0, TBpp32{});
-        for (; rowsSent < top; ++rowsSent)
-            rows->row(clear.data());
-        for (int k = 0; k < count; ++k)
-            rows->row(BandRow(k));
-        rowsSent = top + count;
-    }
+    if (rows && NBandColumns(order)) return false;
+    // Bottom first, the band's last row is its first line.
+    if (rows && (order == TBandOrder::kBottomUp
+                     ? !SendLines(height - top - count, count, BandRow(count - 1), -ptrdiff_t(width), 1)
+                     : !SendLines(top, count, BandRow(0), ptrdiff_t(width), 1)))
+        return false;
     for (int c = 0; !rows && c * kTile < width; ++c)
         if (!StoreTile(c, b, BandRow(0) + size_t(c) * kTile, size_t(width))) return false;
     ++committed;
@@ -140,6 +149,23 @@ bool CImageBands::CommitTile(int c, int r, const TBpp32* pixels, size_t stride)
         r * kTile >= height)
         return false;
     return StoreTile(c, r, pixels, stride);
+}
+
+bool CImageBands::CommitColumns(int c, const TBpp32* pixels, size_t stride)
+{
+    if (stop != TBandsStop::kNone || band.empty() || c < 0 || c * kTile >= width) return false;
+    if (!rows) {
+        for (int r = 0; r * kTile < height; ++r)
+            if (!StoreTile(c, r, pixels + size_t(r) * kTile * stride, stride)) return false;
+        return true;
+    }
+    if (!NBandColumns(order)) return false;
+    const int left = c * kTile;
+    const int count = std::min(kTile, width - left);
+    // Right first, the chunk's last column is its first line.
+    return order == TBandOrder::kRightFirst
+               ? SendLines(width - left - count, count, pixels + (count - 1), -1, stride)
+               : SendLines(left, count, pixels, 1, stride);
 }
 
 bool CImageBands::Take(uint64_t bytes)

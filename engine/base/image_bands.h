@@ -6,6 +6,7 @@
 // may cancel the open.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -18,12 +19,24 @@ namespace vesk {
 
 class COpenBudget;
 
-// The rows of a picture, top first, for a road that keeps only a shrunk copy: begin is told the size and
-// answers whether the road could make room for it; row is given each row of width pixels.
+// The order in which a picture's lines reach a road that takes rows: its rows top first (the usual) or
+// bottom first, or its columns left first or right first (a picture stored turned a quarter, whose file
+// holds the columns as rows).
+enum class TBandOrder : uint8_t { kTopDown, kBottomUp, kLeftFirst, kRightFirst };
+
+inline bool NBandColumns(TBandOrder order)
+{
+    return order == TBandOrder::kLeftFirst || order == TBandOrder::kRightFirst;
+}
+
+// The lines of a picture, for a road that keeps only a shrunk copy: begin is told the size and the order the
+// lines come in and answers whether the road could make room for it; row is given each line in that order,
+// every one of them: a row of width pixels, or a column of height pixels, its pixel i at line[i x step],
+// top first.
 struct TBandRows
 {
-    std::function<bool(int width, int height)> begin;
-    std::function<void(const TBpp32* row)> row;
+    std::function<bool(int width, int height, TBandOrder order)> begin;
+    std::function<void(const TBpp32* line, size_t step)> row;
 };
 
 // Row y of a 32-bit tile image, a present tile's pixels or an absent one's colour, into row, which holds
@@ -64,9 +77,12 @@ public:
     // before); Stop() tells which.
     bool Commit(int b);
     // Stores tile (c, r) of the target from pixels (row k at pixels + k x stride), as Commit stores a band's
-    // tiles: for a reader whose rows arrive as the picture's columns (a picture stored turned a quarter),
-    // which fills a column of tiles at a time. Not for rows sent to a road; progress is the reader's Report.
+    // tiles. Not for rows sent to a road; progress is the reader's Report.
     bool CommitTile(int c, int r, const TBpp32* pixels, size_t stride);
+    // Stores column c of tiles (128 columns of the picture, every row; row k at pixels + k x stride), or
+    // sends its columns to the road that asked for rows: for a reader whose rows arrive as the picture's
+    // columns (a picture stored turned a quarter). Progress is the reader's Report.
+    bool CommitColumns(int c, const TBpp32* pixels, size_t stride);
 
     // What a reader holds beside the bands (a decoder's coefficients, a frame's pixels), taken from the
     // open's budget first; false, with Stop() kMemory, when it refuses. Give returns it when freed.
@@ -77,11 +93,15 @@ public:
     bool Report(double percent);
 
     // Set before Begin: each committed band's rows go to rows (which outlives the object) instead of into
-    // the target, which stays empty; the bands must then be committed in order, and a band left out is
-    // given as transparent rows. Begin takes only the band buffer from the budget.
+    // the target, which stays empty; the bands (or columns of tiles) must then be committed in the order
+    // given to SetOrder, and a band left out is given as transparent lines. Begin takes only the band buffer
+    // from the budget.
     void SendRows(const TBandRows* to) { rows = to; }
     bool SendsRows() const { return rows != nullptr; }
-    // The rows after the last committed band, transparent: for a read that ended early.
+    // Set before Begin by a reader whose lines come in another order than top first: bands from the bottom
+    // up, or columns of tiles (CommitColumns) from one side.
+    void SetOrder(TBandOrder to) { order = to; }
+    // The lines after the last committed band or column, transparent: for a read that ended early.
     void FinishRows();
 
     TBandsStop Stop() const { return stop; }
@@ -90,12 +110,18 @@ public:
 private:
     // Tile (c, r) from pixels: absent with its colour when it is of one, else allocated and copied.
     bool StoreTile(int c, int r, const TBpp32* pixels, size_t stride);
+    // The lines sent so far, and the lines of the picture in the order's direction.
+    int Lines() const { return NBandColumns(order) ? width : height; }
+    // Sends lines up to arrival position first (transparent), then count lines, the first of them at
+    // pixels, each next one next apart; false when a line already sent would be sent again.
+    bool SendLines(int first, int count, const TBpp32* pixels, ptrdiff_t next, size_t step);
 
     CImageTile32& target;
     COpenBudget& budget;
     TProgressCallback progress;
     const TBandRows* rows = nullptr;
-    int rowsSent = 0;
+    TBandOrder order = TBandOrder::kTopDown;
+    int rowsSent = 0; // lines, in the order's direction
     std::vector<TBpp32> band;
     int width = 0;
     int height = 0;

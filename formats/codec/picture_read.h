@@ -22,13 +22,18 @@ enum class TPictureRead : uint8_t {
                 // or planar floating point), for the toolkit's reader; nothing was begun
 };
 
+// The side of the picture as shown whose rows a read cut short never reached: a file stored bottom row
+// first loses its top, one stored turned a quarter the side its last stored rows are shown at.
+enum class TPictureSide : uint8_t { kBottom, kTop, kLeft, kRight };
+
 struct TPictureInfo
 {
     int width = 0;
     int height = 0;
     int rowsRead = 0; // TIFF: of the picture as stored, which for one stored turned a quarter are its columns
-    int scansRead = 0;     // JPEG: the scans decoded
-    int dotsPerMeterX = 0; // from the file's density, 0 when it gives none
+    int scansRead = 0;                             // JPEG: the scans decoded
+    int dotsPerMeterX = 0;                         // from the file's density, 0 when it gives none
+    TPictureSide lostSide = TPictureSide::kBottom; // where the rows of a kCut read are missing
     // The work done, in 8 x 8 blocks a scan decoded (JPEG), pixels decoded and table entries emptied by
     // clear codes (GIF) or pixels decoded (WebP): what a test or a benchmark counts instead of time.
     uint64_t work = 0;
@@ -63,11 +68,12 @@ TPictureRead NReadWebpBands(const uint8_t* data, uint64_t size, CImageBands& out
 // decoded only as far as the picture goes); the kinds painters meet (grey of 1 to 16 bits, RGB of 8 or 16,
 // palettes, floating-point grey and RGB of 16 and 32 bits, with alpha or without, premultiplied alpha made
 // straight) unpacked here and every other kind libtiff can convert (separate planes, YCbCr, CMYK) through its
-// colour conversion a strip or a row of tiles at a time. Rows stored bottom first fill the bands from the
-// bottom up, and a picture stored turned a quarter a column of tiles at a time; either is given to a road
-// that asked for rows (CImageBands::SendRows) as tiles instead. A file whose first strip or tile cannot
-// hold what it declares (it begins past the end, or its bytes at the codec's best ratio are fewer than its
-// rows) is refused before anything is made; a later one ends the read there, as does one whose data
+// colour conversion a strip or a row of tiles at a time (a strip taller than a band a band of rows at a
+// time where its rows stand alone). Rows stored bottom first fill the bands from the bottom up, and a
+// picture stored turned a quarter a column of tiles at a time; a road that asked for rows
+// (CImageBands::SendRows) is given them in that order (CImageBands::SetOrder). A file whose first strip or
+// tile cannot hold what it declares (it begins past the end, or its bytes at the codec's best ratio are fewer
+// than its rows) is refused before anything is made; a later one ends the read there, as does one whose data
 // break. What the reader holds beside the bands (a row of tiles, a strip, a strip's colour) is taken from
 // the budget first.
 TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out, TPictureInfo* info);

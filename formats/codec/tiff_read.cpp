@@ -486,10 +486,7 @@ private:
     bool Store(uint32_t chunk)
     {
         if (!turned) return out.Commit(int(chunk));
-        const int tiles = (int(l.width) + int(kSide) - 1) / int(kSide);
-        for (int r = 0; r < tiles; ++r)
-            if (!out.CommitTile(int(chunk), r, column.data() + size_t(r) * kSide * kSide, kSide))
-                return false;
+        if (!out.CommitColumns(int(chunk), column.data(), kSide)) return false;
         ++columnsDone;
         return out.Report(100.0 * double(columnsDone) / double((l.height + kSide - 1) / kSide));
     }
@@ -651,15 +648,86 @@ TPictureRead ReadRows(TIFF* tif, const TLayout& l, uint32_t held, CImageBands& o
     return TPictureRead::kWhole;
 }
 
+// The library's conversion of a strip, handed over a band at a time. The library decodes a strip whole into
+// a buffer of its own and converts it into the caller's raster with its put routine, which would hold the
+// strip twice (decoded, then as colour) for one tall strip; put here in its place, the library's routine
+// converts a band of the decoded rows at a time into a band's raster, and each band is placed before the
+// next is converted. Plain data with the library's record first, so that the record the library hands back
+// to the routine is this one.
+struct TColourImage
+{
+    TIFFRGBAImage img;
+    tileContigRoutine contig = nullptr;
+    tileSeparateRoutine separate = nullptr;
+    uint64_t bandBytes = 0; // the decoded bytes of a band's rows (of each plane where planes are separate)
+    uint32_t bandRows = 0;  // the rows the raster holds
+    uint32_t* raster = nullptr;
+    const std::function<bool(uint32_t rows)>* place = nullptr; // the raster's first rows: placed, or stop
+    bool stopped = false;
+};
+
+// The strip's rows a band at a time through the library's routine into the raster, each band placed before
+// the next is converted. A band's rows are a multiple of four, so that a subsampled colour's blocks of rows
+// are never split.
+void PutContig(TIFFRGBAImage* img, uint32_t* cp, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+               int32_t fromskew, int32_t toskew, unsigned char* pp)
+{
+    auto* c = reinterpret_cast<TColourImage*>(img);
+    (void)cp;
+    (void)toskew;
+    for (uint32_t k = 0; k < h && !c->stopped; k += c->bandRows) {
+        const uint32_t rows = std::min(c->bandRows, h - k);
+        c->contig(img, c->raster, x, y + k, w, rows, fromskew, 0,
+                  pp + size_t(k / c->bandRows * c->bandBytes));
+        c->stopped = !(*c->place)(rows);
+    }
+}
+
+void PutSeparate(TIFFRGBAImage* img, uint32_t* cp, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                 int32_t fromskew, int32_t toskew, unsigned char* r, unsigned char* g, unsigned char* b,
+                 unsigned char* a)
+{
+    auto* c = reinterpret_cast<TColourImage*>(img);
+    (void)cp;
+    (void)toskew;
+    const auto at = [](unsigned char* plane, size_t offset) { return plane ? plane + offset : nullptr; };
+    for (uint32_t k = 0; k < h && !c->stopped; k += c->bandRows) {
+        const uint32_t rows = std::min(c->bandRows, h - k);
+        const size_t offset = size_t(k / c->bandRows * c->bandBytes);
+        c->separate(img, c->raster, x, y + k, w, rows, fromskew, 0, at(r, offset), at(g, offset),
+                    at(b, offset), at(a, offset));
+        c->stopped = !(*c->place)(rows);
+    }
+}
+
+// Whether the colour road decodes a strip's rows itself, a band of them at a time, and has the library only
+// convert them: for strips taller than a band of one plane whose rows stand alone (not a subsampled colour's
+// blocks of rows, nor a log-luminance codec's rows, whose decoded size the conversion sets), so that a tall
+// strip is never held decoded whole. The library makes no strip buffer then.
+bool ColourScanlines(const TLayout& l)
+{
+    return !l.tiled && l.rowsPerStrip > uint32_t(CImageBands::kBand) &&
+           (l.planar == PLANARCONFIG_CONTIG || l.samples == 1) &&
+           !(l.photometric == PHOTOMETRIC_YCBCR && l.compression != COMPRESSION_JPEG) &&
+           l.photometric != PHOTOMETRIC_LOGLUV && l.photometric != PHOTOMETRIC_LOGL;
+}
+
 // Through the library's conversion of every other kind (separate planes, YCbCr, CMYK, Lab, odd sample
-// sizes), a stretch of rows at a time in the file's order: a whole strip or a row of tiles, so that none is
-// decoded twice over. The caller has asked the library whether it converts the file, and taken the strip's
-// buffers that the library makes from the budget.
+// sizes) in the file's order: a strip of one plane taller than a band decoded a band of rows at a time here
+// (ColourScanlines), any other strip or a row of tiles whole by the library, so that none is decoded twice
+// over. A strip's colour is made a band at a time; a row of tiles is converted whole, its tiles side by
+// side. The caller has asked the library whether it converts the file, and taken the strip's buffers that
+// the library makes from the budget.
 TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands& out, TPictureInfo& info)
 {
     char message[1024] = {};
     const uint32_t stretch = std::min(l.tiled ? l.tileHeight : l.rowsPerStrip, l.height);
-    const uint64_t bytes = uint64_t(stretch) * l.width * 4;
+    const uint32_t rasterRows = l.tiled ? stretch : std::min<uint32_t>(stretch, CImageBands::kBand);
+    const bool scanlines = ColourScanlines(l);
+    const tmsize_t line = scanlines ? TIFFScanlineSize(tif) : 0;
+    if (scanlines && line <= 0) return TPictureRead::kBad;
+    const uint64_t decoded = scanlines ? uint64_t(rasterRows) * uint64_t(line) : 0;
+    const uint64_t bytes = uint64_t(rasterRows) * l.width * 4 + decoded;
     if (!out.Take(bytes)) return TPictureRead::kStopped;
     struct TGive
     {
@@ -669,7 +737,8 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands&
     } give{out, bytes};
     CPlacer placer(l, out);
     if (!placer.Prepare()) return TPictureRead::kStopped;
-    TIFFRGBAImage img;
+    TColourImage colour;
+    TIFFRGBAImage& img = colour.img;
     if (!TIFFRGBAImageBegin(&img, tif, 1, message)) return TPictureRead::kBad;
     struct TEnd
     {
@@ -679,23 +748,63 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands&
     // Asked for the file's own orientation, the library turns nothing: the rows come in the file's order
     // and are placed here, a stretch being only part of the picture.
     img.req_orientation = l.orientation;
-    std::vector<uint32_t> raster(size_t(stretch) * l.width);
-    for (uint32_t top = 0; top < l.height; top += stretch) {
-        const uint32_t rows = std::min(stretch, l.height - top);
-        img.row_offset = int(top);
-        img.col_offset = 0;
-        if (top >= held || !TIFFRGBAImageGet(&img, raster.data(), l.width, rows))
-            return EndAt(out, placer, top, info);
-        for (uint32_t k = 0; k < rows; ++k) {
+    std::vector<uint32_t> raster(size_t(rasterRows) * l.width);
+    // The rows converted into the raster, the first of them stored row f.
+    uint32_t f = 0;
+    const std::function<bool(uint32_t)> place = [&](uint32_t rows) {
+        for (uint32_t k = 0; k < rows; ++k, ++f) {
             const uint32_t* s = raster.data() + size_t(k) * l.width;
-            TBpp32* d = placer.Target(top + k);
+            TBpp32* d = placer.Target(f);
             // The library hands out premultiplied colour.
             for (uint32_t x = 0; x < l.width; ++x)
                 d[x] = Straight(TIFFGetR(s[x]), TIFFGetG(s[x]), TIFFGetB(s[x]), TIFFGetA(s[x]));
             ++info.rowsRead;
             info.work += l.width;
-            if (!placer.Place(top + k)) return TPictureRead::kStopped;
+            if (!placer.Place(f)) return false;
         }
+        return true;
+    };
+    if (scanlines) {
+        // The rows decoded in order into a band's buffer, which the library's own routine converts.
+        std::vector<uint8_t> rows(static_cast<size_t>(decoded));
+        for (uint32_t top = 0; top < l.height; top += rasterRows) {
+            const uint32_t count = std::min(rasterRows, l.height - top);
+            uint32_t k = 0;
+            while (k < count && top + k < held &&
+                   TIFFReadScanline(tif, rows.data() + size_t(k) * size_t(line), top + k, 0) >= 0)
+                ++k;
+            if (k > 0) {
+                img.put.contig(&img, raster.data(), 0, top, l.width, k, 0, 0, rows.data());
+                if (!place(k)) return TPictureRead::kStopped;
+            }
+            if (k < count) return EndAt(out, placer, f, info);
+        }
+        return TPictureRead::kWhole;
+    }
+    if (!l.tiled) {
+        // As the library lays out the decoded rows: a subsampled colour's blocks of rows whole.
+        colour.bandBytes = TIFFVStripSize64(tif, rasterRows);
+        if (colour.bandBytes == 0) return TPictureRead::kBad;
+        colour.bandRows = rasterRows;
+        colour.raster = raster.data();
+        colour.place = &place;
+        if (img.isContig) {
+            colour.contig = img.put.contig;
+            img.put.contig = PutContig;
+        } else {
+            colour.separate = img.put.separate;
+            img.put.separate = PutSeparate;
+        }
+    }
+    for (uint32_t top = 0; top < l.height; top += stretch) {
+        const uint32_t rows = std::min(stretch, l.height - top);
+        img.row_offset = int(top);
+        img.col_offset = 0;
+        if (top >= held || !TIFFRGBAImageGet(&img, raster.data(), l.width, rows))
+            return EndAt(out, placer, f, info);
+        if (colour.stopped) return TPictureRead::kStopped;
+        if (l.tiled && !place(rows)) return TPictureRead::kStopped;
+        if (f != top + rows) return EndAt(out, placer, f, info);
     }
     return TPictureRead::kWhole;
 }
@@ -740,6 +849,24 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
         layout.height > uint32_t(CDovid::kMaxResolution))
         return TPictureRead::kBad;
     const bool turned = Turned(layout);
+    // The stored rows a cut file lacks are its last ones, wherever the orientation shows them.
+    switch (layout.orientation) {
+    case ORIENTATION_BOTRIGHT:
+    case ORIENTATION_BOTLEFT:
+        info->lostSide = TPictureSide::kTop;
+        break;
+    case ORIENTATION_LEFTTOP:
+    case ORIENTATION_LEFTBOT:
+        info->lostSide = TPictureSide::kRight;
+        break;
+    case ORIENTATION_RIGHTTOP:
+    case ORIENTATION_RIGHTBOT:
+        info->lostSide = TPictureSide::kLeft;
+        break;
+    default:
+        info->lostSide = TPictureSide::kBottom;
+        break;
+    }
     info->width = int(turned ? layout.height : layout.width);
     info->height = int(turned ? layout.width : layout.height);
     info->dotsPerMeterX = DotsPerMeter(tif.get());
@@ -752,9 +879,14 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
     // A file whose first piece cannot hold its rows is damaged, said before anything is made for it.
     const uint32_t held = HeldRows(tif.get(), layout, size);
     if (held == 0) return TPictureRead::kBad;
-    // Rows that arrive bottom first or as columns are kept as tiles, for the road to take from there.
-    if (turned || layout.orientation == ORIENTATION_BOTRIGHT || layout.orientation == ORIENTATION_BOTLEFT)
-        out.SendRows(nullptr);
+    // Rows stored bottom first fill the bands from the bottom up, and rows that are the picture's columns
+    // fill a column of tiles at a time, from the side the first stored row is shown at.
+    if (turned)
+        out.SetOrder(layout.orientation == ORIENTATION_RIGHTTOP || layout.orientation == ORIENTATION_RIGHTBOT
+                         ? TBandOrder::kRightFirst
+                         : TBandOrder::kLeftFirst);
+    else if (layout.orientation == ORIENTATION_BOTRIGHT || layout.orientation == ORIENTATION_BOTLEFT)
+        out.SetOrder(TBandOrder::kBottomUp);
     if (!out.Begin(info->width, info->height)) return TPictureRead::kStopped;
     if (rows)
         return ReadRows(tif.get(), layout, held, out, *info, [&open] { return open(kLibraryAllocation); });
@@ -765,7 +897,8 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
     if (layout.compression == COMPRESSION_JPEG && layout.photometric == PHOTOMETRIC_YCBCR)
         TIFFSetField(tif.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     const uint64_t piece = layout.tiled ? TIFFTileSize64(tif.get()) : TIFFStripSize64(tif.get());
-    const uint64_t library = piece * (layout.planar == PLANARCONFIG_SEPARATE ? 4 : 1);
+    const uint64_t library =
+        ColourScanlines(layout) ? 0 : piece * (layout.planar == PLANARCONFIG_SEPARATE ? 4 : 1);
     if (piece == 0 || library > uint64_t(INT64_MAX) / 2) return TPictureRead::kBad;
     if (!out.Take(library)) return TPictureRead::kStopped;
     struct TGive

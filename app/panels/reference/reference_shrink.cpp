@@ -18,45 +18,54 @@ constexpr int kSums = 5;
 
 } // namespace
 
-bool CRowShrink::Begin(int w, int h, int tw, int th)
+bool CRowShrink::Begin(int w, int h, int tw, int th, TBandOrder to)
 {
     if (w < 1 || h < 1 || tw < 1 || th < 1 || tw > w || th > h) return false;
     if (!target.Resize(tw, th) || target.Width() != tw || target.Height() != th) return false;
-    width = w;
-    height = h;
-    y = 0;
-    targetRow = 0;
-    column.resize(size_t(w));
-    for (int x = 0; x < w; ++x)
-        column[size_t(x)] = int(int64_t(x) * tw / w);
-    sum.assign(size_t(tw) * kSums, 0);
+    order = to;
+    const bool columns = NBandColumns(order);
+    lines = columns ? w : h;
+    length = columns ? h : w;
+    targetLines = columns ? tw : th;
+    const int targetLength = columns ? th : tw;
+    received = 0;
+    targetLine = 0;
+    along.resize(size_t(length));
+    for (int i = 0; i < length; ++i)
+        along[size_t(i)] = int(int64_t(i) * targetLength / length);
+    sum.assign(size_t(targetLength) * kSums, 0);
     return true;
 }
 
-void CRowShrink::Row(const TBpp32* row)
+void CRowShrink::Line(const TBpp32* line, size_t step)
 {
-    if (y >= height) return;
-    for (int x = 0; x < width; ++x) {
-        const TBpp32 p = row[x];
-        uint64_t* s = &sum[size_t(column[size_t(x)]) * kSums];
+    if (received >= lines) return;
+    // The source line this is, and the target line it falls in: the lines before it in the order given
+    // that fall in another have all been given, so that target line is complete.
+    const bool backwards = order == TBandOrder::kBottomUp || order == TBandOrder::kRightFirst;
+    const int index = backwards ? lines - 1 - received : received;
+    const int to = int(int64_t(index) * targetLines / lines);
+    if (received > 0 && to != targetLine) Emit();
+    targetLine = to;
+    for (int i = 0; i < length; ++i) {
+        const TBpp32 p = line[size_t(i) * step];
+        uint64_t* s = &sum[size_t(along[size_t(i)]) * kSums];
         s[0] += p.a;
         s[1] += uint64_t(p.b) * p.a;
         s[2] += uint64_t(p.g) * p.a;
         s[3] += uint64_t(p.r) * p.a;
         ++s[4];
     }
-    ++y;
-    // The last source row of this target row: the next one maps to the row below, or there is none.
-    const int next = y < height ? int(int64_t(y) * target.Height() / height) : target.Height();
-    if (next != targetRow) Emit();
+    if (++received == lines) Emit();
 }
 
 void CRowShrink::Emit()
 {
     CImageLockPixelGuard<CImage32> lock(&target);
-    TBpp32* out = target.PixelAddressNC(0, targetRow);
-    for (int x = 0; x < target.Width(); ++x) {
-        uint64_t* s = &sum[size_t(x) * kSums];
+    const bool columns = NBandColumns(order);
+    const int count = columns ? target.Height() : target.Width();
+    for (int i = 0; i < count; ++i) {
+        uint64_t* s = &sum[size_t(i) * kSums];
         TBpp32 p;
         if (s[4] > 0 && s[0] > 0) {
             p.a = uint8_t((s[0] + s[4] / 2) / s[4]);
@@ -64,10 +73,9 @@ void CRowShrink::Emit()
             p.g = uint8_t((s[2] + s[0] / 2) / s[0]);
             p.r = uint8_t((s[3] + s[0] / 2) / s[0]);
         }
-        out[x] = p;
+        *(columns ? target.PixelAddressNC(targetLine, i) : target.PixelAddressNC(i, targetLine)) = p;
         std::fill(s, s + kSums, 0);
     }
-    ++targetRow;
 }
 
 namespace {
@@ -156,8 +164,8 @@ bool NShrinkDocument(CDovidEngine& engine, int limit, CImage32& out, TProgressCa
 
 CPictureShrink::CPictureShrink(int limit) : limit(limit), rows(std::make_unique<TBandRows>())
 {
-    rows->begin = [this](int w, int h) { return Begin(w, h); };
-    rows->row = [this](const TBpp32* row) { Row(row); };
+    rows->begin = [this](int w, int h, TBandOrder order) { return Begin(w, h, order); };
+    rows->row = [this](const TBpp32* line, size_t step) { Row(line, step); };
 }
 
 const TBandRows& CPictureShrink::Rows() const
@@ -165,24 +173,37 @@ const TBandRows& CPictureShrink::Rows() const
     return *rows;
 }
 
-bool CPictureShrink::Begin(int w, int h)
+bool CPictureShrink::Begin(int w, int h, TBandOrder to)
 {
     if (w < 1 || h < 1) return false;
     int tw = 0, th = 0;
     Fitted(w, h, limit, &tw, &th);
     copy = tw == w && th == h;
-    y = 0;
+    order = to;
+    received = 0;
     if (copy) return whole.Resize(w, h) && whole.Width() == w && whole.Height() == h;
-    return shrink.Begin(w, h, tw, th);
+    return shrink.Begin(w, h, tw, th, order);
 }
 
-void CPictureShrink::Row(const TBpp32* row)
+void CPictureShrink::Row(const TBpp32* line, size_t step)
 {
     if (!copy) {
-        shrink.Row(row);
+        shrink.Line(line, step);
         return;
     }
-    if (y >= whole.Height()) return;
+    const bool columns = NBandColumns(order);
+    const int lines = columns ? whole.Width() : whole.Height();
+    if (received >= lines) return;
+    const bool backwards = order == TBandOrder::kBottomUp || order == TBandOrder::kRightFirst;
+    const int index = backwards ? lines - 1 - received : received;
+    ++received;
     CImageLockPixelGuard<CImage32> lock(&whole);
-    std::copy_n(row, whole.Width(), whole.PixelAddressNC(0, y++));
+    if (!columns) {
+        TBpp32* d = whole.PixelAddressNC(0, index);
+        for (int x = 0; x < whole.Width(); ++x)
+            d[x] = line[size_t(x) * step];
+        return;
+    }
+    for (int y = 0; y < whole.Height(); ++y)
+        *whole.PixelAddressNC(index, y) = line[size_t(y) * step];
 }

@@ -18,23 +18,31 @@ class CImage32;
 } // namespace vesk
 
 // A box average of a w x h source into a target of tw x th (each at most the source's size), fed the
-// source's rows top first; colours are weighted by their alpha, as the straight pixels show them.
+// source's lines in the order given (rows top first, as a document's slices come, or bottom first, or
+// columns from either side, as a file stores them); colours are weighted by their alpha, as the straight
+// pixels show them. The boxes are the same whatever the order: a target pixel averages the source pixels
+// that map to it.
 class CRowShrink
 {
 public:
     // False when the target could not be sized or the sizes are unusable.
-    bool Begin(int w, int h, int tw, int th);
+    bool Begin(int w, int h, int tw, int th, vesk::TBandOrder order = vesk::TBandOrder::kTopDown);
     // The next source row, w pixels.
-    void Row(const vesk::TBpp32* row);
-    // The target, complete once every source row was given.
+    void Row(const vesk::TBpp32* row) { Line(row, 1); }
+    // The next source line in the order given: a row of w pixels or a column of h, pixel i at line[i x step].
+    void Line(const vesk::TBpp32* line, size_t step);
+    // The target, complete once every source line was given.
     vesk::CImage32& Result() { return target; }
 
 private:
     void Emit();
 
-    int width = 0, height = 0, y = 0, targetRow = 0;
-    std::vector<int> column;   // target column of each source column
-    std::vector<uint64_t> sum; // per target column: alpha, alpha-weighted b, g, r, pixel count
+    vesk::TBandOrder order = vesk::TBandOrder::kTopDown;
+    int lines = 0, length = 0;         // the source's lines and the pixels of each
+    int targetLines = 0, received = 0; // the target's lines, and the source lines given so far
+    int targetLine = 0;                // the target line the sums belong to
+    std::vector<int> along;            // target pixel of each pixel of a line
+    std::vector<uint64_t> sum; // per target pixel of a line: alpha, alpha-weighted b, g, r, pixel count
     vesk::CImage32 target;
 };
 
@@ -49,12 +57,13 @@ public:
     vesk::CImage32& Result() { return copy ? whole : shrink.Result(); }
 
 private:
-    bool Begin(int w, int h);
-    void Row(const vesk::TBpp32* row);
+    bool Begin(int w, int h, vesk::TBandOrder order);
+    void Row(const vesk::TBpp32* line, size_t step);
 
     int limit;
     bool copy = false;
-    int y = 0;
+    vesk::TBandOrder order = vesk::TBandOrder::kTopDown;
+    int received = 0;
     CRowShrink shrink;
     vesk::CImage32 whole;
     std::unique_ptr<vesk::TBandRows> rows;

@@ -100,8 +100,10 @@ inline QByteArray IconHolding(const QByteArray& entry)
     return ico + entry;
 }
 
-// A baseline TIFF of one 8-bit grey strip, every row alike (sample(x) in each column), deflated.
-inline QByteArray GreyTiff(int width, int height, const std::function<uint8_t(int)>& sample)
+// A baseline TIFF of one 8-bit grey strip, every row alike (sample(x) in each column), deflated; of the
+// orientation given (1 to 8), where it is not the usual one.
+inline QByteArray GreyTiff(int width, int height, const std::function<uint8_t(int)>& sample,
+                           uint16_t orientation = 1)
 {
     z_stream z{};
     deflateInit(&z, 9);
@@ -126,11 +128,12 @@ inline QByteArray GreyTiff(int width, int height, const std::function<uint8_t(in
     QByteArray tiff("II*\0", 4);
     Put32(tiff, uint32_t(8 + strip.size()));
     tiff.append(strip);
-    const struct
+    struct TEntry
     {
         uint16_t tag, type;
         uint32_t value;
-    } entries[] = {
+    };
+    std::vector<TEntry> entries = {
         {256, 4, uint32_t(width)},
         {257, 4, uint32_t(height)},
         {258, 3, 8},
@@ -141,8 +144,9 @@ inline QByteArray GreyTiff(int width, int height, const std::function<uint8_t(in
         {278, 4, uint32_t(height)},
         {279, 4, uint32_t(strip.size())},
     };
+    if (orientation != 1) entries.insert(entries.begin() + 6, TEntry{274, 3, orientation});
     const auto put16 = [&tiff](uint16_t v) { tiff.append(char(v)).append(char(v >> 8)); };
-    put16(uint16_t(std::size(entries)));
+    put16(uint16_t(entries.size()));
     for (const auto& e : entries) {
         put16(e.tag);
         put16(e.type);

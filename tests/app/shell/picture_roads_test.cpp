@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QMessageBox>
@@ -40,6 +41,7 @@
 #include "app/docks/layer_dock_list.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/panels/reference/reference_main.h"
+#include "app/panels/reference/reference_shrink.h"
 #include "app/panels/reference/reference_window.h"
 #include "app/panels/reference_view.h"
 #include "app/shell/main_window.h"
@@ -650,6 +652,7 @@ struct TTiffKind
     uint16_t orientation = ORIENTATION_TOPLEFT;
     bool associated = false;             // the alpha is associated: every colour sample premultiplied by it
     uint16_t format = SAMPLEFORMAT_UINT; // SAMPLEFORMAT_IEEEFP: samples of 16 or 32-bit floats in 0..1
+    uint32_t rowsPerStrip = 7;
 };
 
 uint32_t TiffSample(int x, int y, int s)
@@ -735,7 +738,7 @@ bool WriteTiff(const QString& path, const TTiffKind& k, int width, int height)
                     ok = TIFFWriteTile(tif, tile.data(), uint32_t(tx), uint32_t(ty), 0, uint16_t(plane)) >= 0;
                 }
     } else {
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 7u);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, k.rowsPerStrip);
         std::vector<uint8_t> row(size_t(TIFFScanlineSize(tif)));
         for (int plane = 0; plane < (k.planes ? k.samples : 1) && ok; ++plane)
             for (int y = 0; y < height && ok; ++y) {
@@ -848,6 +851,12 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
         // Floating-point grey, which the toolkit's reader does not take.
         {"grey_float32", PHOTOMETRIC_MINISBLACK, 32, 1, false, COMPRESSION_ADOBE_DEFLATE, false, false,
          ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_IEEEFP},
+        // One strip of every row through the library's conversion: CMYK decoded a band at a time and
+        // converted by the library, and separate planes converted a band at a time.
+        {"cmyk_one_strip", PHOTOMETRIC_SEPARATED, 8, 4, false, COMPRESSION_LZW, false, false,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 300},
+        {"rgb_planes_one_strip", PHOTOMETRIC_RGB, 8, 3, false, COMPRESSION_LZW, false, true,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 300},
     };
     constexpr int kWidth = 150, kHeight = 300;
     for (TTiffKind kind : kinds) {
@@ -905,15 +914,61 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
             }
         }
     }
-    for (const char* file : {"rgb8_deflate_3.png", "rgb16_tiled_6.png", "rgb_planes_8.png"}) {
+    // The Reference dock takes the lines in the file's order, bottom first or a column at a time, into the
+    // picture it keeps: pixel for pixel as shown where it keeps the picture as it is, and where it shrinks
+    // one, the same box averages as of the picture's rows top first (a file of 2100 rows, or columns).
+    const auto reference = [&](const QString& path, int shownWidth, int shownHeight) {
+        QApplication::processEvents();
+        modal.clearSeen();
+        const size_t before = Reference()->model().entries.size();
+        modal.chooseFile(path);
+        Reference()->onAddFile();
+        modal.clearAnswers();
+        for (const vesk::test::TModalSeen& seen : modal.seen())
+            if (seen.className == QLatin1String("QMessageBox"))
+                ADD_FAILURE() << "said: " << seen.text.toStdString();
+        ASSERT_GT(Reference()->model().entries.size(), before);
+        CDovidEngine* e = Reference()->model().Canvas()->Engine();
+        // The picture as shown, from the engine's picture opener (checked against ImageMagick above).
+        CImage32 shown;
+        nstring reason;
+        ASSERT_TRUE(NOpenImageBounded(&shown, path.toStdWString(), GetFileExtLower(path.toStdWString()),
+                                      nullptr, nullptr, 0, &reason))
+            << QString::fromStdWString(reason).toStdString();
+        ASSERT_EQ(shown.Width(), shownWidth);
+        ASSERT_EQ(shown.Height(), shownHeight);
+        CPictureShrink expected(WidgetReferenceMain::kShrinkLimit);
+        ASSERT_TRUE(expected.Rows().begin(shownWidth, shownHeight, TBandOrder::kTopDown));
+        for (int y = 0; y < shownHeight; ++y)
+            expected.Rows().row(shown.PixelAddressNC(0, y), 1);
+        const CImage32& want = expected.Result();
+        ASSERT_EQ(e->Width(), want.Width());
+        ASSERT_EQ(e->Height(), want.Height());
+        int differ = 0;
+        for (int y = 0; y < want.Height(); ++y)
+            for (int x = 0; x < want.Width(); ++x) {
+                const uint32_t got = e->PixelGet(x, y).Word(), wanted = want.PixelGet(x, y).Word();
+                if (got != wanted && differ++ < 3)
+                    ADD_FAILURE() << x << "," << y << ": " << std::hex << got << " against " << wanted;
+            }
+        EXPECT_EQ(differ, 0);
+        Reference()->onRemove();
+    };
+    for (const char* file : {"rgb8_deflate_3.png", "rgb16_tiled_6.png", "rgb_planes_8.png",
+                             "cmyk_one_strip_4.png", "rgb_planes_one_strip_7.png", "rgb8_deflate_5.png"}) {
         SCOPED_TRACE(file);
-        QString arrived;
-        uint64_t growth = 0;
-        const QStringList told =
-            TakeAndListMessages(TRoad::kReference, data.root() + QStringLiteral("/") + QLatin1String(file),
-                                file, arrived, growth);
-        EXPECT_EQ(arrived, QLatin1String(file[std::strlen(file) - 5] == '3' ? "150 x 300" : "300 x 150"));
-        EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
+        const bool turned = file[std::strlen(file) - 5] >= '5';
+        reference(data.root() + QStringLiteral("/") + QLatin1String(file), turned ? kHeight : kWidth,
+                  turned ? kWidth : kHeight);
+    }
+    for (uint16_t orientation : {ORIENTATION_BOTLEFT, ORIENTATION_RIGHTTOP, ORIENTATION_LEFTBOT}) {
+        SCOPED_TRACE(::testing::Message() << "shrunk, orientation " << orientation);
+        TTiffKind kind = kinds[0];
+        kind.orientation = orientation;
+        const QString path = data.root() + QStringLiteral("/long_%1.png").arg(orientation);
+        ASSERT_TRUE(WriteTiff(path, kind, 70, 2100));
+        const bool turned = orientation >= ORIENTATION_LEFTTOP;
+        reference(path, turned ? 2100 : 70, turned ? 70 : 2100);
     }
 }
 
@@ -921,9 +976,9 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
 // where the toolkit decoded all of it flat first (900 MB); so is a 12000² one on the roads that read a
 // picture for a layer and for the Reference dock (the toolkit's flat picture: 144 MB). The Reference dock
 // shrinks a TIFF as its bands arrive: a 12000² one of a ramp in every row, whose tiles alone are 576 MB,
-// costs a band and the shrunk copy; one cut short is shown with what it held and the loss said. A TIFF
-// whose one strip's bytes cannot hold the size it declares is refused, and so are bytes that only begin as
-// a TIFF, with the file named.
+// costs a band and the shrunk copy, stored upright, bottom row first or turned a quarter; one cut short is
+// shown with what it held and the loss said. A TIFF whose one strip's bytes cannot hold the size it declares
+// is refused, and so are bytes that only begin as a TIFF, with the file named.
 TEST_F(PictureRoads, ALargeTiffCostsABandAtATime)
 {
     WriteFiles();
@@ -954,6 +1009,14 @@ TEST_F(PictureRoads, ALargeTiffCostsABandAtATime)
     Write(QStringLiteral("tiff12k.png"), vesk::test::GreyTiffZeros(12000, 12000));
     Write(QStringLiteral("ramp12k.png"),
           vesk::test::GreyTiff(12000, 12000, [](int x) { return uint8_t(x); }));
+    // Stored bottom row first, and turned a quarter: the bands come from the bottom up, and columns of
+    // tiles from the right.
+    Write(QStringLiteral("ramp12k_bottom_up.png"),
+          vesk::test::GreyTiff(
+              12000, 12000, [](int x) { return uint8_t(x); }, ORIENTATION_BOTRIGHT));
+    Write(QStringLiteral("ramp12k_turned.png"),
+          vesk::test::GreyTiff(
+              12000, 12000, [](int x) { return uint8_t(x); }, ORIENTATION_RIGHTTOP));
     const QByteArray ramp = vesk::test::GreyTiff(600, 400, [](int x) { return uint8_t(x); });
     // The strip's data break two thirds of the way in; the directory after them stays whole.
     QByteArray cut = ramp;
@@ -975,6 +1038,8 @@ TEST_F(PictureRoads, ALargeTiffCostsABandAtATime)
         // Refused on its header, before a band of it is decoded.
         {TRoad::kBrush, "tiff30k.png", nullptr, 32, "at most 2048 pixels a side"},
         {TRoad::kReference, "ramp12k.png", "2048 x 2048", 110, nullptr},
+        {TRoad::kReference, "ramp12k_bottom_up.png", "2048 x 2048", 110, nullptr},
+        {TRoad::kReference, "ramp12k_turned.png", "2048 x 2048", 110, nullptr},
         {TRoad::kReference, "cut_tiff.png", "600 x 400", 64, "the picture ends early"},
         // Its one strip cannot hold what it declares: refused before a band is made.
         {TRoad::kFileOpen, "lying_tiff.png", nullptr, 32, "could not be read as a picture"},
@@ -1061,8 +1126,9 @@ bool WriteOneStripOfZeros(const QString& path, uint32_t width, uint32_t height, 
 // separate RGB planes in one 30000-row strip a plane of a few bytes, each of which asked gigabytes of the
 // budget and took them before a byte was read. The reader takes nothing from the budget for them. Legal
 // files of one tall strip open whole: a 12000² grey one stored bottom row first in one deflated strip,
-// read a band at a time, and an 8200² CMYK one in one LZW strip past the library's own cap on one
-// allocation, which the library converts whole.
+// read a band at a time, and an 8200² CMYK one in one LZW strip (269 MB decoded, and as much again as
+// colour), decoded a band at a time and converted by the library a band at a time, on the road that
+// keeps the picture and on the one that shrinks it.
 TEST_F(PictureRoads, ATiffWhosePiecesCannotHoldWhatTheyDeclareIsRefusedBeforeAnythingIsMade)
 {
     WriteFiles();
@@ -1132,8 +1198,8 @@ TEST_F(PictureRoads, ATiffWhosePiecesCannotHoldWhatTheyDeclareIsRefusedBeforeAny
         {TRoad::kReference, "planes30k.png", nullptr, 32},
         {TRoad::kPatternDrop, "planes30k.png", nullptr, 32},
         {TRoad::kFileOpen, "grey12k_bottom_up.png", "12000 x 12000", 110},
-        // The library's conversion holds the strip and its colour, 269 MB each.
-        {TRoad::kFileOpen, "cmyk8200.png", "8200 x 8200", 640},
+        {TRoad::kFileOpen, "cmyk8200.png", "8200 x 8200", 32},
+        {TRoad::kReference, "cmyk8200.png", "2048 x 2048", 110},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(RoadName(row.road)) + ": " + row.file);
@@ -1165,6 +1231,151 @@ TEST_F(PictureRoads, ATiffWhosePiecesCannotHoldWhatTheyDeclareIsRefusedBeforeAny
                                        nullptr, nullptr, 0, &reason));
         EXPECT_TRUE(QString::fromStdWString(reason).contains(QLatin1String("could not be read as a picture")))
             << QString::fromStdWString(reason).toStdString();
+    }
+}
+
+// An uncompressed 8-bit grey TIFF of strips of 16 rows whose directory comes first, as some writers put it:
+// a file cut short (head -c) keeps its directory and loses the strips it stored last.
+QByteArray DirectoryFirstTiff(int width, int height, uint16_t orientation)
+{
+    const int rows = 16, strips = (height + rows - 1) / rows;
+    const int entries = 11;
+    const uint32_t directory = 8, arrays = directory + 2 + entries * 12 + 4;
+    const uint32_t data = arrays + uint32_t(strips) * 8;
+    QByteArray b("II*\0", 4);
+    Put32(b, directory);
+    const auto put16 = [&b](uint32_t v) { b.append(char(v)).append(char(v >> 8)); };
+    const auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+        put16(tag);
+        put16(type);
+        Put32(b, count);
+        if (type == 3) {
+            put16(value);
+            put16(0);
+        } else {
+            Put32(b, value);
+        }
+    };
+    put16(entries);
+    entry(256, 4, 1, uint32_t(width));
+    entry(257, 4, 1, uint32_t(height));
+    entry(258, 3, 1, 8);
+    entry(259, 3, 1, 1);
+    entry(262, 3, 1, 1);
+    entry(273, 4, uint32_t(strips), arrays);
+    entry(274, 3, 1, orientation);
+    entry(277, 3, 1, 1);
+    entry(278, 4, 1, uint32_t(rows));
+    entry(279, 4, uint32_t(strips), arrays + uint32_t(strips) * 4);
+    entry(284, 3, 1, 1);
+    Put32(b, 0);
+    for (int i = 0; i < strips; ++i)
+        Put32(b, data + uint32_t(i * rows * width));
+    for (int i = 0; i < strips; ++i)
+        Put32(b, uint32_t(std::min(rows, height - i * rows) * width));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            b.append(char(64 + (TiffSample(x, y, 0) >> 26)));
+    return b;
+}
+
+// A TIFF cut short lacks the rows it stores last, which its orientation may show anywhere: one stored
+// bottom row first lacks its top, one stored turned a quarter a side, and the painter is told which part
+// is missing, by File > Open and by the Reference dock. What arrived is the file's picture there, and the
+// part said missing is transparent.
+TEST_F(PictureRoads, ACutTiffSaysThePartItsOrientationLeftOut)
+{
+    WriteFiles();
+    OpenDocument();
+    constexpr int kWidth = 96, kHeight = 200;
+    const struct
+    {
+        TRoad road;
+        uint16_t orientation;
+        TPictureSide side;
+        const char* told;
+    } rows[] = {
+        {TRoad::kFileOpen, ORIENTATION_TOPLEFT, TPictureSide::kBottom, "its lower part is missing"},
+        {TRoad::kFileOpen, ORIENTATION_BOTRIGHT, TPictureSide::kTop, "its upper part is missing"},
+        {TRoad::kFileOpen, ORIENTATION_BOTLEFT, TPictureSide::kTop, "its upper part is missing"},
+        {TRoad::kFileOpen, ORIENTATION_LEFTTOP, TPictureSide::kRight, "its right part is missing"},
+        {TRoad::kFileOpen, ORIENTATION_RIGHTTOP, TPictureSide::kLeft, "its left part is missing"},
+        {TRoad::kFileOpen, ORIENTATION_RIGHTBOT, TPictureSide::kLeft, "its left part is missing"},
+        {TRoad::kFileOpen, ORIENTATION_LEFTBOT, TPictureSide::kRight, "its right part is missing"},
+        {TRoad::kReference, ORIENTATION_BOTLEFT, TPictureSide::kTop, "its upper part is missing"},
+        {TRoad::kReference, ORIENTATION_RIGHTBOT, TPictureSide::kLeft, "its left part is missing"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message() << RoadName(row.road) << ", orientation " << row.orientation);
+        const QString whole = Write(QStringLiteral("whole_%1.png").arg(row.orientation),
+                                    DirectoryFirstTiff(kWidth, kHeight, row.orientation));
+        const bool turned = row.orientation >= ORIENTATION_LEFTTOP;
+        const int shownWidth = turned ? kHeight : kWidth, shownHeight = turned ? kWidth : kHeight;
+        const QByteArray expected = AutoOriented(whole, shownWidth, shownHeight);
+        ASSERT_EQ(expected.size(), qsizetype(shownWidth) * shownHeight * 4);
+        // head -c of three fifths of the file: its directory and the first of its strips.
+        const QString path = data.root() + QStringLiteral("/cut_%1.png").arg(row.orientation);
+        ASSERT_EQ(vesk::test::RunChild(QStringLiteral("sh"),
+                                       {QStringLiteral("-c"), QStringLiteral("head -c %1 '%2' > '%3'")
+                                                                  .arg(QFileInfo(whole).size() * 3 / 5)
+                                                                  .arg(whole, path)},
+                                       10000)
+                      .exitCode,
+                  0);
+        QApplication::processEvents();
+        modal.clearSeen();
+        const size_t references = Reference()->model().entries.size();
+        const size_t children = w.Children().size();
+        modal.chooseFile(path);
+        if (row.road == TRoad::kReference) {
+            Reference()->onAddFile();
+        } else {
+            w.updateMenus();
+            w.form()->action_FileOpen->trigger();
+        }
+        modal.clearAnswers();
+        QStringList told;
+        for (const vesk::test::TModalSeen& seen : modal.seen())
+            if (seen.className == QLatin1String("QMessageBox")) told << seen.text;
+        ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(told[0].contains(QLatin1String(row.told))) << told[0].toStdString();
+        CDovidEngine* e = nullptr;
+        if (row.road == TRoad::kReference) {
+            ASSERT_GT(Reference()->model().entries.size(), references);
+            e = Reference()->model().Canvas()->Engine();
+        } else {
+            ASSERT_GT(w.Children().size(), children);
+            e = w.AC()->Canvas()->Engine();
+        }
+        ASSERT_EQ(e->Width(), shownWidth);
+        ASSERT_EQ(e->Height(), shownHeight);
+        const CImageTile32* layer = row.road == TRoad::kFileOpen ? &e->ActiveLayer()->Img32() : nullptr;
+        const auto pixel = [&](int x, int y) { return layer ? layer->PixelGet(x, y) : e->PixelGet(x, y); };
+        // Every pixel is the file's or transparent; the line at the side said is transparent, the line at the
+        // other side the file's.
+        const bool columns = row.side == TPictureSide::kLeft || row.side == TPictureSide::kRight;
+        const int lines = columns ? shownWidth : shownHeight, length = columns ? shownHeight : shownWidth;
+        const bool far = row.side == TPictureSide::kBottom || row.side == TPictureSide::kRight;
+        int wrong = 0;
+        for (int line : {far ? lines - 1 : 0, far ? 0 : lines - 1})
+            for (int i = 0; i < length; ++i) {
+                const int x = columns ? line : i, y = columns ? i : line;
+                const auto* s =
+                    reinterpret_cast<const uint8_t*>(expected.constData()) + (size_t(y) * shownWidth + x) * 4;
+                const TBpp32 p = pixel(x, y);
+                const bool missing = line == (far ? lines - 1 : 0);
+                const bool ok = missing ? p.a == 0 : p.a == 255 && p.r == s[0] && p.g == s[1] && p.b == s[2];
+                if (!ok && wrong++ < 3)
+                    ADD_FAILURE() << x << "," << y << (missing ? " should be missing: " : ": ") << std::hex
+                                  << p.Word();
+            }
+        EXPECT_EQ(wrong, 0);
+        if (row.road == TRoad::kReference) {
+            Reference()->onRemove();
+        } else {
+            ASSERT_TRUE(w.AC()->parentWidget()->close());
+            QApplication::processEvents();
+        }
     }
 }
 
