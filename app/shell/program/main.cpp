@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QFileOpenEvent>
 #include <QMessageBox>
 
@@ -20,6 +21,7 @@
 #include "app/strings/main_texts.h"
 #include "app/widgets/app_resources.h"
 #include "vesk/memory/image_memory.h"
+#include "vesk/runtime/future.h"
 #include "vesk/runtime/task.h"
 
 namespace {
@@ -31,10 +33,34 @@ const char kProduct[] = "Kestvormel";
 constexpr size_t kHeldBack = size_t(32) << 20;
 void* g_heldBack = MAP_FAILED;
 
+// Under an address-space limit, room held from the start's check until the session bus's thread is made.
+constexpr size_t kBusRoom = size_t(4) << 20;
+void* g_busRoom = MAP_FAILED;
+
+void GiveBackBusRoom()
+{
+    if (g_busRoom != MAP_FAILED) ::munmap(g_busRoom, kBusRoom);
+    g_busRoom = MAP_FAILED;
+}
+
 void GiveBackHeldSpace()
 {
+    GiveBackBusRoom();
     if (g_heldBack != MAP_FAILED) ::munmap(g_heldBack, kHeldBack);
     g_heldBack = MAP_FAILED;
+}
+
+// The toolkit asks for the session bus as the window is built (the menu bar, the accessibility bridge),
+// and the bus answers from a thread of its own, made at the first question. Where that thread cannot be
+// made the toolkit is not told: the question waits for ever, and the start hangs with no window and no
+// word. The window's build may use up the threads the system gives (an address-space limit, a limit on the
+// tasks of the session) before its menu bar asks, so the bus is asked here first, once the application
+// object exists; under an address-space limit its thread goes into the room held for it. What the build
+// runs out of later is refused with a box, which needs the bus as well.
+void StartSessionBusThread()
+{
+    GiveBackBusRoom();
+    (void)QDBusConnection::sessionBus();
 }
 
 // Says why the start failed, on the standard error and, once the application object exists, in a message
@@ -103,6 +129,9 @@ int RefuseWithoutRoom(int& argc, char** argv)
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
     if (cap >= kBoxRoom && OnADisplay()) {
+        // The box needs no graphics driver, and one that runs out of the room left while it loads may end
+        // the program on a signal before the box shows (the software driver frees a block twice).
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
         try {
             QApplication app(argc, argv);
             QMessageBox::critical(nullptr, QString::fromLatin1(kProduct), text);
@@ -172,12 +201,16 @@ int Run(int argc, char** argv)
     // The web views of the online dialogs share the GUI's graphics contexts; set before the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TabletApplication app(argc, argv);
+    StartSessionBusThread();
     // The window that a refusal cuts short is left as it stands: the program only says why and ends.
     try {
         return RunWindow(app, argc, argv, title, displayOption);
     } catch (const std::bad_alloc& e) {
         return StartRefused(e.what(), true);
     } catch (const std::system_error& e) {
+        return StartRefused(e.what(), true);
+    } catch (const vesk::FException& e) {
+        // A task whose worker could not be made is dropped unrun, and its waiter told so.
         return StartRefused(e.what(), true);
     }
 }
@@ -190,11 +223,15 @@ int main(int argc, char** argv)
     if (const int refused = RefuseWithoutRoom(argc, argv)) return refused;
     vesk::NKeepAddressSpaceFromTileRange(StartNeed());
     g_heldBack = ::mmap(nullptr, kHeldBack, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (vesk::NAddressSpaceLimit() != 0)
+        g_busRoom = ::mmap(nullptr, kBusRoom, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc& e) {
         return StartRefused(e.what(), false);
     } catch (const std::system_error& e) {
+        return StartRefused(e.what(), false);
+    } catch (const vesk::FException& e) {
         return StartRefused(e.what(), false);
     }
 }

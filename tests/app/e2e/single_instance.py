@@ -155,9 +155,10 @@ class Session:
         self.servers.append(s)
         return s
 
-    def start(self, server, *files, runtime=None, cap=None, start_page=False):
+    def start(self, server, *files, runtime=None, cap=None, start_page=False, extra_env=None):
         """Starts the program with files; cap, when given, limits its address space to so many bytes;
-        start_page shows the start-up page (on the loopback hosts, which refuse)."""
+        start_page shows the start-up page (on the loopback hosts, which refuse); extra_env sets variables
+        over the case's own."""
         env = {k: v for k, v in os.environ.items()
                if k not in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
         env.update(DISPLAY=server.name, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
@@ -166,6 +167,8 @@ class Session:
                    KV_NO_START_PAGE="1", PATH=os.path.join(self.root, "bin") + ":" + os.environ.get("PATH", ""))
         if start_page:
             del env["KV_NO_START_PAGE"]
+        if extra_env:
+            env.update(extra_env)
         log = open(os.path.join(self.root, "program-%d.log" % len(self.processes)), "w")
         limit = None
         if cap is not None:

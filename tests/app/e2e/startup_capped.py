@@ -13,7 +13,14 @@ CASE: MIB      under a limit of MIB MiB, which leaves the program room, it shows
                (its two pools' workers and the toolkit's): with stacks of 1 MiB (ulimit -s 1024), 3 MiB
       web      with its start-up page and the web engine's sandbox switched off by the user, under 1536
                MiB, too little for the engine: the program starts without its pages, says why, and closes
-               cleanly"""
+               cleanly
+      gl       with the display's graphics driver, as a desktop has it, under several limits below the one
+               it needs: each start is refused with the box and the words, none ends on a signal
+      threads  with PRELOAD (failing_threads) preloaded, the system gives no more threads from the moment
+               the window's menu bar is made, under 2048 MiB and under no limit: each start shows its window
+               or is refused with the box, and never waits with neither
+
+usage: startup_capped.py PROGRAM threads PRELOAD"""
 import os
 import re
 import resource
@@ -63,12 +70,12 @@ def marker_left(s):
 NEEDS = re.compile(r"its address space is limited to (\d+) MiB \(ulimit -v\), and it needs at least (\d+) MiB")
 
 
-def refused_in_a_box(s, cap):
+def refused_in_a_box(s, cap, extra_env=None):
     """Starts the program under cap bytes, too few: it must say so on its output and in its one box (no
     main window), and end with status 1 once the box is closed as a window manager closes it. Returns the
     MiB it says it needs."""
     x = s.server()
-    p = s.start(x, s.files["a.qvp"], cap=cap)
+    p = s.start(x, s.files["a.qvp"], cap=cap, extra_env=extra_env)
     wait_for(lambda: p.poll() is not None or session_windows(p), 30, "a box or the end of the start")
     said = output(p)
     found = NEEDS.search(said)
@@ -142,6 +149,48 @@ def stacks(s):
         fail("a refused start left a start marker")
 
 
+# The variable the cases set to keep the graphics driver out, empty: the toolkit takes the display's own.
+WITH_DRIVER = {"QT_XCB_GL_INTEGRATION": ""}
+
+
+def gl(s):
+    """The software driver, loaded into the room a limit leaves, frees a block twice when that room runs
+    out as it loads, or dereferences what it never got: a box that loads it ends the program on a signal."""
+    need = refused_in_a_box(s, 512 * MiB, WITH_DRIVER)
+    for below in (10, 26, 66, 126):
+        refused_in_a_box(s, (need - below) * MiB, WITH_DRIVER)
+
+
+START_REFUSED = "The program could not start: the system gave it no more memory or no more threads"
+
+
+def threads(s, preload):
+    """The toolkit's session bus answers from a thread of its own, made at its first question; a question
+    whose thread could not be made waits for ever. From the menu bar on the preload lets no thread be made."""
+    for cap in (2048 * MiB, None):
+        x = s.server()
+        p = s.start(x, s.files["a.qvp"], cap=cap, extra_env={"LD_PRELOAD": preload})
+        under = "under %d MiB" % (cap // MiB) if cap else "under no limit"
+        try:
+            wait_for(lambda: p.poll() is not None or session_windows(p), 60, "a window or a box " + under)
+        except SystemExit:
+            print("the start %s shows neither its window nor a box: %r" % (under, output(p)))
+            raise
+        titles = [w.get_wm_name() for w in session_windows(p)]
+        if p.poll() is not None:
+            fail("the start %s ended with %s and showed nothing: %r" % (under, p.returncode, output(p)))
+        if titles == ["Kestvormel"]:
+            if START_REFUSED not in output(p):
+                fail("the box %s came without the words: %r" % (under, output(p)))
+            x.close(p.pid)
+            if ended(p, 15) != 1:
+                fail("the refused start %s ended with %s" % (under, p.returncode))
+            s.processes.remove(p)
+        elif titles != ["Kestvormel (64bit)"]:
+            fail("the start %s shows windows %s" % (under, titles))
+    s.finish()
+
+
 def web(s):
     x = s.server()
     p = s.start(x, "--no-sandbox", s.files["a.qvp"], cap=1536 * MiB, start_page=True)
@@ -163,6 +212,10 @@ def main():
         run_case(case, floor)
     elif case == "stacks":
         run_case(case, stacks)
+    elif case == "gl":
+        run_case(case, gl)
+    elif case == "threads":
+        run_case(case, lambda s: threads(s, os.path.abspath(sys.argv[3])))
     else:
         run_case(case, lambda s: with_room(s, int(case) * MiB))
 
