@@ -94,14 +94,6 @@ constexpr uint64_t kStartRoom = uint64_t(720) << 20;
 // the display's event reader, the session bus's, the window's own worker and the libraries'.
 constexpr uint64_t kOtherThreads = 8;
 
-// The address space this start needs: the room above, and the stacks of every thread it makes.
-uint64_t StartNeed()
-{
-    const uint64_t toolkitWorkers = uint64_t(vesk::NProcessorNum());
-    return kStartRoom + vesk::NWorkerStackBytes() +
-           (toolkitWorkers + kOtherThreads) * vesk::NThreadStackBytes();
-}
-
 // What the box that says a start is refused needs: the libraries, the toolkit's display connection and its
 // fonts, some 425 MiB. Under less the line on the standard error is all there is.
 constexpr uint64_t kBoxRoom = uint64_t(480) << 20;
@@ -113,6 +105,27 @@ bool OnADisplay()
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform.startsWith("offscreen") || platform.startsWith("minimal")) return false;
     return !qgetenv("DISPLAY").isEmpty() || !qgetenv("WAYLAND_DISPLAY").isEmpty();
+}
+
+// On a display the toolkit loads a graphics driver for the graphics context the web views share, unless it
+// is told to take none. The software driver maps some 170 MiB of libraries (its code generator's alone is
+// 111 MiB) and makes threads of its own; measured on a display, a start needs some 100 MiB more with it
+// than without, and this leaves it a margin.
+constexpr uint64_t kGraphicsDriverRoom = uint64_t(128) << 20;
+
+bool LoadsAGraphicsDriver()
+{
+    return OnADisplay() && qgetenv("QT_XCB_GL_INTEGRATION") != "none";
+}
+
+// The address space this start needs: the room above, the stacks of every thread it makes, and the
+// graphics driver where one loads.
+uint64_t StartNeed()
+{
+    const uint64_t toolkitWorkers = uint64_t(vesk::NProcessorNum());
+    return kStartRoom + vesk::NWorkerStackBytes() +
+           (toolkitWorkers + kOtherThreads) * vesk::NThreadStackBytes() +
+           (LoadsAGraphicsDriver() ? kGraphicsDriverRoom : 0);
 }
 
 // Says that the address-space limit leaves the start too little room, on the standard error and, where

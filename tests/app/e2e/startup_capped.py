@@ -113,6 +113,28 @@ def floor(s):
         print("under the %d MiB it needs the program ended with %s: %r" % (need, p.poll(), output(p)))
         raise
     wait_for(lambda: s.documents() == [s.files["b.png"]], 15, "the picture to open")
+    x.close(p.pid)
+    ended(p, 15)
+    s.processes.remove(p)
+    # On a display whose graphics driver loads, the start needs more, and under exactly that it starts too.
+    driven = refused_in_a_box(s, 512 * MiB, WITH_DRIVER)
+    if driven <= need:
+        fail("with the graphics driver the start says it needs %d MiB, no more than the %d without it"
+             % (driven, need))
+    if refused_in_a_box(s, (driven - 1) * MiB, WITH_DRIVER) != driven:
+        fail("with the graphics driver the start's need follows the limit")
+    for _ in range(3):
+        p = s.start(x, s.files["b.png"], cap=driven * MiB, extra_env=WITH_DRIVER)
+        try:
+            shown(s, p)
+        except SystemExit:
+            print("with the graphics driver, under the %d MiB it needs the program ended with %s: %r"
+                  % (driven, p.poll(), output(p)))
+            raise
+        wait_for(lambda: s.documents() == [s.files["b.png"]], 15, "the picture to open with the driver")
+        x.close(p.pid)
+        ended(p, 15)
+        s.processes.remove(p)
     s.finish()
 
 
