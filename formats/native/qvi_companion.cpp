@@ -12,7 +12,6 @@
 
 #include <snappy.h>
 
-#include "formats/native/open_meter.h"
 #include "formats/native/qvi_file.h"
 #include "vesk/core/xml_zlib.h"
 #include "vesk/image/tile_edge.h"
