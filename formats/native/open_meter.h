@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <functional>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -101,7 +102,9 @@ public:
     // cause is not taken again. Throws TOverBudget.
     void Take(uint64_t bytes)
     {
-        if (!TryTake(bytes)) throw TOverBudget();
+        if (TryTake(bytes)) return;
+        RefuseNeeding(budget.Needed());
+        throw TOverBudget();
     }
     // As Take, but false, taking nothing, when the budget cannot hold the bytes.
     bool TryTake(uint64_t bytes)
@@ -125,8 +128,14 @@ public:
     uint64_t Kept() const { return kept; }
     void AddKept(uint64_t bytes) { kept += bytes; }
     // The open is refused and has counted what it needs at the least: the budget names that, whatever the
-    // open had asked for when the room ran out.
-    void RefuseNeeding(uint64_t bytes) { budget.RefuseNeeding(bytes); }
+    // open had asked for when the room ran out. The user reads it and what is free in whole MB, each rounded
+    // up: a need a few bytes past what is free is named as the next MB, so that the two never read the same.
+    void RefuseNeeding(uint64_t bytes)
+    {
+        constexpr uint64_t kMB = uint64_t(1) << 20;
+        const uint64_t freeMB = (budget.Available() + kMB - 1) / kMB;
+        budget.RefuseNeeding(std::max(bytes, freeMB * kMB + 1));
+    }
     // The allocator refused what the budget still allowed (COpenBudget::Exhausted).
     void Exhausted() { budget.Exhausted(); }
     // Takes what the process grew past its highest mark since counting started, less what was taken
@@ -288,6 +297,14 @@ inline uint64_t NPixelEntryTiles(const uint8_t* head, int64_t length, bool tiles
     return tiles ? NDeclaredTiles(head, length, w, h)
                  : NRowLayoutTiles(length, 4 + CDovidFileQVI::RowLayoutBytes(w, depth), w, h);
 }
+
+// The 128-pixel tiles a tile block keeps once decoded into an image of width x height at depth (kept),
+// counted a record at a time in one tile of scratch, so that the count needs the same few buffers whatever
+// room is left; stop is asked between bands of records and ends the count where it stands. False, counting
+// nothing, for a block of cells of another edge or whose records do not hold. Throws std::bad_alloc when
+// even that scratch cannot be had.
+bool NCountKeptTileRecords(const uint8_t* data, int64_t length, int width, int height, int depth,
+                           const std::function<bool()>& stop, uint64_t& kept);
 
 // Bytes a bitmap material of that size keeps once read, painted all over: the 32-bit tiles of its image and
 // of its pyramid's levels.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <utility>
@@ -600,6 +601,68 @@ bool OpenTileBlockT(CImageTile<T>& image, const void* data, int64_t length, std:
     return ok;
 }
 
+// The tiles a block of 128-pixel tile records keeps once decoded into an image of width x height, counted a
+// record at a time in one tile of scratch made before the first: a tile is kept unless what it shows inside
+// the image is one value, as placing and optimising it would leave it. No tile is made on the way, so the
+// count needs the same few buffers whatever room is left and its figure does not follow the room. False,
+// counting nothing, for a block of other edges or one whose records do not hold: the caller counts those
+// otherwise.
+template <class T>
+bool CountKeptTileRecordsT(const uint8_t* bytes, int64_t length, int width, int height,
+                           const std::function<bool()>& stop, uint64_t& kept)
+{
+    using P = typename CImageTile<T>::P;
+    constexpr int kTile = CImageTile<T>::kTile;
+    constexpr int64_t raw = kRawTileBytes<T>;
+    kept = 0;
+    if (length == 0) return true;
+    if (bytes == nullptr || length < 8 || width <= 0 || height <= 0) return false;
+    const uint32_t count = ReadU32(bytes);
+    if (count == 0) return true;
+    if (ReadU32(bytes + 4) != uint32_t(kTile) || uint64_t(count) > uint64_t(length - 8) / 16) return false;
+    const int64_t cols = (int64_t(width) + kTile - 1) / kTile, rows = (int64_t(height) + kTile - 1) / kTile;
+    std::vector<TTileRecord> records(count);
+    int64_t pos = 8;
+    for (TTileRecord& rec : records) {
+        if (length - pos < 16) return false;
+        rec = {ReadU32(bytes + pos), ReadU32(bytes + pos + 4), ReadU32(bytes + pos + 8),
+               ReadU32(bytes + pos + 12), pos + 16};
+        if (int64_t(rec.x) >= cols || int64_t(rec.y) >= rows || int64_t(rec.size) > length - rec.data)
+            return false;
+        pos = (rec.data + int64_t(rec.size) + 3) & ~int64_t(3);
+    }
+    T cell(kTile, kTile);
+    if (cell.Width() != kTile || cell.Height() != kTile) throw std::bad_alloc();
+    CImageLockPixelGuard<T> lock(&cell);
+    uint8_t* pixels = PixelBytes(cell);
+    const TTileRecord* held = nullptr;
+    bool heldKept = false;
+    // About 16 MB of decoded pixels between the questions to stop, as the decode's bands.
+    const uint32_t band = uint32_t(std::max<int64_t>(1, (int64_t(16) << 20) / raw));
+    for (uint32_t i = 0; i < count; ++i) {
+        const TTileRecord& rec = records[i];
+        if (i > 0 && i % band == 0 && stop && stop()) break;
+        if (rec.codec > 1) continue; // kept as its uniform value
+        // A record of the same bytes at a whole tile keeps as the one before did.
+        const int w = int(std::min<int64_t>(kTile, width - int64_t(rec.x) * kTile));
+        const int h = int(std::min<int64_t>(kTile, height - int64_t(rec.y) * kTile));
+        const bool whole = w == kTile && h == kTile;
+        if (held && whole && SameRecordBytes(bytes, rec, *held)) {
+            kept += heldKept;
+            continue;
+        }
+        int64_t produced = 0;
+        // What a short stream leaves of the tile is the value a new layer's tiles hold.
+        std::memset(pixels, 0, size_t(raw));
+        if (!DecodeRecord(bytes + rec.data, rec, pixels, raw, produced, nullptr)) break;
+        P value{};
+        heldKept = !(whole ? cell.IsFlat(&value) : NTileFlatInside(cell, w, h, &value));
+        held = whole ? &rec : nullptr;
+        kept += heldKept;
+    }
+    return true;
+}
+
 template <class T> bool SaveRowBlockT(const CImageTile<T>& image, CBitBuffer& out)
 {
     const int64_t rowBytes = CDovidFileQVI::RowLayoutBytes(image.width, CImageTile<T>::kDepth);
@@ -813,5 +876,25 @@ bool CDovidFileQVI::OpenRowBlock(CImageTile16& image, const void* data, int64_t 
 bool CDovidFileQVI::OpenRowBlock(CImageTile8& image, const void* data, int64_t length, std::string* error, const TTilePlaced& placed, const TBandDone& band) { return OpenRowBlockT(image, data, length, error, placed, band); }
 bool CDovidFileQVI::OpenRowBlock(CImageTile1& image, const void* data, int64_t length, std::string* error, const TTilePlaced& placed, const TBandDone& band) { return OpenRowBlockT(image, data, length, error, placed, band); }
 // clang-format on
+
+bool NCountKeptTileRecords(const uint8_t* data, int64_t length, int width, int height, int depth,
+                           const std::function<bool()>& stop, uint64_t& kept)
+{
+    switch (depth) {
+    case 64:
+        return CountKeptTileRecordsT<CImage64>(data, length, width, height, stop, kept);
+    case 32:
+        return CountKeptTileRecordsT<CImage32>(data, length, width, height, stop, kept);
+    case 16:
+        return CountKeptTileRecordsT<CImage16>(data, length, width, height, stop, kept);
+    case 8:
+        return CountKeptTileRecordsT<CImage8>(data, length, width, height, stop, kept);
+    case 1:
+        return CountKeptTileRecordsT<CImage1>(data, length, width, height, stop, kept);
+    default:
+        kept = 0;
+        return false;
+    }
+}
 
 } // namespace vesk

@@ -235,7 +235,13 @@ std::shared_ptr<const std::vector<uint8_t>> FeedOwnPyramid(CDovidLayer& layer, T
         auto& pyramid = NLayerMipmap<I>(layer);
         if (pyramid.source != &image || !pyramid.Resize()) return;
         auto feed = std::make_shared<CMipmapFeed<I>>(&image, pyramid.levels, int(std::size(pyramid.levels)));
-        *placed = [feed](int c, int r) { feed->Feed(c, r); };
+        // A tile kept as its value is left to the refresh, which keeps its levels' tiles as values too: fed,
+        // it would have a block made for each of them for the while of the open.
+        const I* source = &image;
+        *placed = [feed, source](int c, int r) {
+            typename I::P value{};
+            if (source->GetTile(c, r, &value)) feed->Feed(c, r);
+        };
         done = std::shared_ptr<const std::vector<uint8_t>>(feed, &feed->Done());
     };
     switch (type) {
@@ -367,6 +373,10 @@ uint64_t KeptEntryBytes(int depth, int w, int h, bool tiles, const uint8_t* data
                         const std::function<bool()>& stop)
 {
     uint64_t kept = 0;
+    // A block of 128-pixel tiles is counted a record at a time in one tile of scratch: the room that
+    // refused the open then has no say in the figure.
+    if (tiles && NCountKeptTileRecords(data, length, w, h, depth, stop, kept))
+        return kept * NTileBytes(depth);
     switch (depth) {
     case 64:
         kept = CountKeptTiles<CImageTile64>(w, h, tiles, data, length, stop);

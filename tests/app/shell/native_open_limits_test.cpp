@@ -908,9 +908,10 @@ constexpr uint64_t kRoomOf25GB = uint64_t(316 + 64) << 20;
 // Documents whose layers keep far less than their entries store open where they fit: File > Open of two
 // one-colour layers of 8192 x 8192 (512 MB of whole tiles stored, a few MB kept) or of thirty of 2048 x
 // 2048 opens with every layer and its colour, nothing said, in the rooms a user had under caps of 3 GB and
-// 2.5 GB. Two painted layers of 7168 x 7168 (392 MB of tiles kept, some 830 MB grown in all) open in a
-// room of 1200 MB, and are refused in that of 2.5 GB and a smaller one naming a need past what was free.
-// Each case's smaller room comes first: an open in a larger one leaves the process holding more.
+// 2.5 GB, the larger first: what an open in the larger room leaves behind does not refuse the next. Two
+// painted layers of 7168 x 7168 (392 MB of tiles kept, some 830 MB grown in all) open in a room of 1200 MB,
+// and are refused in that of 2.5 GB and smaller ones, each naming the same need: more than the tiles the
+// document keeps, less than the room its open took, and past what was free in whole MB.
 TEST_F(ActionCheck, DocumentsThatFitOpenAndARefusalNamesANeedPastWhatIsFree)
 {
     const QString large = PaintedLayersQvp(folder() + "/large.qvp", 2, 8192);
@@ -923,19 +924,40 @@ TEST_F(ActionCheck, DocumentsThatFitOpenAndARefusalNamesANeedPastWhatIsFree)
         int side;
         int layers;
         std::vector<uint64_t> opensIn;
-        TBpp32 corner; // of the top layer, at the tile's first pixel
+        TBpp32 corner;  // of the top layer, at the tile's first pixel
+        int64_t mostMB; // the process grows by less, or 0
     } cases[] = {
-        {"two one-colour layers of 8192", large, 8192, 2, {kRoomOf25GB, kRoomOf3GB}, TBpp32(1, 2, 3, 255)},
-        {"thirty one-colour layers of 2048", many, 2048, 30, {kRoomOf25GB, kRoomOf3GB}, TBpp32(1, 2, 3, 255)},
-        {"two painted layers of 7168", painted, 7168, 2, {uint64_t(1200) << 20}, TBpp32(4, 5, 6, 255)},
+        {"two one-colour layers of 8192",
+         large,
+         8192,
+         2,
+         {kRoomOf3GB, kRoomOf25GB},
+         TBpp32(1, 2, 3, 255),
+         64},
+        {"thirty one-colour layers of 2048",
+         many,
+         2048,
+         30,
+         {kRoomOf3GB, kRoomOf25GB},
+         TBpp32(1, 2, 3, 255),
+         64},
+        {"two painted layers of 7168", painted, 7168, 2, {uint64_t(1200) << 20}, TBpp32(4, 5, 6, 255), 0},
     };
+    int64_t paintedTookKiB = 0; // of address space, which the rooms bound
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const uint64_t room : c.opensIn) {
             SCOPED_TRACE(room >> 20);
             const size_t documents = window().Children().size();
             int64_t grownKiB = 0;
+            const int64_t mapped = StatusKiB("VmSize");
             ASSERT_NO_FATAL_FAILURE(UseWithin(*this, c.path, A::action_FileOpen, room, grownKiB));
+            if (c.path == painted) paintedTookKiB = StatusKiB("VmSize") - mapped;
+            // A layer of one colour keeps no tile, nor do its pyramid's levels, even for the while of the
+            // open.
+            if (c.mostMB > 0) {
+                EXPECT_LT(grownKiB >> 10, c.mostMB * kShadowFactor);
+            }
             EXPECT_EQ(Messages(*this), std::vector<std::string>{});
             ASSERT_EQ(window().Children().size(), documents + 1);
             ASSERT_NE(engine(), nullptr);
@@ -949,7 +971,12 @@ TEST_F(ActionCheck, DocumentsThatFitOpenAndARefusalNamesANeedPastWhatIsFree)
             settle();
         }
     }
-    for (const uint64_t room : {kRoomOf25GB, uint64_t(340) << 20}) {
+    // Every tile of both layers is kept: 64 KiB each.
+    constexpr int64_t kKeptMB = 2 * 56 * 56 / 16;
+    std::vector<int64_t> needed;
+    // The tighter the room, the sooner a count that allocated as the decode does would run short in it.
+    for (const uint64_t room :
+         {kRoomOf25GB, uint64_t(340) << 20, uint64_t(300) << 20, uint64_t(250) << 20, uint64_t(200) << 20}) {
         SCOPED_TRACE(room >> 20);
         const size_t documents = window().Children().size();
         int64_t grownKiB = 0;
@@ -967,9 +994,14 @@ TEST_F(ActionCheck, DocumentsThatFitOpenAndARefusalNamesANeedPastWhatIsFree)
                 .match(text);
         ASSERT_TRUE(sizes.hasMatch()) << told[0];
         EXPECT_LE(sizes.captured(2).toLongLong(), int64_t(room >> 20) - 64);
-        // Refused only where the need passes what is free; a need a byte past it reads as the same MB.
-        EXPECT_GE(sizes.captured(1).toLongLong(), sizes.captured(2).toLongLong()) << told[0];
+        needed.push_back(sizes.captured(1).toLongLong());
+        EXPECT_GT(needed.back(), kKeptMB) << "the tiles the document keeps, and its grids beside";
+        EXPECT_LT(needed.back(), paintedTookKiB >> 10) << "the open took " << (paintedTookKiB >> 10) << " MB";
+        // Refused only where the need passes what is free, and the two figures read apart.
+        EXPECT_GT(needed.back(), sizes.captured(2).toLongLong()) << told[0];
     }
+    for (const int64_t need : needed)
+        EXPECT_EQ(need, needed.front()) << "the need is the file's, not the room's";
 }
 
 // A file refused on its description names its canvas width first: a drawing of a thousand empty layers of

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "engine/document/canvas_grid.h"
 #include "engine/document/engine.h"
@@ -114,6 +115,39 @@ TEST(OpenMeter, AnEntryIsTakenABandAheadOfWhatItKeepsAtItsDepth)
         CBudgetMeter rowsMeter(rows);
         const CEntryTake whole(rowsMeter, declared, declared, depth);
         EXPECT_EQ(rows.Used(), declared * tile);
+    }
+}
+
+// A refused open names its need and what is free in whole MB, each rounded up as the message does: a need
+// a byte or half a MB past what is free reads as the next MB, whether the budget refused what was asked or
+// the open counted its need after the room ran out; a need well past what is free is named as it is.
+TEST(OpenMeter, ARefusedNeedReadsPastWhatIsFreeInWholeMegabytes)
+{
+    constexpr uint64_t kMB = uint64_t(1) << 20;
+    const auto wholeMB = [](uint64_t bytes) { return (bytes + kMB - 1) / kMB; };
+    const struct
+    {
+        uint64_t available, needed, namedMB;
+    } cases[] = {
+        {100 * kMB, 100 * kMB + 1, 101},
+        {100 * kMB + kMB / 2, 100 * kMB + kMB / 2 + 1, 102},
+        {100 * kMB + 1, 100 * kMB + 2, 102},
+        {100 * kMB, 300 * kMB, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.available) + " free, " + std::to_string(c.needed) + " needed");
+        COpenBudget asked(c.available);
+        CBudgetMeter askedMeter(asked);
+        EXPECT_THROW(askedMeter.Take(c.needed), TOverBudget);
+        COpenBudget counted(c.available);
+        CBudgetMeter countedMeter(counted);
+        countedMeter.Exhausted();
+        countedMeter.RefuseNeeding(c.needed);
+        for (const COpenBudget* b : {&asked, &counted}) {
+            EXPECT_TRUE(b->Refused());
+            EXPECT_EQ(wholeMB(b->Needed()), c.namedMB);
+            EXPECT_GT(wholeMB(b->Needed()), wholeMB(b->Available()));
+        }
     }
 }
 
