@@ -218,6 +218,15 @@ private:
     size_t ownersChecked_ = 0;
 };
 
+// The texts of the message boxes answered so far, in the order they showed.
+inline std::vector<std::string> Messages(CActionCheck& h)
+{
+    std::vector<std::string> texts;
+    for (const TModalSeen& seen : h.answers().seen())
+        if (seen.className == QLatin1String("QMessageBox")) texts.push_back(seen.text.toStdString());
+    return texts;
+}
+
 // The top-level menus that have a group test in this program and their rows; filled as the test files load.
 bool RegisterActionGroup(TFormMenu top, std::span<const TActionRow> rows);
 const std::vector<TFormMenu>& RegisteredActionGroups();

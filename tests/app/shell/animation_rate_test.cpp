@@ -884,7 +884,7 @@ std::vector<uint8_t> FileBytes(const QString& path)
 }
 
 // The messages the user was shown, in order, past the question whether to make folders.
-std::vector<std::string> Messages(CActionCheck& h)
+std::vector<std::string> MessagesBesidesTheFolderQuestion(CActionCheck& h)
 {
     std::vector<std::string> texts;
     for (const TModalSeen& seen : h.answers().seen())
@@ -1004,11 +1004,12 @@ TEST_P(ApngDamage, EveryRoadReadsTheWholeFramesAndSaysWhatWasLost)
     LoadThroughOpen(*this, source, !nothing);
     if (nothing) {
         EXPECT_EQ(canvas(), nullptr);
-        EXPECT_EQ(Messages(*this), Said(said));
+        EXPECT_EQ(MessagesBesidesTheFolderQuestion(*this), Said(said));
     } else {
         ASSERT_NE(canvas(), nullptr);
         EXPECT_EQ(LayerFrames(engine()), row.layers);
-        EXPECT_EQ(Messages(*this), Said(row.said.isEmpty() ? QString() : said + saveAsks));
+        EXPECT_EQ(MessagesBesidesTheFolderQuestion(*this),
+                  Said(row.said.isEmpty() ? QString() : said + saveAsks));
         // Save asks for a name and, refused, leaves the file as it was: frames in layers are no longer an
         // animation, and a whole file would get one flat picture over its frames.
         answers().clearSeen();
@@ -1026,7 +1027,7 @@ TEST_P(ApngDamage, EveryRoadReadsTheWholeFramesAndSaysWhatWasLost)
     answers().clearSeen();
     const QString video = folder() + "/a.mp4";
     ConvertThroughOpen<DialogConvertMp4>(*this, source, video, FitWithin<DialogConvertMp4>(0));
-    EXPECT_EQ(Messages(*this), Said(row.said.isEmpty() ? QString() : said));
+    EXPECT_EQ(MessagesBesidesTheFolderQuestion(*this), Said(row.said.isEmpty() ? QString() : said));
     std::vector<int> shown;
     for (const int k : row.layers)
         shown.insert(shown.end(), 15, k);
@@ -1038,7 +1039,7 @@ TEST_P(ApngDamage, EveryRoadReadsTheWholeFramesAndSaysWhatWasLost)
     answers().clearSeen();
     const QString gif = folder() + "/a.gif";
     ConvertThroughOpen<DialogConvertGif>(*this, source, gif, FitWithin<DialogConvertGif>(0));
-    EXPECT_EQ(Messages(*this), Said(row.said.isEmpty() ? QString() : said));
+    EXPECT_EQ(MessagesBesidesTheFolderQuestion(*this), Said(row.said.isEmpty() ? QString() : said));
     if (nothing)
         EXPECT_FALSE(QFile::exists(gif));
     else
@@ -1220,7 +1221,7 @@ TEST_F(ActionCheck, DISABLED_VideoWithinARoom)
     ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
     ConvertThroughOpen<DialogConvertMp4>(*this, source, video, FitWithin<DialogConvertMp4>(0));
     ASSERT_EQ(setrlimit(RLIMIT_AS, &old), 0);
-    for (const std::string& text : Messages(*this))
+    for (const std::string& text : MessagesBesidesTheFolderQuestion(*this))
         std::printf(
             "MESSAGE %s\n",
             QString::fromStdString(text).replace(QLatin1Char('\n'), QLatin1Char('|')).toUtf8().constData());
@@ -1294,10 +1295,10 @@ TEST_F(ActionCheck, AConversionWhoseFileCannotBeMadeSaysWhichAndWhy)
     const QString why = QString::fromLocal8Bit(std::strerror(ENOENT));
     answers().clearSeen();
     ConvertThroughOpen<DialogConvertGif>(*this, source, gif, FitWithin<DialogConvertGif>(0));
-    EXPECT_EQ(Messages(*this), Said(Trans_StrMain(971).arg(gif, why)));
+    EXPECT_EQ(MessagesBesidesTheFolderQuestion(*this), Said(Trans_StrMain(971).arg(gif, why)));
     answers().clearSeen();
     ConvertThroughOpen<DialogConvertMp4>(*this, source, video, FitWithin<DialogConvertMp4>(0));
-    EXPECT_EQ(Messages(*this),
+    EXPECT_EQ(MessagesBesidesTheFolderQuestion(*this),
               Said(Trans_StrKV(2720) + QStringLiteral("\n\n") + Trans_StrMain(937).arg(video, why)));
     EXPECT_FALSE(QFileInfo::exists(folder() + QStringLiteral("/missing")));
 }
@@ -1319,7 +1320,7 @@ TEST_F(ActionCheck, AnAnimationOfMoreFramesThanLayersLoadsWhatFitsAndSaysSo)
     const int64_t peak = StatusKiB("VmHWM");
     ASSERT_NE(canvas(), nullptr);
     EXPECT_EQ(engine()->LayerCount(), 1024);
-    EXPECT_EQ(Messages(*this),
+    EXPECT_EQ(MessagesBesidesTheFolderQuestion(*this),
               Said(QString("%1 holds more frames than one document can hold as layers. The frames that fit "
                            "were loaded:\n\n"
                            "1024 of 1030 frames were loaded: a document holds at most 1024 layers, so 6 "
@@ -1351,7 +1352,7 @@ TEST_F(ActionCheck, OneFrameLeftOutIsSaidInTheSingular)
     LoadThroughOpen(*this, source);
     ASSERT_NE(canvas(), nullptr);
     EXPECT_EQ(engine()->LayerCount(), 1024);
-    EXPECT_EQ(Messages(*this),
+    EXPECT_EQ(MessagesBesidesTheFolderQuestion(*this),
               Said(QString("%1 holds more frames than one document can hold as layers. The frames that fit "
                            "were loaded:\n\n"
                            "1024 of 1025 frames were loaded: a document holds at most 1024 layers, so 1 "
@@ -1387,7 +1388,7 @@ TEST_F(ActionCheck, CancellingALongLoadLeavesNoDocument)
     }
     EXPECT_TRUE(dialogShown);
     EXPECT_EQ(canvas(), nullptr);
-    EXPECT_TRUE(Messages(*this).empty());
+    EXPECT_TRUE(MessagesBesidesTheFolderQuestion(*this).empty());
     EXPECT_FALSE(GetWidgetProcessing() && GetWidgetProcessing()->Processing());
 }
 
@@ -1413,18 +1414,18 @@ TEST_F(ActionCheck, ACanvasTooLargeToComposeIsSaidOnEveryRoad)
 
     LoadThroughOpen(*this, source, false);
     EXPECT_EQ(canvas(), nullptr);
-    EXPECT_EQ(Messages(*this), said);
+    EXPECT_EQ(MessagesBesidesTheFolderQuestion(*this), said);
 
     answers().clearSeen();
     const QString video = folder() + "/huge.mp4";
     ConvertThroughOpen<DialogConvertMp4>(*this, source, video, FitWithin<DialogConvertMp4>(0));
-    EXPECT_EQ(Messages(*this), said);
+    EXPECT_EQ(MessagesBesidesTheFolderQuestion(*this), said);
     EXPECT_FALSE(QFile::exists(video));
 
     answers().clearSeen();
     const QString gif = folder() + "/huge.gif";
     ConvertThroughOpen<DialogConvertGif>(*this, source, gif, FitWithin<DialogConvertGif>(0));
-    EXPECT_EQ(Messages(*this), said);
+    EXPECT_EQ(MessagesBesidesTheFolderQuestion(*this), said);
     EXPECT_FALSE(QFile::exists(gif));
 }
 
@@ -1474,7 +1475,7 @@ TEST_F(ActionCheck, HugeFramesLoadWithinTwiceWhatTheDocumentHolds)
     EXPECT_EQ(engine()->LayerAt(1)->Img32().PixelGet(4095, 7).Word(), 0u);
     EXPECT_EQ(engine()->LayerAt(2)->Img32().PixelGet(220, 220).Word(), TBpp32(0, 0, 0xFF, 0xFF).Word());
     EXPECT_EQ(engine()->LayerAt(2)->Img32().PixelGet(120, 120).Word(), TBpp32(0, 0, 0xFF, 0xFF).Word());
-    EXPECT_TRUE(Messages(*this).empty());
+    EXPECT_TRUE(MessagesBesidesTheFolderQuestion(*this).empty());
     uint64_t held = 0;
     for (int i = 0; i < engine()->LayerCount(); ++i)
         held += engine()->LayerAt(i)->Size();
@@ -1536,7 +1537,7 @@ TEST_F(ActionCheck, DISABLED_LoadWhileMemoryRunsOut)
         arm();
     }
     const bool none = canvas() == nullptr;
-    for (const std::string& text : Messages(*this))
+    for (const std::string& text : MessagesBesidesTheFolderQuestion(*this))
         std::printf(
             "MESSAGE %s\n",
             QString::fromStdString(text).replace(QLatin1Char('\n'), QLatin1Char('|')).toUtf8().constData());
@@ -1660,7 +1661,7 @@ TEST_F(ActionCheck, ADocumentOfMoreLayersThanFitOpensWhatFitsAndSaveKeepsTheFile
         ASSERT_NE(canvas(), nullptr);
         EXPECT_EQ(engine()->LayerCount(), 1024);
         EXPECT_EQ(
-            Messages(*this),
+            MessagesBesidesTheFolderQuestion(*this),
             Said(QString("1024 of 1102 layers of %1 were opened: a document holds at most 1024 layers, so "
                          "78 layers were left out.\n\nThe document holds less than its file: Save asks "
                          "for a new name, so the file is not replaced.")

@@ -22,14 +22,6 @@ using namespace vesk;
 using namespace vesk::test;
 using A = TFormAction;
 
-std::vector<std::string> Messages(CActionCheck& h)
-{
-    std::vector<std::string> texts;
-    for (const TModalSeen& seen : h.answers().seen())
-        if (seen.className == QLatin1String("QMessageBox")) texts.push_back(seen.text.toStdString());
-    return texts;
-}
-
 std::vector<int> LayerIds(const CDovidEngine& e)
 {
     std::vector<int> ids;

@@ -205,9 +205,10 @@ TEST_P(FilterPreviewEdge, PreviewShowsWhatOkGives)
     EXPECT_EQ(canvas()->Canvas()->Data()->Undo()->Head(), head + 1) << "OK did not apply";
     // The result may reach the screen a while after the undo step on a loaded machine. Within the
     // selection the red is blurred with red alone, so only the undo step shows that OK ran there.
-    if (!row.selected)
+    if (!row.selected) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return Differ(shown(), before, nullptr) != 0; }, 10000))
             << "OK changed nothing on the screen";
+    }
     const QImage applied = settled(300);
     ASSERT_EQ(applied.size(), previewed.size());
     QPoint first(-1, -1);

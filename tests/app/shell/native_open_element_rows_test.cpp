@@ -38,14 +38,6 @@ using namespace vesk;
 using namespace vesk::test;
 using A = TFormAction;
 
-std::vector<std::string> Messages(CActionCheck& h)
-{
-    std::vector<std::string> texts;
-    for (const TModalSeen& seen : h.answers().seen())
-        if (seen.className == QLatin1String("QMessageBox")) texts.push_back(seen.text.toStdString());
-    return texts;
-}
-
 enum class TElement { kMask, kMaterial };
 
 // A zlib entry named name of height row records (a row number and the row of width pixels of depth bits,

@@ -61,14 +61,6 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
 }
 
 // The messages the user was shown, in order.
-std::vector<std::string> Messages(CActionCheck& h)
-{
-    std::vector<std::string> texts;
-    for (const TModalSeen& seen : h.answers().seen())
-        if (seen.className == QLatin1String("QMessageBox")) texts.push_back(seen.text.toStdString());
-    return texts;
-}
-
 // A page-store document of 256 x 256 whose first and 1024th entries are colour layers with a pixel, the
 // rest folders: more entries than a document holds.
 QString ManyLayersQvz(const QString& path, int n)

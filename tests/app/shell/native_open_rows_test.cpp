@@ -29,14 +29,6 @@ using namespace vesk;
 using namespace vesk::test;
 using A = TFormAction;
 
-std::vector<std::string> Messages(CActionCheck& h)
-{
-    std::vector<std::string> texts;
-    for (const TModalSeen& seen : h.answers().seen())
-        if (seen.className == QLatin1String("QMessageBox")) texts.push_back(seen.text.toStdString());
-    return texts;
-}
-
 // A document of one colour layer of width x height filled with one colour whose pixels are stored in the row
 // layout, as the older writers stored them: the pair written by our own writer, its layer entry then written
 // again by the row writer (SaveLayerBinary of kind 1, one zlib entry) and its element made to say so. Leaves
