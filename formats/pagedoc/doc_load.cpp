@@ -872,6 +872,13 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
     // that are not yet decoded are left. The caller drops what was read (a whole document) or takes back
     // the layers added.
     const auto canceled = [&] { return progress->canceled; };
+    // A layer that threw ends the open with its error; memory refused is told as memory.
+    const auto failWith = [&](const std::exception& e) {
+        error = AsFException(e);
+        failed = true;
+        if (dynamic_cast<const std::bad_alloc*>(&e)) budget->Exhausted();
+        if (info.openInfo && budget->Refused()) info.openInfo->memoryRefused = true;
+    };
     for (uint32_t i = 0; i < n && !failed; ++i) {
         NMainThreadExecutor_RunAll(mainThread);
         if (canceled()) break;
@@ -1030,10 +1037,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                 break;
             }
         } catch (const std::exception& e) {
-            error = AsFException(e);
-            failed = true;
-            if (dynamic_cast<const std::bad_alloc*>(&e)) budget->Exhausted();
-            if (info.openInfo && budget->Refused()) info.openInfo->memoryRefused = true;
+            failWith(e);
         }
     }
 
@@ -1059,10 +1063,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
                 break;
             }
         } catch (const std::exception& e) {
-            error = AsFException(e);
-            failed = true;
-            if (dynamic_cast<const std::bad_alloc*>(&e)) budget->Exhausted();
-            if (info.openInfo && budget->Refused()) info.openInfo->memoryRefused = true;
+            failWith(e);
             break;
         }
         LoadLayerProps(layer, entry, info);
