@@ -109,9 +109,9 @@ bool OnADisplay()
 
 // On a display the toolkit loads a graphics driver for the graphics context the web views share, unless it
 // is told to take none. The software driver maps some 170 MiB of libraries (its code generator's alone is
-// 111 MiB) and makes threads of its own; measured on a display, a start needs some 100 MiB more with it
-// than without, and this leaves it a margin.
-constexpr uint64_t kGraphicsDriverRoom = uint64_t(128) << 20;
+// 111 MiB) and makes threads of its own: measured on a display, a start that then opens a small picture
+// needs some 160 MiB more with it than without, and this leaves it a margin.
+constexpr uint64_t kGraphicsDriverRoom = uint64_t(224) << 20;
 
 bool LoadsAGraphicsDriver()
 {

@@ -252,9 +252,10 @@ def shown(session, p, count=1):
     time.sleep(1.5)
     if not alive(p.pid):
         fail("program %d ended after its window showed" % p.pid)
-    n = len(session_windows(p))
-    if n != count:
-        fail("program %d shows %d windows, not %d (a dialog?)" % (p.pid, n, count))
+    windows = session_windows(p)
+    if len(windows) != count:
+        fail("program %d shows %d windows, not %d (a dialog?): %s"
+             % (p.pid, len(windows), count, [w.get_wm_name() for w in windows]))
 
 
 def session_windows(p):
