@@ -43,6 +43,8 @@
 #include "vesk/core/string_convert.h"
 #include "vesk/core/tick.h"
 #include "vesk/core/xml_zlib.h"
+#include "vesk/memory/image_memory.h"
+#include "vesk/memory/tile_alloc.h"
 #include "vesk/mipmap/mipmap_parallel.h"
 
 namespace vesk {
@@ -494,7 +496,14 @@ void COpen::Refuse(TiXmlElement* e, int i, uint64_t keptBefore)
 {
     int room = CDovidLayerTable::kMaxLayers - engine.LayerCount();
     // A new document goes whatever the count finds: what it held is the room the count decodes in.
-    if (!info.addLayers && !info.updateLayers) engine.Initialize(1, 1, kLayer32Bpp);
+    if (!info.addLayers && !info.updateLayers) {
+        engine.Initialize(1, 1, kLayer32Bpp);
+        // What its tiles held goes back to the system, where the count's payloads are made: kept by the
+        // tile stores for their next tiles, it would leave the count less room the tighter the room was,
+        // and a figure short by what happened to be kept.
+        NReleaseFreeImageMemory();
+        TryReclaimTileSegment();
+    }
     uint64_t kept = keptBefore;
     // A row layout is inflated whole beside what the document has kept by then: the open needs that too.
     uint64_t peak = 0;
