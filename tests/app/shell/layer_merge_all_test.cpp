@@ -11,6 +11,7 @@
 #include "app/strings/main_texts.h"
 #include "engine/base/update_flags.h"
 #include "engine/document/engine.h"
+#include "engine/document/layer_table.h"
 #include "engine/input/event.h"
 #include "engine/layer/layer.h"
 #include "engine/undo/undo_history.h"
@@ -21,6 +22,18 @@ namespace {
 using namespace vesk;
 using namespace vesk::test;
 using A = TFormAction;
+
+// The Merge All dialog's options as the test found them, put back when it ends.
+struct TMergeOptionsRestored
+{
+    bool hidden = DialogLayerMerge::gHidden, text = DialogLayerMerge::gText, bg = DialogLayerMerge::gBG;
+    ~TMergeOptionsRestored()
+    {
+        DialogLayerMerge::gHidden = hidden;
+        DialogLayerMerge::gText = text;
+        DialogLayerMerge::gBG = bg;
+    }
+};
 
 std::vector<int> LayerIds(const CDovidEngine& e)
 {
@@ -37,16 +50,7 @@ std::vector<int> LayerIds(const CDovidEngine& e)
 // as one step, without a word.
 TEST_F(ActionCheck, MergeAllWhoseOptionsKeepEveryLayerDoesNothingAndSaysWhy)
 {
-    struct TOptions
-    {
-        bool hidden = DialogLayerMerge::gHidden, text = DialogLayerMerge::gText, bg = DialogLayerMerge::gBG;
-        ~TOptions()
-        {
-            DialogLayerMerge::gHidden = hidden;
-            DialogLayerMerge::gText = text;
-            DialogLayerMerge::gBG = bg;
-        }
-    } options;
+    const TMergeOptionsRestored options;
     const TBpp32 paper = TBpp32::FromWord(0xFFF0E0D0u);
     const struct
     {
@@ -106,6 +110,54 @@ TEST_F(ActionCheck, MergeAllWhoseOptionsKeepEveryLayerDoesNothingAndSaysWhy)
         } else {
             // The shown layer went into the merged one, beneath the hidden ones kept.
             EXPECT_EQ(e->LayerCount(), c.hiddenLayers + 1);
+            EXPECT_TRUE(e->LayerVisible(0));
+            EXPECT_EQ(undo->Count(), steps + 1);
+            EXPECT_EQ(Messages(*this), std::vector<std::string>{});
+        }
+    }
+}
+
+// Layer > Merge All of a full document whose every layer the chosen options keep (every layer hidden,
+// hidden layers kept) has no room for the merged layer: it says why, records no step and leaves every
+// layer as it was. With one layer shown the merge goes ahead as one step, without a word.
+TEST_F(ActionCheck, MergeAllOfAFullDocumentKeepingEveryLayerSaysWhyAndRecordsNoStep)
+{
+    const TMergeOptionsRestored options;
+    open(64, 64);
+    CDovidEngine* e = engine();
+    ASSERT_NE(e, nullptr);
+    while (e->LayerCount() < CDovidLayerTable::kMaxLayers)
+        ASSERT_NE(e->AddLayer32(false, false), nullptr);
+    for (int i = 0; i < e->LayerCount(); ++i)
+        e->LayerAt(i)->SetVisible(false);
+    window().dovidUpdate(DOVID_UPDATE_LAYER_R);
+    settle();
+    const CDovidUndo* undo = canvas()->Canvas()->Event()->Undo();
+    for (const bool allKept : {true, false}) {
+        SCOPED_TRACE(allKept ? "every layer kept" : "one layer shown");
+        if (!allKept) {
+            e->LayerAt(0)->SetVisible(true);
+            window().dovidUpdate(DOVID_UPDATE_LAYER_R);
+            settle();
+        }
+        const int steps = undo->Count();
+        const int64_t serial = undo->Serial();
+        answers().clearSeen();
+        AnswerWith<DialogLayerMerge>(*this, [](DialogLayerMerge* d) {
+            if (!d->hiddenCheck->isChecked()) ClickBox(d->hiddenCheck);
+            PressOk(d);
+        });
+        use(A::action_LayerMergeAll);
+        if (allKept) {
+            EXPECT_EQ(e->LayerCount(), CDovidLayerTable::kMaxLayers);
+            for (int i = 0; i < e->LayerCount(); ++i)
+                EXPECT_FALSE(e->LayerVisible(i)) << i;
+            EXPECT_EQ(undo->Count(), steps);
+            EXPECT_EQ(undo->Serial(), serial);
+            EXPECT_EQ(Messages(*this), std::vector<std::string>{Trans_StrMain(1064).arg(1024).toStdString()});
+        } else {
+            // The shown layer went into the merged one; the hidden ones stay above it.
+            EXPECT_EQ(e->LayerCount(), CDovidLayerTable::kMaxLayers);
             EXPECT_TRUE(e->LayerVisible(0));
             EXPECT_EQ(undo->Count(), steps + 1);
             EXPECT_EQ(Messages(*this), std::vector<std::string>{});

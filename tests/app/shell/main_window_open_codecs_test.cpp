@@ -21,6 +21,7 @@
 #include "engine/base/open_memory.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "tests/app/shell/open_cancel.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/formats/codec/picture_fixture.h"
 #include "tests/support/address_space.h"
@@ -145,27 +146,7 @@ protected:
         }
     }
 
-    // File > Open of path as the user does it, with the progress clocks moving on at every reading and the
-    // Cancel of the progress pressed when it comes up: it came, and the open left no document and said
-    // nothing.
-    void ExpectOpenCancelled(const QString& path)
-    {
-        const size_t open = w.Children().size();
-        bool dialogShown = false;
-        {
-            vesk::test::CTickingClocks clocks;
-            modal.clearSeen();
-            w.updateMenus();
-            modal.chooseFile(path);
-            vesk::test::AnswerWithCancel(modal, dialogShown);
-            w.form()->action_FileOpen->trigger();
-            modal.clearAnswers();
-        }
-        EXPECT_TRUE(dialogShown);
-        EXPECT_EQ(w.Children().size(), open);
-        for (const vesk::test::TModalSeen& seen : modal.seen())
-            EXPECT_NE(seen.className, QLatin1String("QMessageBox")) << seen.text.toStdString();
-    }
+    void ExpectOpenCancelled(const QString& path) { vesk::test::ExpectOpenCancelled(w, modal, path); }
 
     MainWindow w;
 };

@@ -24,6 +24,7 @@
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
 #include "formats/pagedoc/doc_save.h"
+#include "tests/app/shell/open_cancel.h"
 #include "tests/app/support/ui_harness.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/runtime/task.h"
@@ -131,20 +132,7 @@ TEST_F(OpenVector, TheDrawingReportsToTheOpensProgressAndItsCancelLeavesNoDocume
         SCOPED_TRACE(path.toStdString());
         const size_t open = w.Children().size();
         const std::string autoSaved = copies();
-        {
-            bool dialogShown = false;
-            vesk::test::CTickingClocks clocks;
-            modal.clearSeen();
-            w.updateMenus();
-            modal.chooseFile(path);
-            vesk::test::AnswerWithCancel(modal, dialogShown);
-            w.form()->action_FileOpen->trigger();
-            modal.clearAnswers();
-            EXPECT_TRUE(dialogShown);
-        }
-        EXPECT_EQ(w.Children().size(), open);
-        for (const vesk::test::TModalSeen& seen : modal.seen())
-            EXPECT_NE(seen.className, QLatin1String("QMessageBox")) << seen.text.toStdString();
+        vesk::test::ExpectOpenCancelled(w, modal, path);
         EXPECT_FALSE(GetWidgetProcessing()->Processing());
         EXPECT_EQ(copies(), autoSaved);
 

@@ -19,7 +19,6 @@
 #include <malloc.h>
 
 #include "app/canvas/widget_canvas.h"
-#include "app/dialogs/dialog_layer_merge.h"
 #include "app/dialogs/dialog_select_choice.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/shell/main_window.h"
@@ -418,63 +417,6 @@ TEST_F(ActionCheck, CommandsAddTheLastLayersThatFitAndRefuseOneMore)
                                   .arg(QString::number(layers), QStringLiteral("1024"), QString::number(adds))
                                   .toStdString()});
             }
-        }
-    }
-}
-
-// Layer > Merge All of a full document whose every layer the chosen options keep (every layer hidden,
-// hidden layers kept) has no room for the merged layer: it says why, records no step and leaves every
-// layer as it was. With one layer shown the merge goes ahead as one step, without a word.
-TEST_F(ActionCheck, MergeAllOfAFullDocumentKeepingEveryLayerSaysWhyAndRecordsNoStep)
-{
-    struct TOptions
-    {
-        bool hidden = DialogLayerMerge::gHidden, text = DialogLayerMerge::gText, bg = DialogLayerMerge::gBG;
-        ~TOptions()
-        {
-            DialogLayerMerge::gHidden = hidden;
-            DialogLayerMerge::gText = text;
-            DialogLayerMerge::gBG = bg;
-        }
-    } options;
-    open(64, 64);
-    CDovidEngine* e = engine();
-    ASSERT_NE(e, nullptr);
-    while (e->LayerCount() < CDovidLayerTable::kMaxLayers)
-        ASSERT_NE(e->AddLayer32(false, false), nullptr);
-    for (int i = 0; i < e->LayerCount(); ++i)
-        e->LayerAt(i)->SetVisible(false);
-    window().dovidUpdate(DOVID_UPDATE_LAYER_R);
-    settle();
-    const CDovidUndo* undo = canvas()->Canvas()->Event()->Undo();
-    for (const bool allKept : {true, false}) {
-        SCOPED_TRACE(allKept ? "every layer kept" : "one layer shown");
-        if (!allKept) {
-            e->LayerAt(0)->SetVisible(true);
-            window().dovidUpdate(DOVID_UPDATE_LAYER_R);
-            settle();
-        }
-        const int steps = undo->Count();
-        const int64_t serial = undo->Serial();
-        answers().clearSeen();
-        AnswerWith<DialogLayerMerge>(*this, [](DialogLayerMerge* d) {
-            if (!d->hiddenCheck->isChecked()) ClickBox(d->hiddenCheck);
-            PressOk(d);
-        });
-        use(A::action_LayerMergeAll);
-        if (allKept) {
-            EXPECT_EQ(e->LayerCount(), CDovidLayerTable::kMaxLayers);
-            for (int i = 0; i < e->LayerCount(); ++i)
-                EXPECT_FALSE(e->LayerVisible(i)) << i;
-            EXPECT_EQ(undo->Count(), steps);
-            EXPECT_EQ(undo->Serial(), serial);
-            EXPECT_EQ(Messages(*this), std::vector<std::string>{Trans_StrMain(1064).arg(1024).toStdString()});
-        } else {
-            // The shown layer went into the merged one; the hidden ones stay above it.
-            EXPECT_EQ(e->LayerCount(), CDovidLayerTable::kMaxLayers);
-            EXPECT_TRUE(e->LayerVisible(0));
-            EXPECT_EQ(undo->Count(), steps + 1);
-            EXPECT_EQ(Messages(*this), std::vector<std::string>{});
         }
     }
 }
