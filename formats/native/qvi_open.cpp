@@ -519,11 +519,15 @@ void COpen::Refuse(TiXmlElement* e, int i, uint64_t keptBefore)
         TPackerHeader header{};
         uint8_t none = 0;
         int got = 0;
-        if (!tiles && companion.decode.Peek(bin.c_str(), header, &none, 0, &got) &&
-            int64_t(header.rawSize) <= most)
-            peak = std::max(peak, kept + uint64_t(header.rawSize));
-        // The count decodes in the room that refused the open: where even that runs out, what was counted
-        // stands.
+        const bool sized = companion.decode.Peek(bin.c_str(), header, &none, 0, &got) && header.rawSize > 0 &&
+                           int64_t(header.rawSize) <= most;
+        if (!tiles && sized) peak = std::max(peak, kept + uint64_t(header.rawSize));
+        // The count decodes in the room that refused the open, less the share every open leaves to the rest
+        // of the program: the window goes on drawing between the count's bands (its progress, the brush
+        // previews), and one of its allocations refused there would end the program. An entry that does not
+        // fit beside that share is left at what its size says.
+        if (!sized || uint64_t(header.rawSize) + COpenBudget::kReserveBytes > NAvailableMemoryBytes()) return;
+        // Where even that runs out, what was counted stands.
         try {
             TPayload payload;
             int64_t length = 0;

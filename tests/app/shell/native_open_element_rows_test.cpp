@@ -148,11 +148,13 @@ std::vector<QString> ElementRowsDocuments(const QString& base, TElement element,
     return {base + ".qvi", base + ".qvp"};
 }
 
-// A mask of 12000 x 10000 whose rows inflate to 229 MB, opened with 200 MB of room, and a bitmap material
-// of 7000 x 7000 whose rows inflate to 188 MB beside the 252 MB its image and pyramid are declared to keep,
-// opened with 440 MB: File > Open of the single file and of its pair refuses the document as memory that is
-// short, naming its canvas and a need past what is free, leaves no document and grows by far less than the
-// rows; the mask or material is not dropped as damaged and the program does not fall out of the open.
+// A mask of 12000 x 10000 whose rows inflate to 229 MB, opened with 200 MB of room and with 280 MB (the
+// rows fit there, but not beside the share the open leaves to the window, which goes on drawing while the
+// refusal is counted), and a bitmap material of 7000 x 7000 whose rows inflate to 188 MB beside the 252 MB
+// its image and pyramid are declared to keep, opened with 440 MB: File > Open of the single file and of its
+// pair refuses the document as memory that is short, naming its canvas and a need past what is free, leaves
+// no document and grows by far less than the rows; the mask or material is not dropped as damaged and the
+// program does not fall out of the open.
 TEST_F(ActionCheck, AMaskOrMaterialInRowsPastTheFreeMemoryIsRefusedAsMemory)
 {
     // The first open of the process starts what every open uses (its workers, the file dialog): done once
@@ -174,6 +176,7 @@ TEST_F(ActionCheck, AMaskOrMaterialInRowsPastTheFreeMemoryIsRefusedAsMemory)
         uint64_t roomMB;
     } cases[] = {
         {"mask", TElement::kMask, 12000, 10000, 200},
+        {"mask-beside-the-window", TElement::kMask, 12000, 10000, 280},
         {"material", TElement::kMaterial, 7000, 7000, 440},
     };
     for (const auto& c : cases) {
@@ -203,10 +206,11 @@ TEST_F(ActionCheck, AMaskOrMaterialInRowsPastTheFreeMemoryIsRefusedAsMemory)
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 settle();
             }
-            // Under a sanitizer the heap lies in space its allocator mapped beforehand, which the room does
-            // not bound: the refusal's count of what the document needs may then inflate the rows there.
+            // Under a sanitizer, blocks freed before the room was set wait in its allocator's quarantine and
+            // go back to the system during the open: the room grows past what was set, and the refusal's
+            // count of what the document needs may then inflate the rows there, beside the share it leaves.
             if (kShadowFactor == 1) {
-                EXPECT_LT(grownMB, rowsMB / 4) << "the rows were made before the refusal: grew " << grownMB
+                EXPECT_LT(grownMB, rowsMB / 4) << "the rows were inflated in the open: grew " << grownMB
                                                << " MB, the rows are " << rowsMB;
             }
             EXPECT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
