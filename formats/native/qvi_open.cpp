@@ -522,11 +522,15 @@ void COpen::Refuse(TiXmlElement* e, int i, uint64_t keptBefore)
         const bool sized = companion.decode.Peek(bin.c_str(), header, &none, 0, &got) && header.rawSize > 0 &&
                            int64_t(header.rawSize) <= most;
         if (!tiles && sized) peak = std::max(peak, kept + uint64_t(header.rawSize));
-        // The count decodes in the room that refused the open, less the share every open leaves to the rest
-        // of the program: the window goes on drawing between the count's bands (its progress, the brush
-        // previews), and one of its allocations refused there would end the program. An entry that does not
-        // fit beside that share is left at what its size says.
-        if (!sized || uint64_t(header.rawSize) + COpenBudget::kReserveBytes > NAvailableMemoryBytes()) return;
+        // The count decodes in the room that refused the open, and the window goes on drawing between its
+        // bands (its progress, the brush previews): one of the window's allocations refused there would end
+        // the program. An entry that would take more than a small part of the share every open leaves to
+        // the rest of the program is decoded only where it fits beside that share, else left at what its
+        // size says.
+        const uint64_t bytes = uint64_t(header.rawSize);
+        if (!sized || (bytes > COpenBudget::kReserveBytes / 4 &&
+                       bytes + COpenBudget::kReserveBytes > NAvailableMemoryBytes()))
+            return;
         // Where even that runs out, what was counted stands.
         try {
             TPayload payload;

@@ -6,7 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include <malloc.h>
 #include <sys/resource.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" void __sanitizer_purge_allocator();
+#endif
 
 namespace vesk::test {
 
@@ -27,13 +32,26 @@ inline int64_t StatusKiB(const char* field)
     return kib;
 }
 
+// Gives what the process has freed back to the system. AddressSanitizer keeps freed blocks mapped in its
+// quarantine and unmaps them later, as new frees push them out: emptied too, so that what was freed before a
+// measure or a room starts cannot shrink the one or widen the other.
+inline void GiveBackFreedMemory()
+{
+    malloc_trim(0);
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_purge_allocator();
+#endif
+}
+
 // Sets the address-space limit this far above what the process holds now, for the scope: an open that
-// would take more is refused by its budget (or by the allocator) long before the machine is full.
+// would take more is refused by its budget (or by the allocator) long before the machine is full. What was
+// freed goes back first.
 struct TAddressSpaceAbove
 {
     rlimit old{};
     explicit TAddressSpaceAbove(uint64_t bytes)
     {
+        GiveBackFreedMemory();
         getrlimit(RLIMIT_AS, &old);
         rlimit now = old;
         now.rlim_cur = rlim_t(uint64_t(StatusKiB("VmSize")) * 1024 + bytes);

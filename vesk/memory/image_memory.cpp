@@ -21,6 +21,10 @@
 #include "vesk/memory/tile_runs_internal.h"
 #include "vesk/memory/zeroed_blocks_internal.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" void __sanitizer_purge_allocator();
+#endif
+
 namespace vesk {
 
 std::atomic<bool> NFLAGS_enable_tile_alloc{true};
@@ -526,6 +530,11 @@ void NReleaseFreeImageMemory()
     }
 #if defined(__GLIBC__)
     malloc_trim(0);
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's allocator keeps freed blocks mapped for a while to catch late uses of them: in
+    // its builds they go back here too, as the C heap's do.
+    __sanitizer_purge_allocator();
 #endif
 }
 

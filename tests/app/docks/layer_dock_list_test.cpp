@@ -13,8 +13,6 @@
 
 #include <algorithm>
 
-#include <malloc.h>
-
 #include "engine/command/layer_add.h"
 #include "engine/layer/layer_mask.h"
 #include "formats/native/qvi_options.h"
@@ -299,7 +297,7 @@ TEST_F(LayerListDock, ADroppedDocumentPastTheFreeMemoryIsRefusedOnItsDescription
             d->accept();
         });
         // What the step before freed goes back to the system, so that memory reused here shows in the peak.
-        malloc_trim(0);
+        test::GiveBackFreedMemory();
         ASSERT_TRUE(test::ResetPeakMemory());
         const int64_t resident = test::StatusKiB("VmRSS");
         {

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <malloc.h>
 #include <zlib.h>
 
 #include "app/shell/main_window.h"
@@ -191,7 +190,7 @@ TEST_F(ActionCheck, AMaskOrMaterialInRowsPastTheFreeMemoryIsRefusedAsMemory)
             const size_t documents = window().Children().size();
             answers().clearSeen();
             answers().chooseFile(path);
-            malloc_trim(0);
+            GiveBackFreedMemory();
             ASSERT_TRUE(ResetPeakMemory());
             const int64_t resident = StatusKiB("VmRSS");
             {

@@ -506,7 +506,7 @@ void UseWithin(CActionCheck& h, const QString& path, A action, uint64_t room, in
     h.answers().clearSeen();
     h.answers().chooseFile(path);
     // What the step before freed goes back to the system, so that memory reused here shows in the peak.
-    malloc_trim(0);
+    GiveBackFreedMemory();
     ASSERT_TRUE(ResetPeakMemory());
     const int64_t resident = StatusKiB("VmRSS");
     {
@@ -756,7 +756,7 @@ TEST_F(ActionCheck, ADocumentOfOneColourLayersOpensWhereItsTilesPaintedWouldNotF
 TEST_F(ActionCheck, ADocumentRefusedOnItsDescriptionIsNamedWithoutBuildingItsCanvas)
 {
     const QString qvp = ManyLargeLayersQvp(folder() + "/large.qvp", 1000);
-    malloc_trim(0);
+    GiveBackFreedMemory();
     ASSERT_TRUE(ResetPeakMemory());
     const int64_t resident = StatusKiB("VmRSS");
     {
@@ -889,6 +889,7 @@ TEST_F(ActionCheck, DocumentsThatFitOpenAndARefusalNamesANeedPastWhatIsFree)
             SCOPED_TRACE(room >> 20);
             const size_t documents = window().Children().size();
             int64_t grownKiB = 0;
+            GiveBackFreedMemory();
             const int64_t mapped = StatusKiB("VmSize");
             ASSERT_NO_FATAL_FAILURE(UseWithin(*this, c.path, A::action_FileOpen, room, grownKiB));
             if (c.path == painted) paintedTookKiB = StatusKiB("VmSize") - mapped;

@@ -19,8 +19,6 @@
 #include <cstdint>
 #include <memory>
 
-#include <malloc.h>
-
 #include "app/commands/main_misc.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
@@ -236,7 +234,7 @@ TEST_F(ReferenceWindow, ADrawingPastTheFreeMemoryIsRefusedOnItsDescription)
     const QString path = vesk::test::ManyLargeLayersQvp(data.root() + "/large.qvp", 1000);
     modal.clearSeen();
     // What the set-up freed goes back to the system, so that memory reused here shows in the peak.
-    malloc_trim(0);
+    vesk::test::GiveBackFreedMemory();
     ASSERT_TRUE(vesk::test::ResetPeakMemory());
     const int64_t resident = vesk::test::StatusKiB("VmRSS");
     {
