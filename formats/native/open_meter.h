@@ -253,6 +253,41 @@ struct TOpenMeterScope
     TOpenMeterScope& operator=(const TOpenMeterScope&) = delete;
 };
 
+// A row layout is inflated whole before a row is read. Its raw size, from the entry's header, is taken from
+// the meter before it is made, so that memory too short for it refuses the open as memory that is short
+// (TOverBudget) instead of growing past what is free or, where the allocator refuses it, reading as a
+// damaged entry. It goes back at Release, or at the end. Nothing is taken without a meter, or for an entry
+// that is missing or larger than maxBytes (which the fetch refuses).
+class CPackedRowsTake
+{
+public:
+    CPackedRowsTake(CBudgetMeter* meter, CPackerDecode* container, const std::string& name, int64_t maxBytes)
+        : meter(meter)
+    {
+        TPackerHeader header{};
+        uint8_t none = 0;
+        int got = 0;
+        if (meter && container && !name.empty() && container->Peek(name.c_str(), header, &none, 0, &got) &&
+            header.rawSize > 0 && int64_t(header.rawSize) <= maxBytes) {
+            meter->Take(uint64_t(header.rawSize));
+            taken = uint64_t(header.rawSize);
+        }
+    }
+    ~CPackedRowsTake() { Release(); }
+    CPackedRowsTake(const CPackedRowsTake&) = delete;
+    CPackedRowsTake& operator=(const CPackedRowsTake&) = delete;
+
+    void Release()
+    {
+        if (meter) meter->GiveBack(taken);
+        taken = 0;
+    }
+
+private:
+    CBudgetMeter* meter;
+    uint64_t taken = 0;
+};
+
 // The tiles of an image of that size (a row layout fills them all).
 inline uint64_t NTilesOf(int64_t width, int64_t height)
 {

@@ -49,37 +49,6 @@ private:
     bool ok = true;
 };
 
-// A row layout is inflated whole before a row is read. Within an open its raw size is taken from the open's
-// budget before it is made, as a layer's own row layout takes it, so that memory too short for it refuses
-// the open as memory that is short (TOverBudget), instead of growing past what is free or, where the
-// allocator refuses it, reading as a damaged entry; it goes back once the entry has been read.
-class CRowsTake
-{
-public:
-    CRowsTake(CPackerDecode* container, const std::string& name, int64_t maxBytes)
-        : meter(NOpenMeterOfThread())
-    {
-        TPackerHeader header{};
-        uint8_t none = 0;
-        int got = 0;
-        if (meter && container && !name.empty() && container->Peek(name.c_str(), header, &none, 0, &got) &&
-            header.rawSize > 0 && int64_t(header.rawSize) <= maxBytes) {
-            meter->Take(uint64_t(header.rawSize));
-            taken = uint64_t(header.rawSize);
-        }
-    }
-    ~CRowsTake()
-    {
-        if (meter) meter->GiveBack(taken);
-    }
-    CRowsTake(const CRowsTake&) = delete;
-    CRowsTake& operator=(const CRowsTake&) = delete;
-
-private:
-    CBudgetMeter* meter;
-    uint64_t taken = 0;
-};
-
 // The first out-of-range value of a set of reals, or null.
 const char* BadReal(std::initializer_list<std::pair<const char*, double>> values)
 {
@@ -192,7 +161,7 @@ bool OpenBitmap(CDovidLayerOverlay& overlay, const TiXmlElement& e, CPackerDecod
     CImageTile32 image;
     if (w > 0 && h > 0) {
         const int64_t most = CDovidFileQVI::MaxPixelEntryBytes(w, h, 32, CDovidFileQVI::kBinRows);
-        const CRowsTake rows(container, name, most);
+        const CPackedRowsTake rows(NOpenMeterOfThread(), container, name, most);
         CEntry entry(container, name, most);
         if (entry.damaged) reject.Fail("Material", "the bitmap entry \"" + name + "\" is damaged");
         if (entry.found) {
@@ -379,8 +348,8 @@ bool OpenQVILayerMask(CDovidLayer* layer, TiXmlElement* layerElement, CPackerDec
     if (mask == nullptr) return reject.Fail("LayerMask", "the layer cannot take a mask");
     mask->Resize(w, h);
     const int64_t most = CDovidFileQVI::MaxPixelEntryBytes(w, h, 16, binType);
-    std::optional<CRowsTake> rows;
-    if (binType == CDovidFileQVI::kBinRows) rows.emplace(container, bin, most);
+    const CPackedRowsTake rows(binType == CDovidFileQVI::kBinRows ? NOpenMeterOfThread() : nullptr, container,
+                               bin, most);
     CEntry entry(container, bin, most);
     if (entry.damaged) reject.Fail("LayerMask", "the mask entry \"" + bin + "\" is damaged");
     if (entry.found) {

@@ -684,19 +684,12 @@ void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d,
     // An entry larger than the layer's image can need is not decoded at all.
     const int64_t most =
         CDovidFileQVI::MaxPixelEntryBytes(d.width, d.height, EntryDepth(d.prop.Type), d.binType);
-    // A row layout is inflated whole before a row is read: its size is taken before it is made, so that
-    // memory too short for it refuses the open as a shortfall, not as a layer that is missing.
-    uint64_t rowsTaken = 0;
-    TPackerHeader header{};
-    uint8_t none = 0;
-    int got = 0;
-    if (d.binType != CDovidFileQVI::kBinTiles && companion.usable &&
-        companion.decode.Peek(d.bin.c_str(), header, &none, 0, &got) && int64_t(header.rawSize) <= most) {
-        meter.Take(header.rawSize);
-        rowsTaken = header.rawSize;
-    }
+    // A row layout is inflated whole: taken before it is made, so that memory too short for it refuses the
+    // open as a shortfall, not as a layer that is missing.
+    CPackedRowsTake rows(d.binType != CDovidFileQVI::kBinTiles && companion.usable ? &meter : nullptr,
+                         &companion.decode, d.bin, most);
     if (!companion.Fetch(d.bin, payload, length, most)) {
-        meter.GiveBack(rowsTaken);
+        rows.Release();
         info.missingLayers.push_back(d.prop.Name);
         return;
     }
@@ -721,7 +714,7 @@ void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d,
     take.From(HeldTiles(layer, d.prop.Type));
     const bool decoded = DecodePixels(layer, d.prop.Type, tiles, payload.get(), length, error, placed, band);
     // The inflated rows go with this call; what their tiles kept is the entry's.
-    meter.GiveBack(rowsTaken);
+    rows.Release();
     if (overBudget || !take.Done(HeldTiles(layer, d.prop.Type))) throw TOverBudget();
     if (!decoded) {
         if (stopped) return;
