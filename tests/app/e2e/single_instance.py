@@ -51,6 +51,16 @@ def wait_for(condition, seconds, what):
     fail("timed out waiting for " + what)
 
 
+def bound(path):
+    """Whether a live socket of any process is bound to the Unix socket path."""
+    try:
+        with open("/proc/net/unix") as f:
+            next(f)
+            return any(line.split()[-1] == path for line in f if len(line.split()) >= 8)
+    except OSError:
+        return False
+
+
 class Xserver:
     def __init__(self, root):
         self.log = open(os.path.join(root, "xvfb-%d.log" % id(self)), "w")
@@ -68,6 +78,13 @@ class Xserver:
             number += chunk
         os.close(read)
         self.name = ":" + number.decode().strip()
+        # The server listens once it has written its number: its socket is known by its inode from here on,
+        # apart from one another server makes at the same path after this one has ended.
+        try:
+            st = os.lstat("/tmp/.X11-unix/X" + number.decode().strip())
+            self.socket = (st.st_dev, st.st_ino)
+        except OSError:
+            self.socket = None
         self.display = display.Display(self.name)
 
     def windows(self, pid):
@@ -103,23 +120,32 @@ class Xserver:
                 self.process.wait()
         self.log.close()
         number = self.name[1:]
-        # Once this server has ended, another test's server may take its free display at once: what is
-        # there then is that server's, named by the pid in its lock, and stays.
+        # Once this server has ended, another test's server may take its free display at once, or be ending
+        # there itself: what is there then is that server's (a lock naming another pid, a socket of another
+        # inode) and stays.
+        left = []
+        lock = "/tmp/.X%s-lock" % number
         try:
-            with open("/tmp/.X%s-lock" % number) as f:
+            with open(lock) as f:
                 owner = int(f.read().strip())
         except (OSError, ValueError):
             owner = None
-        if owner is not None and owner != self.process.pid and alive(owner):
-            return []
-        left = []
-        for path in ("/tmp/.X11-unix/X" + number, "/tmp/.X%s-lock" % number):
-            if os.path.lexists(path):
-                left.append(path)
-                try:
-                    os.remove(path)
-                except OSError:
-                    pass
+        if owner == self.process.pid:
+            left.append(lock)
+        # A socket file is this server's when it is the one it listened on and no live socket is bound there:
+        # the file system may give a new server's socket the inode this one's had.
+        socket = "/tmp/.X11-unix/X" + number
+        try:
+            st = os.lstat(socket)
+            if self.socket is not None and (st.st_dev, st.st_ino) == self.socket and not bound(socket):
+                left.append(socket)
+        except OSError:
+            pass
+        for path in left:
+            try:
+                os.remove(path)
+            except OSError:
+                pass
         return left
 
 
