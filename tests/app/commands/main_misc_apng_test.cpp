@@ -25,6 +25,7 @@
 #include "formats/codec/apng.h"
 #include "formats/codec/gif_encoder.h"
 #include "tests/app/commands/main_misc_fixture.h"
+#include "tests/app/support/memory_said.h"
 #include "tests/formats/codec/codec_fixture.h"
 #include "tests/support/capped_child.h"
 #include "tests/support/child_process.h"
@@ -177,14 +178,12 @@ TEST_F(MainMiscApng, VideoConversionCountsWhatTheEncoderHolds)
             MainMisc::Apng2MP4(source.toStdWString(), target.toStdWString(), 0, 1000000);
             if (QFile::exists(target)) return 1;
             if (warnings.size() != 1) return 2;
-            const QRegularExpressionMatch m =
-                QRegularExpression(
-                    QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
-                    .match(warnings[0]);
-            if (!m.hasMatch() || warnings[0] != Trans_StrMain(970).arg(target, source, "1024", "1024",
-                                                                       m.captured(1), m.captured(2)))
+            const vesk::test::TMemorySaid m = vesk::test::MemorySaid(warnings[0]);
+            if (!m.found ||
+                warnings[0] != Trans_StrMain(970).arg(target, source, "1024", "1024",
+                                                      QString::number(m.needMB), QString::number(m.freeMB)))
                 return 3;
-            if (m.captured(1).toLongLong() < 250 || m.captured(2).toLongLong() > 200) return 4;
+            if (m.needMB < 250 || m.freeMB > 200) return 4;
             return 0;
         },
         0,

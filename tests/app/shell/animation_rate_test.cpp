@@ -53,6 +53,7 @@
 #include "formats/native/qvp_file.h"
 #include "platform/mp4/mp4_writer.h"
 #include "tests/app/shell/action_check.h"
+#include "tests/app/support/memory_said.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/formats/codec/codec_fixture.h"
 #include "tests/support/address_space.h"
@@ -1271,17 +1272,14 @@ TEST_F(ActionCheck, AShortVideoConvertsInTheRoomItNeedsAndIsRefusedWithItsNeedIn
             continue;
         }
         ASSERT_EQ(messages.size(), 1) << output.toStdString();
-        const QRegularExpressionMatch m =
-            QRegularExpression(
-                QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
-                .match(messages[0]);
-        ASSERT_TRUE(m.hasMatch()) << messages[0].toStdString();
-        EXPECT_EQ(messages[0],
-                  Trans_StrMain(970).arg(dir + QStringLiteral("/three.mp4"),
-                                         dir + QStringLiteral("/three.png"), QStringLiteral("3000"),
-                                         QStringLiteral("3000"), m.captured(1), m.captured(2)));
-        EXPECT_GT(m.captured(1).toLongLong(), m.captured(2).toLongLong());
-        EXPECT_LT(m.captured(1).toLongLong(), fits);
+        const TMemorySaid m = MemorySaid(messages[0]);
+        ASSERT_TRUE(m.found) << messages[0].toStdString();
+        EXPECT_EQ(messages[0], Trans_StrMain(970).arg(dir + QStringLiteral("/three.mp4"),
+                                                      dir + QStringLiteral("/three.png"),
+                                                      QStringLiteral("3000"), QStringLiteral("3000"),
+                                                      QString::number(m.needMB), QString::number(m.freeMB)));
+        EXPECT_GT(m.needMB, m.freeMB);
+        EXPECT_LT(m.needMB, fits);
     }
 }
 #endif
@@ -1589,12 +1587,9 @@ TEST_F(ActionCheck, ALoadThatRunsOutOfMemorySaysSoAndTheProgramGoesOn)
         ASSERT_EQ(messages.size(), 1) << output.toStdString();
         EXPECT_TRUE(messages[0].contains(dir + QStringLiteral("/memory.png"))) << messages[0].toStdString();
         EXPECT_TRUE(messages[0].contains(row.said)) << messages[0].toStdString();
-        const QRegularExpressionMatch m =
-            QRegularExpression(
-                QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
-                .match(messages[0]);
-        if (m.hasMatch()) {
-            EXPECT_GT(m.captured(1).toLongLong(), m.captured(2).toLongLong()) << messages[0].toStdString();
+        const TMemorySaid m = MemorySaid(messages[0]);
+        if (m.found) {
+            EXPECT_GT(m.needMB, m.freeMB) << messages[0].toStdString();
         }
     }
 }

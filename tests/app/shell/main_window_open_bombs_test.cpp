@@ -41,6 +41,7 @@
 #include "formats/pagedoc/doc_save.h"
 #include "formats/pagedoc/tile_group.h"
 #include "tests/app/shell/bomb_files.h"
+#include "tests/app/support/memory_said.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/formats/codec/psd_build.h"
 #include "tests/support/address_space.h"
@@ -472,13 +473,10 @@ TEST_F(OpenBombs, AnOpenBeyondTheFreeMemoryIsRefusedNamingTheSize)
     EXPECT_TRUE(told[0].contains(QStringLiteral("300000 × 300000"))) << told[0].toStdString();
     // Each figure where the painter reads it: the flat picture's 360,000,000,000 bytes as megabytes rounded
     // up, then the memory free, which no machine has more of than its memory and swap.
-    const QRegularExpressionMatch sizes =
-        QRegularExpression(QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
-            .match(told[0]);
-    ASSERT_TRUE(sizes.hasMatch()) << told[0].toStdString();
-    EXPECT_EQ(sizes.captured(1).toLongLong(), 343323) << told[0].toStdString();
-    EXPECT_LE(sizes.captured(2).toLongLong(), qint64(vesk::test::MachineMemory() >> 20))
-        << told[0].toStdString();
+    const vesk::test::TMemorySaid sizes = vesk::test::MemorySaid(told[0]);
+    ASSERT_TRUE(sizes.found) << told[0].toStdString();
+    EXPECT_EQ(sizes.needMB, 343323) << told[0].toStdString();
+    EXPECT_LE(sizes.freeMB, qint64(vesk::test::MachineMemory() >> 20)) << told[0].toStdString();
 }
 
 // Documents of one layer whose tiles take long to read: a canvas of 8192 x 8192 whose one layer has a

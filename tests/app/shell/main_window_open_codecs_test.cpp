@@ -22,6 +22,7 @@
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "tests/app/shell/open_cancel.h"
+#include "tests/app/support/memory_said.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/formats/codec/picture_fixture.h"
 #include "tests/support/address_space.h"
@@ -288,12 +289,10 @@ TEST_F(OpenCodecs, ALosslessWebpWhoseDecoderCannotFitIsRefusedWithWhatItNeeds)
     EXPECT_TRUE(
         told[0].startsWith(path + QStringLiteral(" could not be opened: its picture of 4096 × 4096 pixels")))
         << told[0].toStdString();
-    const QRegularExpressionMatch sizes =
-        QRegularExpression(QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
-            .match(told[0]);
-    ASSERT_TRUE(sizes.hasMatch()) << told[0].toStdString();
-    EXPECT_GE(sizes.captured(1).toULongLong(), 2 * kPictureMB) << told[0].toStdString();
-    EXPECT_LT(sizes.captured(2).toULongLong(), 2 * kPictureMB) << told[0].toStdString();
+    const vesk::test::TMemorySaid sizes = vesk::test::MemorySaid(told[0]);
+    ASSERT_TRUE(sizes.found) << told[0].toStdString();
+    EXPECT_GE(uint64_t(sizes.needMB), 2 * kPictureMB) << told[0].toStdString();
+    EXPECT_LT(uint64_t(sizes.freeMB), 2 * kPictureMB) << told[0].toStdString();
 }
 #endif
 

@@ -27,6 +27,7 @@
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
 #include "tests/app/shell/action_check.h"
+#include "tests/app/support/memory_said.h"
 #include "tests/support/process_memory.h"
 #include "vesk/core/packer.h"
 #include "vesk/core/string_convert.h"
@@ -218,14 +219,11 @@ TEST_F(ActionCheck, AMaskOrMaterialInRowsPastTheFreeMemoryIsRefusedAsMemory)
             EXPECT_TRUE(said.startsWith(path + " could not be opened: its picture of " + canvasSize +
                                         " pixels needs at least "))
                 << told[0];
-            const QRegularExpressionMatch sizes =
-                QRegularExpression(
-                    QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
-                    .match(said);
-            ASSERT_TRUE(sizes.hasMatch()) << told[0];
+            const TMemorySaid sizes = MemorySaid(said);
+            ASSERT_TRUE(sizes.found) << told[0];
             // A need a byte past what is free reads as the same whole MB.
-            EXPECT_GE(sizes.captured(1).toLongLong(), sizes.captured(2).toLongLong()) << told[0];
-            EXPECT_LT(sizes.captured(2).toLongLong(), int64_t(c.roomMB));
+            EXPECT_GE(sizes.needMB, sizes.freeMB) << told[0];
+            EXPECT_LT(sizes.freeMB, int64_t(c.roomMB));
         }
     }
 }

@@ -37,6 +37,7 @@
 #include "formats/pagedoc/doc_open.h"
 #include "tests/app/shell/action_check.h"
 #include "tests/app/support/large_documents.h"
+#include "tests/app/support/memory_said.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/formats/pagedoc/doc_open_fixture.h"
 #include "tests/support/process_memory.h"
@@ -555,15 +556,12 @@ void ExpectRefusedOnDescription(CActionCheck& h, const QString& path, A action, 
         EXPECT_TRUE(text.startsWith(path + " could not be opened: its picture of " +
                                     QString::fromUtf8(canvas) + " pixels needs at least "))
             << told[0];
-        const QRegularExpressionMatch sizes =
-            QRegularExpression(
-                QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
-                .match(text);
-        ASSERT_TRUE(sizes.hasMatch()) << told[0];
-        needed.push_back(sizes.captured(1).toLongLong());
+        const TMemorySaid sizes = MemorySaid(text);
+        ASSERT_TRUE(sizes.found) << told[0];
+        needed.push_back(sizes.needMB);
         EXPECT_GE(needed.back(), neededMB);
-        EXPECT_LE(sizes.captured(2).toLongLong(), int64_t(room >> 20));
-        if (freeSaid) freeSaid->push_back({int64_t(room >> 20), sizes.captured(2).toLongLong()});
+        EXPECT_LE(sizes.freeMB, int64_t(room >> 20));
+        if (freeSaid) freeSaid->push_back({int64_t(room >> 20), sizes.freeMB});
     }
     if (!asLayer) {
         EXPECT_EQ(needed.front(), needed.back()) << "the need is the file's, not the room's";
@@ -928,17 +926,14 @@ TEST_F(ActionCheck, DocumentsThatFitOpenAndARefusalNamesANeedPastWhatIsFree)
         EXPECT_TRUE(text.startsWith(
             painted + " could not be opened: its picture of 7168 × 7168 pixels needs at least "))
             << told[0];
-        const QRegularExpressionMatch sizes =
-            QRegularExpression(
-                QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
-                .match(text);
-        ASSERT_TRUE(sizes.hasMatch()) << told[0];
-        EXPECT_LE(sizes.captured(2).toLongLong(), int64_t(room >> 20) - 64);
-        needed.push_back(sizes.captured(1).toLongLong());
+        const TMemorySaid sizes = MemorySaid(text);
+        ASSERT_TRUE(sizes.found) << told[0];
+        EXPECT_LE(sizes.freeMB, int64_t(room >> 20) - 64);
+        needed.push_back(sizes.needMB);
         EXPECT_GT(needed.back(), kKeptMB) << "the tiles the document keeps, and its grids beside";
         EXPECT_LT(needed.back(), paintedTookKiB >> 10) << "the open took " << (paintedTookKiB >> 10) << " MB";
         // Refused only where the need passes what is free, and the two figures read apart.
-        EXPECT_GT(needed.back(), sizes.captured(2).toLongLong()) << told[0];
+        EXPECT_GT(needed.back(), sizes.freeMB) << told[0];
     }
     for (const int64_t need : needed)
         EXPECT_EQ(need, needed.front()) << "the need is the file's, not the room's";

@@ -19,6 +19,7 @@
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
 #include "tests/app/shell/action_check.h"
+#include "tests/app/support/memory_said.h"
 #include "tests/support/process_memory.h"
 #include "vesk/core/packer.h"
 #include "vesk/core/string_convert.h"
@@ -89,17 +90,14 @@ TEST_F(ActionCheck, ARowLayoutDocumentPastTheFreeMemoryIsRefusedAsMemory)
         EXPECT_TRUE(
             said.startsWith(path + " could not be opened: its picture of 9000 × 7000 pixels needs at least "))
             << told[0];
-        const QRegularExpressionMatch sizes =
-            QRegularExpression(
-                QStringLiteral("needs at least (\\d+) MB of memory, and only (\\d+) MB are free"))
-                .match(said);
-        ASSERT_TRUE(sizes.hasMatch()) << told[0];
+        const TMemorySaid sizes = MemorySaid(said);
+        ASSERT_TRUE(sizes.found) << told[0];
         // The layer's rows alone: 7000 rows of 9000 pixels and their row numbers. Under a sanitizer, whose
         // own mappings take part of the room, the description alone may be what does not fit.
         if (kShadowFactor == 1) {
-            EXPECT_GE(sizes.captured(1).toLongLong(), (int64_t(kHeight) * (4 + kWidth * 4)) >> 20) << told[0];
+            EXPECT_GE(sizes.needMB, (int64_t(kHeight) * (4 + kWidth * 4)) >> 20) << told[0];
         }
-        EXPECT_LT(sizes.captured(2).toLongLong(), 200);
+        EXPECT_LT(sizes.freeMB, 200);
     }
 }
 
