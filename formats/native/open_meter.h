@@ -253,6 +253,19 @@ struct TOpenMeterScope
     TOpenMeterScope& operator=(const TOpenMeterScope&) = delete;
 };
 
+// The bytes a container entry inflates to, from its header: 0 when it is missing, empty or larger than
+// maxBytes (which its fetch refuses).
+inline uint64_t NPackedRawBytes(CPackerDecode* container, const std::string& name, int64_t maxBytes)
+{
+    TPackerHeader header{};
+    uint8_t none = 0;
+    int got = 0;
+    if (!container || name.empty() || !container->Peek(name.c_str(), header, &none, 0, &got) ||
+        header.rawSize <= 0 || int64_t(header.rawSize) > maxBytes)
+        return 0;
+    return uint64_t(header.rawSize);
+}
+
 // A row layout is inflated whole before a row is read. Its raw size, from the entry's header, is taken from
 // the meter before it is made, so that memory too short for it refuses the open as memory that is short
 // (TOverBudget) instead of growing past what is free or, where the allocator refuses it, reading as a
@@ -264,13 +277,10 @@ public:
     CPackedRowsTake(CBudgetMeter* meter, CPackerDecode* container, const std::string& name, int64_t maxBytes)
         : meter(meter)
     {
-        TPackerHeader header{};
-        uint8_t none = 0;
-        int got = 0;
-        if (meter && container && !name.empty() && container->Peek(name.c_str(), header, &none, 0, &got) &&
-            header.rawSize > 0 && int64_t(header.rawSize) <= maxBytes) {
-            meter->Take(uint64_t(header.rawSize));
-            taken = uint64_t(header.rawSize);
+        const uint64_t bytes = meter ? NPackedRawBytes(container, name, maxBytes) : 0;
+        if (bytes > 0) {
+            meter->Take(bytes);
+            taken = bytes;
         }
     }
     ~CPackedRowsTake() { Release(); }

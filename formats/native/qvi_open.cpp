@@ -516,20 +516,15 @@ void COpen::Refuse(TiXmlElement* e, int i, uint64_t keptBefore)
         if (stopped || (!tiles && binType != CDovidFileQVI::kBinRows)) return;
         const int64_t most = CDovidFileQVI::MaxPixelEntryBytes(w, h, depth, binType);
         // Its size from its header: the room that refused the open may not hold the rows inflated.
-        TPackerHeader header{};
-        uint8_t none = 0;
-        int got = 0;
-        const bool sized = companion.decode.Peek(bin.c_str(), header, &none, 0, &got) && header.rawSize > 0 &&
-                           int64_t(header.rawSize) <= most;
-        if (!tiles && sized) peak = std::max(peak, kept + uint64_t(header.rawSize));
+        const uint64_t bytes = NPackedRawBytes(&companion.decode, bin, most);
+        if (!tiles && bytes > 0) peak = std::max(peak, kept + bytes);
         // The count decodes in the room that refused the open, and the window goes on drawing between its
         // bands (its progress, the brush previews): one of the window's allocations refused there would end
         // the program. An entry that would take more than a small part of the share every open leaves to
         // the rest of the program is decoded only where it fits beside that share, else left at what its
         // size says.
-        const uint64_t bytes = uint64_t(header.rawSize);
-        if (!sized || (bytes > COpenBudget::kReserveBytes / 4 &&
-                       bytes + COpenBudget::kReserveBytes > NAvailableMemoryBytes()))
+        if (bytes == 0 || (bytes > COpenBudget::kReserveBytes / 4 &&
+                           bytes + COpenBudget::kReserveBytes > NAvailableMemoryBytes()))
             return;
         // Where even that runs out, what was counted stands.
         try {
