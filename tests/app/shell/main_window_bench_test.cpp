@@ -467,7 +467,7 @@ TEST_F(BenchDialog, StrokePresetsOpenFour)
 
 // The whole dialog at its own sizes on a large document: every button and list entry, each block's speed-up
 // line present where the work is long enough to time. Minutes long: `./dev test -L slow` runs it.
-TEST_F(BenchDialog, DISABLED_PartSizes)
+TEST_F(BenchDialog, DISABLED_EveryBlockAtTheDialogsPictureSizes)
 {
     w.onHelpBenchDialog();
     DialogBench* d = GetDialogBench();
