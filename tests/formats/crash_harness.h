@@ -26,6 +26,9 @@ struct TCrashHarnessOptions
     // Each child runs for a random time up to this long before it is killed.
     int maxRunMs = 60;
     uint32_t seed = 1;
+    // Every n-th child (0: none) is killed only after its first report, so that some saves get through
+    // however slowly a loaded machine runs the children.
+    int awaitFirstReportEvery = 0;
     // Told each child's process id once it is forked, for checks of what the killed processes left.
     std::function<void(pid_t)> onChild;
 };
@@ -56,12 +59,16 @@ inline std::string RunCrashHarness(const std::function<bool(int)>& save,
         }
         ::close(fds[1]);
         if (options.onChild) options.onChild(child);
+        int reported = start - 1;
+        int32_t v = 0;
+        // A child that ends before its first report closes the pipe; the status check below names it.
+        if (options.awaitFirstReportEvery > 0 && kill % options.awaitFirstReportEvery == 0 &&
+            ::read(fds[0], &v, sizeof(v)) == sizeof(v))
+            reported = v;
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % uint32_t(options.maxRunMs + 1)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
-        int reported = start - 1;
-        int32_t v = 0;
         while (::read(fds[0], &v, sizeof(v)) == sizeof(v))
             reported = v;
         ::close(fds[0]);

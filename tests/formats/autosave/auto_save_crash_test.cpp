@@ -375,6 +375,7 @@ int RunKills(int kills, uint32_t seed)
     options.kills = kills;
     options.maxRunMs = int(std::clamp<int64_t>(3 * setupMs, 100, 2000));
     options.seed = seed;
+    options.awaitFirstReportEvery = 2;
     const std::string harness =
         test::RunCrashHarness([&run](int v) { return run.Save(v); }, [&run] { return run.Open(); }, options);
     if (!harness.empty() || !run.failure.empty()) {
