@@ -23,8 +23,8 @@ TEST(MemoryRefusalText, TheNeedAsReadIsPastWhatIsFreeAsReadOrNoFiguresAreSaid)
         int64_t freeMB;
     };
     const TCase cases[] = {
-        {"a count short of what was free (both read as 60 before)", 59 * kMiB + kMiB / 2, 59 * kMiB + 9 * kMiB / 10,
-         -1, -1},
+        {"a count short of what was free (both read as 60 before)", 59 * kMiB + kMiB / 2,
+         59 * kMiB + 9 * kMiB / 10, -1, -1},
         {"a need just what was free", 60 * kMiB, 60 * kMiB, -1, -1},
         {"a byte past a whole free figure", 60 * kMiB + 1, 60 * kMiB, 61, 60},
         {"a whole need a byte past what is free", 60 * kMiB, 60 * kMiB - 1, 60, 59},
@@ -39,7 +39,7 @@ TEST(MemoryRefusalText, TheNeedAsReadIsPastWhatIsFreeAsReadOrNoFiguresAreSaid)
         const QString text = NOpenMemoryText(QStringLiteral("/tmp/p.png"), 4000, 3000, c.needed, c.available);
         const vesk::test::TMemorySaid said = vesk::test::MemorySaid(text);
         if (c.needMB < 0) {
-            EXPECT_EQ(text, Trans_StrMain(870).arg(QStringLiteral("/tmp/p.png"))) << text.toStdString();
+            EXPECT_EQ(text.toStdString(), Trans_StrMain(870).arg(QStringLiteral("/tmp/p.png")).toStdString());
             continue;
         }
         ASSERT_TRUE(said.found) << text.toStdString();
@@ -65,7 +65,7 @@ TEST(MemoryRefusalText, AroundEveryMegabytesEdgeTheFiguresNeverMeetOrCross)
                     const bool said = NMemoryFigures(needed, available, &need, &free);
                     EXPECT_EQ(said, needed > available) << needed << " / " << available;
                     if (!said) {
-                        EXPECT_EQ(need + free, QStringLiteral("xy"));
+                        EXPECT_EQ((need + free).toStdString(), "xy");
                         continue;
                     }
                     EXPECT_GT(need.toLongLong(), free.toLongLong()) << needed << " / " << available;
