@@ -22,8 +22,11 @@ CASE: MIB      under a limit of MIB MiB, which leaves the program room, it shows
       threads  with PRELOAD (failing_threads) preloaded, the system gives no more threads from the moment
                the window's menu bar is made, under 2048 MiB and under no limit: each start shows its window
                or is refused with the box, and never waits with neither
+      bus      with PRELOAD (no_room_after_app) preloaded, the address space is used up once the
+               application object exists, under 2048 MiB: the start is refused with the box and its words,
+               ending with status 1, and never waits with neither
 
-usage: startup_capped.py PROGRAM threads PRELOAD"""
+usage: startup_capped.py PROGRAM threads|bus PRELOAD"""
 import os
 import random
 import re
@@ -246,6 +249,30 @@ def threads(s, preload):
     s.finish()
 
 
+def bus(s, preload):
+    """The toolkit's session bus answers from a thread of its own, made at its first question, and a question
+    whose thread could not be made waits for ever; the window's build, and the box that says it failed, ask
+    it. With the preload no room is left once the application object exists but what the program held for
+    the bus's thread and for the box: the start is refused with the box, and never waits with neither."""
+    x = s.server()
+    p = s.start(x, s.files["a.qvp"], cap=2048 * MiB, extra_env={"LD_PRELOAD": preload})
+    try:
+        wait_for(lambda: p.poll() is not None or session_windows(p), 60, "a box or the end of the start")
+    except SystemExit:
+        print("with no room after the application object the start shows nothing: %r" % output(p))
+        raise
+    titles = [w.get_wm_name() for w in session_windows(p)]
+    if p.poll() is not None or titles != ["Kestvormel"] or START_REFUSED not in output(p):
+        fail("with no room after the application object the start ended with %s, showed %s and said %r"
+             % (p.poll(), titles, output(p)))
+    x.close(p.pid)
+    if ended(p, 15) != 1:
+        fail("the refused start ended with %s" % p.returncode)
+    s.processes.remove(p)
+    if marker_left(s):
+        fail("the refused start left a start marker")
+
+
 def web(s):
     x = s.server()
     p = s.start(x, "--no-sandbox", s.files["a.qvp"], cap=1536 * MiB, start_page=True)
@@ -271,6 +298,8 @@ def main():
         run_case(case, gl)
     elif case == "threads":
         run_case(case, lambda s: threads(s, os.path.abspath(sys.argv[3])))
+    elif case == "bus":
+        run_case(case, lambda s: bus(s, os.path.abspath(sys.argv[3])))
     else:
         run_case(case, lambda s: with_room(s, int(case) * MiB))
 
