@@ -18,6 +18,7 @@
 #include "app/strings/kv_texts.h"
 #include "app/strings/main_texts.h"
 #include "app/widgets/debug_sinks.h"
+#include "app/widgets/picture_reader.h"
 #include "app/widgets/progress.h"
 #include "app/widgets/ui_icons.h"
 #include "engine/base/image_open.h"
@@ -202,11 +203,9 @@ bool WidgetCanvas::InitializePSD(const std::wstring& path, bool* canceled)
         // What was read is not the file, and the file is not damaged: the open is refused with both sizes,
         // or, where the memory the layers needed was free and an allocation was refused all the same, as
         // memory that ran out.
-        if (reader.MemoryNeeded() > reader.MemoryAvailable())
-            QMessageBox::warning(
-                this, QString(),
-                Trans_StrMain(810).arg(file, QString::number((reader.MemoryNeeded() + (1u << 20) - 1) >> 20),
-                                       QString::number((reader.MemoryAvailable() + (1u << 20) - 1) >> 20)));
+        QString need, free;
+        if (NMemoryFigures(reader.MemoryNeeded(), reader.MemoryAvailable(), &need, &free))
+            QMessageBox::warning(this, QString(), Trans_StrMain(810).arg(file, need, free));
         else
             QMessageBox::warning(this, QString(), Trans_StrMain(870).arg(file));
         if (canceled) *canceled = true;

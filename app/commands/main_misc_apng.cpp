@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "app/strings/kv_texts.h"
 #include "app/strings/main_texts.h"
 #include "app/widgets/main_services.h"
+#include "app/widgets/picture_reader.h"
 #include "app/widgets/progress.h"
 #include "engine/base/image_bands.h"
 #include "engine/base/open_memory.h"
@@ -255,14 +257,18 @@ bool CanvasComposed(const std::wstring& source, int w, int h)
 void WarnConversionMemory(const std::wstring& source, const std::wstring& target, int w, int h,
                           const COpenBudget& budget)
 {
-    const auto megabytes = [](uint64_t bytes) {
-        return QString::number((bytes >> 20) + ((bytes & ((uint64_t(1) << 20) - 1)) != 0));
-    };
+    QString need, free;
+    if (!NMemoryFigures(budget.Needed(), budget.Available(), &need, &free)) {
+        // No count to name: the memory ran out all the same.
+        MainMisc::Prompts().warn(Main(),
+                                 Trans_StrMain(971).arg(QString::fromStdWString(target),
+                                                        QString::fromLocal8Bit(std::strerror(ENOMEM))));
+        return;
+    }
     // One pass, so that a name holding "%3" keeps it.
     MainMisc::Prompts().warn(
         Main(), Trans_StrMain(970).arg(QString::fromStdWString(target), QString::fromStdWString(source),
-                                       QString::number(w), QString::number(h), megabytes(budget.Needed()),
-                                       megabytes(budget.Available())));
+                                       QString::number(w), QString::number(h), need, free));
 }
 
 // Whether a conversion of source (w x h) to target may start: its canvas must be one the reader composes,

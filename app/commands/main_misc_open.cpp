@@ -127,10 +127,9 @@ TFlatRead ReadFlatQt(const QString& path, COpenBudget& budget, CImageBands& band
             if (!budget.Take(decoded)) return TFlatRead::kMemory;
             if (format != QImage::Format_Invalid && !size.isEmpty()) {
                 picture = QImage(size, format);
-                if (picture.isNull()) {
-                    budget.Exhausted();
-                    return TFlatRead::kMemory;
-                }
+                // Refused inside what the count allowed: the refusal says the memory ran out, with no
+                // figure that follows the room.
+                if (picture.isNull()) return TFlatRead::kMemory;
             }
         }
         // A failed read may leave the image made for it as it was.

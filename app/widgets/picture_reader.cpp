@@ -42,14 +42,25 @@ bool NReadPictureRows(QWidget* parent, const QString& path, const vesk::TBandRow
     return reader && reader(parent, path, rows, lost, said);
 }
 
+bool NMemoryFigures(uint64_t needed, uint64_t available, QString* need, QString* free)
+{
+    // A need at or under what was free explains nothing: an allocation failed where the count said there
+    // was room, so one of the two figures is not what the process had.
+    if (needed <= available) return false;
+    constexpr uint64_t kMB = uint64_t(1) << 20;
+    // The need up, what is free down: a need a byte past what is free reads as more than it in any room.
+    *need = QString::number(needed / kMB + (needed % kMB != 0));
+    *free = QString::number(available / kMB);
+    return true;
+}
+
 QString NOpenMemoryText(const QString& path, int width, int height, uint64_t needed, uint64_t available)
 {
-    const auto megabytes = [](uint64_t bytes) {
-        return QString::number((bytes >> 20) + ((bytes & ((uint64_t(1) << 20) - 1)) != 0));
-    };
+    const QString file = QDir::toNativeSeparators(path);
+    QString need, free;
+    if (!NMemoryFigures(needed, available, &need, &free)) return Trans_StrMain(870).arg(file);
     // One pass: a path that holds "%2" keeps it, where a chain of arg() calls would fill it with a figure.
-    return Trans_StrMain(780).arg(QDir::toNativeSeparators(path), QString::number(width),
-                                  QString::number(height), megabytes(needed), megabytes(available));
+    return Trans_StrMain(780).arg(file, QString::number(width), QString::number(height), need, free);
 }
 
 bool NOpenMemoryFits(QWidget* parent, const QString& path, int width, int height, uint64_t bytes)
@@ -64,8 +75,8 @@ bool NOpenMemoryFits(QWidget* parent, const QString& path, int width, int height
 
 void NSayOutOfMemory(QWidget* parent, const QString& path)
 {
-    const uint64_t available = vesk::COpenBudget().Available();
-    const QString free = QString::number((available >> 20) + ((available & ((uint64_t(1) << 20) - 1)) != 0));
+    // Down, as every figure of what is free.
+    const QString free = QString::number(vesk::COpenBudget().Available() >> 20);
     QMessageBox::warning(parent, QString(), Trans_StrMain(857).arg(QDir::toNativeSeparators(path), free),
                          QMessageBox::Ok);
 }

@@ -34,8 +34,13 @@ void NSetPictureRowsReader(TPictureRowsReader reader);
 bool NReadPicture(QWidget* parent, const QString& path, const TPictureUse& use, QString* lost, bool* said);
 bool NReadPictureRows(QWidget* parent, const QString& path, const vesk::TBandRows& rows, QString* lost,
                       bool* said);
+// The two figures of a refusal for memory, in whole megabytes: the need rounded up and what is free rounded
+// down, so that the need as read is always past what is free as read. False, setting neither, when the need
+// is not past what is free: the refusal then has no figures that are both true.
+bool NMemoryFigures(uint64_t needed, uint64_t available, QString* need, QString* free);
 // The refusal of an open that would need more memory than the process may take: the file, the picture's
-// size, then the bytes it needs and the bytes free, each in whole megabytes rounded up.
+// size, then the bytes it needs and the bytes free (NMemoryFigures). Where the need is not past what is free
+// (the memory ran out inside what the count allowed) it says that the memory ran out while the file was read.
 QString NOpenMemoryText(const QString& path, int width, int height, uint64_t needed, uint64_t available);
 // Whether bytes more fit in what the process may take now (the open budget's view); when they do not, the
 // refusal is said over parent for the file and size.

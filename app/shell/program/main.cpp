@@ -85,13 +85,19 @@ int StartRefused(const char* why, bool box)
 // picture open the program holds some 605 MiB of it beside the stacks: 375 MiB of libraries (the web
 // engine's alone maps 150 MiB, whether it runs or not), the fonts, the heaps with their one extra arena
 // under a limit, and the room held back for a refusal's box. The budget of an open keeps 64 MiB of what is
-// left back, and the rest lets a picture of a few tens of MB open. Below it the start does not fail in our
-// code but in the toolkit's libraries, which end it with a signal (the font library on a refused
-// allocation) or hang it (the session bus waits for ever for a thread of its own that could not start):
-// there is no refusal to catch, so the limit is checked before anything starts.
+// left back. Below it the start does not fail in our code but in the toolkit's libraries, which end it
+// with a signal (the font library on a refused allocation) or hang it (the session bus waits for ever for a
+// thread of its own that could not start): there is no refusal to catch, so the limit is checked before
+// anything starts.
 constexpr uint64_t kStartRoom = uint64_t(720) << 20;
+// What opening a photo takes besides: 4000 x 3000 pixels from a file of some 20 MB, held while it is read,
+// the pixels read into tiles and the layer's copy of them (46 MiB each), the view's smaller levels of them
+// and the heaps' growth on the workers that read it. Measured without the graphics driver on 15
+// processors, such a photo opened from 870 MiB on and was refused at 850; the start's need is 954 MiB.
+constexpr uint64_t kPictureRoom = uint64_t(128) << 20;
 // Threads made besides the pools' workers and the toolkit's (one each processor): the sequential pool's,
-// the display's event reader, the session bus's, the window's own worker and the libraries'.
+// the display's event reader, the session bus's, the window's own worker (four, counted in a running
+// program) and room for the libraries'.
 constexpr uint64_t kOtherThreads = 8;
 
 // What the box that says a start is refused needs: the libraries, the toolkit's display connection and its
@@ -109,23 +115,31 @@ bool OnADisplay()
 
 // On a display the toolkit loads a graphics driver for the graphics context the web views share, unless it
 // is told to take none. The software driver maps some 170 MiB of libraries (its code generator's alone is
-// 111 MiB) and makes threads of its own: measured on a display, a start that then opens a small picture
-// needs some 160 MiB more with it than without, and this leaves it a margin.
-constexpr uint64_t kGraphicsDriverRoom = uint64_t(224) << 20;
+// 111 MiB) and its heaps, and makes two threads a processor and one more of its own (its rasterisers, its
+// shader queue, its disk cache's). Measured on a display on 15 processors, a start that then opens a photo
+// needs some 250 MiB more with it than without, 62 MiB of that the stacks of its 31 threads.
+constexpr uint64_t kGraphicsDriverRoom = uint64_t(200) << 20;
+constexpr uint64_t kGraphicsDriverThreadsEachProcessor = 2;
+constexpr uint64_t kGraphicsDriverOtherThreads = 1;
 
 bool LoadsAGraphicsDriver()
 {
     return OnADisplay() && qgetenv("QT_XCB_GL_INTEGRATION") != "none";
 }
 
-// The address space this start needs: the room above, the stacks of every thread it makes, and the
-// graphics driver where one loads.
+// The address space this start needs: the room above with a photo's open, the stacks of every thread it
+// makes, and the graphics driver with its threads where one loads.
 uint64_t StartNeed()
 {
-    const uint64_t toolkitWorkers = uint64_t(vesk::NProcessorNum());
-    return kStartRoom + vesk::NWorkerStackBytes() +
-           (toolkitWorkers + kOtherThreads) * vesk::NThreadStackBytes() +
-           (LoadsAGraphicsDriver() ? kGraphicsDriverRoom : 0);
+    const uint64_t processors = uint64_t(vesk::NProcessorNum());
+    const uint64_t stack = vesk::NThreadStackBytes();
+    const uint64_t driver =
+        LoadsAGraphicsDriver()
+            ? kGraphicsDriverRoom +
+                  (kGraphicsDriverThreadsEachProcessor * processors + kGraphicsDriverOtherThreads) * stack
+            : 0;
+    return kStartRoom + kPictureRoom + vesk::NWorkerStackBytes() + (processors + kOtherThreads) * stack +
+           driver;
 }
 
 // Says that the address-space limit leaves the start too little room, on the standard error and, where

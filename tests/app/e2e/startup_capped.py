@@ -7,10 +7,13 @@ CASE: MIB      under a limit of MIB MiB, which leaves the program room, it shows
       refused  under 512 MiB, too little for the program but enough for a box, it opens no main window:
                it says on its output and in a box how much it has and needs, and ends with status 1 when
                the box is closed, leaving no start marker
-      floor    under exactly the limit it says it needs, it shows its window, opens the picture it is
-               given and closes cleanly; under one MiB less it is refused with the box and the words
+      floor    under exactly the limit it says it needs, without the display's graphics driver and with it,
+               it shows its window, opens a photo (4000 x 3000, 21 MB of PNG) and closes cleanly; under one
+               MiB less it is refused with the box and the words
       stacks   the limit it needs grows with the processors by the stacks of the threads it makes for each
-               (its two pools' workers and the toolkit's): with stacks of 1 MiB (ulimit -s 1024), 3 MiB
+               (its two pools' workers and the toolkit's) and holds those of its other threads: with stacks
+               of 1 MiB (ulimit -s 1024), 3 MiB a processor; with 8 MiB or unlimited stacks, cut to 2 MiB
+               under a limit, 6 MiB a processor
       web      with its start-up page and the web engine's sandbox switched off by the user, under 1536
                MiB, too little for the engine: the program starts without its pages, says why, and closes
                cleanly
@@ -19,13 +22,19 @@ CASE: MIB      under a limit of MIB MiB, which leaves the program room, it shows
       threads  with PRELOAD (failing_threads) preloaded, the system gives no more threads from the moment
                the window's menu bar is made, under 2048 MiB and under no limit: each start shows its window
                or is refused with the box, and never waits with neither
+      bus      with PRELOAD (no_room_after_app) preloaded, the address space is used up once the
+               application object exists, under 2048 MiB: the start is refused with the box and its words,
+               ending with status 1, and never waits with neither
 
-usage: startup_capped.py PROGRAM threads PRELOAD"""
+usage: startup_capped.py PROGRAM threads|bus PRELOAD"""
 import os
+import random
 import re
 import resource
+import struct
 import subprocess
 import sys
+import zlib
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
@@ -100,48 +109,62 @@ def refused(s):
     refused_in_a_box(s, 512 * MiB)
 
 
-def floor(s):
-    need = refused_in_a_box(s, 512 * MiB)
-    below = refused_in_a_box(s, (need - 1) * MiB)
-    if below != need:
-        fail("the start needs %d MiB under one limit and %d MiB under another" % (need, below))
-    x = s.server()
-    p = s.start(x, s.files["b.png"], cap=need * MiB)
+def photo(s):
+    """Writes a picture of a photo's size and weight into the session's home: 4000 x 3000 RGB, some 21 MB
+    of PNG (noise in the low four bits of each sample, which deflate cannot squeeze much), and returns its path."""
+    path = os.path.join(s.home, "photo.png")
+    width, height = 4000, 3000
+    noise = random.Random(1180).randbytes(width * 3 * height).translate(bytes(b & 0x0F for b in range(256)))
+    raw = b"".join(b"\0" + noise[y * width * 3:(y + 1) * width * 3] for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw, 1)) + chunk(b"IEND", b""))
+    return path
+
+
+def opens_at(s, x, cap, picture, label, extra_env=None):
+    """Starts the program under cap bytes with picture: its window shows and the picture opens, no box."""
+    p = s.start(x, picture, cap=cap, extra_env=extra_env)
     try:
         shown(s, p)
+        wait_for(lambda: s.documents() == [picture], 30, "%s to open %s" % (os.path.basename(picture), label))
     except SystemExit:
-        print("under the %d MiB it needs the program ended with %s: %r" % (need, p.poll(), output(p)))
+        print("%s, under %d MiB the program ended with %s: %r" % (label, cap // MiB, p.poll(), output(p)))
         raise
-    wait_for(lambda: s.documents() == [s.files["b.png"]], 15, "the picture to open")
+    windows = [w.get_wm_name() for w in session_windows(p)]
+    if len(windows) != 1:
+        fail("%s, under %d MiB the open of %s showed windows %s: %r" % (label, cap // MiB, picture, windows, output(p)))
     x.close(p.pid)
     ended(p, 15)
     s.processes.remove(p)
-    # On a display whose graphics driver loads, the start needs more, and under exactly that it starts too.
-    driven = refused_in_a_box(s, 512 * MiB, WITH_DRIVER)
-    if driven <= need:
-        fail("with the graphics driver the start says it needs %d MiB, no more than the %d without it"
-             % (driven, need))
-    if refused_in_a_box(s, (driven - 1) * MiB, WITH_DRIVER) != driven:
-        fail("with the graphics driver the start's need follows the limit")
-    for _ in range(3):
-        p = s.start(x, s.files["b.png"], cap=driven * MiB, extra_env=WITH_DRIVER)
-        try:
-            shown(s, p)
-        except SystemExit:
-            print("with the graphics driver, under the %d MiB it needs the program ended with %s: %r"
-                  % (driven, p.poll(), output(p)))
-            raise
-        wait_for(lambda: s.documents() == [s.files["b.png"]], 15, "the picture to open with the driver")
-        x.close(p.pid)
-        ended(p, 15)
-        s.processes.remove(p)
+
+
+def floor(s):
+    """The limit the program says it needs lets it start and open a photo, without the graphics driver and
+    with it."""
+    picture = photo(s)
+    x = s.server()
+    for label, env in (("without the graphics driver", None), ("with the graphics driver", WITH_DRIVER)):
+        need = refused_in_a_box(s, 512 * MiB, env)
+        below = refused_in_a_box(s, (need - 1) * MiB, env)
+        if below != need:
+            fail("%s the start needs %d MiB under one limit and %d MiB under another" % (label, need, below))
+        for _ in range(3):
+            opens_at(s, x, need * MiB, picture, label, env)
+        if env is None:
+            plain = need
+        elif need <= plain:
+            fail("with the graphics driver the start says it needs %d MiB, no more than the %d without it"
+                 % (need, plain))
     s.finish()
 
 
 def stacks(s):
-    """The MiB the program says it needs on 1, 2 and 4 processors with thread stacks of 1 MiB; started
-    with no display, it says so on its output only and ends at once."""
-    resource.setrlimit(resource.RLIMIT_STACK, (1 << 20, resource.getrlimit(resource.RLIMIT_STACK)[1]))
+    """The MiB the program says it needs on 1, 2 and 4 processors under several limits on a thread's stack;
+    started with no display, it says so on its output only and ends at once."""
     everyone = sorted(os.sched_getaffinity(0))
     if len(everyone) < 4:
         fail("the case needs 4 processors, this machine lets it have %d" % len(everyone))
@@ -149,24 +172,37 @@ def stacks(s):
     env.update(HOME=s.home, XDG_CONFIG_HOME=os.path.join(s.home, "config"),
                XDG_DATA_HOME=os.path.join(s.home, "data"), XDG_RUNTIME_DIR=s.runtime)
 
-    def need(processors):
+    def need(processors, stack):
         def limit():
             os.sched_setaffinity(0, everyone[:processors])
+            hard = resource.getrlimit(resource.RLIMIT_STACK)[1]
+            resource.setrlimit(resource.RLIMIT_STACK, (stack, hard))
             resource.setrlimit(resource.RLIMIT_AS, (512 * MiB, resource.getrlimit(resource.RLIMIT_AS)[1]))
         done = subprocess.run([program_path, s.files["a.qvp"]], env=env, cwd=s.home, preexec_fn=limit,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=30)
         said = done.stdout.decode("utf-8", "replace")
         found = NEEDS.search(said)
         if done.returncode != 1 or not found:
-            fail("on %d processors under 512 MiB the program ended with %s and said %r"
-                 % (processors, done.returncode, said))
+            fail("on %d processors with %s stacks under 512 MiB the program ended with %s and said %r"
+                 % (processors, stack, done.returncode, said))
         return int(found.group(2))
 
-    one, two, four = need(1), need(2), need(4)
-    if (two - one, four - one) != (3, 9):
-        fail("with 1 MiB stacks the program needs %d, %d and %d MiB on 1, 2 and 4 processors: its floor does "
-             "not grow by the stacks of its pools' workers and the toolkit's (3 MiB a processor)"
-             % (one, two, four))
+    # Each processor adds three stacks (a worker of each of the two pools and one of the toolkit's); the
+    # threads made once whatever the processors (the display's reader, the session bus's, the sequential
+    # pool's and the libraries') add eight more. Under a limit every thread's stack is cut to 2 MiB where
+    # the system's is larger: the 8 MiB of a desktop's default, and an unlimited stack.
+    base = need(1, 1 << 20)
+    unlimited = resource.RLIM_INFINITY
+    for stack, label, stack_mib in ((1 << 20, "1 MiB", 1), (8 << 20, "8 MiB", 2), (unlimited, "unlimited", 2)):
+        figures = [need(n, stack) for n in (1, 2, 4)]
+        growth = (figures[1] - figures[0], figures[2] - figures[0])
+        if growth != (3 * stack_mib, 9 * stack_mib):
+            fail("with %s stacks the program needs %s MiB on 1, 2 and 4 processors: its floor does not grow by "
+                 "three stacks of %d MiB a processor" % (label, figures, stack_mib))
+        if figures[0] - base != 11 * (stack_mib - 1):
+            fail("on one processor the program needs %d MiB with %s stacks and %d MiB with 1 MiB stacks: the "
+                 "difference is not the eleven stacks of the threads it makes (three for the processor, eight "
+                 "others) grown to %d MiB" % (figures[0], label, base, stack_mib))
     if marker_left(s):
         fail("a refused start left a start marker")
 
@@ -213,6 +249,30 @@ def threads(s, preload):
     s.finish()
 
 
+def bus(s, preload):
+    """The toolkit's session bus answers from a thread of its own, made at its first question, and a question
+    whose thread could not be made waits for ever; the window's build, and the box that says it failed, ask
+    it. With the preload no room is left once the application object exists but what the program held for
+    the bus's thread and for the box: the start is refused with the box, and never waits with neither."""
+    x = s.server()
+    p = s.start(x, s.files["a.qvp"], cap=2048 * MiB, extra_env={"LD_PRELOAD": preload})
+    try:
+        wait_for(lambda: p.poll() is not None or session_windows(p), 60, "a box or the end of the start")
+    except SystemExit:
+        print("with no room after the application object the start shows nothing: %r" % output(p))
+        raise
+    titles = [w.get_wm_name() for w in session_windows(p)]
+    if p.poll() is not None or titles != ["Kestvormel"] or START_REFUSED not in output(p):
+        fail("with no room after the application object the start ended with %s, showed %s and said %r"
+             % (p.poll(), titles, output(p)))
+    x.close(p.pid)
+    if ended(p, 15) != 1:
+        fail("the refused start ended with %s" % p.returncode)
+    s.processes.remove(p)
+    if marker_left(s):
+        fail("the refused start left a start marker")
+
+
 def web(s):
     x = s.server()
     p = s.start(x, "--no-sandbox", s.files["a.qvp"], cap=1536 * MiB, start_page=True)
@@ -238,6 +298,8 @@ def main():
         run_case(case, gl)
     elif case == "threads":
         run_case(case, lambda s: threads(s, os.path.abspath(sys.argv[3])))
+    elif case == "bus":
+        run_case(case, lambda s: bus(s, os.path.abspath(sys.argv[3])))
     else:
         run_case(case, lambda s: with_room(s, int(case) * MiB))
 

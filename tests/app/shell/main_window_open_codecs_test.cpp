@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTimer>
@@ -17,6 +19,7 @@
 #include "app/glue/vormel_canvas.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
+#include "app/strings/main_texts.h"
 #include "app/widgets/progress.h"
 #include "engine/base/open_memory.h"
 #include "engine/document/engine.h"
@@ -293,6 +296,55 @@ TEST_F(OpenCodecs, ALosslessWebpWhoseDecoderCannotFitIsRefusedWithWhatItNeeds)
     ASSERT_TRUE(sizes.found) << told[0].toStdString();
     EXPECT_GE(uint64_t(sizes.needMB), 2 * kPictureMB) << told[0].toStdString();
     EXPECT_LT(uint64_t(sizes.freeMB), 2 * kPictureMB) << told[0].toStdString();
+}
+
+// A picture refused part way through its tiles asked a tile more than was free: its need and what is free lie
+// within a megabyte of each other. File > Open of a noise PNG in rooms across the read says a need past what
+// is free as read (the need rounded up, what is free down), or that the memory ran out; never two figures
+// that meet.
+TEST_F(OpenCodecs, APictureRefusedPartWayNamesANeedPastWhatIsFree)
+{
+    constexpr int kSide = 1024; // 4 MB of pixels, 256 tiles
+    QImage noise(kSide, kSide, QImage::Format_ARGB32);
+    uint32_t state = 1180;
+    for (int y = 0; y < kSide; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(noise.scanLine(y));
+        for (int x = 0; x < kSide; ++x) {
+            state = state * 1664525u + 1013904223u;
+            row[x] = state | 0xFF000000u;
+        }
+    }
+    const QString path = data.root() + QStringLiteral("/noise.png");
+    ASSERT_TRUE(noise.save(path, "PNG", 0));
+    noise = QImage();
+    const uint64_t file = uint64_t(QFileInfo(path).size());
+    const uint64_t reserve = COpenBudget::kReserveBytes;
+    int refusals = 0;
+    // Rooms from where the file alone hardly fits to where the picture and its copy do, a little over a
+    // megabyte apart, so that the budget runs out in a different place of the read each time.
+    for (uint64_t extra = 0; extra < uint64_t(16) << 20; extra += (uint64_t(1) << 20) + 12345) {
+        SCOPED_TRACE(extra);
+        const size_t open = w.Children().size();
+        QStringList told;
+        {
+            const vesk::test::TAddressSpaceAbove limit(reserve + file + extra);
+            told = Trigger(w.form()->action_FileOpen, path, true);
+        }
+        if (w.Children().size() != open) {
+            // Opened: a room past this one would first ask whether to open it again.
+            EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
+            break;
+        }
+        ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+        const vesk::test::TMemorySaid sizes = vesk::test::MemorySaid(told[0]);
+        if (!sizes.found) {
+            EXPECT_EQ(told[0].toStdString(), Trans_StrMain(870).arg(path).toStdString());
+            continue;
+        }
+        ++refusals;
+        EXPECT_GT(sizes.needMB, sizes.freeMB) << told[0].toStdString();
+    }
+    EXPECT_GE(refusals, 2);
 }
 #endif
 
