@@ -34,6 +34,9 @@ void NSetPictureRowsReader(TPictureRowsReader reader);
 bool NReadPicture(QWidget* parent, const QString& path, const TPictureUse& use, QString* lost, bool* said);
 bool NReadPictureRows(QWidget* parent, const QString& path, const vesk::TBandRows& rows, QString* lost,
                       bool* said);
+// What a road that keeps a document's composite says of one whose file lists more layers than a document
+// holds: the layers opened of how many, the file, the limit and the count left out.
+QString NLayersLeftOutText(const QString& path, int opened, int leftOut, int limit);
 // The refusal of an open that would need more memory than the process may take: the file, the picture's
 // size, then the bytes it needs and the bytes free, each in whole megabytes rounded up.
 QString NOpenMemoryText(const QString& path, int width, int height, uint64_t needed, uint64_t available);
