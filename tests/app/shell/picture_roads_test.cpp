@@ -678,6 +678,38 @@ TEST_F(PictureRoads, APageStoreDocumentArrivesAsItsComposite)
     }
 }
 
+// A picture of a few pixels on the Reference dock, zoomed in as far as the dock goes (where fitting a 1 x 1
+// picture puts it), costs a few pixels' worth: the magnified tile it is shown from is kept only as far as
+// the picture reaches, not 128 x 64 pixels a side.
+TEST_F(PictureRoads, ATinyPictureOnTheReferenceDockCostsLittleAtAnyZoom)
+{
+    WidgetReferenceMain* reference = Reference();
+    for (QWidget* p = reference; p; p = p->parentWidget())
+        p->show();
+    reference->window()->resize(400, 400);
+    QApplication::processEvents();
+    for (const int side : {1, 2, 5}) {
+        SCOPED_TRACE(side);
+        const QString path = Write(QStringLiteral("tiny%1.png").arg(side), GreyPng1(side, side, Noise));
+        QApplication::processEvents();
+        const int64_t before = StatusKiB("VmRSS");
+        modal.chooseFile(path);
+        reference->onAddFile();
+        for (int i = 0; i < 30; ++i)
+            reference->onZoomIn();
+        reference->repaint();
+        QApplication::processEvents();
+        const int64_t heldMB = (StatusKiB("VmRSS") - before) / 1024;
+        const double zoom = reference->model().Canvas()->View()->Info()->Zoom();
+        std::fprintf(stderr, "reference %d x %d at zoom %g: held +%lld MB\n", side, side, zoom,
+                     (long long)heldMB);
+        ASSERT_EQ(reference->model().entries.size(), 1u);
+        EXPECT_EQ(zoom, 64.0);
+        EXPECT_LE(heldMB, 16 * int64_t(kShadowFactor));
+        reference->onRemove();
+    }
+}
+
 // The pattern keeps what its picture holds: the preview's pyramid of a picture of one colour is uniform
 // tiles, its making never holds a flat level, and the pyramid of a varied picture is pixel for pixel the
 // whole rebuild's.
