@@ -266,8 +266,8 @@ bool WidgetReferenceMain::openPictureOrThrow(QString& path, bool copy, bool& cop
 namespace {
 
 // The document of a native or a page-store file read into engine, with File > Open's progress; canceled
-// tells whether its Cancel stopped the read.
-// A page-store document's layers beyond what a document holds are counted in *leftOut.
+// tells whether its Cancel stopped the read, and *leftOut counts a page-store document's layers beyond what
+// a document holds.
 bool ReadDocument(CDovidEngine* engine, const QString& path, bool& canceled, int* leftOut)
 {
     if (QFileInfo(path).suffix().toLower() == QLatin1String("qvz")) {
