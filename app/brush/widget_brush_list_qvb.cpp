@@ -178,10 +178,17 @@ bool WidgetBrushList::ImportBrushGallery(QWidget* parent, QString& name, QString
 bool WidgetBrushList::AcceptGalleryFile(const QString& path, QString& name, QString& file)
 {
     if (QFileInfo(path).suffix().toLower() == QLatin1String("qvp")) {
+        // A canvas past the tip pictures' bound is said as an oversized picture is, before anything is
+        // copied.
         vesk::CQVIDocumentInfo info;
         if (vesk::CDovidFileQVP::OpenDocumentInfo(path.toStdWString(), &info) &&
-            (info.width > vesk::kMaxBrushPictureSide || info.height > vesk::kMaxBrushPictureSide))
+            (info.width > vesk::kMaxBrushPictureSide || info.height > vesk::kMaxBrushPictureSide)) {
+            QMessageBox::warning(QApplication::activeWindow(), QString(),
+                                 Trans_StrMain(856).arg(QDir::toNativeSeparators(path),
+                                                        QString::number(info.width),
+                                                        QString::number(info.height)));
             return false;
+        }
     } else {
         // The picture is read once here as the tip loader will read it, by the program's bounded reader
         // with the tip pictures' bound (checked on the header before anything is decoded): one it cannot

@@ -34,6 +34,7 @@
 #include "engine/document/draw_lock.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_raster.h"
+#include "engine/document/layer_table.h"
 #include "engine/input/event.h"
 #include "engine/layer/layer.h"
 #include "engine/view/view.h"
@@ -100,9 +101,11 @@ bool OpenDocumentPicture(QWidget* parent, const QString& path, const QString& su
     CDovidEngine engine(param);
     const nstring file = path.toStdWString();
     bool opened = false;
+    int leftOut = 0;
     if (suffix == QLatin1String("qvz")) {
         PXVOpenInfo info;
         opened = OpenPXVWithoutAttach(&engine, file, nullptr, &info);
+        leftOut = info.layersLeftOut;
     } else {
         CQVIOpenInfo info;
         opened = CDovidFileQVP::IsValid(file) && CDovidFileQVP::Open(&engine, file, nullptr, &info, nullptr);
@@ -117,6 +120,11 @@ bool OpenDocumentPicture(QWidget* parent, const QString& path, const QString& su
     CRasterizeOption option;
     option.SetBGColor(engine);
     engine.Raster()->Rasterize(&picture, option);
+    // The composite is of the layers that fit: the painter is told it is not the whole file's.
+    if (leftOut > 0)
+        QMessageBox::warning(
+            parent, QString(),
+            NLayersLeftOutText(path, engine.LayerCount(), leftOut, CDovidLayerTable::kMaxLayers));
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The settings backup and restore of the Help menu.
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
 #include <QUrl>
 
 #include "app/commands/main_misc.h"
@@ -11,9 +12,6 @@
 namespace {
 
 QString (*gChooseBackup)(QWidget* parent) = nullptr;
-
-// Said once after a copy that left some item as it was.
-const QString kCopyFailed = QStringLiteral("Some settings files could not be copied.");
 
 } // namespace
 
@@ -37,8 +35,12 @@ void MainMisc::OnHelpExportSettings()
     main->saveSettingsAll();
     const QString target = main->settingsBackupFolder() + QLatin1Char('/') +
                            SettingsBackupStamp(QDateTime::currentDateTime()) + QLatin1Char('/');
-    const bool copied = main->copySettings(target, vesk::AQ()->dataFolder, false);
-    if (!copied) Prompts().warn(parent, kCopyFailed);
+    // A backup that missed an item is said as such, with its folder, and is never offered as made.
+    if (!main->copySettings(target, vesk::AQ()->dataFolder, false)) {
+        Prompts().warn(parent,
+                       Trans_StrMain(1221) + QStringLiteral("\n\n") + QDir::toNativeSeparators(target));
+        return;
+    }
     if (Prompts().ask(parent, Trans_StrMain(313) + QStringLiteral("\n\n") + target,
                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
         QDesktopServices::openUrl(QUrl::fromLocalFile(target));
@@ -54,5 +56,6 @@ void MainMisc::OnHelpImportSettings()
     if (Prompts().ask(parent, Trans_StrMain(315), QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     const QString source = main->settingsBackupFolder() + QLatin1Char('/') + name + QLatin1Char('/');
-    if (!main->copySettings(vesk::AQ()->dataFolder, source, true)) Prompts().warn(parent, kCopyFailed);
+    if (!main->copySettings(vesk::AQ()->dataFolder, source, true))
+        Prompts().warn(parent, Trans_StrMain(1220));
 }

@@ -54,6 +54,15 @@ bool NMemoryFigures(uint64_t needed, uint64_t available, QString* need, QString*
     return true;
 }
 
+QString NLayersLeftOutText(const QString& path, int opened, int leftOut, int limit)
+{
+    // The count left out takes the form its language gives it; one pass, so that a name holding "%2" keeps
+    // it.
+    return Trans_StrMain(Trans_StrMainCountForm(leftOut, 985, 1060, 749))
+        .arg(QString::number(opened), QString::number(opened + leftOut), QDir::toNativeSeparators(path),
+             QString::number(limit), QString::number(leftOut));
+}
+
 QString NOpenMemoryText(const QString& path, int width, int height, uint64_t needed, uint64_t available)
 {
     const QString file = QDir::toNativeSeparators(path);

@@ -38,6 +38,9 @@ bool NReadPictureRows(QWidget* parent, const QString& path, const vesk::TBandRow
 // down, so that the need as read is always past what is free as read. False, setting neither, when the need
 // is not past what is free: the refusal then has no figures that are both true.
 bool NMemoryFigures(uint64_t needed, uint64_t available, QString* need, QString* free);
+// What a road that keeps a document's composite says of one whose file lists more layers than a document
+// holds: the layers opened of how many, the file, the limit and the count left out.
+QString NLayersLeftOutText(const QString& path, int opened, int leftOut, int limit);
 // The refusal of an open that would need more memory than the process may take: the file, the picture's
 // size, then the bytes it needs and the bytes free (NMemoryFigures). Where the need is not past what is free
 // (the memory ran out inside what the count allowed) it says that the memory ran out while the file was read.

@@ -1184,7 +1184,11 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
             for (size_t i = 0; i < n; ++i) {
                 if (tiles[i] == nullptr || written[i].IsNull() || unseen[i]) continue;
                 bool current = false;
-                shown[i] = gpu->Shown(slotOf[i], k, look, places[i].width, current);
+                // Every road reads a placement's image only where the placement is written.
+                const NRECT& p = places[i];
+                const int width = std::min(p.width, written[i].Right() - p.x);
+                const int height = std::min(p.height, written[i].Bottom() - p.y);
+                shown[i] = gpu->Shown(slotOf[i], k, look, width, height, current);
                 shownCurrent[i] = current ? 1 : 0;
             }
         }
@@ -1198,10 +1202,11 @@ void CDovidView::MergeCanvasMipmap(int x, int y, int w, int h, bool all, double 
                 shown[i]->BltStr(&stretch, 0, 0, p.width, p.height, tiles[i]);
             if (look == 0) return;
             NRECT local = NRECT::And(&p, &extent);
-            if (!local.IsNull() && local.width > 0 && local.height > 0) {
-                local.Move(-p.x, -p.y);
+            local.Move(-p.x, -p.y);
+            const NRECT image(0, 0, shown[i]->Width(), shown[i]->Height());
+            local = NRECT::And(&local, &image);
+            if (!local.IsNull() && local.width > 0 && local.height > 0)
                 aux->DrawShapeGridUnrecorded(shown[i], local, p.x, p.y);
-            }
         };
         // The stale kept images of the roads that read them in place, refreshed on the workers when they
         // are pixels enough to be worth waking them for (each image is its own and is written once).

@@ -195,19 +195,19 @@ int CDovidViewGPU::CachedSlot(int x, int y, double scale)
     return slot;
 }
 
-CImage32* CDovidViewGPU::Shown(int slot, int k, uint64_t look, int side, bool& current)
+CImage32* CDovidViewGPU::Shown(int slot, int k, uint64_t look, int width, int height, bool& current)
 {
     current = false;
-    if (!Occupied(slot) || !slots[size_t(slot)].rendered || side < 1) return nullptr;
+    if (!Occupied(slot) || !slots[size_t(slot)].rendered || width < 1 || height < 1) return nullptr;
     Slot& s = slots[size_t(slot)];
     s.shownUse = ++shownClock;
     if (s.shown && s.shownVersion == s.version && s.shownMag == k && s.shownLook == look &&
-        s.shown->Width() == side && s.shown->Height() == side) {
+        s.shown->Width() == width && s.shown->Height() == height) {
         current = true;
         return s.shown.get();
     }
     if (!s.shown) s.shown = std::make_unique<CImage32>();
-    if (!s.shown->Resize(side, side)) {
+    if (!s.shown->Resize(width, height)) {
         s.shown.reset();
         return nullptr;
     }

@@ -81,11 +81,13 @@ public:
     int CachedSlot(int x, int y, double scale);
 
     // Beside a rendered slot's tile, the tile as the whole-frame merge places it: magnified k times into a
-    // side x side image, with the view's grid over it when look (an id the caller gives each look of the
-    // grid) is not 0. It is kept while the tile's pixels, k, side and look stay the same: current tells
-    // whether it still holds them; otherwise the caller draws it anew before it is used. Null for a slot
-    // that is free or not rendered, or when the image could not be had.
-    CImage32* Shown(int slot, int k, uint64_t look, int side, bool& current);
+    // width x height image from the placement's top left (only as far as the merge reads it: a tile
+    // magnified 64 times is 8192 pixels a side, of which a document of a pixel or two fills a corner), with
+    // the view's grid over it when look (an id the caller gives each look of the grid) is not 0. It is kept
+    // while the tile's pixels, k, the size and look stay the same: current tells whether it still holds
+    // them; otherwise the caller draws it anew before it is used. Null for a slot that is free or not
+    // rendered, or when the image could not be had.
+    CImage32* Shown(int slot, int k, uint64_t look, int width, int height, bool& current);
     // Frees the placement images beyond the keep most recently asked for.
     void TrimShown(size_t keep);
     int ShownNum() const;

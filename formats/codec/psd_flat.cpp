@@ -1,6 +1,7 @@
 // The flat PSD readers (the merged image alone, no document), the thumbnail reader and the start-up entry
 // that gives the engine's image loader its PSD reader.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -86,6 +87,31 @@ struct TPSDFront
         }
         return CPSDUtil::SeekTo(file, end);
     }
+    // The layer records from here to infoEnd, and the channel data their lengths give after them: a file
+    // whose records or channel lengths do not fit the layer information is damaged, even though only its
+    // merged image is read.
+    bool RecordsFit(int64_t infoEnd, int records)
+    {
+        int64_t channelBytes = 0;
+        for (int r = 0; r < records; ++r) {
+            uint16_t n = 0;
+            if (infoEnd - file.Pos() < 18 || !file.Seek(16) || !CPSDUtil::Read16(file, n) || n > 56)
+                return false;
+            for (int c = 0; c < n; ++c) {
+                uint16_t id = 0;
+                uint32_t length = 0;
+                if (!CPSDUtil::Read16(file, id) || !CPSDUtil::Read32(file, length) || length < 2)
+                    return false;
+                channelBytes += length;
+            }
+            uint8_t blend[12];
+            uint32_t extra = 0;
+            if (!file.Read(blend, 12) || !CPSDUtil::Check8BIM(blend) || !CPSDUtil::Read32(file, extra) ||
+                extra > infoEnd - file.Pos() || (extra && !file.Seek(extra)))
+                return false;
+        }
+        return channelBytes <= infoEnd - file.Pos();
+    }
     // Past the layer and mask section to the merged image's compression.
     bool ToMerged(int& compression)
     {
@@ -94,8 +120,11 @@ struct TPSDFront
         const int64_t end = file.Pos() + n;
         uint32_t info = 0;
         uint16_t count = 0;
-        if (n >= 6 && CPSDUtil::Read32(file, info) && info >= 2 && CPSDUtil::Read16(file, count))
+        if (n >= 6 && CPSDUtil::Read32(file, info) && info >= 2 && CPSDUtil::Read16(file, count)) {
             mergedAlpha = int16_t(count) < 0;
+            if (info > end - file.Pos() + 2 || !RecordsFit(file.Pos() - 2 + info, std::abs(int16_t(count))))
+                return false;
+        }
         if (!CPSDUtil::SeekTo(file, end)) return false;
         uint16_t c = 0;
         if (!CPSDUtil::Read16(file, c)) return false;
@@ -151,7 +180,8 @@ struct TPlanes
             out.swap(data);
             return true;
         }
-        return CPSDUtil::UnPackRLE_Old(data.data(), data.size(), out.data(), planeBytes);
+        return CPSDUtil::UnPackRLERows(data.data(), data.size(), out.data(), rowBytes, f.height, table,
+                                       size_t(next - 1) * size_t(f.height));
     }
 };
 

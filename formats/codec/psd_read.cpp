@@ -291,6 +291,26 @@ bool CPSDUtil::UnPackRLE(const uint8_t* data, size_t size, CImage16& plane, int6
     return true;
 }
 
+bool CPSDUtil::UnPackRLERows(const uint8_t* data, size_t size, uint8_t* out, int64_t rowBytes, int rows,
+                             const std::vector<uint16_t>& table, size_t first)
+{
+    if (rows < 0 || first + size_t(rows) > table.size()) return false;
+    size_t at = 0;
+    for (int y = 0; y < rows; ++y) {
+        // Each row is held to its own count: a count that takes a byte of the next row, or leaves one, is
+        // damage even when the plane's bytes add up.
+        const size_t count = table[first + size_t(y)];
+        if (count > size - at) return false;
+        bool clean = false;
+        uint8_t* row = out + size_t(y) * size_t(rowBytes);
+        const int64_t made = DecodeRLERows(data + at, count, rowBytes, 1, table, first + size_t(y), clean,
+                                           [row](int) { return row; });
+        if (made != rowBytes || !clean) return false;
+        at += count;
+    }
+    return true;
+}
+
 bool CPSDUtil::UnPackRLE_Old(const uint8_t* data, size_t size, uint8_t* out, int64_t n, size_t* consumed)
 {
     size_t at = 0;

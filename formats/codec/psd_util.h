@@ -107,6 +107,10 @@ public:
                           const std::vector<uint16_t>& table, int c);
     static bool UnPackRLE(const uint8_t* data, size_t size, CImage16& plane, int64_t expected,
                           const std::vector<uint16_t>& table, int c);
+    // Rows rows of rowBytes bytes into out, row i packed in table[first + i] bytes of data back to back; true
+    // when every row produced exactly rowBytes bytes from exactly its count.
+    static bool UnPackRLERows(const uint8_t* data, size_t size, uint8_t* out, int64_t rowBytes, int rows,
+                              const std::vector<uint16_t>& table, size_t first);
     // One PackBits stream without a row table into out until n bytes are produced; true when exactly n.
     // consumed (when given) receives the packed bytes used.
     static bool UnPackRLE_Old(const uint8_t* data, size_t size, uint8_t* out, int64_t n,

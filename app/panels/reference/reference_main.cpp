@@ -43,12 +43,14 @@
 #include "engine/document/draw_lock.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_raster.h"
+#include "engine/document/layer_table.h"
 #include "engine/input/event.h"
 #include "engine/input/event_mouse.h"
 #include "engine/view/view.h"
 #include "engine/view/view_info.h"
 #include "formats/native/qvi_open_info.h"
 #include "formats/native/qvp_file.h"
+#include "formats/pagedoc/doc_open.h"
 #include "vesk/core/string_convert.h"
 #include "vesk/core/wait_cursor.h"
 #include "vesk/geometry/rect.h"
@@ -246,7 +248,7 @@ bool WidgetReferenceMain::openPictureOrThrow(QString& path, bool copy, bool& cop
         if (!lost.isEmpty()) warn(Trans_StrMain(852).arg(native, lost));
         return true;
     }
-    if (suffix != QLatin1String("qvp")) {
+    if (suffix != QLatin1String("qvp") && suffix != QLatin1String("qvz")) {
         warn(Trans_StrMain(850).arg(native));
         return false;
     }
@@ -261,27 +263,53 @@ bool WidgetReferenceMain::openPictureOrThrow(QString& path, bool copy, bool& cop
     return opened;
 }
 
+namespace {
+
+// The document of a native or a page-store file read into engine, with File > Open's progress; canceled
+// tells whether its Cancel stopped the read, and *leftOut counts a page-store document's layers beyond what
+// a document holds.
+bool ReadDocument(CDovidEngine* engine, const QString& path, bool& canceled, int* leftOut)
+{
+    if (QFileInfo(path).suffix().toLower() == QLatin1String("qvz")) {
+        PXVOpenInfo info;
+        const bool read = OpenPXVWithoutAttach(engine, ToN(path), nullptr, &info, &QtProgress);
+        canceled = info.canceled;
+        *leftOut = info.layersLeftOut;
+        return read;
+    }
+    // Its vector objects are drawn once, by the composite.
+    CQVIOpenInfo info;
+    info.drawVectors = false;
+    const bool read = CDovidFileQVP::Open(engine, ToN(path), nullptr, &info, &QtProgress);
+    canceled = info.canceled;
+    return read;
+}
+
+} // namespace
+
 bool WidgetReferenceMain::openDocument(QString& path, bool copy, bool& copied, bool& canceled)
 {
     VormelCanvas* canvas = m_model->Canvas();
     CDovidEngine* engine = canvas->Engine();
-    if (copy) {
+    // A page-store document is shown from its composite whether or not it is copied.
+    const bool pageStore = QFileInfo(path).suffix().toLower() == QLatin1String("qvz");
+    if (copy || pageStore) {
         // An added document is read apart and composited a few slices at a time into its shown size: a
         // canvas of thousands of pixels a side is never made flat at that size, its vector objects are
         // drawn once (by the composite), and a Cancel leaves the window showing what it showed.
         CDovidEngineParam param;
         CDovidEngine document(param);
-        CQVIOpenInfo info;
-        info.drawVectors = false;
-        const bool read = CDovidFileQVP::Open(&document, ToN(path), nullptr, &info, &QtProgress);
-        canceled = info.canceled;
-        if (!read) return false;
+        int leftOut = 0;
+        if (!ReadDocument(&document, path, canceled, &leftOut)) return false;
         CImage32 flat;
         if (NShrinkDocument(document, kShrinkLimit, flat, &QtProgress, &canceled)) {
             engine->Initialize(&flat);
             engine->SetCheckerBG(false);
             NAddDebug(QStringLiteral("Ref Import QVP"));
-            const QString target = importRefPath();
+            // What is shown is the composite of the layers that fit, said as such.
+            if (leftOut > 0)
+                warn(NLayersLeftOutText(path, document.LayerCount(), leftOut, CDovidLayerTable::kMaxLayers));
+            const QString target = copy ? importRefPath() : QString();
             if (target.isEmpty()) return true;
             if (ToQImage(flat).save(target, "PNG")) {
                 path = target;
@@ -296,11 +324,19 @@ bool WidgetReferenceMain::openDocument(QString& path, bool copy, bool& copied, b
     }
     if (!VormelCanvas::CanOpenFile(ToN(path))) return false;
     bool read = false;
+    int leftOut = 0;
     {
         auto lock = LockDrawing(engine);
-        CQVIOpenInfo info;
-        read = CDovidFileQVP::Open(engine, ToN(path), nullptr, &info, &QtProgress);
-        canceled = info.canceled;
+        if (pageStore) {
+            PXVOpenInfo info;
+            read = OpenPXVWithoutAttach(engine, ToN(path), nullptr, &info, &QtProgress);
+            canceled = info.canceled;
+            leftOut = info.layersLeftOut;
+        } else {
+            CQVIOpenInfo info;
+            read = CDovidFileQVP::Open(engine, ToN(path), nullptr, &info, &QtProgress);
+            canceled = info.canceled;
+        }
     }
     if (!read) {
         // A stopped read leaves the reference canvas empty: the placeholder until another entry is shown.
@@ -309,6 +345,8 @@ bool WidgetReferenceMain::openDocument(QString& path, bool copy, bool& copied, b
     }
     engine->SetCheckerBG(false);
     NAddDebug(QStringLiteral("Ref Import QVP"));
+    if (leftOut > 0)
+        warn(NLayersLeftOutText(path, engine->LayerCount(), leftOut, CDovidLayerTable::kMaxLayers));
     return true;
 }
 

@@ -15,9 +15,12 @@
 #include "app/glue/vormel_qt.h"
 #include "app/settings/dialog_settings_import.h"
 #include "app/shell/main_window.h"
+#include "app/shell/main_window_form.h"
+#include "app/strings/main_texts.h"
 #include "engine/base/image_open.h"
 #include "formats/resource/grad_list_file.h"
 #include "tests/app/shell/bomb_files.h"
+#include "tests/app/strings/language_scope.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/support/process_memory.h"
 
@@ -292,6 +295,78 @@ TEST_F(MainWindowLists, BackupThenRestoreThroughTheHelpCommands)
     EXPECT_EQ(Group(w, 5)[0].color.Word(), 0xFF040506u);
     EXPECT_FALSE(QFile::exists(Data() + "Palette.ini"));
     EXPECT_FALSE(QFile::exists(Data() + "_version.txt")); // only a backup is marked
+}
+
+// A backup that could not copy one of its files (a folder stands where the file goes) is said in the
+// painter's language with its folder, and is never offered as made; a restore that could not copy says so in
+// the same language.
+TEST_F(MainWindowLists, ABackupOrRestoreThatMissesAFileSaysSoInThePaintersLanguage)
+{
+    const struct
+    {
+        int language;
+        const char* exported; // words the one warning of the export holds
+        const char* imported; // and of the import
+    } rows[] = {
+        {0, "Some settings files could not be copied: the backup in this folder is incomplete.",
+         "Some settings files could not be copied."},
+        {1, "一部の設定ファイルをコピーできませんでした。このフォルダーのバックアップは不完全です。",
+         "一部の設定ファイルをコピーできませんでした。"},
+        {9, "Не удалось скопировать некоторые файлы настроек: резервная копия в этой папке неполная.",
+         "Не удалось скопировать некоторые файлы настроек."},
+    };
+    MainWindow w;
+    w.show();
+    const QString backups = Data() + "_backup_settings/";
+    const auto Texts = [&] {
+        QStringList texts;
+        for (const vesk::test::TModalSeen& seen : modal.seen())
+            texts << seen.text;
+        return texts.join(QStringLiteral(" | ")).toStdString();
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.language);
+        const strings_test::LanguageScope language(row.language);
+        QDir(backups).removeRecursively();
+        // The folder of this minute's backup and of the next one's, in case the minute turns meanwhile.
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const QDateTime& when : {now, now.addSecs(60)})
+            ASSERT_TRUE(QDir().mkpath(backups + MainMisc::SettingsBackupStamp(when) + "/Palette6.ini/in"));
+        modal.clearSeen();
+        modal.pressButton(QMessageBox::Ok); // back up
+        w.updateMenus();
+        w.form()->action_HelpExportSettings->trigger();
+        modal.clearAnswers();
+        ASSERT_EQ(modal.seen().size(), 2u) << Texts();
+        const QString told = modal.seen()[1].text;
+        EXPECT_TRUE(told.startsWith(QString::fromUtf8(row.exported))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QDir::toNativeSeparators(backups))) << told.toStdString();
+        EXPECT_FALSE(told.contains(Trans_StrMain(313))) << told.toStdString();
+
+        // A restore whose file meets a folder in the data folder.
+        const QString made = QDir(backups).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+        QFile::remove(backups + made + "/Palette6.ini/in");
+        QDir(backups + made).rmdir("Palette6.ini");
+        {
+            QFile f(backups + made + "/Shortcut.ini");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        QFile::remove(Data() + "Shortcut.ini");
+        ASSERT_TRUE(QDir().mkpath(Data() + "Shortcut.ini/in"));
+        modal.clearSeen();
+        modal.answer([](QWidget* dialog) {
+            auto* d = qobject_cast<DialogSettingsImport*>(dialog);
+            ASSERT_TRUE(d);
+            d->combo->setCurrentIndex(1);
+            d->accept();
+        });
+        modal.pressButton(QMessageBox::Ok);
+        w.form()->action_HelpImportSettings->trigger();
+        modal.clearAnswers();
+        QDir(Data() + "Shortcut.ini").removeRecursively();
+        ASSERT_EQ(modal.seen().size(), 3u) << Texts();
+        EXPECT_EQ(modal.seen()[2].text, QString::fromUtf8(row.imported));
+    }
 }
 
 // With the default folders the older settings folder is the data folder itself: carrying it over must not

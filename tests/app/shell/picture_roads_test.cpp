@@ -57,12 +57,15 @@
 #include "engine/view/view_tile_cache.h"
 #include "formats/codec/picture_read.h"
 #include "formats/codec/psd_save.h"
+#include "formats/codec/psd_util.h"
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
 #include "formats/pagedoc/doc_save.h"
 #include "tests/app/shell/bomb_files.h"
 #include "tests/app/support/ui_harness.h"
 #include "tests/formats/codec/picture_fixture.h"
+#include "tests/formats/codec/psd_build.h"
+#include "tests/formats/pagedoc/doc_open_fixture.h"
 #include "tests/support/capped_child.h"
 #include "tests/support/child_process.h"
 #include "tests/support/process_memory.h"
@@ -105,6 +108,64 @@ QByteArray EmptyRleBitmap(int width, int height)
     for (int i = 0; i < 256; ++i)
         Put32(b, i == 0 ? 0x00FFFFFF : 0);
     return b + QByteArray("\0\1", 2);
+}
+
+// A 16-bit RGB file of one layer of w x h, its channels and its merged image run-length packed, with the
+// offsets of the bytes the damaged twins change: the length of the layer's first channel and the merged
+// image's first row count.
+struct TPsd16
+{
+    QByteArray bytes;
+    qsizetype channelLength = 0;
+    qsizetype mergedCounts = 0;
+};
+
+TPsd16 Psd16(int width, int height)
+{
+    using vesk_test::TBuildFile;
+    const auto plane = [&](int c) {
+        std::vector<uint8_t> samples;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                samples.push_back(uint8_t(x * 5 + y * 3 + c * 40));
+                samples.push_back(uint8_t(x ^ y));
+            }
+        return samples;
+    };
+    TBuildFile f;
+    f.width = width, f.height = height, f.channels = 3, f.depth = 16;
+    vesk_test::TBuildLayer layer;
+    layer.bottom = height, layer.right = width;
+    for (int c = -1; c < 3; ++c)
+        layer.channels.push_back({c, vesk_test::EncodeChannel(plane(std::max(c, 0)), width, height, 2, 1)});
+    f.layers.push_back(layer);
+    f.mergedCompression = 1;
+    vesk_test::TBytes counts, rows;
+    for (int c = 0; c < 3; ++c) {
+        const std::vector<uint8_t> samples = plane(c);
+        for (int y = 0; y < height; ++y) {
+            std::vector<uint8_t> packed;
+            CPSDUtil::PackRLE(samples.data() + size_t(y) * size_t(width) * 2, size_t(width) * 2, packed);
+            counts.U16(uint32_t(packed.size()));
+            rows.Add(packed);
+        }
+    }
+    f.merged = counts.b;
+    f.merged.insert(f.merged.end(), rows.b.begin(), rows.b.end());
+    const std::vector<uint8_t> bytes = f.Bytes();
+    TPsd16 out;
+    out.bytes = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    // The header, the empty colour and resource blocks, the section's and the layer information's lengths,
+    // the layer count, the record's rectangle, its channel count and the first channel's id.
+    out.channelLength = 26 + 4 + 4 + 4 + 4 + 2 + 16 + 2 + 2;
+    out.mergedCounts = out.bytes.size() - qsizetype(f.merged.size());
+    return out;
+}
+
+void PutBig32(QByteArray& b, qsizetype at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char(uint8_t(v >> (24 - 8 * i)));
 }
 
 // The peak memory of one step above what the process held when it began.
@@ -183,6 +244,17 @@ protected:
         return path;
     }
 
+    // A document of our own of one empty colour layer on a side x side canvas.
+    void WriteCanvasDocument(const QString& name, int side)
+    {
+        CDovidEngineParam param;
+        CDovidEngine doc(param);
+        doc.InitializeARGB(side, side);
+        CQVISaveInfo info;
+        ASSERT_TRUE(
+            CDovidFileQVP::Save(&doc, (data.root() + QStringLiteral("/") + name).toStdWString(), &info));
+    }
+
     // The bombs and damaged files every road is given, by name.
     void WriteFiles()
     {
@@ -192,15 +264,8 @@ protected:
         Write(QStringLiteral("cut.png"), noise.left(noise.size() * 3 / 5));
         Write(QStringLiteral("junk.png"), QByteArray("no picture at all, only words"));
         Write(QStringLiteral("small.png"), GreyPng1(64, 64, Noise));
-        {
-            // A document of our own whose canvas would be a gigabyte flat, a few kilobytes in its file.
-            CDovidEngineParam param;
-            CDovidEngine doc(param);
-            doc.InitializeARGB(16000, 16000);
-            CQVISaveInfo info;
-            ASSERT_TRUE(CDovidFileQVP::Save(
-                &doc, (data.root() + QStringLiteral("/doc16k.qvp")).toStdWString(), &info));
-        }
+        // A document of our own whose canvas would be a gigabyte flat, a few kilobytes in its file.
+        WriteCanvasDocument(QStringLiteral("doc16k.qvp"), 16000);
         {
             CDovidEngineParam param;
             CDovidEngine doc(param);
@@ -266,6 +331,7 @@ protected:
     QString Take(TRoad road, const QString& path)
     {
         QString arrived;
+        shownColour = 0;
         switch (road) {
         case TRoad::kReference: {
             const size_t before = Reference()->model().entries.size();
@@ -274,6 +340,8 @@ protected:
             if (Reference()->model().entries.size() > before) {
                 const CDovidEngine* e = Reference()->model().Canvas()->Engine();
                 arrived = QStringLiteral("%1 x %2").arg(e->Width()).arg(e->Height());
+                shownColour =
+                    Reference()->model().Canvas()->Engine()->PixelGet(e->Width() / 2, e->Height() / 2).Word();
                 Reference()->onRemove();
             }
             break;
@@ -295,6 +363,7 @@ protected:
             if (pattern->isVisible()) {
                 const CImageTile32& image = w.AC()->Canvas()->View()->Filter()->Pattern().image;
                 arrived = QStringLiteral("%1 x %2").arg(image.width).arg(image.height);
+                shownColour = image.PixelGet(image.width / 2, image.height / 2).Word();
                 pattern->Cancel();
             }
             break;
@@ -336,6 +405,8 @@ protected:
     }
 
     MainWindow w;
+    // The middle pixel the Reference dock or the pattern showed of what arrived on the last Take.
+    uint32_t shownColour = 0;
 };
 
 // Each road reads what the file holds, not what it declares: a few-kilobyte file declaring a 16384² or
@@ -478,6 +549,21 @@ TEST_F(PictureRoads, AddBitmapBrushRefusesOnTheHeaderAndBeforeAnythingIsAdded)
     Write(QStringLiteral("square.png"), PngOfOneRow(2049, 2049));
     Write(QStringLiteral("grey.tif"), vesk::test::GreyTiffZeros(64, 64));
     Write(QStringLiteral("fits.png"), GreyPng1(2048, 16, Noise));
+    WriteCanvasDocument(QStringLiteral("doc16k.qvp"), 16000);
+    const TPsd16 psd = Psd16(40, 30);
+    Write(QStringLiteral("sound16.psd"), psd.bytes);
+    Write(QStringLiteral("cut16.psd"), psd.bytes.left(psd.bytes.size() * 3 / 4));
+    {
+        QByteArray b = psd.bytes;
+        PutBig32(b, psd.channelLength, 0x00FFFFFFu);
+        Write(QStringLiteral("channel16.psd"), b);
+        b = psd.bytes;
+        // The first row's count says a byte more than its row holds, the second one less: the plane's
+        // bytes add up, its rows do not.
+        b[psd.mergedCounts + 1] = char(uint8_t(b[psd.mergedCounts + 1]) + 1);
+        b[psd.mergedCounts + 3] = char(uint8_t(b[psd.mergedCounts + 3]) - 1);
+        Write(QStringLiteral("counts16.psd"), b);
+    }
     const struct
     {
         const char* file;
@@ -488,6 +574,11 @@ TEST_F(PictureRoads, AddBitmapBrushRefusesOnTheHeaderAndBeforeAnythingIsAdded)
         {"square.png", "is 2049 × 2049 pixels"},
         {"grey.tif", "could not be read as a picture"},
         {"fits.png", nullptr},
+        {"sound16.psd", nullptr},
+        {"cut16.psd", "could not be read as a picture"},
+        {"channel16.psd", "could not be read as a picture"},
+        {"counts16.psd", "could not be read as a picture"},
+        {"doc16k.qvp", "is 16000 × 16000 pixels: a brush picture may be at most 2048 pixels a side"},
     };
     const QDir bitmaps(WidgetBrushList::Folders().bitmap);
     for (const auto& row : rows) {
@@ -504,14 +595,118 @@ TEST_F(PictureRoads, AddBitmapBrushRefusesOnTheHeaderAndBeforeAnythingIsAdded)
         if (row.told) {
             EXPECT_TRUE(arrived.isEmpty());
             EXPECT_EQ(after.size(), before.size()) << "a copy was made";
-            ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
-            EXPECT_TRUE(told[0].startsWith(QDir::toNativeSeparators(path))) << told[0].toStdString();
-            EXPECT_TRUE(told[0].contains(QString::fromUtf8(row.told))) << told[0].toStdString();
+            EXPECT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(told.value(0).startsWith(QDir::toNativeSeparators(path)))
+                << told.value(0).toStdString();
+            EXPECT_TRUE(told.value(0).contains(QString::fromUtf8(row.told))) << told.value(0).toStdString();
         } else {
             EXPECT_EQ(arrived, QStringLiteral("a brush"));
             EXPECT_EQ(after.size(), before.size() + 1);
             EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
         }
+    }
+}
+
+// A page-store document arrives on the Reference dock and as a pattern as its composite, as a native one
+// does: one of our writer's, and one whose description lists more layers than a document holds, which
+// arrives with those that fit and says how many were left out.
+TEST_F(PictureRoads, APageStoreDocumentArrivesAsItsComposite)
+{
+    Write(QStringLiteral("small.png"), GreyPng1(64, 64, Noise));
+    OpenDocument();
+    constexpr uint32_t kColour = 0xFF336699u;
+    {
+        CDovidEngineParam param;
+        CDovidEngine doc(param);
+        doc.Initialize(64, 48, kLayer32Bpp);
+        doc.LayerAt(0)->Img32().Fill(TBpp32::FromWord(kColour));
+        doc.LayerAt(0)->OnUpdate(false);
+        PXVSaveInfo info;
+        ASSERT_TRUE(
+            SaveAsPXVWithoutAttach(&doc, (data.root() + QStringLiteral("/page.qvz")).toStdWString(), &info));
+    }
+    {
+        doc_test::TDocFile f;
+        CImageTile32 painted;
+        ASSERT_TRUE(painted.Resize(256, 256));
+        painted.Fill(TBpp32::FromWord(kColour));
+        const std::vector<int64_t> groups = f.SaveImage(CImageTileX(&painted));
+        std::vector<flatbuffers::Offset<pxvinfo::Layer>> layers;
+        for (int i = 0; i < 1100; ++i) {
+            const auto v = i == 0 ? f.Vidx(groups) : flatbuffers::Offset<flatbuffers::Vector<int64_t>>();
+            pxvinfo::LayerBuilder l(f.b);
+            l.add_kind(kPXVLayer32);
+            l.add_width(256);
+            l.add_height(256);
+            l.add_id(i);
+            l.add_parentId(-1);
+            if (i == 0) l.add_tileGroupVidx(v);
+            layers.push_back(l.Finish());
+        }
+        f.Finish(doc_test::Info(f, 256, 256, &layers));
+        f.Close();
+        ASSERT_TRUE(
+            QFile::copy(QString::fromStdWString(f.Path()), data.root() + QStringLiteral("/many.qvz")));
+    }
+    const struct
+    {
+        TRoad road;
+        const char* file;
+        const char* told; // words of the one message; null: nothing said
+        const char* arrives;
+    } rows[] = {
+        {TRoad::kReference, "page.qvz", nullptr, "64 x 48"},
+        {TRoad::kPatternDrop, "page.qvz", nullptr, "64 x 48"},
+        {TRoad::kReference, "many.qvz", "so 76 layers were left out", "256 x 256"},
+        {TRoad::kPatternDrop, "many.qvz", "so 76 layers were left out", "256 x 256"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(RoadName(row.road)) + ": " + row.file);
+        const QString path = data.root() + QStringLiteral("/") + QLatin1String(row.file);
+        QString arrived;
+        uint64_t growth = 0;
+        const QStringList told = TakeAndListMessages(row.road, path, row.file, arrived, growth);
+        EXPECT_EQ(arrived, QLatin1String(row.arrives));
+        EXPECT_EQ(shownColour, kColour);
+        if (row.told) {
+            EXPECT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(told.value(0).contains(path)) << told.value(0).toStdString();
+            EXPECT_TRUE(told.value(0).contains(QLatin1String(row.told))) << told.value(0).toStdString();
+        } else {
+            EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
+        }
+    }
+}
+
+// A picture of a few pixels on the Reference dock, zoomed in as far as the dock goes (where fitting a 1 x 1
+// picture puts it), costs a few pixels' worth: the magnified tile it is shown from is kept only as far as
+// the picture reaches, not 128 x 64 pixels a side.
+TEST_F(PictureRoads, ATinyPictureOnTheReferenceDockCostsLittleAtAnyZoom)
+{
+    WidgetReferenceMain* reference = Reference();
+    for (QWidget* p = reference; p; p = p->parentWidget())
+        p->show();
+    reference->window()->resize(400, 400);
+    QApplication::processEvents();
+    for (const int side : {1, 2, 5}) {
+        SCOPED_TRACE(side);
+        const QString path = Write(QStringLiteral("tiny%1.png").arg(side), GreyPng1(side, side, Noise));
+        QApplication::processEvents();
+        const int64_t before = StatusKiB("VmRSS");
+        modal.chooseFile(path);
+        reference->onAddFile();
+        for (int i = 0; i < 30; ++i)
+            reference->onZoomIn();
+        reference->repaint();
+        QApplication::processEvents();
+        const int64_t heldMB = (StatusKiB("VmRSS") - before) / 1024;
+        const double zoom = reference->model().Canvas()->View()->Info()->Zoom();
+        std::fprintf(stderr, "reference %d x %d at zoom %g: held +%lld MB\n", side, side, zoom,
+                     (long long)heldMB);
+        ASSERT_EQ(reference->model().entries.size(), 1u);
+        EXPECT_EQ(zoom, 64.0);
+        EXPECT_LE(heldMB, 16 * int64_t(kShadowFactor));
+        reference->onRemove();
     }
 }
 
