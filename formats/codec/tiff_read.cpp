@@ -103,6 +103,7 @@ struct TLayout
     uint32_t width = 0, height = 0;
     uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG;
     uint16_t format = SAMPLEFORMAT_UINT, orientation = ORIENTATION_TOPLEFT, compression = COMPRESSION_NONE;
+    uint16_t inkset = INKSET_CMYK;
     int alpha = -1; // the sample that holds alpha, -1 for none
     bool associated = false;
     bool tiled = false;
@@ -127,6 +128,7 @@ bool ReadLayout(TIFF* tif, TLayout& l)
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &l.compression);
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric))
         l.photometric = l.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &l.inkset);
     uint16_t extras = 0;
     uint16_t* kinds = nullptr;
     if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extras, &kinds) && extras > 0 && kinds &&
@@ -153,22 +155,36 @@ bool Turned(const TLayout& l)
     return l.orientation >= ORIENTATION_LEFTTOP;
 }
 
-// Whether the rows road takes the file: the kinds painters meet (grey, RGB, palette, with or without
-// alpha) in one plane, their samples unpacked here. Everything else goes through the library's own colour
-// conversion.
+// Whether each sample lies in a plane of its own, to be interleaved here.
+bool Planes(const TLayout& l)
+{
+    return l.planar == PLANARCONFIG_SEPARATE && l.samples > 1;
+}
+
+// The samples a pixel's colour takes before its alpha.
+int ColourSamples(const TLayout& l)
+{
+    return l.photometric == PHOTOMETRIC_RGB ? 3 : l.photometric == PHOTOMETRIC_SEPARATED ? 4 : 1;
+}
+
+// Whether the rows road takes the file: grey, RGB, palette and CMYK, with or without alpha, of whole or
+// packed integer samples or floating point, in one plane or (of whole bytes) in planes of their own, in
+// strips or tiles of any size, their samples unpacked here. Everything else goes through the library's
+// own colour conversion.
 bool RowsRoad(const TLayout& l)
 {
+    if (l.tiled && (l.tileWidth < 1 || l.tileHeight < 1)) return false;
+    // Separate planes are interleaved a whole sample at a time; each tile of a row of packed samples must
+    // begin on a whole byte of it (a width of a multiple of 16, as the format asks).
+    if (Planes(l) ? l.bits % 8 != 0 : l.tiled && uint64_t(l.tileWidth) * l.samples * l.bits % 8 != 0)
+        return false;
     // Floating-point grey and RGB of 16 and 32 bits, scaled from 0..1 as the toolkit scales them.
     if (l.format == SAMPLEFORMAT_IEEEFP)
-        return (l.bits == 16 || l.bits == 32) && l.planar == PLANARCONFIG_CONTIG && !l.tiled &&
+        return (l.bits == 16 || l.bits == 32) &&
                ((l.photometric == PHOTOMETRIC_RGB && l.samples >= 3 && (l.alpha < 0 || l.alpha >= 3)) ||
                 ((l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE) &&
                  (l.alpha < 0 || l.alpha >= 1)));
     if (l.format != SAMPLEFORMAT_UINT) return false;
-    if (l.planar != PLANARCONFIG_CONTIG && l.samples > 1) return false;
-    if (l.tiled && (l.tileWidth < 1 || l.tileHeight < 1)) return false;
-    // Each tile of a row must begin on a whole byte of it (a width of a multiple of 16, as the format asks).
-    if (l.tiled && uint64_t(l.tileWidth) * l.samples * l.bits % 8 != 0) return false;
     switch (l.photometric) {
     case PHOTOMETRIC_MINISBLACK:
     case PHOTOMETRIC_MINISWHITE:
@@ -176,12 +192,36 @@ bool RowsRoad(const TLayout& l)
                (l.alpha < 0 || l.alpha >= 1);
     case PHOTOMETRIC_RGB:
         return (l.bits == 8 || l.bits == 16) && l.samples >= 3 && (l.alpha < 0 || l.alpha >= 3);
+    case PHOTOMETRIC_SEPARATED:
+        return l.inkset == INKSET_CMYK && (l.bits == 8 || l.bits == 16) && l.samples >= 4 &&
+               (l.alpha < 0 || l.alpha >= 4);
     case PHOTOMETRIC_PALETTE:
         return (l.bits == 1 || l.bits == 2 || l.bits == 4 || l.bits == 8) && l.samples == 1 && l.red &&
                l.green && l.blue;
     default:
         return false;
     }
+}
+
+// The planes the rows road reads (the colour's and alpha's), and the layout of the row they are
+// interleaved into: those samples only, side by side.
+std::vector<uint16_t> PlanesRead(const TLayout& l)
+{
+    std::vector<uint16_t> planes;
+    for (int s = 0; s < ColourSamples(l); ++s)
+        planes.push_back(uint16_t(s));
+    if (l.alpha >= 0) planes.push_back(uint16_t(l.alpha));
+    return planes;
+}
+
+TLayout Interleaved(const TLayout& l)
+{
+    if (!Planes(l)) return l;
+    TLayout c = l;
+    c.samples = uint16_t(PlanesRead(l).size());
+    c.alpha = l.alpha >= 0 ? ColourSamples(l) : -1;
+    c.planar = PLANARCONFIG_CONTIG;
+    return c;
 }
 
 // The most bytes one stored byte of a codec's data can decode to (deflate's 258-byte match in two bits,
@@ -395,6 +435,29 @@ void ConvertRow(const uint8_t* row, const TLayout& l, TBpp32* out)
             r = SampleAt(row, l, x, 0);
             g = SampleAt(row, l, x, 1);
             b = SampleAt(row, l, x, 2);
+        } else if (l.photometric == PHOTOMETRIC_SEPARATED) {
+            // Each colour what its ink and the black leave: 8-bit inks as the library's conversion takes
+            // them, 16-bit ones at their own precision before they are scaled.
+            if (l.bits == 16) {
+                const auto ink = [&](int s) {
+                    uint16_t v;
+                    std::memcpy(&v, row + (size_t(x) * l.samples + size_t(s)) * 2, 2);
+                    return 65535u - v;
+                };
+                const uint32_t k = ink(3);
+                const auto colour = [&](int s) {
+                    const uint32_t v = uint32_t((uint64_t(ink(s)) * k + 32767) / 65535);
+                    return (v * 255 + 32767) / 65535;
+                };
+                r = colour(0);
+                g = colour(1);
+                b = colour(2);
+            } else {
+                const uint32_t k = 255 - SampleAt(row, l, x, 3);
+                r = k * (255 - SampleAt(row, l, x, 0)) / 255;
+                g = k * (255 - SampleAt(row, l, x, 1)) / 255;
+                b = k * (255 - SampleAt(row, l, x, 2)) / 255;
+            }
         } else {
             r = grey(SampleAt(row, l, x, 0));
             if (l.photometric == PHOTOMETRIC_MINISWHITE) r = 255 - r;
@@ -499,17 +562,53 @@ private:
     uint64_t taken = 0;
 };
 
-// Opens the bytes again with a fresh decoder, for the rows of a strip whose whole read broke.
+// Opens the bytes again with a fresh decoder: for the rows of a strip whose whole read broke, and for each
+// further plane of a file of separate planes, which its own decoder reads in order.
 using TReopen = std::function<TIFF*()>;
 
-// The file's rows one after the other: whole strips where a strip fits in a band's worth of memory, else a
-// scanline at a time (a tall strip decodes as it goes); for tiles, a row of them cut to the picture's rows,
-// each tile decoded only as far as the picture goes.
+// Set by the library's warnings while a piece decodes: a JPEG decoder whose data ran out or broke warns
+// and goes on with grey, which is damage all the same.
+struct TDecodeWords
+{
+    bool damaged = false;
+};
+
+int Listen(TIFF*, void* user, const char* module, const char*, va_list)
+{
+    if (user && module && std::strcmp(module, "JPEGLib") == 0)
+        static_cast<TDecodeWords*>(user)->damaged = true;
+    return 1;
+}
+
+// Sample i of each of count pixels of a plane's row into a row of n samples a pixel, a sample of b bytes.
+void Interleave(const uint8_t* plane, uint8_t* row, size_t i, size_t n, size_t b, size_t count)
+{
+    switch (b) {
+    case 1:
+        for (size_t x = 0; x < count; ++x)
+            row[x * n + i] = plane[x];
+        break;
+    case 2:
+        for (size_t x = 0; x < count; ++x)
+            std::memcpy(row + (x * n + i) * 2, plane + x * 2, 2);
+        break;
+    default:
+        for (size_t x = 0; x < count; ++x)
+            std::memcpy(row + (x * n + i) * b, plane + x * b, b);
+        break;
+    }
+}
+
+// The file's rows one after the other, as rows of the samples the conversion takes (Interleaved): whole
+// strips where a strip fits in a band's worth of memory, else a scanline at a time (a tall strip decodes
+// as it goes), each plane of separate planes by its own decoder; for tiles, a row of them cut to the
+// picture's rows and columns, each tile decoded only as far as the picture goes.
 class CRowSource
 {
 public:
-    CRowSource(TIFF* tif, const TLayout& l, CImageBands& out, TReopen reopen)
-        : tif(tif), l(l), out(out), reopen(std::move(reopen))
+    CRowSource(TIFF* tif, const TLayout& l, CImageBands& out, TReopen reopen, TDecodeWords& words)
+        : tif(tif), l(l), c(Interleaved(l)), planes(PlanesRead(l)), separate(Planes(l)), out(out),
+          reopen(std::move(reopen)), words(words)
     {
     }
     ~CRowSource() { out.Give(taken); }
@@ -517,9 +616,13 @@ public:
     bool Prepare()
     {
         const tmsize_t line = TIFFScanlineSize(tif);
-        const uint64_t packed = (uint64_t(l.width) * l.samples * l.bits + 7) / 8;
+        // A plane's row where the planes are separate, else the pixels' row.
+        const uint64_t sampleBytes = separate ? l.bits / 8 : 0;
+        const uint64_t packed =
+            separate ? uint64_t(l.width) * sampleBytes : (uint64_t(l.width) * l.samples * l.bits + 7) / 8;
         if (line <= 0 || uint64_t(line) < packed) return false;
-        lineBytes = size_t(line);
+        lineBytes = separate ? size_t(uint64_t(l.width) * c.samples * sampleBytes) : size_t(line);
+        planeBytes = size_t(line);
         uint64_t bytes = lineBytes;
         if (l.tiled) {
             const tmsize_t tileRow = TIFFTileRowSize(tif);
@@ -527,6 +630,8 @@ public:
             stripeRows = std::min(l.tileHeight, l.height);
             tileRowBytes = size_t(tileRow);
             bytes = uint64_t(stripeRows) * (lineBytes + tileRowBytes);
+        } else if (separate) {
+            bytes = lineBytes + planeBytes;
         } else {
             const uint64_t strip = TIFFVStripSize64(tif, l.rowsPerStrip);
             // The band buffer's size: a strip no larger decodes in one call.
@@ -541,8 +646,15 @@ public:
             stripe.resize(size_t(stripeRows) * lineBytes);
             tileBuffer.resize(size_t(stripeRows) * tileRowBytes);
         } else {
-            stripe.resize(size_t(bytes));
+            stripe.resize(size_t(whole ? bytes : lineBytes));
+            if (separate) planeRow.resize(planeBytes);
         }
+        // Each further plane of strips is read by a decoder of its own, so that none is restarted.
+        if (separate && !l.tiled)
+            for (size_t i = 1; i < planes.size(); ++i) {
+                readers.emplace_back(reopen ? reopen() : nullptr);
+                if (!readers.back()) return false;
+            }
         return true;
     }
 
@@ -557,13 +669,21 @@ public:
             }
             return stripe.data() + size_t(y - stripeTop) * lineBytes;
         }
+        if (separate) {
+            for (size_t i = 0; i < planes.size(); ++i) {
+                if (!Scanline(i == 0 ? tif : readers[i - 1].get(), planeRow.data(), y, planes[i]))
+                    return nullptr;
+                Interleave(planeRow.data(), stripe.data(), i, c.samples, l.bits / 8, l.width);
+            }
+            return stripe.data();
+        }
         if (broken) {
             // A strip whose whole read broke, read again a row at a time up to where it broke.
-            if (TIFFReadScanline(broken.get(), stripe.data(), y, 0) < 0) return nullptr;
+            if (!Scanline(broken.get(), stripe.data(), y, 0)) return nullptr;
             return stripe.data();
         }
         if (!whole) {
-            if (TIFFReadScanline(tif, stripe.data(), y, 0) < 0) return nullptr;
+            if (!Scanline(tif, stripe.data(), y, 0)) return nullptr;
             return stripe.data();
         }
         const uint32_t strip = y / l.rowsPerStrip;
@@ -571,11 +691,12 @@ public:
         if (!loaded || strip != loadedStrip) {
             const uint32_t rows = std::min(l.rowsPerStrip, l.height - top);
             const tmsize_t want = TIFFVStripSize(tif, rows);
-            if (want <= 0 || TIFFReadEncodedStrip(tif, strip, stripe.data(), want) != want) {
+            words.damaged = false;
+            if (want <= 0 || TIFFReadEncodedStrip(tif, strip, stripe.data(), want) != want || words.damaged) {
                 broken.reset(reopen ? reopen() : nullptr);
                 if (!broken) return nullptr;
                 for (uint32_t k = top; k < y; ++k)
-                    if (TIFFReadScanline(broken.get(), stripe.data(), k, 0) < 0) return nullptr;
+                    if (!Scanline(broken.get(), stripe.data(), k, 0)) return nullptr;
                 return Row(y);
             }
             loaded = true;
@@ -585,38 +706,65 @@ public:
     }
 
 private:
+    // A row of a plane, whole: false where the data broke or a decoder warned of damage.
+    bool Scanline(TIFF* from, uint8_t* to, uint32_t y, uint16_t sample)
+    {
+        words.damaged = false;
+        return TIFFReadScanline(from, to, y, sample) >= 0 && !words.damaged;
+    }
+
     bool LoadStripe()
     {
         const uint32_t rows = std::min(l.tileHeight, l.height - stripeTop);
-        const uint64_t pixelBits = uint64_t(l.samples) * l.bits;
+        const uint64_t pixelBits = separate ? l.bits : uint64_t(l.samples) * l.bits;
         const uint32_t across = (l.width + l.tileWidth - 1) / l.tileWidth;
         // The tile's rows past the picture are never decoded.
         const tmsize_t want = tmsize_t(uint64_t(rows) * tileRowBytes);
-        for (uint32_t t = 0; t < across; ++t) {
-            const uint32_t x = t * l.tileWidth;
-            if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, stripeTop, 0, 0), tileBuffer.data(), want) !=
-                want)
-                return false;
-            // A tile's width is a multiple of 16, so each starts on a whole byte of the row.
-            const size_t at = size_t(uint64_t(x) * pixelBits / 8);
-            const size_t count = std::min(tileRowBytes, lineBytes - at);
-            for (uint32_t k = 0; k < rows; ++k)
-                std::memcpy(stripe.data() + size_t(k) * lineBytes + at,
-                            tileBuffer.data() + size_t(k) * tileRowBytes, count);
-            // A row of wide tiles decodes many pixels before its first band: the bar moves between tiles.
-            if (!out.Report(99.0 * (double(stripeTop) + double(rows) * (t + 1) / across) / double(l.height)))
-                return false;
-        }
+        const double pieces = double(across) * double(planes.size());
+        for (size_t i = 0; i < planes.size(); ++i)
+            for (uint32_t t = 0; t < across; ++t) {
+                const uint32_t x = t * l.tileWidth;
+                words.damaged = false;
+                if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, stripeTop, 0, planes[i]),
+                                        tileBuffer.data(), want) != want ||
+                    words.damaged)
+                    return false;
+                if (separate) {
+                    // The tile's columns past the picture are left out.
+                    const size_t count = std::min<size_t>(l.tileWidth, l.width - x);
+                    const size_t b = l.bits / 8;
+                    for (uint32_t k = 0; k < rows; ++k)
+                        Interleave(tileBuffer.data() + size_t(k) * tileRowBytes,
+                                   stripe.data() + size_t(k) * lineBytes + size_t(x) * c.samples * b, i,
+                                   c.samples, b, count);
+                } else {
+                    // A tile's width is a multiple of 16, so each starts on a whole byte of the row.
+                    const size_t at = size_t(uint64_t(x) * pixelBits / 8);
+                    const size_t count = std::min(tileRowBytes, lineBytes - at);
+                    for (uint32_t k = 0; k < rows; ++k)
+                        std::memcpy(stripe.data() + size_t(k) * lineBytes + at,
+                                    tileBuffer.data() + size_t(k) * tileRowBytes, count);
+                }
+                // A row of wide tiles decodes many pixels before its first band: the bar moves between tiles.
+                const double done = (double(i) * across + t + 1) / pieces;
+                if (!out.Report(99.0 * (double(stripeTop) + double(rows) * done) / double(l.height)))
+                    return false;
+            }
         return true;
     }
 
     TIFF* tif;
     const TLayout& l;
+    const TLayout c;
+    const std::vector<uint16_t> planes;
+    const bool separate;
     CImageBands& out;
     TReopen reopen;
+    TDecodeWords& words;
     std::unique_ptr<TIFF, TClose> broken;
-    std::vector<uint8_t> stripe, tileBuffer;
-    size_t lineBytes = 0, tileRowBytes = 0;
+    std::vector<std::unique_ptr<TIFF, TClose>> readers;
+    std::vector<uint8_t> stripe, tileBuffer, planeRow;
+    size_t lineBytes = 0, planeBytes = 0, tileRowBytes = 0;
     uint32_t stripeRows = 1, stripeTop = 0, loadedStrip = 0;
     bool loaded = false, whole = false;
     uint64_t taken = 0;
@@ -631,16 +779,17 @@ TPictureRead EndAt(CImageBands& out, CPlacer& placer, uint32_t f, const TPicture
 }
 
 TPictureRead ReadRows(TIFF* tif, const TLayout& l, uint32_t held, CImageBands& out, TPictureInfo& info,
-                      TReopen reopen)
+                      TReopen reopen, TDecodeWords& words)
 {
-    CRowSource source(tif, l, out, std::move(reopen));
+    CRowSource source(tif, l, out, std::move(reopen), words);
+    const TLayout c = Interleaved(l);
     CPlacer placer(l, out);
     if (!source.Prepare() || !placer.Prepare())
         return out.Stop() != TBandsStop::kNone ? TPictureRead::kStopped : TPictureRead::kBad;
     for (uint32_t f = 0; f < l.height; ++f) {
         const uint8_t* row = f < held ? source.Row(f) : nullptr;
         if (!row) return EndAt(out, placer, f, info);
-        ConvertRow(row, l, placer.Target(f));
+        ConvertRow(row, c, placer.Target(f));
         ++info.rowsRead;
         info.work += l.width;
         if (!placer.Place(f)) return TPictureRead::kStopped;
@@ -829,22 +978,33 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
     if (!info) info = &ignored;
     *info = TPictureInfo();
     if (NPictureKind(data, size) != TPictureKind::kTiff) return TPictureRead::kBad;
-    // Each opening of the bytes reads them from a place of its own.
+    // Each opening of the bytes reads them from a place of its own. A JPEG decoder of YCbCr gives RGB.
     std::deque<TMemory> places;
+    TDecodeWords words;
+    bool jpegColour = false;
     const auto open = [&](tmsize_t cap) -> TIFF* {
         std::unique_ptr<TIFFOpenOptions, TOptionsFree> options(TIFFOpenOptionsAlloc());
         if (!options) return nullptr;
         TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), cap);
         TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Quiet, nullptr);
-        TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Quiet, nullptr);
+        TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Listen, &words);
         places.push_back(TMemory{data, size, 0});
-        return TIFFClientOpenExt("picture", "r", &places.back(), ReadProc, WriteProc, SeekProc, CloseProc,
-                                 SizeProc, MapProc, UnmapProc, options.get());
+        TIFF* t = TIFFClientOpenExt("picture", "r", &places.back(), ReadProc, WriteProc, SeekProc, CloseProc,
+                                    SizeProc, MapProc, UnmapProc, options.get());
+        if (t && jpegColour) TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        return t;
     };
     std::unique_ptr<TIFF, TClose> tif(open(kLibraryAllocation));
     if (!tif) return TPictureRead::kBad;
     TLayout layout;
     if (!ReadLayout(tif.get(), layout)) return TPictureRead::kBad;
+    if (layout.compression == COMPRESSION_JPEG && layout.photometric == PHOTOMETRIC_YCBCR &&
+        layout.planar == PLANARCONFIG_CONTIG && layout.bits == 8 && layout.samples == 3) {
+        // The decoder makes the colour RGB, whole rows of it: read as RGB.
+        jpegColour = true;
+        TIFFSetField(tif.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        layout.photometric = PHOTOMETRIC_RGB;
+    }
     if (layout.width < 1 || layout.height < 1 || layout.width > uint32_t(CDovid::kMaxResolution) ||
         layout.height > uint32_t(CDovid::kMaxResolution))
         return TPictureRead::kBad;
@@ -889,13 +1049,12 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
         out.SetOrder(TBandOrder::kBottomUp);
     if (!out.Begin(info->width, info->height)) return TPictureRead::kStopped;
     if (rows)
-        return ReadRows(tif.get(), layout, held, out, *info, [&open] { return open(kLibraryAllocation); });
+        return ReadRows(
+            tif.get(), layout, held, out, *info, [&open] { return open(kLibraryAllocation); }, words);
     // The strip or tile buffers the library makes for its conversion (one for each of up to four planes),
     // taken from the budget first. The library asks for them in one piece, which its own cap on one
     // allocation would refuse past a size: a file whose pieces the budget grants is opened again with the
     // cap at what was granted.
-    if (layout.compression == COMPRESSION_JPEG && layout.photometric == PHOTOMETRIC_YCBCR)
-        TIFFSetField(tif.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     const uint64_t piece = layout.tiled ? TIFFTileSize64(tif.get()) : TIFFStripSize64(tif.get());
     const uint64_t library =
         ColourScanlines(layout) ? 0 : piece * (layout.planar == PLANARCONFIG_SEPARATE ? 4 : 1);
@@ -913,8 +1072,6 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
         granted.reset(open(tmsize_t(library + (uint64_t(1) << 20))));
         if (!granted) return TPictureRead::kBad;
         colour = granted.get();
-        if (layout.compression == COMPRESSION_JPEG && layout.photometric == PHOTOMETRIC_YCBCR)
-            TIFFSetField(colour, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     }
     return ReadColour(colour, layout, held, out, *info);
 }

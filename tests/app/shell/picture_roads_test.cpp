@@ -857,6 +857,15 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
          ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 300},
         {"rgb_planes_one_strip", PHOTOMETRIC_RGB, 8, 3, false, COMPRESSION_LZW, false, true,
          ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 300},
+        // Floating point in tiles and in planes, CMYK in tiles and planes of 16 bits, and straight alpha in
+        // planes, whose colour must come through unrounded however faint the pixel.
+        {"rgb_float32_tiled", PHOTOMETRIC_RGB, 32, 3, false, COMPRESSION_ADOBE_DEFLATE, true, false,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_IEEEFP},
+        {"rgb_float32_planes", PHOTOMETRIC_RGB, 32, 3, false, COMPRESSION_NONE, false, true,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_IEEEFP},
+        {"cmyk_tiled", PHOTOMETRIC_SEPARATED, 8, 4, false, COMPRESSION_ADOBE_DEFLATE, true, false},
+        {"cmyk16_planes", PHOTOMETRIC_SEPARATED, 16, 4, false, COMPRESSION_LZW, false, true},
+        {"rgba_planes_straight", PHOTOMETRIC_RGB, 8, 4, true, COMPRESSION_ADOBE_DEFLATE, false, true},
     };
     constexpr int kWidth = 150, kHeight = 300;
     for (TTiffKind kind : kinds) {
@@ -896,8 +905,9 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
                     const auto* e = reinterpret_cast<const uint8_t*>(expected.constData()) +
                                     (size_t(y) * shownWidth + x) * 4;
                     // A clear pixel's colour is nothing; the library's conversion premultiplies 8-bit colour
-                    // by partial alpha, a step of rounding.
-                    const int tolerance = kind.planes && kind.alpha ? 255 / std::max<int>(1, e[3]) + 1 : 1;
+                    // by partial alpha, a step of rounding, where the planes are tiled.
+                    const int tolerance =
+                        kind.planes && kind.alpha && kind.tiled ? 255 / std::max<int>(1, e[3]) + 1 : 1;
                     const bool same = p.a == e[3] && (p.a == 0 || (std::abs(p.r - e[0]) <= tolerance &&
                                                                    std::abs(p.g - e[1]) <= tolerance &&
                                                                    std::abs(p.b - e[2]) <= tolerance));
