@@ -22,11 +22,21 @@ namespace {
 // rows road; the colour road's strip buffer is taken from the budget before it is asked for.
 constexpr tmsize_t kLibraryAllocation = tmsize_t(256) << 20;
 
+// A byte of the file read as another: the byte count of a piece whose stored bytes run past the end of
+// the file, read as what the file holds of it, so that its decoder meets the end where the data ends
+// instead of the piece being refused whole.
+struct TPatch
+{
+    uint64_t at;
+    uint8_t value;
+};
+
 struct TMemory
 {
     const uint8_t* data = nullptr;
     uint64_t size = 0;
     uint64_t pos = 0;
+    const std::vector<TPatch>* patches = nullptr;
 };
 
 tsize_t ReadProc(thandle_t h, tdata_t buf, tsize_t count)
@@ -35,6 +45,9 @@ tsize_t ReadProc(thandle_t h, tdata_t buf, tsize_t count)
     if (count <= 0 || m->pos >= m->size) return 0;
     const uint64_t n = std::min<uint64_t>(uint64_t(count), m->size - m->pos);
     std::memcpy(buf, m->data + m->pos, size_t(n));
+    if (m->patches)
+        for (const TPatch& p : *m->patches)
+            if (p.at >= m->pos && p.at < m->pos + n) static_cast<uint8_t*>(buf)[p.at - m->pos] = p.value;
     m->pos += n;
     return tsize_t(n);
 }
@@ -74,6 +87,8 @@ toff_t SizeProc(thandle_t h)
 int MapProc(thandle_t h, tdata_t* base, toff_t* size)
 {
     auto* m = static_cast<TMemory*>(h);
+    // Patched bytes are read through ReadProc.
+    if (m->patches && !m->patches->empty()) return 0;
     *base = const_cast<uint8_t*>(m->data);
     *size = m->size;
     return 1;
@@ -970,6 +985,61 @@ int DotsPerMeter(TIFF* tif)
     return 0;
 }
 
+// The patches that make the first directory's pieces that begin inside the file and run past its end
+// hold what the file has of them (a file cut short inside a piece), read from the directory as stored:
+// plain or big TIFF of either byte order. None for a file whose pieces lie inside it.
+std::vector<TPatch> CutCounts(const uint8_t* data, uint64_t size)
+{
+    std::vector<TPatch> patches;
+    if (size < 16) return patches;
+    const bool little = data[0] == 'I';
+    const auto get = [&](uint64_t at, unsigned bytes, uint64_t& v) {
+        if (at > size || bytes > size - at) return false;
+        v = 0;
+        for (unsigned i = 0; i < bytes; ++i)
+            v |= uint64_t(data[at + (little ? i : bytes - 1 - i)]) << (8 * i);
+        return true;
+    };
+    uint64_t version = 0, directory = 0, entries = 0;
+    get(2, 2, version);
+    const bool big = version == 43;
+    if (!get(big ? 8 : 4, big ? 8 : 4, directory) || !get(directory, big ? 8 : 2, entries)) return patches;
+    const unsigned entryBytes = big ? 20 : 12, inlineBytes = big ? 8 : 4;
+    // Each array: where its values lie and how wide each is.
+    struct TArray
+    {
+        uint64_t at = 0, count = 0;
+        unsigned width = 0;
+    } offsets, counts;
+    for (uint64_t e = 0; e < entries && e < 4096; ++e) {
+        const uint64_t at = directory + (big ? 8 : 2) + e * entryBytes;
+        uint64_t tag = 0, type = 0, count = 0;
+        if (!get(at, 2, tag) || !get(at + 2, 2, type) || !get(at + 4, big ? 8 : 4, count)) break;
+        TArray* a = tag == TIFFTAG_STRIPOFFSETS || tag == TIFFTAG_TILEOFFSETS         ? &offsets
+                    : tag == TIFFTAG_STRIPBYTECOUNTS || tag == TIFFTAG_TILEBYTECOUNTS ? &counts
+                                                                                      : nullptr;
+        const unsigned width = type == TIFF_SHORT ? 2 : type == TIFF_LONG ? 4 : type == TIFF_LONG8 ? 8 : 0;
+        if (!a || width == 0 || count > size) continue;
+        a->count = count;
+        a->width = width;
+        a->at = at + (big ? 12 : 8);
+        if (count * width > inlineBytes && !get(a->at, inlineBytes, a->at)) a->count = 0;
+    }
+    if (offsets.count == 0 || offsets.count != counts.count) return patches;
+    for (uint64_t k = 0; k < offsets.count && patches.size() < 512; ++k) {
+        uint64_t offset = 0, count = 0;
+        if (!get(offsets.at + k * offsets.width, offsets.width, offset) ||
+            !get(counts.at + k * counts.width, counts.width, count))
+            break;
+        if (offset >= size || count <= size - offset) continue;
+        const uint64_t held = size - offset, at = counts.at + k * counts.width;
+        if (counts.width < 8 && held >> (8 * counts.width) != 0) continue;
+        for (unsigned i = 0; i < counts.width; ++i)
+            patches.push_back(TPatch{at + (little ? i : counts.width - 1 - i), uint8_t(held >> (8 * i))});
+    }
+    return patches;
+}
+
 } // namespace
 
 TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out, TPictureInfo* info)
@@ -980,6 +1050,7 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
     if (NPictureKind(data, size) != TPictureKind::kTiff) return TPictureRead::kBad;
     // Each opening of the bytes reads them from a place of its own. A JPEG decoder of YCbCr gives RGB.
     std::deque<TMemory> places;
+    const std::vector<TPatch> patches = CutCounts(data, size);
     TDecodeWords words;
     bool jpegColour = false;
     const auto open = [&](tmsize_t cap) -> TIFF* {
@@ -988,7 +1059,7 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
         TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), cap);
         TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Quiet, nullptr);
         TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Listen, &words);
-        places.push_back(TMemory{data, size, 0});
+        places.push_back(TMemory{data, size, 0, &patches});
         TIFF* t = TIFFClientOpenExt("picture", "r", &places.back(), ReadProc, WriteProc, SeekProc, CloseProc,
                                     SizeProc, MapProc, UnmapProc, options.get());
         if (t && jpegColour) TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);

@@ -1389,6 +1389,220 @@ TEST_F(PictureRoads, ACutTiffSaysThePartItsOrientationLeftOut)
     }
 }
 
+// Bytes of zeros deflated as one stream, fed a piece at a time: a legal strip or tile of a huge picture in a
+// few kilobytes.
+QByteArray DeflatedZeros(uint64_t bytes)
+{
+    z_stream z{};
+    deflateInit(&z, 9);
+    const std::vector<uint8_t> zeros(1 << 16, 0);
+    std::vector<uint8_t> out(1 << 16);
+    QByteArray packed;
+    for (uint64_t left = bytes;;) {
+        const uInt n = uInt(std::min<uint64_t>(left, zeros.size()));
+        left -= n;
+        z.next_in = const_cast<uint8_t*>(zeros.data());
+        z.avail_in = n;
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, flush);
+            packed.append(reinterpret_cast<const char*>(out.data()), qsizetype(out.size() - z.avail_out));
+        } while (z.avail_out == 0);
+        if (left == 0) break;
+    }
+    deflateEnd(&z);
+    return packed;
+}
+
+// An 8-bit TIFF of zeros in separate planes, each one deflated strip of every row.
+QByteArray PlanesOfZeros(uint32_t side, uint32_t planes, uint16_t photometric,
+                         const std::vector<uint32_t>& extras = {})
+{
+    QByteArray strip = DeflatedZeros(uint64_t(side) * side);
+    if (strip.size() & 1) strip.append('\0');
+    QByteArray body;
+    std::vector<uint32_t> offsets, counts;
+    for (uint32_t p = 0; p < planes; ++p) {
+        offsets.push_back(uint32_t(8 + body.size()));
+        counts.push_back(uint32_t(strip.size()));
+        body.append(strip);
+    }
+    std::vector<std::pair<uint16_t, std::vector<uint32_t>>> entries = {
+        {256, {side}},   {257, {side}},        {258, std::vector<uint32_t>(planes, 8)},
+        {259, {8}},      {262, {photometric}}, {273, offsets},
+        {277, {planes}}, {278, {side}},        {279, counts},
+        {284, {2}}};
+    if (!extras.empty()) entries.push_back({338, extras});
+    return HandTiff(entries, body, {258, 259, 262, 277, 284, 338});
+}
+
+// A CMYK TIFF of width x height in one deflated tile of side², holding zeros for the picture's rows.
+QByteArray CmykInOneTile(uint32_t width, uint32_t height, uint32_t side)
+{
+    const QByteArray tile = DeflatedZeros(uint64_t(side) * 4 * (height + 1));
+    return HandTiff({{256, {width}},
+                     {257, {height}},
+                     {258, {8, 8, 8, 8}},
+                     {259, {8}},
+                     {262, {5}},
+                     {277, {4}},
+                     {322, {side}},
+                     {323, {side}},
+                     {324, {8}},
+                     {325, {uint32_t(tile.size())}}},
+                    tile, {258, 259, 262, 277});
+}
+
+// A blocky RGB picture (blocks of 16², to which a JPEG keeps close) of one strip of the compression given (a
+// JPEG one as YCbCr, its tables in the strip), written by libtiff, then stored again by hand with kept of its
+// strip's bytes: a strip that says it holds all of them (a file cut short inside the strip) or only what is
+// kept (a decoder whose data run out).
+QByteArray OneStripDamaged(const QString& scratch, uint16_t compression, int width, int height, double kept,
+                           bool countAll)
+{
+    TIFF* tif = TIFFOpen(scratch.toLocal8Bit().constData(), "w");
+    if (!tif) return {};
+    const bool jpeg = compression == COMPRESSION_JPEG;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, jpeg ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
+    if (jpeg) {
+        TIFFSetField(tif, TIFFTAG_JPEGTABLESMODE, 0);
+        TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
+    std::vector<uint8_t> row(size_t(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width * 3; ++x)
+            row[size_t(x)] = uint8_t(TiffSample(x / 48, y / 16, x % 3) >> 24);
+        TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+    }
+    TIFFClose(tif);
+    tif = TIFFOpen(scratch.toLocal8Bit().constData(), "r");
+    if (!tif) return {};
+    QByteArray strip(qsizetype(TIFFRawStripSize(tif, 0)), '\0');
+    strip.resize(qsizetype(TIFFReadRawStrip(tif, 0, strip.data(), strip.size())));
+    TIFFClose(tif);
+    const uint32_t all = uint32_t(strip.size());
+    strip.truncate(qsizetype(double(strip.size()) * kept));
+    return HandTiff({{256, {uint32_t(width)}},
+                     {257, {uint32_t(height)}},
+                     {258, {8, 8, 8}},
+                     {259, {compression}},
+                     {262, {uint32_t(jpeg ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_RGB)}},
+                     {273, {8}},
+                     {277, {3}},
+                     {278, {uint32_t(height)}},
+                     {279, {countAll ? all : uint32_t(strip.size())}},
+                     {284, {1}}},
+                    strip, {258, 259, 262, 277, 284});
+}
+
+// Every layout is read a band at a time on every road: separate planes of one strip each, a tile far
+// larger than its picture cut to it (1 x 1 CMYK in one 65520² tile; 100² in a 4096² one), where the
+// planes were decoded whole (+574 MB for 14000²) and the tile taken whole (refused as needing 16 GB;
+// +63 MB). A strip whose data run out or are cut short inside it shows the rows it held and says the part
+// that is missing, where the one strip was refused whole or a JPEG decoder's grey came in as the picture.
+TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
+{
+    WriteFiles();
+    OpenDocument();
+    Write(QStringLiteral("planes14k.png"), PlanesOfZeros(14000, 3, PHOTOMETRIC_RGB));
+    Write(QStringLiteral("planes10k_5.png"), PlanesOfZeros(10000, 5, PHOTOMETRIC_RGB, {2, 0}));
+    Write(QStringLiteral("cmyk1_tile65520.png"), CmykInOneTile(1, 1, 65520));
+    Write(QStringLiteral("cmyk100_tile4096.png"), CmykInOneTile(100, 100, 4096));
+    const QString scratch = data.root() + QStringLiteral("/scratch.tif");
+    constexpr int kWidth = 600, kHeight = 400;
+    Write(QStringLiteral("jpeg_runs_out.png"),
+          OneStripDamaged(scratch, COMPRESSION_JPEG, kWidth, kHeight, 0.4, false));
+    Write(QStringLiteral("jpeg_cut.png"),
+          OneStripDamaged(scratch, COMPRESSION_JPEG, kWidth, kHeight, 0.55, true));
+    Write(QStringLiteral("lzw_cut.png"),
+          OneStripDamaged(scratch, COMPRESSION_LZW, kWidth, kHeight, 0.55, true));
+    Write(QStringLiteral("lzw_whole.png"),
+          OneStripDamaged(scratch, COMPRESSION_LZW, kWidth, kHeight, 1, true));
+    const uint64_t shadow = uint64_t(kShadowFactor);
+    const TRoad roads[] = {TRoad::kFileOpen, TRoad::kOpenAsLayer, TRoad::kReference, TRoad::kPatternDrop};
+    const struct
+    {
+        const char* file;
+        const char* arrives;
+        const char* shrunk; // what the Reference dock keeps, where it shrinks the picture
+        const char* layer;  // the layer's size, where the picture is smaller than the document
+        uint64_t peakMB;
+        const char* told; // words of the one message; null: none
+    } rows[] = {
+        {"planes14k.png", "14000 x 14000", "2048 x 2048", nullptr, 64, nullptr},
+        {"planes10k_5.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
+        {"cmyk1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
+        {"cmyk100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
+        {"jpeg_runs_out.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing"},
+        {"jpeg_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing"},
+        {"lzw_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing"},
+    };
+    // The whole picture as File > Open gives it, to compare the damaged ones' rows with.
+    std::vector<TBpp32> whole;
+    ASSERT_EQ(Take(TRoad::kFileOpen, data.root() + QStringLiteral("/lzw_whole.png")),
+              QStringLiteral("600 x 400"));
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            whole.push_back(w.AC()->Canvas()->Engine()->ActiveLayer()->Img32().PixelGet(x, y));
+    ASSERT_TRUE(w.AC()->parentWidget()->close());
+    QApplication::processEvents();
+    for (const auto& row : rows)
+        for (TRoad road : roads) {
+            SCOPED_TRACE(std::string(RoadName(road)) + ": " + row.file);
+            const QString path = data.root() + QStringLiteral("/") + QLatin1String(row.file);
+            QString arrived;
+            uint64_t growth = 0;
+            const QStringList told = TakeAndListMessages(road, path, row.file, arrived, growth);
+            // A layer is never smaller than the document's 64², and the Reference dock shrinks a picture
+            // to its limit.
+            const char* expected = road == TRoad::kOpenAsLayer && row.layer  ? row.layer
+                                   : road == TRoad::kReference && row.shrunk ? row.shrunk
+                                                                             : row.arrives;
+            EXPECT_EQ(arrived, QLatin1String(expected));
+            EXPECT_LE(growth, row.peakMB * shadow) << growth << " MB";
+            if (row.told) {
+                ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+                EXPECT_TRUE(told[0].contains(QLatin1String(row.told))) << told[0].toStdString();
+            } else {
+                EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
+            }
+            if (road == TRoad::kFileOpen && !arrived.isEmpty()) {
+                if (row.told) {
+                    // The rows held are the picture's, the last row is transparent.
+                    const CImageTile32& got = w.AC()->Canvas()->Engine()->ActiveLayer()->Img32();
+                    const bool jpeg = row.file[0] == 'j';
+                    int wrong = 0;
+                    for (int x = 0; x < kWidth; ++x) {
+                        // A JPEG's colour is its codec's, near the samples written inside each block.
+                        if (jpeg && (x % 48 < 8 || x % 48 >= 40)) continue;
+                        const TBpp32 top = got.PixelGet(x, 8), want = whole[size_t(8 * kWidth + x)];
+                        const int tolerance = jpeg ? 48 : 0;
+                        if ((top.a != 255 || std::abs(top.r - want.r) > tolerance ||
+                             std::abs(top.g - want.g) > tolerance || std::abs(top.b - want.b) > tolerance) &&
+                            wrong++ < 3)
+                            ADD_FAILURE()
+                                << x << ": " << std::hex << top.Word() << " against " << want.Word();
+                        if (got.PixelGet(x, kHeight - 1).a != 0 && wrong++ < 3)
+                            ADD_FAILURE() << x << " in the last row: " << std::hex
+                                          << got.PixelGet(x, kHeight - 1).Word();
+                    }
+                    EXPECT_EQ(wrong, 0);
+                }
+                ASSERT_TRUE(w.AC()->parentWidget()->close());
+                QApplication::processEvents();
+            }
+        }
+}
+
 #if KV_ADDRESS_SPACE_CAPPABLE
 
 constexpr char kLimitFolderVariable[] = "KV_PICTURE_ROADS_LIMIT_FOLDER";
