@@ -122,6 +122,10 @@ struct TLayout
     int alpha = -1; // the sample that holds alpha, -1 for none
     bool associated = false;
     bool tiled = false;
+    // A subsampled colour's rows to a block, and the stored rows its last block reaches: rows past the
+    // picture's last one that hold the colour of its last rows.
+    uint16_t blockRows = 1;
+    uint32_t blockHeight = 0;
     uint32_t tileWidth = 0, tileHeight = 0;
     uint32_t rowsPerStrip = 0; // clamped to the height
     uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
@@ -161,6 +165,13 @@ bool ReadLayout(TIFF* tif, TLayout& l)
         l.rowsPerStrip = std::clamp<uint32_t>(perStrip, 1, std::max<uint32_t>(l.height, 1));
     }
     if (l.photometric == PHOTOMETRIC_PALETTE) TIFFGetField(tif, TIFFTAG_COLORMAP, &l.red, &l.green, &l.blue);
+    l.blockHeight = l.height;
+    if (l.photometric == PHOTOMETRIC_YCBCR && l.compression != COMPRESSION_JPEG) {
+        uint16_t across = 1, down = 1;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
+        if (down == 1 || down == 2 || down == 4) l.blockRows = down;
+        l.blockHeight = uint32_t((uint64_t(l.height) + l.blockRows - 1) / l.blockRows * l.blockRows);
+    }
     return true;
 }
 
@@ -870,9 +881,11 @@ void PutSeparate(TIFFRGBAImage* img, uint32_t* cp, uint32_t x, uint32_t y, uint3
 // strip is never held decoded whole. The library makes no strip buffer then.
 bool ColourScanlines(const TLayout& l)
 {
+    // A subsampled colour's scanlines are parts of its blocks of rows, which a strip holds whole: strips of
+    // whole blocks, or one strip whose last block reaches past the picture.
+    const bool blocks = l.rowsPerStrip % l.blockRows == 0 || l.rowsPerStrip >= l.height;
     return !l.tiled && l.rowsPerStrip > uint32_t(CImageBands::kBand) &&
-           (l.planar == PLANARCONFIG_CONTIG || l.samples == 1) &&
-           !(l.photometric == PHOTOMETRIC_YCBCR && l.compression != COMPRESSION_JPEG) &&
+           (l.planar == PLANARCONFIG_CONTIG || l.samples == 1) && blocks &&
            l.photometric != PHOTOMETRIC_LOGLUV && l.photometric != PHOTOMETRIC_LOGL;
 }
 
@@ -933,10 +946,21 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands&
         std::vector<uint8_t> rows(static_cast<size_t>(decoded));
         for (uint32_t top = 0; top < l.height; top += rasterRows) {
             const uint32_t count = std::min(rasterRows, l.height - top);
+            const auto scan = [&](uint32_t k) {
+                return TIFFReadScanline(tif, rows.data() + size_t(k) * size_t(line), top + k, 0) >= 0;
+            };
             uint32_t k = 0;
-            while (k < count && top + k < held &&
-                   TIFFReadScanline(tif, rows.data() + size_t(k) * size_t(line), top + k, 0) >= 0)
+            while (k < count && top + k < held && scan(k))
                 ++k;
+            if (k == count && top + count == l.height) {
+                // The last block of rows read whole, past the picture's rows; a broken one is not shown.
+                uint32_t past = k;
+                while (top + past < l.blockHeight && scan(past))
+                    ++past;
+                if (top + past < l.blockHeight) k -= k % l.blockRows;
+            } else if (k < count) {
+                k -= k % l.blockRows;
+            }
             if (k > 0) {
                 img.put.contig(&img, raster.data(), 0, top, l.width, k, 0, 0, rows.data());
                 if (!place(k)) return TPictureRead::kStopped;
@@ -1143,6 +1167,15 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
         granted.reset(open(tmsize_t(library + (uint64_t(1) << 20))));
         if (!granted) return TPictureRead::kBad;
         colour = granted.get();
+    }
+    if (ColourScanlines(layout) && layout.blockHeight > layout.height) {
+        // The last block's rows past the picture are read as rows of the strip, which holds them.
+        uint32_t perStrip = 0;
+        TIFFGetFieldDefaulted(colour, TIFFTAG_ROWSPERSTRIP, &perStrip);
+        if (!TIFFSetField(colour, TIFFTAG_IMAGELENGTH, layout.blockHeight) ||
+            (perStrip >= layout.height && perStrip < layout.blockHeight &&
+             !TIFFSetField(colour, TIFFTAG_ROWSPERSTRIP, layout.blockHeight)))
+            return TPictureRead::kBad;
     }
     return ReadColour(colour, layout, held, out, *info);
 }

@@ -1504,6 +1504,37 @@ QByteArray OneStripDamaged(const QString& scratch, uint16_t compression, int wid
                     strip, {258, 259, 262, 277, 284});
 }
 
+// A YCbCr TIFF of blocks of across x down pixels in one deflated strip: noise written by libtiff, or every
+// sample zero (a legal huge one in a few hundred kilobytes).
+QByteArray YCbCrInOneStrip(const QString& scratch, uint32_t width, uint32_t height, uint16_t across,
+                           uint16_t down, bool noise)
+{
+    const uint64_t blocks = uint64_t((width + across - 1) / across) * ((height + down - 1) / down);
+    const uint64_t bytes = blocks * (uint64_t(across) * down + 2);
+    QByteArray strip;
+    if (noise) {
+        QByteArray plain(qsizetype(bytes), '\0');
+        for (qsizetype i = 0; i < plain.size(); ++i)
+            plain[i] = char(TiffSample(int(i % 977), int(i / 977), 0) >> 24);
+        strip = qCompress(plain, 9).mid(4);
+    } else {
+        strip = DeflatedZeros(bytes);
+    }
+    (void)scratch;
+    return HandTiff({{256, {width}},
+                     {257, {height}},
+                     {258, {8, 8, 8}},
+                     {259, {8}},
+                     {262, {6}},
+                     {273, {8}},
+                     {277, {3}},
+                     {278, {height}},
+                     {279, {uint32_t(strip.size())}},
+                     {284, {1}},
+                     {530, {across, down}}},
+                    strip, {258, 259, 262, 277, 284, 530});
+}
+
 // Every layout is read a band at a time on every road: separate planes of one strip each, a tile far
 // larger than its picture cut to it (1 x 1 CMYK in one 65520² tile; 100² in a 4096² one), where the
 // planes were decoded whole (+574 MB for 14000²) and the tile taken whole (refused as needing 16 GB;
@@ -1517,6 +1548,8 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
     Write(QStringLiteral("planes10k_5.png"), PlanesOfZeros(10000, 5, PHOTOMETRIC_RGB, {2, 0}));
     Write(QStringLiteral("cmyk1_tile65520.png"), CmykInOneTile(1, 1, 65520));
     Write(QStringLiteral("cmyk100_tile4096.png"), CmykInOneTile(100, 100, 4096));
+    Write(QStringLiteral("ycbcr44.png"), YCbCrInOneStrip({}, 12001, 11999, 4, 4, false));
+    Write(QStringLiteral("ycbcr420.png"), YCbCrInOneStrip({}, 12000, 12000, 2, 2, false));
     const QString scratch = data.root() + QStringLiteral("/scratch.tif");
     constexpr int kWidth = 600, kHeight = 400;
     Write(QStringLiteral("jpeg_runs_out.png"),
@@ -1541,6 +1574,8 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
         {"planes14k.png", "14000 x 14000", "2048 x 2048", nullptr, 64, nullptr},
         {"planes10k_5.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
         {"cmyk1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
+        {"ycbcr44.png", "12001 x 11999", "2048 x 2047", nullptr, 64, nullptr},
+        {"ycbcr420.png", "12000 x 12000", "2048 x 2048", nullptr, 64, nullptr},
         {"cmyk100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
         {"jpeg_runs_out.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing"},
         {"jpeg_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing"},
@@ -1601,6 +1636,45 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
                 QApplication::processEvents();
             }
         }
+    // A subsampled colour read a band at a time has the pixels of the library's own reading of the whole
+    // picture (ImageMagick shows the stored samples as RGB), its last block of rows too where that block
+    // reaches past the picture.
+    const struct
+    {
+        uint32_t width, height;
+        uint16_t across, down;
+    } blocks[] = {{150, 301, 4, 4}, {151, 300, 2, 2}, {150, 299, 2, 2}};
+    for (const auto& b : blocks) {
+        SCOPED_TRACE(::testing::Message()
+                     << b.width << " x " << b.height << " in blocks of " << b.across << " x " << b.down);
+        const QString path = Write(QStringLiteral("ycbcr_%1_%2.png").arg(b.across).arg(b.height),
+                                   YCbCrInOneStrip({}, b.width, b.height, b.across, b.down, true));
+        std::vector<uint32_t> expected(size_t(b.width) * b.height);
+        {
+            TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "r");
+            ASSERT_NE(tif, nullptr);
+            ASSERT_TRUE(
+                TIFFReadRGBAImageOriented(tif, b.width, b.height, expected.data(), ORIENTATION_TOPLEFT, 0));
+            TIFFClose(tif);
+        }
+        CImage32 image;
+        nstring reason;
+        ASSERT_TRUE(NOpenImageBounded(&image, path.toStdWString(), GetFileExtLower(path.toStdWString()),
+                                      nullptr, nullptr, 0, &reason))
+            << QString::fromStdWString(reason).toStdString();
+        ASSERT_EQ(image.Width(), int(b.width));
+        ASSERT_EQ(image.Height(), int(b.height));
+        int differ = 0;
+        for (int y = 0; y < int(b.height); ++y)
+            for (int x = 0; x < int(b.width); ++x) {
+                const uint32_t e = expected[size_t(y) * b.width + x];
+                const TBpp32 p = image.PixelGet(x, y);
+                if ((p.a != 255 || p.r != TIFFGetR(e) || p.g != TIFFGetG(e) || p.b != TIFFGetB(e)) &&
+                    differ++ < 3)
+                    ADD_FAILURE() << x << "," << y << ": " << std::hex << p.Word() << " against " << e;
+            }
+        EXPECT_EQ(differ, 0);
+    }
 }
 
 #if KV_ADDRESS_SPACE_CAPPABLE
