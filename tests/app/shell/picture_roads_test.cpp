@@ -1677,6 +1677,140 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
     }
 }
 
+// A 64² (or 1024 x 256) TIFF of one sample value in every pixel, written by libtiff: samples of the bits,
+// format and photometric given (the values as stored, one row's worth repeated), optionally premultiplied
+// alpha; then, where asked, its first strip's bytes spoilt.
+bool WriteFlatTiff(const QString& path, uint32_t width, uint32_t height, uint16_t bits, uint16_t photometric,
+                   uint16_t format, uint16_t compression, const std::vector<float>& pixel, int extra,
+                   bool spoilFirstStrip = false)
+{
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    if (!tif) return false;
+    const uint16_t samples = uint16_t(pixel.size());
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, format);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, spoilFirstStrip ? 8u : height);
+    if (extra >= 0) {
+        const uint16_t kind = uint16_t(extra);
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &kind);
+    }
+    std::vector<uint8_t> row(size_t(TIFFScanlineSize(tif)));
+    for (uint32_t x = 0; x < width; ++x)
+        for (uint16_t s = 0; s < samples; ++s) {
+            const size_t i = size_t(x) * samples + s;
+            if (format == SAMPLEFORMAT_IEEEFP)
+                std::memcpy(row.data() + i * 4, &pixel[s], 4);
+            else
+                row[i] = uint8_t(pixel[s]);
+        }
+    bool ok = true;
+    for (uint32_t y = 0; y < height && ok; ++y)
+        ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
+    TIFFClose(tif);
+    if (!ok || !spoilFirstStrip) return ok;
+    tif = TIFFOpen(path.toLocal8Bit().constData(), "r");
+    if (!tif) return false;
+    const uint64_t at = TIFFGetStrileOffset(tif, 0), count = TIFFGetStrileByteCount(tif, 0);
+    TIFFClose(tif);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(qint64(at))) return false;
+    return file.write(QByteArray(qsizetype(count), '\xFF')) == qint64(count);
+}
+
+// What the file's samples mean reaches the picture: a flat PackBits strip compressed to its codec's best
+// (1024 x 256 in 4 KB) is sound, not damage; floating-point grey of min-is-white is inverted (0.25 shows as
+// 191) and premultiplied floating-point colour is made straight (0.25 at alpha 0.5 is 128); a file whose
+// very first strip is spoilt is refused, not opened as a clear picture missing its lower part.
+TEST_F(PictureRoads, ATiffsSamplesArriveAsTheyAreMeant)
+{
+    WriteFiles();
+    OpenDocument();
+    const struct
+    {
+        const char* name;
+        uint32_t width, height;
+        uint16_t bits, photometric, format, compression;
+        std::vector<float> pixel;
+        int extra;
+        bool spoil;
+        uint32_t shown; // the pixel that arrives; 0: refused
+    } rows[] = {
+        {"packbits_flat",
+         1024,
+         256,
+         8,
+         PHOTOMETRIC_MINISBLACK,
+         SAMPLEFORMAT_UINT,
+         COMPRESSION_PACKBITS,
+         {77},
+         -1,
+         false,
+         0xFF4D4D4D},
+        {"float_min_is_white",
+         64,
+         64,
+         32,
+         PHOTOMETRIC_MINISWHITE,
+         SAMPLEFORMAT_IEEEFP,
+         COMPRESSION_NONE,
+         {0.25f},
+         -1,
+         false,
+         0xFFBFBFBF},
+        {"float_premultiplied",
+         64,
+         64,
+         32,
+         PHOTOMETRIC_RGB,
+         SAMPLEFORMAT_IEEEFP,
+         COMPRESSION_ADOBE_DEFLATE,
+         {0.25f, 0.25f, 0.25f, 0.5f},
+         EXTRASAMPLE_ASSOCALPHA,
+         false,
+         0x80808080},
+        {"spoilt_first_strip",
+         64,
+         64,
+         8,
+         PHOTOMETRIC_MINISBLACK,
+         SAMPLEFORMAT_UINT,
+         COMPRESSION_LZW,
+         {77},
+         -1,
+         true,
+         0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = data.root() + QStringLiteral("/%1.png").arg(QLatin1String(row.name));
+        ASSERT_TRUE(WriteFlatTiff(path, row.width, row.height, row.bits, row.photometric, row.format,
+                                  row.compression, row.pixel, row.extra, row.spoil));
+        QString arrived;
+        uint64_t growth = 0;
+        const QStringList told = TakeAndListMessages(TRoad::kFileOpen, path, row.name, arrived, growth);
+        if (!row.shown) {
+            EXPECT_TRUE(arrived.isEmpty()) << arrived.toStdString();
+            ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(told[0].contains(QLatin1String("could not be read as a picture")))
+                << told[0].toStdString();
+            continue;
+        }
+        EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
+        ASSERT_EQ(arrived, QStringLiteral("%1 x %2").arg(row.width).arg(row.height));
+        const CImageTile32& layer = w.AC()->Canvas()->Engine()->ActiveLayer()->Img32();
+        EXPECT_EQ(layer.PixelGet(int(row.width) - 1, int(row.height) - 1).Word(), row.shown)
+            << std::hex << layer.PixelGet(int(row.width) - 1, int(row.height) - 1).Word();
+        ASSERT_TRUE(w.AC()->parentWidget()->close());
+        QApplication::processEvents();
+    }
+}
+
 #if KV_ADDRESS_SPACE_CAPPABLE
 
 constexpr char kLimitFolderVariable[] = "KV_PICTURE_ROADS_LIMIT_FOLDER";
