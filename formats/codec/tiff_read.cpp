@@ -607,12 +607,24 @@ int Listen(TIFF*, void* user, const char* module, const char*, va_list)
 }
 
 // Sample i of each of count pixels of a plane's row into a row of n samples a pixel, a sample of b bytes.
+template <size_t N> void InterleaveBytes(const uint8_t* plane, uint8_t* row, size_t i, size_t count)
+{
+    for (size_t x = 0; x < count; ++x)
+        row[x * N + i] = plane[x];
+}
+
 void Interleave(const uint8_t* plane, uint8_t* row, size_t i, size_t n, size_t b, size_t count)
 {
     switch (b) {
     case 1:
-        for (size_t x = 0; x < count; ++x)
-            row[x * n + i] = plane[x];
+        // The usual RGB and RGBA with a stride the compiler knows.
+        if (n == 3)
+            InterleaveBytes<3>(plane, row, i, count);
+        else if (n == 4)
+            InterleaveBytes<4>(plane, row, i, count);
+        else
+            for (size_t x = 0; x < count; ++x)
+                row[x * n + i] = plane[x];
         break;
     case 2:
         for (size_t x = 0; x < count; ++x)
