@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -593,16 +594,20 @@ private:
 using TReopen = std::function<TIFF*()>;
 
 // Set by the library's warnings while a piece decodes: a JPEG decoder whose data ran out or broke warns
-// and goes on with grey, which is damage all the same.
+// and goes on with grey, which is damage all the same. Its other warnings (stray bytes before the end
+// marker, which some writers leave) change no pixel.
 struct TDecodeWords
 {
     bool damaged = false;
 };
 
-int Listen(TIFF*, void* user, const char* module, const char*, va_list)
+int Listen(TIFF*, void* user, const char* module, const char* format, va_list args)
 {
-    if (user && module && std::strcmp(module, "JPEGLib") == 0)
-        static_cast<TDecodeWords*>(user)->damaged = true;
+    if (!user || !module || std::strcmp(module, "JPEGLib") != 0) return 1;
+    char text[256] = {};
+    std::vsnprintf(text, sizeof text, format, args);
+    for (const char* broken : {"remature end", "bad Huffman", "found marker"})
+        if (std::strstr(text, broken)) static_cast<TDecodeWords*>(user)->damaged = true;
     return 1;
 }
 
