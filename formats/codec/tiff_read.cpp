@@ -19,8 +19,9 @@ namespace vesk {
 namespace {
 
 // What libtiff may allocate in one piece for its own tables and buffers: the directory's arrays of a file
-// of many strips, a codec's state. The pixels never pass through an allocation of the library's own on the
-// rows road; the colour road's strip buffer is taken from the budget before it is asked for.
+// of many strips, a codec's state, a piece's stored bytes of a file cut short inside it (read, not mapped).
+// The decoded pixels never pass through an allocation of the library's own on the rows road; the colour
+// road's strip buffer is taken from the budget before it is asked for.
 constexpr tmsize_t kLibraryAllocation = tmsize_t(256) << 20;
 
 // A byte of the file read as another: the byte count of a piece whose stored bytes run past the end of
@@ -893,9 +894,9 @@ void PutSeparate(TIFFRGBAImage* img, uint32_t* cp, uint32_t x, uint32_t y, uint3
 }
 
 // Whether the colour road decodes a strip's rows itself, a band of them at a time, and has the library only
-// convert them: for strips taller than a band of one plane whose rows stand alone (not a subsampled colour's
-// blocks of rows, nor a log-luminance codec's rows, whose decoded size the conversion sets), so that a tall
-// strip is never held decoded whole. The library makes no strip buffer then.
+// convert them: for strips taller than a band of one plane (a subsampled colour's in whole blocks of rows;
+// not a log-luminance codec's rows, whose decoded size the conversion sets), so that a tall strip is never
+// held decoded whole. The library makes no strip buffer then.
 bool ColourScanlines(const TLayout& l)
 {
     // A subsampled colour's scanlines are parts of its blocks of rows, which a strip holds whole: strips of
@@ -906,10 +907,10 @@ bool ColourScanlines(const TLayout& l)
            l.photometric != PHOTOMETRIC_LOGLUV && l.photometric != PHOTOMETRIC_LOGL;
 }
 
-// Through the library's conversion of every other kind (separate planes, YCbCr, CMYK, Lab, odd sample
-// sizes) in the file's order: a strip of one plane taller than a band decoded a band of rows at a time here
-// (ColourScanlines), any other strip or a row of tiles whole by the library, so that none is decoded twice
-// over. A strip's colour is made a band at a time; a row of tiles is converted whole, its tiles side by
+// Through the library's conversion of every other kind (YCbCr, Lab, packed samples in separate planes, odd
+// sample sizes) in the file's order: a strip of one plane taller than a band decoded a band of rows at a time
+// here (ColourScanlines), any other strip or a row of tiles whole by the library, so that none is decoded
+// twice over. A strip's colour is made a band at a time; a row of tiles is converted whole, its tiles side by
 // side. The caller has asked the library whether it converts the file, and taken the strip's buffers that
 // the library makes from the budget.
 TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands& out, TPictureInfo& info)
@@ -1144,7 +1145,7 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
     info->dotsPerMeterX = DotsPerMeter(tif.get());
     const bool rows = RowsRoad(layout);
     if (!rows) {
-        // Floating-point samples of other kinds and the like: the library's conversion takes none of them.
+        // Samples of 64 bits and the like: the library's conversion takes none of them.
         char message[1024] = {};
         if (!TIFFRGBAImageOK(tif.get(), message)) return TPictureRead::kOtherForm;
     }

@@ -833,10 +833,10 @@ QByteArray AutoOriented(const QString& path, int width, int height)
 }
 
 // A TIFF of each of the eight orientations opens as it is meant to be shown, pixel for pixel as ImageMagick
-// shows it: bottom row first, right to left, and turned a quarter (the picture height x width), from the
-// rows road's strips and tiles of 8 and 16 bits and floating point and from the library's conversion of
-// separate planes; more than two bands and a column of tiles tall, so that a band or a column placed where
-// another belongs shows. Every one through the engine's picture opener, one kind through File > Open, and
+// shows it: bottom row first, right to left, and turned a quarter (the picture height x width), from
+// strips, tiles and separate planes of 8 and 16 bits and floating point and from the library's conversion;
+// more than two bands and a column of tiles tall, so that a band or a column placed where another belongs
+// shows. Every one through the engine's picture opener, one kind through File > Open, and
 // the Reference dock, which keeps a shrunk copy, takes such files whole too.
 TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
 {
@@ -904,10 +904,8 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
                     const TBpp32 p = pixel(x, y);
                     const auto* e = reinterpret_cast<const uint8_t*>(expected.constData()) +
                                     (size_t(y) * shownWidth + x) * 4;
-                    // A clear pixel's colour is nothing; the library's conversion premultiplies 8-bit colour
-                    // by partial alpha, a step of rounding, where the planes are tiled.
-                    const int tolerance =
-                        kind.planes && kind.alpha && kind.tiled ? 255 / std::max<int>(1, e[3]) + 1 : 1;
+                    // A clear pixel's colour is nothing.
+                    const int tolerance = 1;
                     const bool same = p.a == e[3] && (p.a == 0 || (std::abs(p.r - e[0]) <= tolerance &&
                                                                    std::abs(p.g - e[1]) <= tolerance &&
                                                                    std::abs(p.b - e[2]) <= tolerance));
