@@ -18,8 +18,8 @@ enum class TPictureRead : uint8_t {
     kScans,     // a JPEG of more scans than its work allows: shown as its first scansRead scans make it
     kBad,       // not this format, or a header the library refuses; nothing was begun
     kStopped,   // the bands' budget or callback stopped the read (CImageBands::Stop)
-    kOtherForm, // TIFF: a sound header of a kind the reader does not decode (64-bit floating point, tiled
-                // or planar floating point), for the toolkit's reader; nothing was begun
+    kOtherForm, // TIFF: a sound header of a kind the reader does not decode (samples of 32 bits of integer
+                // or 64 bits), for the toolkit's reader; nothing was begun
 };
 
 // The side of the picture as shown whose rows a read cut short never reached: a file stored bottom row
@@ -64,18 +64,20 @@ TPictureRead NReadGifBands(const uint8_t* data, uint64_t size, CImageBands& out,
 TPictureRead NReadWebpBands(const uint8_t* data, uint64_t size, CImageBands& out, TPictureInfo* info);
 
 // A TIFF's first picture as its orientation shows it, read in the file's order a band at a time: strips
-// whole where one fits in a band's memory and else a row at a time, tiles a row of tiles at a time (each
-// decoded only as far as the picture goes); the kinds painters meet (grey of 1 to 16 bits, RGB of 8 or 16,
-// palettes, floating-point grey and RGB of 16 and 32 bits, with alpha or without, premultiplied alpha made
-// straight) unpacked here and every other kind libtiff can convert (separate planes, YCbCr, CMYK) through its
-// colour conversion a strip or a row of tiles at a time (a strip taller than a band a band of rows at a
-// time where its rows stand alone). Rows stored bottom first fill the bands from the bottom up, and a
-// picture stored turned a quarter a column of tiles at a time; a road that asked for rows
-// (CImageBands::SendRows) is given them in that order (CImageBands::SetOrder). A file whose first strip or
-// tile cannot hold what it declares (it begins past the end, or its bytes at the codec's best ratio are fewer
-// than its rows) is refused before anything is made; a later one ends the read there, as does one whose data
-// break. What the reader holds beside the bands (a row of tiles, a strip, a strip's colour) is taken from
-// the budget first.
+// whole where one fits in a band's memory and else a row at a time (each of separate planes by a decoder of
+// its own), tiles a row of tiles at a time (each decoded only as far as the picture goes, its rows and
+// columns past the picture left out); the kinds painters meet (grey of 1 to 16 bits, RGB and CMYK of 8 or
+// 16, palettes, floating-point grey and RGB of 16 and 32 bits, with alpha or without, in one plane or
+// planes of their own, premultiplied alpha made straight) unpacked here and every other kind libtiff can
+// convert (YCbCr, Lab) through its colour conversion a strip or a row of tiles at a time (a strip taller
+// than a band a band of rows at a time, a subsampled colour's whole blocks of rows). Rows stored bottom first
+// fill the bands from the bottom up, and a picture stored turned a quarter a column of tiles at a time; a
+// road that asked for rows (CImageBands::SendRows) is given them in that order (CImageBands::SetOrder). A
+// file whose first strip or tile cannot hold what it declares (it begins past the end, or its bytes at the
+// codec's best ratio are fewer than its rows) is refused before anything is made; a later one ends the read
+// there, as does one whose data break, are cut short by the end of the file, or run out under a JPEG decoder
+// (which would go on grey): the rows before are kept. What the reader holds beside the bands (a row of tiles,
+// a strip, a strip's colour) is taken from the budget first.
 TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out, TPictureInfo* info);
 
 // Which of the readers takes the bytes, by their signature.

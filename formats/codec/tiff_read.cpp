@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -18,15 +19,26 @@ namespace vesk {
 namespace {
 
 // What libtiff may allocate in one piece for its own tables and buffers: the directory's arrays of a file
-// of many strips, a codec's state. The pixels never pass through an allocation of the library's own on the
-// rows road; the colour road's strip buffer is taken from the budget before it is asked for.
+// of many strips, a codec's state, a piece's stored bytes of a file cut short inside it (read, not mapped).
+// The decoded pixels never pass through an allocation of the library's own on the rows road; the colour
+// road's strip buffer is taken from the budget before it is asked for.
 constexpr tmsize_t kLibraryAllocation = tmsize_t(256) << 20;
+
+// A byte of the file read as another: the byte count of a piece whose stored bytes run past the end of
+// the file, read as what the file holds of it, so that its decoder meets the end where the data ends
+// instead of the piece being refused whole.
+struct TPatch
+{
+    uint64_t at;
+    uint8_t value;
+};
 
 struct TMemory
 {
     const uint8_t* data = nullptr;
     uint64_t size = 0;
     uint64_t pos = 0;
+    const std::vector<TPatch>* patches = nullptr;
 };
 
 tsize_t ReadProc(thandle_t h, tdata_t buf, tsize_t count)
@@ -35,6 +47,9 @@ tsize_t ReadProc(thandle_t h, tdata_t buf, tsize_t count)
     if (count <= 0 || m->pos >= m->size) return 0;
     const uint64_t n = std::min<uint64_t>(uint64_t(count), m->size - m->pos);
     std::memcpy(buf, m->data + m->pos, size_t(n));
+    if (m->patches)
+        for (const TPatch& p : *m->patches)
+            if (p.at >= m->pos && p.at < m->pos + n) static_cast<uint8_t*>(buf)[p.at - m->pos] = p.value;
     m->pos += n;
     return tsize_t(n);
 }
@@ -74,6 +89,8 @@ toff_t SizeProc(thandle_t h)
 int MapProc(thandle_t h, tdata_t* base, toff_t* size)
 {
     auto* m = static_cast<TMemory*>(h);
+    // Patched bytes are read through ReadProc.
+    if (m->patches && !m->patches->empty()) return 0;
     *base = const_cast<uint8_t*>(m->data);
     *size = m->size;
     return 1;
@@ -103,9 +120,14 @@ struct TLayout
     uint32_t width = 0, height = 0;
     uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISBLACK, planar = PLANARCONFIG_CONTIG;
     uint16_t format = SAMPLEFORMAT_UINT, orientation = ORIENTATION_TOPLEFT, compression = COMPRESSION_NONE;
+    uint16_t inkset = INKSET_CMYK;
     int alpha = -1; // the sample that holds alpha, -1 for none
     bool associated = false;
     bool tiled = false;
+    // A subsampled colour's rows to a block, and the stored rows its last block reaches: rows past the
+    // picture's last one that hold the colour of its last rows.
+    uint16_t blockRows = 1;
+    uint32_t blockHeight = 0;
     uint32_t tileWidth = 0, tileHeight = 0;
     uint32_t rowsPerStrip = 0; // clamped to the height
     uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
@@ -127,6 +149,7 @@ bool ReadLayout(TIFF* tif, TLayout& l)
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &l.compression);
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric))
         l.photometric = l.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &l.inkset);
     uint16_t extras = 0;
     uint16_t* kinds = nullptr;
     if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extras, &kinds) && extras > 0 && kinds &&
@@ -144,6 +167,13 @@ bool ReadLayout(TIFF* tif, TLayout& l)
         l.rowsPerStrip = std::clamp<uint32_t>(perStrip, 1, std::max<uint32_t>(l.height, 1));
     }
     if (l.photometric == PHOTOMETRIC_PALETTE) TIFFGetField(tif, TIFFTAG_COLORMAP, &l.red, &l.green, &l.blue);
+    l.blockHeight = l.height;
+    if (l.photometric == PHOTOMETRIC_YCBCR && l.compression != COMPRESSION_JPEG) {
+        uint16_t across = 1, down = 1;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
+        if (down == 1 || down == 2 || down == 4) l.blockRows = down;
+        l.blockHeight = uint32_t((uint64_t(l.height) + l.blockRows - 1) / l.blockRows * l.blockRows);
+    }
     return true;
 }
 
@@ -153,22 +183,36 @@ bool Turned(const TLayout& l)
     return l.orientation >= ORIENTATION_LEFTTOP;
 }
 
-// Whether the rows road takes the file: the kinds painters meet (grey, RGB, palette, with or without
-// alpha) in one plane, their samples unpacked here. Everything else goes through the library's own colour
-// conversion.
+// Whether each sample lies in a plane of its own, to be interleaved here.
+bool Planes(const TLayout& l)
+{
+    return l.planar == PLANARCONFIG_SEPARATE && l.samples > 1;
+}
+
+// The samples a pixel's colour takes before its alpha.
+int ColourSamples(const TLayout& l)
+{
+    return l.photometric == PHOTOMETRIC_RGB ? 3 : l.photometric == PHOTOMETRIC_SEPARATED ? 4 : 1;
+}
+
+// Whether the rows road takes the file: grey, RGB, palette and CMYK, with or without alpha, of whole or
+// packed integer samples or floating point, in one plane or (of whole bytes) in planes of their own, in
+// strips or tiles of any size, their samples unpacked here. Everything else goes through the library's
+// own colour conversion.
 bool RowsRoad(const TLayout& l)
 {
+    if (l.tiled && (l.tileWidth < 1 || l.tileHeight < 1)) return false;
+    // Separate planes are interleaved a whole sample at a time; each tile of a row of packed samples must
+    // begin on a whole byte of it (a width of a multiple of 16, as the format asks).
+    if (Planes(l) ? l.bits % 8 != 0 : l.tiled && uint64_t(l.tileWidth) * l.samples * l.bits % 8 != 0)
+        return false;
     // Floating-point grey and RGB of 16 and 32 bits, scaled from 0..1 as the toolkit scales them.
     if (l.format == SAMPLEFORMAT_IEEEFP)
-        return (l.bits == 16 || l.bits == 32) && l.planar == PLANARCONFIG_CONTIG && !l.tiled &&
+        return (l.bits == 16 || l.bits == 32) &&
                ((l.photometric == PHOTOMETRIC_RGB && l.samples >= 3 && (l.alpha < 0 || l.alpha >= 3)) ||
                 ((l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE) &&
                  (l.alpha < 0 || l.alpha >= 1)));
     if (l.format != SAMPLEFORMAT_UINT) return false;
-    if (l.planar != PLANARCONFIG_CONTIG && l.samples > 1) return false;
-    if (l.tiled && (l.tileWidth < 1 || l.tileHeight < 1)) return false;
-    // Each tile of a row must begin on a whole byte of it (a width of a multiple of 16, as the format asks).
-    if (l.tiled && uint64_t(l.tileWidth) * l.samples * l.bits % 8 != 0) return false;
     switch (l.photometric) {
     case PHOTOMETRIC_MINISBLACK:
     case PHOTOMETRIC_MINISWHITE:
@@ -176,12 +220,36 @@ bool RowsRoad(const TLayout& l)
                (l.alpha < 0 || l.alpha >= 1);
     case PHOTOMETRIC_RGB:
         return (l.bits == 8 || l.bits == 16) && l.samples >= 3 && (l.alpha < 0 || l.alpha >= 3);
+    case PHOTOMETRIC_SEPARATED:
+        return l.inkset == INKSET_CMYK && (l.bits == 8 || l.bits == 16) && l.samples >= 4 &&
+               (l.alpha < 0 || l.alpha >= 4);
     case PHOTOMETRIC_PALETTE:
         return (l.bits == 1 || l.bits == 2 || l.bits == 4 || l.bits == 8) && l.samples == 1 && l.red &&
                l.green && l.blue;
     default:
         return false;
     }
+}
+
+// The planes the rows road reads (the colour's and alpha's), and the layout of the row they are
+// interleaved into: those samples only, side by side.
+std::vector<uint16_t> PlanesRead(const TLayout& l)
+{
+    std::vector<uint16_t> planes;
+    for (int s = 0; s < ColourSamples(l); ++s)
+        planes.push_back(uint16_t(s));
+    if (l.alpha >= 0) planes.push_back(uint16_t(l.alpha));
+    return planes;
+}
+
+TLayout Interleaved(const TLayout& l)
+{
+    if (!Planes(l)) return l;
+    TLayout c = l;
+    c.samples = uint16_t(PlanesRead(l).size());
+    c.alpha = l.alpha >= 0 ? ColourSamples(l) : -1;
+    c.planar = PLANARCONFIG_CONTIG;
+    return c;
 }
 
 // The most bytes one stored byte of a codec's data can decode to (deflate's 258-byte match in two bits,
@@ -395,6 +463,29 @@ void ConvertRow(const uint8_t* row, const TLayout& l, TBpp32* out)
             r = SampleAt(row, l, x, 0);
             g = SampleAt(row, l, x, 1);
             b = SampleAt(row, l, x, 2);
+        } else if (l.photometric == PHOTOMETRIC_SEPARATED) {
+            // Each colour what its ink and the black leave: 8-bit inks as the library's conversion takes
+            // them, 16-bit ones at their own precision before they are scaled.
+            if (l.bits == 16) {
+                const auto ink = [&](int s) {
+                    uint16_t v;
+                    std::memcpy(&v, row + (size_t(x) * l.samples + size_t(s)) * 2, 2);
+                    return 65535u - v;
+                };
+                const uint32_t k = ink(3);
+                const auto colour = [&](int s) {
+                    const uint32_t v = uint32_t((uint64_t(ink(s)) * k + 32767) / 65535);
+                    return (v * 255 + 32767) / 65535;
+                };
+                r = colour(0);
+                g = colour(1);
+                b = colour(2);
+            } else {
+                const uint32_t k = 255 - SampleAt(row, l, x, 3);
+                r = k * (255 - SampleAt(row, l, x, 0)) / 255;
+                g = k * (255 - SampleAt(row, l, x, 1)) / 255;
+                b = k * (255 - SampleAt(row, l, x, 2)) / 255;
+            }
         } else {
             r = grey(SampleAt(row, l, x, 0));
             if (l.photometric == PHOTOMETRIC_MINISWHITE) r = 255 - r;
@@ -499,17 +590,69 @@ private:
     uint64_t taken = 0;
 };
 
-// Opens the bytes again with a fresh decoder, for the rows of a strip whose whole read broke.
+// Opens the bytes again with a fresh decoder: for the rows of a strip whose whole read broke, and for each
+// further plane of a file of separate planes, which its own decoder reads in order.
 using TReopen = std::function<TIFF*()>;
 
-// The file's rows one after the other: whole strips where a strip fits in a band's worth of memory, else a
-// scanline at a time (a tall strip decodes as it goes); for tiles, a row of them cut to the picture's rows,
-// each tile decoded only as far as the picture goes.
+// Set by the library's warnings while a piece decodes: a JPEG decoder whose data ran out or broke warns
+// and goes on with grey, which is damage all the same. Its other warnings (stray bytes before the end
+// marker, which some writers leave) change no pixel.
+struct TDecodeWords
+{
+    bool damaged = false;
+};
+
+int Listen(TIFF*, void* user, const char* module, const char* format, va_list args)
+{
+    if (!user || !module || std::strcmp(module, "JPEGLib") != 0) return 1;
+    char text[256] = {};
+    std::vsnprintf(text, sizeof text, format, args);
+    for (const char* broken : {"remature end", "bad Huffman", "found marker"})
+        if (std::strstr(text, broken)) static_cast<TDecodeWords*>(user)->damaged = true;
+    return 1;
+}
+
+// Sample i of each of count pixels of a plane's row into a row of n samples a pixel, a sample of b bytes.
+template <size_t N> void InterleaveBytes(const uint8_t* plane, uint8_t* row, size_t i, size_t count)
+{
+    for (size_t x = 0; x < count; ++x)
+        row[x * N + i] = plane[x];
+}
+
+void Interleave(const uint8_t* plane, uint8_t* row, size_t i, size_t n, size_t b, size_t count)
+{
+    switch (b) {
+    case 1:
+        // The usual RGB and RGBA with a stride the compiler knows.
+        if (n == 3)
+            InterleaveBytes<3>(plane, row, i, count);
+        else if (n == 4)
+            InterleaveBytes<4>(plane, row, i, count);
+        else
+            for (size_t x = 0; x < count; ++x)
+                row[x * n + i] = plane[x];
+        break;
+    case 2:
+        for (size_t x = 0; x < count; ++x)
+            std::memcpy(row + (x * n + i) * 2, plane + x * 2, 2);
+        break;
+    default:
+        for (size_t x = 0; x < count; ++x)
+            std::memcpy(row + (x * n + i) * b, plane + x * b, b);
+        break;
+    }
+}
+
+// The file's rows one after the other, as rows of the samples the conversion takes (Interleaved): whole
+// strips where a strip fits in a band's worth of memory, else a scanline at a time (a tall strip decodes
+// as it goes), each plane of separate planes by its own decoder; for tiles, a row of them cut to the
+// picture's rows and columns, each tile decoded only as far as the picture goes.
 class CRowSource
 {
 public:
-    CRowSource(TIFF* tif, const TLayout& l, CImageBands& out, TReopen reopen)
-        : tif(tif), l(l), out(out), reopen(std::move(reopen))
+    CRowSource(TIFF* tif, const TLayout& l, CImageBands& out, TReopen reopen, TDecodeWords& words)
+        : tif(tif), l(l), c(Interleaved(l)), planes(PlanesRead(l)), separate(Planes(l)), out(out),
+          reopen(std::move(reopen)), words(words)
     {
     }
     ~CRowSource() { out.Give(taken); }
@@ -517,9 +660,13 @@ public:
     bool Prepare()
     {
         const tmsize_t line = TIFFScanlineSize(tif);
-        const uint64_t packed = (uint64_t(l.width) * l.samples * l.bits + 7) / 8;
+        // A plane's row where the planes are separate, else the pixels' row.
+        const uint64_t sampleBytes = separate ? l.bits / 8 : 0;
+        const uint64_t packed =
+            separate ? uint64_t(l.width) * sampleBytes : (uint64_t(l.width) * l.samples * l.bits + 7) / 8;
         if (line <= 0 || uint64_t(line) < packed) return false;
-        lineBytes = size_t(line);
+        lineBytes = separate ? size_t(uint64_t(l.width) * c.samples * sampleBytes) : size_t(line);
+        planeBytes = size_t(line);
         uint64_t bytes = lineBytes;
         if (l.tiled) {
             const tmsize_t tileRow = TIFFTileRowSize(tif);
@@ -527,6 +674,8 @@ public:
             stripeRows = std::min(l.tileHeight, l.height);
             tileRowBytes = size_t(tileRow);
             bytes = uint64_t(stripeRows) * (lineBytes + tileRowBytes);
+        } else if (separate) {
+            bytes = lineBytes + planeBytes;
         } else {
             const uint64_t strip = TIFFVStripSize64(tif, l.rowsPerStrip);
             // The band buffer's size: a strip no larger decodes in one call.
@@ -541,8 +690,15 @@ public:
             stripe.resize(size_t(stripeRows) * lineBytes);
             tileBuffer.resize(size_t(stripeRows) * tileRowBytes);
         } else {
-            stripe.resize(size_t(bytes));
+            stripe.resize(size_t(whole ? bytes : lineBytes));
+            if (separate) planeRow.resize(planeBytes);
         }
+        // Each further plane of strips is read by a decoder of its own, so that none is restarted.
+        if (separate && !l.tiled)
+            for (size_t i = 1; i < planes.size(); ++i) {
+                readers.emplace_back(reopen ? reopen() : nullptr);
+                if (!readers.back()) return false;
+            }
         return true;
     }
 
@@ -557,13 +713,21 @@ public:
             }
             return stripe.data() + size_t(y - stripeTop) * lineBytes;
         }
+        if (separate) {
+            for (size_t i = 0; i < planes.size(); ++i) {
+                if (!Scanline(i == 0 ? tif : readers[i - 1].get(), planeRow.data(), y, planes[i]))
+                    return nullptr;
+                Interleave(planeRow.data(), stripe.data(), i, c.samples, l.bits / 8, l.width);
+            }
+            return stripe.data();
+        }
         if (broken) {
             // A strip whose whole read broke, read again a row at a time up to where it broke.
-            if (TIFFReadScanline(broken.get(), stripe.data(), y, 0) < 0) return nullptr;
+            if (!Scanline(broken.get(), stripe.data(), y, 0)) return nullptr;
             return stripe.data();
         }
         if (!whole) {
-            if (TIFFReadScanline(tif, stripe.data(), y, 0) < 0) return nullptr;
+            if (!Scanline(tif, stripe.data(), y, 0)) return nullptr;
             return stripe.data();
         }
         const uint32_t strip = y / l.rowsPerStrip;
@@ -571,11 +735,12 @@ public:
         if (!loaded || strip != loadedStrip) {
             const uint32_t rows = std::min(l.rowsPerStrip, l.height - top);
             const tmsize_t want = TIFFVStripSize(tif, rows);
-            if (want <= 0 || TIFFReadEncodedStrip(tif, strip, stripe.data(), want) != want) {
+            words.damaged = false;
+            if (want <= 0 || TIFFReadEncodedStrip(tif, strip, stripe.data(), want) != want || words.damaged) {
                 broken.reset(reopen ? reopen() : nullptr);
                 if (!broken) return nullptr;
                 for (uint32_t k = top; k < y; ++k)
-                    if (TIFFReadScanline(broken.get(), stripe.data(), k, 0) < 0) return nullptr;
+                    if (!Scanline(broken.get(), stripe.data(), k, 0)) return nullptr;
                 return Row(y);
             }
             loaded = true;
@@ -585,38 +750,65 @@ public:
     }
 
 private:
+    // A row of a plane, whole: false where the data broke or a decoder warned of damage.
+    bool Scanline(TIFF* from, uint8_t* to, uint32_t y, uint16_t sample)
+    {
+        words.damaged = false;
+        return TIFFReadScanline(from, to, y, sample) >= 0 && !words.damaged;
+    }
+
     bool LoadStripe()
     {
         const uint32_t rows = std::min(l.tileHeight, l.height - stripeTop);
-        const uint64_t pixelBits = uint64_t(l.samples) * l.bits;
+        const uint64_t pixelBits = separate ? l.bits : uint64_t(l.samples) * l.bits;
         const uint32_t across = (l.width + l.tileWidth - 1) / l.tileWidth;
         // The tile's rows past the picture are never decoded.
         const tmsize_t want = tmsize_t(uint64_t(rows) * tileRowBytes);
-        for (uint32_t t = 0; t < across; ++t) {
-            const uint32_t x = t * l.tileWidth;
-            if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, stripeTop, 0, 0), tileBuffer.data(), want) !=
-                want)
-                return false;
-            // A tile's width is a multiple of 16, so each starts on a whole byte of the row.
-            const size_t at = size_t(uint64_t(x) * pixelBits / 8);
-            const size_t count = std::min(tileRowBytes, lineBytes - at);
-            for (uint32_t k = 0; k < rows; ++k)
-                std::memcpy(stripe.data() + size_t(k) * lineBytes + at,
-                            tileBuffer.data() + size_t(k) * tileRowBytes, count);
-            // A row of wide tiles decodes many pixels before its first band: the bar moves between tiles.
-            if (!out.Report(99.0 * (double(stripeTop) + double(rows) * (t + 1) / across) / double(l.height)))
-                return false;
-        }
+        const double pieces = double(across) * double(planes.size());
+        for (size_t i = 0; i < planes.size(); ++i)
+            for (uint32_t t = 0; t < across; ++t) {
+                const uint32_t x = t * l.tileWidth;
+                words.damaged = false;
+                if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, stripeTop, 0, planes[i]),
+                                        tileBuffer.data(), want) != want ||
+                    words.damaged)
+                    return false;
+                if (separate) {
+                    // The tile's columns past the picture are left out.
+                    const size_t count = std::min<size_t>(l.tileWidth, l.width - x);
+                    const size_t b = l.bits / 8;
+                    for (uint32_t k = 0; k < rows; ++k)
+                        Interleave(tileBuffer.data() + size_t(k) * tileRowBytes,
+                                   stripe.data() + size_t(k) * lineBytes + size_t(x) * c.samples * b, i,
+                                   c.samples, b, count);
+                } else {
+                    // A tile's width is a multiple of 16, so each starts on a whole byte of the row.
+                    const size_t at = size_t(uint64_t(x) * pixelBits / 8);
+                    const size_t count = std::min(tileRowBytes, lineBytes - at);
+                    for (uint32_t k = 0; k < rows; ++k)
+                        std::memcpy(stripe.data() + size_t(k) * lineBytes + at,
+                                    tileBuffer.data() + size_t(k) * tileRowBytes, count);
+                }
+                // A row of wide tiles decodes many pixels before its first band: the bar moves between tiles.
+                const double done = (double(i) * across + t + 1) / pieces;
+                if (!out.Report(99.0 * (double(stripeTop) + double(rows) * done) / double(l.height)))
+                    return false;
+            }
         return true;
     }
 
     TIFF* tif;
     const TLayout& l;
+    const TLayout c;
+    const std::vector<uint16_t> planes;
+    const bool separate;
     CImageBands& out;
     TReopen reopen;
+    TDecodeWords& words;
     std::unique_ptr<TIFF, TClose> broken;
-    std::vector<uint8_t> stripe, tileBuffer;
-    size_t lineBytes = 0, tileRowBytes = 0;
+    std::vector<std::unique_ptr<TIFF, TClose>> readers;
+    std::vector<uint8_t> stripe, tileBuffer, planeRow;
+    size_t lineBytes = 0, planeBytes = 0, tileRowBytes = 0;
     uint32_t stripeRows = 1, stripeTop = 0, loadedStrip = 0;
     bool loaded = false, whole = false;
     uint64_t taken = 0;
@@ -631,16 +823,17 @@ TPictureRead EndAt(CImageBands& out, CPlacer& placer, uint32_t f, const TPicture
 }
 
 TPictureRead ReadRows(TIFF* tif, const TLayout& l, uint32_t held, CImageBands& out, TPictureInfo& info,
-                      TReopen reopen)
+                      TReopen reopen, TDecodeWords& words)
 {
-    CRowSource source(tif, l, out, std::move(reopen));
+    CRowSource source(tif, l, out, std::move(reopen), words);
+    const TLayout c = Interleaved(l);
     CPlacer placer(l, out);
     if (!source.Prepare() || !placer.Prepare())
         return out.Stop() != TBandsStop::kNone ? TPictureRead::kStopped : TPictureRead::kBad;
     for (uint32_t f = 0; f < l.height; ++f) {
         const uint8_t* row = f < held ? source.Row(f) : nullptr;
         if (!row) return EndAt(out, placer, f, info);
-        ConvertRow(row, l, placer.Target(f));
+        ConvertRow(row, c, placer.Target(f));
         ++info.rowsRead;
         info.work += l.width;
         if (!placer.Place(f)) return TPictureRead::kStopped;
@@ -701,21 +894,23 @@ void PutSeparate(TIFFRGBAImage* img, uint32_t* cp, uint32_t x, uint32_t y, uint3
 }
 
 // Whether the colour road decodes a strip's rows itself, a band of them at a time, and has the library only
-// convert them: for strips taller than a band of one plane whose rows stand alone (not a subsampled colour's
-// blocks of rows, nor a log-luminance codec's rows, whose decoded size the conversion sets), so that a tall
-// strip is never held decoded whole. The library makes no strip buffer then.
+// convert them: for strips taller than a band of one plane (a subsampled colour's in whole blocks of rows;
+// not a log-luminance codec's rows, whose decoded size the conversion sets), so that a tall strip is never
+// held decoded whole. The library makes no strip buffer then.
 bool ColourScanlines(const TLayout& l)
 {
+    // A subsampled colour's scanlines are parts of its blocks of rows, which a strip holds whole: strips of
+    // whole blocks, or one strip whose last block reaches past the picture.
+    const bool blocks = l.rowsPerStrip % l.blockRows == 0 || l.rowsPerStrip >= l.height;
     return !l.tiled && l.rowsPerStrip > uint32_t(CImageBands::kBand) &&
-           (l.planar == PLANARCONFIG_CONTIG || l.samples == 1) &&
-           !(l.photometric == PHOTOMETRIC_YCBCR && l.compression != COMPRESSION_JPEG) &&
+           (l.planar == PLANARCONFIG_CONTIG || l.samples == 1) && blocks &&
            l.photometric != PHOTOMETRIC_LOGLUV && l.photometric != PHOTOMETRIC_LOGL;
 }
 
-// Through the library's conversion of every other kind (separate planes, YCbCr, CMYK, Lab, odd sample
-// sizes) in the file's order: a strip of one plane taller than a band decoded a band of rows at a time here
-// (ColourScanlines), any other strip or a row of tiles whole by the library, so that none is decoded twice
-// over. A strip's colour is made a band at a time; a row of tiles is converted whole, its tiles side by
+// Through the library's conversion of every other kind (YCbCr, Lab, packed samples in separate planes, odd
+// sample sizes) in the file's order: a strip of one plane taller than a band decoded a band of rows at a time
+// here (ColourScanlines), any other strip or a row of tiles whole by the library, so that none is decoded
+// twice over. A strip's colour is made a band at a time; a row of tiles is converted whole, its tiles side by
 // side. The caller has asked the library whether it converts the file, and taken the strip's buffers that
 // the library makes from the budget.
 TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands& out, TPictureInfo& info)
@@ -769,10 +964,21 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands&
         std::vector<uint8_t> rows(static_cast<size_t>(decoded));
         for (uint32_t top = 0; top < l.height; top += rasterRows) {
             const uint32_t count = std::min(rasterRows, l.height - top);
+            const auto scan = [&](uint32_t k) {
+                return TIFFReadScanline(tif, rows.data() + size_t(k) * size_t(line), top + k, 0) >= 0;
+            };
             uint32_t k = 0;
-            while (k < count && top + k < held &&
-                   TIFFReadScanline(tif, rows.data() + size_t(k) * size_t(line), top + k, 0) >= 0)
+            while (k < count && top + k < held && scan(k))
                 ++k;
+            if (k == count && top + count == l.height) {
+                // The last block of rows read whole, past the picture's rows; a broken one is not shown.
+                uint32_t past = k;
+                while (top + past < l.blockHeight && scan(past))
+                    ++past;
+                if (top + past < l.blockHeight) k -= k % l.blockRows;
+            } else if (k < count) {
+                k -= k % l.blockRows;
+            }
             if (k > 0) {
                 img.put.contig(&img, raster.data(), 0, top, l.width, k, 0, 0, rows.data());
                 if (!place(k)) return TPictureRead::kStopped;
@@ -821,6 +1027,61 @@ int DotsPerMeter(TIFF* tif)
     return 0;
 }
 
+// The patches that make the first directory's pieces that begin inside the file and run past its end
+// hold what the file has of them (a file cut short inside a piece), read from the directory as stored:
+// plain or big TIFF of either byte order. None for a file whose pieces lie inside it.
+std::vector<TPatch> CutCounts(const uint8_t* data, uint64_t size)
+{
+    std::vector<TPatch> patches;
+    if (size < 16) return patches;
+    const bool little = data[0] == 'I';
+    const auto get = [&](uint64_t at, unsigned bytes, uint64_t& v) {
+        if (at > size || bytes > size - at) return false;
+        v = 0;
+        for (unsigned i = 0; i < bytes; ++i)
+            v |= uint64_t(data[at + (little ? i : bytes - 1 - i)]) << (8 * i);
+        return true;
+    };
+    uint64_t version = 0, directory = 0, entries = 0;
+    get(2, 2, version);
+    const bool big = version == 43;
+    if (!get(big ? 8 : 4, big ? 8 : 4, directory) || !get(directory, big ? 8 : 2, entries)) return patches;
+    const unsigned entryBytes = big ? 20 : 12, inlineBytes = big ? 8 : 4;
+    // Each array: where its values lie and how wide each is.
+    struct TArray
+    {
+        uint64_t at = 0, count = 0;
+        unsigned width = 0;
+    } offsets, counts;
+    for (uint64_t e = 0; e < entries && e < 4096; ++e) {
+        const uint64_t at = directory + (big ? 8 : 2) + e * entryBytes;
+        uint64_t tag = 0, type = 0, count = 0;
+        if (!get(at, 2, tag) || !get(at + 2, 2, type) || !get(at + 4, big ? 8 : 4, count)) break;
+        TArray* a = tag == TIFFTAG_STRIPOFFSETS || tag == TIFFTAG_TILEOFFSETS         ? &offsets
+                    : tag == TIFFTAG_STRIPBYTECOUNTS || tag == TIFFTAG_TILEBYTECOUNTS ? &counts
+                                                                                      : nullptr;
+        const unsigned width = type == TIFF_SHORT ? 2 : type == TIFF_LONG ? 4 : type == TIFF_LONG8 ? 8 : 0;
+        if (!a || width == 0 || count > size) continue;
+        a->count = count;
+        a->width = width;
+        a->at = at + (big ? 12 : 8);
+        if (count * width > inlineBytes && !get(a->at, inlineBytes, a->at)) a->count = 0;
+    }
+    if (offsets.count == 0 || offsets.count != counts.count) return patches;
+    for (uint64_t k = 0; k < offsets.count && patches.size() < 512; ++k) {
+        uint64_t offset = 0, count = 0;
+        if (!get(offsets.at + k * offsets.width, offsets.width, offset) ||
+            !get(counts.at + k * counts.width, counts.width, count))
+            break;
+        if (offset >= size || count <= size - offset) continue;
+        const uint64_t held = size - offset, at = counts.at + k * counts.width;
+        if (counts.width < 8 && held >> (8 * counts.width) != 0) continue;
+        for (unsigned i = 0; i < counts.width; ++i)
+            patches.push_back(TPatch{at + (little ? i : counts.width - 1 - i), uint8_t(held >> (8 * i))});
+    }
+    return patches;
+}
+
 } // namespace
 
 TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out, TPictureInfo* info)
@@ -829,22 +1090,34 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
     if (!info) info = &ignored;
     *info = TPictureInfo();
     if (NPictureKind(data, size) != TPictureKind::kTiff) return TPictureRead::kBad;
-    // Each opening of the bytes reads them from a place of its own.
+    // Each opening of the bytes reads them from a place of its own. A JPEG decoder of YCbCr gives RGB.
     std::deque<TMemory> places;
+    const std::vector<TPatch> patches = CutCounts(data, size);
+    TDecodeWords words;
+    bool jpegColour = false;
     const auto open = [&](tmsize_t cap) -> TIFF* {
         std::unique_ptr<TIFFOpenOptions, TOptionsFree> options(TIFFOpenOptionsAlloc());
         if (!options) return nullptr;
         TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), cap);
         TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Quiet, nullptr);
-        TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Quiet, nullptr);
-        places.push_back(TMemory{data, size, 0});
-        return TIFFClientOpenExt("picture", "r", &places.back(), ReadProc, WriteProc, SeekProc, CloseProc,
-                                 SizeProc, MapProc, UnmapProc, options.get());
+        TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Listen, &words);
+        places.push_back(TMemory{data, size, 0, &patches});
+        TIFF* t = TIFFClientOpenExt("picture", "r", &places.back(), ReadProc, WriteProc, SeekProc, CloseProc,
+                                    SizeProc, MapProc, UnmapProc, options.get());
+        if (t && jpegColour) TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        return t;
     };
     std::unique_ptr<TIFF, TClose> tif(open(kLibraryAllocation));
     if (!tif) return TPictureRead::kBad;
     TLayout layout;
     if (!ReadLayout(tif.get(), layout)) return TPictureRead::kBad;
+    if (layout.compression == COMPRESSION_JPEG && layout.photometric == PHOTOMETRIC_YCBCR &&
+        layout.planar == PLANARCONFIG_CONTIG && layout.bits == 8 && layout.samples == 3) {
+        // The decoder makes the colour RGB, whole rows of it: read as RGB.
+        jpegColour = true;
+        TIFFSetField(tif.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        layout.photometric = PHOTOMETRIC_RGB;
+    }
     if (layout.width < 1 || layout.height < 1 || layout.width > uint32_t(CDovid::kMaxResolution) ||
         layout.height > uint32_t(CDovid::kMaxResolution))
         return TPictureRead::kBad;
@@ -872,7 +1145,7 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
     info->dotsPerMeterX = DotsPerMeter(tif.get());
     const bool rows = RowsRoad(layout);
     if (!rows) {
-        // Floating-point samples of other kinds and the like: the library's conversion takes none of them.
+        // Samples of 64 bits and the like: the library's conversion takes none of them.
         char message[1024] = {};
         if (!TIFFRGBAImageOK(tif.get(), message)) return TPictureRead::kOtherForm;
     }
@@ -889,13 +1162,12 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
         out.SetOrder(TBandOrder::kBottomUp);
     if (!out.Begin(info->width, info->height)) return TPictureRead::kStopped;
     if (rows)
-        return ReadRows(tif.get(), layout, held, out, *info, [&open] { return open(kLibraryAllocation); });
+        return ReadRows(
+            tif.get(), layout, held, out, *info, [&open] { return open(kLibraryAllocation); }, words);
     // The strip or tile buffers the library makes for its conversion (one for each of up to four planes),
     // taken from the budget first. The library asks for them in one piece, which its own cap on one
     // allocation would refuse past a size: a file whose pieces the budget grants is opened again with the
     // cap at what was granted.
-    if (layout.compression == COMPRESSION_JPEG && layout.photometric == PHOTOMETRIC_YCBCR)
-        TIFFSetField(tif.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     const uint64_t piece = layout.tiled ? TIFFTileSize64(tif.get()) : TIFFStripSize64(tif.get());
     const uint64_t library =
         ColourScanlines(layout) ? 0 : piece * (layout.planar == PLANARCONFIG_SEPARATE ? 4 : 1);
@@ -913,8 +1185,15 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
         granted.reset(open(tmsize_t(library + (uint64_t(1) << 20))));
         if (!granted) return TPictureRead::kBad;
         colour = granted.get();
-        if (layout.compression == COMPRESSION_JPEG && layout.photometric == PHOTOMETRIC_YCBCR)
-            TIFFSetField(colour, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
+    if (ColourScanlines(layout) && layout.blockHeight > layout.height) {
+        // The last block's rows past the picture are read as rows of the strip, which holds them.
+        uint32_t perStrip = 0;
+        TIFFGetFieldDefaulted(colour, TIFFTAG_ROWSPERSTRIP, &perStrip);
+        if (!TIFFSetField(colour, TIFFTAG_IMAGELENGTH, layout.blockHeight) ||
+            (perStrip >= layout.height && perStrip < layout.blockHeight &&
+             !TIFFSetField(colour, TIFFTAG_ROWSPERSTRIP, layout.blockHeight)))
+            return TPictureRead::kBad;
     }
     return ReadColour(colour, layout, held, out, *info);
 }

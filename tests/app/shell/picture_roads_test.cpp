@@ -1028,10 +1028,10 @@ QByteArray AutoOriented(const QString& path, int width, int height)
 }
 
 // A TIFF of each of the eight orientations opens as it is meant to be shown, pixel for pixel as ImageMagick
-// shows it: bottom row first, right to left, and turned a quarter (the picture height x width), from the
-// rows road's strips and tiles of 8 and 16 bits and floating point and from the library's conversion of
-// separate planes; more than two bands and a column of tiles tall, so that a band or a column placed where
-// another belongs shows. Every one through the engine's picture opener, one kind through File > Open, and
+// shows it: bottom row first, right to left, and turned a quarter (the picture height x width), from
+// strips, tiles and separate planes of 8 and 16 bits and floating point and from the library's conversion;
+// more than two bands and a column of tiles tall, so that a band or a column placed where another belongs
+// shows. Every one through the engine's picture opener, one kind through File > Open, and
 // the Reference dock, which keeps a shrunk copy, takes such files whole too.
 TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
 {
@@ -1052,6 +1052,15 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
          ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 300},
         {"rgb_planes_one_strip", PHOTOMETRIC_RGB, 8, 3, false, COMPRESSION_LZW, false, true,
          ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 300},
+        // Floating point in tiles and in planes, CMYK in tiles and planes of 16 bits, and straight alpha in
+        // planes, whose colour must come through unrounded however faint the pixel.
+        {"rgb_float32_tiled", PHOTOMETRIC_RGB, 32, 3, false, COMPRESSION_ADOBE_DEFLATE, true, false,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_IEEEFP},
+        {"rgb_float32_planes", PHOTOMETRIC_RGB, 32, 3, false, COMPRESSION_NONE, false, true,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_IEEEFP},
+        {"cmyk_tiled", PHOTOMETRIC_SEPARATED, 8, 4, false, COMPRESSION_ADOBE_DEFLATE, true, false},
+        {"cmyk16_planes", PHOTOMETRIC_SEPARATED, 16, 4, false, COMPRESSION_LZW, false, true},
+        {"rgba_planes_straight", PHOTOMETRIC_RGB, 8, 4, true, COMPRESSION_ADOBE_DEFLATE, false, true},
     };
     constexpr int kWidth = 150, kHeight = 300;
     for (TTiffKind kind : kinds) {
@@ -1090,9 +1099,8 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
                     const TBpp32 p = pixel(x, y);
                     const auto* e = reinterpret_cast<const uint8_t*>(expected.constData()) +
                                     (size_t(y) * shownWidth + x) * 4;
-                    // A clear pixel's colour is nothing; the library's conversion premultiplies 8-bit colour
-                    // by partial alpha, a step of rounding.
-                    const int tolerance = kind.planes && kind.alpha ? 255 / std::max<int>(1, e[3]) + 1 : 1;
+                    // A clear pixel's colour is nothing.
+                    const int tolerance = 1;
                     const bool same = p.a == e[3] && (p.a == 0 || (std::abs(p.r - e[0]) <= tolerance &&
                                                                    std::abs(p.g - e[1]) <= tolerance &&
                                                                    std::abs(p.b - e[2]) <= tolerance));
@@ -1571,6 +1579,428 @@ TEST_F(PictureRoads, ACutTiffSaysThePartItsOrientationLeftOut)
             ASSERT_TRUE(w.AC()->parentWidget()->close());
             QApplication::processEvents();
         }
+    }
+}
+
+// Bytes of zeros deflated as one stream, fed a piece at a time: a legal strip or tile of a huge picture in a
+// few kilobytes.
+QByteArray DeflatedZeros(uint64_t bytes)
+{
+    z_stream z{};
+    deflateInit(&z, 9);
+    const std::vector<uint8_t> zeros(1 << 16, 0);
+    std::vector<uint8_t> out(1 << 16);
+    QByteArray packed;
+    for (uint64_t left = bytes;;) {
+        const uInt n = uInt(std::min<uint64_t>(left, zeros.size()));
+        left -= n;
+        z.next_in = const_cast<uint8_t*>(zeros.data());
+        z.avail_in = n;
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, flush);
+            packed.append(reinterpret_cast<const char*>(out.data()), qsizetype(out.size() - z.avail_out));
+        } while (z.avail_out == 0);
+        if (left == 0) break;
+    }
+    deflateEnd(&z);
+    return packed;
+}
+
+// An 8-bit TIFF of zeros in separate planes, each one deflated strip of every row.
+QByteArray PlanesOfZeros(uint32_t side, uint32_t planes, uint16_t photometric,
+                         const std::vector<uint32_t>& extras = {})
+{
+    QByteArray strip = DeflatedZeros(uint64_t(side) * side);
+    if (strip.size() & 1) strip.append('\0');
+    QByteArray body;
+    std::vector<uint32_t> offsets, counts;
+    for (uint32_t p = 0; p < planes; ++p) {
+        offsets.push_back(uint32_t(8 + body.size()));
+        counts.push_back(uint32_t(strip.size()));
+        body.append(strip);
+    }
+    std::vector<std::pair<uint16_t, std::vector<uint32_t>>> entries = {
+        {256, {side}},   {257, {side}},        {258, std::vector<uint32_t>(planes, 8)},
+        {259, {8}},      {262, {photometric}}, {273, offsets},
+        {277, {planes}}, {278, {side}},        {279, counts},
+        {284, {2}}};
+    if (!extras.empty()) entries.push_back({338, extras});
+    return HandTiff(entries, body, {258, 259, 262, 277, 284, 338});
+}
+
+// A CMYK TIFF of width x height in one deflated tile of side², holding zeros for the picture's rows.
+QByteArray CmykInOneTile(uint32_t width, uint32_t height, uint32_t side)
+{
+    const QByteArray tile = DeflatedZeros(uint64_t(side) * 4 * (height + 1));
+    return HandTiff({{256, {width}},
+                     {257, {height}},
+                     {258, {8, 8, 8, 8}},
+                     {259, {8}},
+                     {262, {5}},
+                     {277, {4}},
+                     {322, {side}},
+                     {323, {side}},
+                     {324, {8}},
+                     {325, {uint32_t(tile.size())}}},
+                    tile, {258, 259, 262, 277});
+}
+
+// A blocky RGB picture (blocks of 16², to which a JPEG keeps close) of one strip of the compression given (a
+// JPEG one as YCbCr, its tables in the strip), written by libtiff, then stored again by hand with kept of its
+// strip's bytes: a strip that says it holds all of them (a file cut short inside the strip) or only what is
+// kept (a decoder whose data run out).
+QByteArray OneStripDamaged(const QString& scratch, uint16_t compression, int width, int height, double kept,
+                           bool countAll)
+{
+    TIFF* tif = TIFFOpen(scratch.toLocal8Bit().constData(), "w");
+    if (!tif) return {};
+    const bool jpeg = compression == COMPRESSION_JPEG;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, jpeg ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
+    if (jpeg) {
+        TIFFSetField(tif, TIFFTAG_JPEGTABLESMODE, 0);
+        TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
+    std::vector<uint8_t> row(size_t(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width * 3; ++x)
+            row[size_t(x)] = uint8_t(TiffSample(x / 48, y / 16, x % 3) >> 24);
+        TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
+    }
+    TIFFClose(tif);
+    tif = TIFFOpen(scratch.toLocal8Bit().constData(), "r");
+    if (!tif) return {};
+    QByteArray strip(qsizetype(TIFFRawStripSize(tif, 0)), '\0');
+    strip.resize(qsizetype(TIFFReadRawStrip(tif, 0, strip.data(), strip.size())));
+    TIFFClose(tif);
+    const uint32_t all = uint32_t(strip.size());
+    strip.truncate(qsizetype(double(strip.size()) * kept));
+    return HandTiff({{256, {uint32_t(width)}},
+                     {257, {uint32_t(height)}},
+                     {258, {8, 8, 8}},
+                     {259, {compression}},
+                     {262, {uint32_t(jpeg ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_RGB)}},
+                     {273, {8}},
+                     {277, {3}},
+                     {278, {uint32_t(height)}},
+                     {279, {countAll ? all : uint32_t(strip.size())}},
+                     {284, {1}}},
+                    strip, {258, 259, 262, 277, 284});
+}
+
+// A YCbCr TIFF of blocks of across x down pixels in one deflated strip: noise written by libtiff, or every
+// sample zero (a legal huge one in a few hundred kilobytes).
+QByteArray YCbCrInOneStrip(const QString& scratch, uint32_t width, uint32_t height, uint16_t across,
+                           uint16_t down, bool noise)
+{
+    const uint64_t blocks = uint64_t((width + across - 1) / across) * ((height + down - 1) / down);
+    const uint64_t bytes = blocks * (uint64_t(across) * down + 2);
+    QByteArray strip;
+    if (noise) {
+        QByteArray plain(qsizetype(bytes), '\0');
+        for (qsizetype i = 0; i < plain.size(); ++i)
+            plain[i] = char(TiffSample(int(i % 977), int(i / 977), 0) >> 24);
+        strip = qCompress(plain, 9).mid(4);
+    } else {
+        strip = DeflatedZeros(bytes);
+    }
+    (void)scratch;
+    return HandTiff({{256, {width}},
+                     {257, {height}},
+                     {258, {8, 8, 8}},
+                     {259, {8}},
+                     {262, {6}},
+                     {273, {8}},
+                     {277, {3}},
+                     {278, {height}},
+                     {279, {uint32_t(strip.size())}},
+                     {284, {1}},
+                     {530, {across, down}}},
+                    strip, {258, 259, 262, 277, 284, 530});
+}
+
+// Every layout is read a band at a time on every road: separate planes of one strip each, a tile far
+// larger than its picture cut to it (1 x 1 CMYK in one 65520² tile; 100² in a 4096² one), where the
+// planes were decoded whole (+574 MB for 14000²) and the tile taken whole (refused as needing 16 GB;
+// +63 MB). A strip whose data run out or are cut short inside it shows the rows it held and says the part
+// that is missing, where the one strip was refused whole or a JPEG decoder's grey came in as the picture.
+TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
+{
+    WriteFiles();
+    OpenDocument();
+    Write(QStringLiteral("planes14k.png"), PlanesOfZeros(14000, 3, PHOTOMETRIC_RGB));
+    Write(QStringLiteral("planes10k_5.png"), PlanesOfZeros(10000, 5, PHOTOMETRIC_RGB, {2, 0}));
+    Write(QStringLiteral("cmyk1_tile65520.png"), CmykInOneTile(1, 1, 65520));
+    Write(QStringLiteral("cmyk100_tile4096.png"), CmykInOneTile(100, 100, 4096));
+    Write(QStringLiteral("ycbcr44.png"), YCbCrInOneStrip({}, 12001, 11999, 4, 4, false));
+    Write(QStringLiteral("ycbcr420.png"), YCbCrInOneStrip({}, 12000, 12000, 2, 2, false));
+    const QString scratch = data.root() + QStringLiteral("/scratch.tif");
+    constexpr int kWidth = 600, kHeight = 400;
+    Write(QStringLiteral("jpeg_runs_out.png"),
+          OneStripDamaged(scratch, COMPRESSION_JPEG, kWidth, kHeight, 0.4, false));
+    Write(QStringLiteral("jpeg_cut.png"),
+          OneStripDamaged(scratch, COMPRESSION_JPEG, kWidth, kHeight, 0.55, true));
+    Write(QStringLiteral("lzw_cut.png"),
+          OneStripDamaged(scratch, COMPRESSION_LZW, kWidth, kHeight, 0.55, true));
+    Write(QStringLiteral("lzw_whole.png"),
+          OneStripDamaged(scratch, COMPRESSION_LZW, kWidth, kHeight, 1, true));
+    const uint64_t shadow = uint64_t(kShadowFactor);
+    const TRoad roads[] = {TRoad::kFileOpen, TRoad::kOpenAsLayer, TRoad::kReference, TRoad::kPatternDrop};
+    const struct
+    {
+        const char* file;
+        const char* arrives;
+        const char* shrunk; // what the Reference dock keeps, where it shrinks the picture
+        const char* layer;  // the layer's size, where the picture is smaller than the document
+        uint64_t peakMB;
+        const char* told; // words of the one message; null: none
+    } rows[] = {
+        {"planes14k.png", "14000 x 14000", "2048 x 2048", nullptr, 64, nullptr},
+        {"planes10k_5.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
+        {"cmyk1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
+        {"ycbcr44.png", "12001 x 11999", "2048 x 2047", nullptr, 64, nullptr},
+        {"ycbcr420.png", "12000 x 12000", "2048 x 2048", nullptr, 64, nullptr},
+        {"cmyk100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
+        {"jpeg_runs_out.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing"},
+        {"jpeg_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing"},
+        {"lzw_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing"},
+    };
+    // The whole picture as File > Open gives it, to compare the damaged ones' rows with.
+    std::vector<TBpp32> whole;
+    ASSERT_EQ(Take(TRoad::kFileOpen, data.root() + QStringLiteral("/lzw_whole.png")),
+              QStringLiteral("600 x 400"));
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            whole.push_back(w.AC()->Canvas()->Engine()->ActiveLayer()->Img32().PixelGet(x, y));
+    ASSERT_TRUE(w.AC()->parentWidget()->close());
+    QApplication::processEvents();
+    for (const auto& row : rows)
+        for (TRoad road : roads) {
+            SCOPED_TRACE(std::string(RoadName(road)) + ": " + row.file);
+            const QString path = data.root() + QStringLiteral("/") + QLatin1String(row.file);
+            QString arrived;
+            uint64_t growth = 0;
+            const QStringList told = TakeAndListMessages(road, path, row.file, arrived, growth);
+            // A layer is never smaller than the document's 64², and the Reference dock shrinks a picture
+            // to its limit.
+            const char* expected = road == TRoad::kOpenAsLayer && row.layer  ? row.layer
+                                   : road == TRoad::kReference && row.shrunk ? row.shrunk
+                                                                             : row.arrives;
+            EXPECT_EQ(arrived, QLatin1String(expected));
+            EXPECT_LE(growth, row.peakMB * shadow) << growth << " MB";
+            if (row.told) {
+                ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+                EXPECT_TRUE(told[0].contains(QLatin1String(row.told))) << told[0].toStdString();
+            } else {
+                EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
+            }
+            if (road == TRoad::kFileOpen && !arrived.isEmpty()) {
+                if (row.told) {
+                    // The rows held are the picture's, the last row is transparent.
+                    const CImageTile32& got = w.AC()->Canvas()->Engine()->ActiveLayer()->Img32();
+                    const bool jpeg = row.file[0] == 'j';
+                    int wrong = 0;
+                    for (int x = 0; x < kWidth; ++x) {
+                        // A JPEG's colour is its codec's, near the samples written inside each block.
+                        if (jpeg && (x % 48 < 8 || x % 48 >= 40)) continue;
+                        const TBpp32 top = got.PixelGet(x, 8), want = whole[size_t(8 * kWidth + x)];
+                        const int tolerance = jpeg ? 48 : 0;
+                        if ((top.a != 255 || std::abs(top.r - want.r) > tolerance ||
+                             std::abs(top.g - want.g) > tolerance || std::abs(top.b - want.b) > tolerance) &&
+                            wrong++ < 3)
+                            ADD_FAILURE()
+                                << x << ": " << std::hex << top.Word() << " against " << want.Word();
+                        if (got.PixelGet(x, kHeight - 1).a != 0 && wrong++ < 3)
+                            ADD_FAILURE() << x << " in the last row: " << std::hex
+                                          << got.PixelGet(x, kHeight - 1).Word();
+                    }
+                    EXPECT_EQ(wrong, 0);
+                }
+                ASSERT_TRUE(w.AC()->parentWidget()->close());
+                QApplication::processEvents();
+            }
+        }
+    // A subsampled colour read a band at a time has the pixels of the library's own reading of the whole
+    // picture (ImageMagick shows the stored samples as RGB), its last block of rows too where that block
+    // reaches past the picture.
+    const struct
+    {
+        uint32_t width, height;
+        uint16_t across, down;
+    } blocks[] = {{150, 301, 4, 4}, {151, 300, 2, 2}, {150, 299, 2, 2}};
+    for (const auto& b : blocks) {
+        SCOPED_TRACE(::testing::Message()
+                     << b.width << " x " << b.height << " in blocks of " << b.across << " x " << b.down);
+        const QString path = Write(QStringLiteral("ycbcr_%1_%2.png").arg(b.across).arg(b.height),
+                                   YCbCrInOneStrip({}, b.width, b.height, b.across, b.down, true));
+        std::vector<uint32_t> expected(size_t(b.width) * b.height);
+        {
+            TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "r");
+            ASSERT_NE(tif, nullptr);
+            ASSERT_TRUE(
+                TIFFReadRGBAImageOriented(tif, b.width, b.height, expected.data(), ORIENTATION_TOPLEFT, 0));
+            TIFFClose(tif);
+        }
+        CImage32 image;
+        nstring reason;
+        ASSERT_TRUE(NOpenImageBounded(&image, path.toStdWString(), GetFileExtLower(path.toStdWString()),
+                                      nullptr, nullptr, 0, &reason))
+            << QString::fromStdWString(reason).toStdString();
+        ASSERT_EQ(image.Width(), int(b.width));
+        ASSERT_EQ(image.Height(), int(b.height));
+        int differ = 0;
+        for (int y = 0; y < int(b.height); ++y)
+            for (int x = 0; x < int(b.width); ++x) {
+                const uint32_t e = expected[size_t(y) * b.width + x];
+                const TBpp32 p = image.PixelGet(x, y);
+                if ((p.a != 255 || p.r != TIFFGetR(e) || p.g != TIFFGetG(e) || p.b != TIFFGetB(e)) &&
+                    differ++ < 3)
+                    ADD_FAILURE() << x << "," << y << ": " << std::hex << p.Word() << " against " << e;
+            }
+        EXPECT_EQ(differ, 0);
+    }
+}
+
+// A 64² (or 1024 x 256) TIFF of one sample value in every pixel, written by libtiff: samples of the bits,
+// format and photometric given (the values as stored, one row's worth repeated), optionally premultiplied
+// alpha; then, where asked, its first strip's bytes spoilt.
+bool WriteFlatTiff(const QString& path, uint32_t width, uint32_t height, uint16_t bits, uint16_t photometric,
+                   uint16_t format, uint16_t compression, const std::vector<float>& pixel, int extra,
+                   bool spoilFirstStrip = false)
+{
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    if (!tif) return false;
+    const uint16_t samples = uint16_t(pixel.size());
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, format);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, spoilFirstStrip ? 8u : height);
+    if (extra >= 0) {
+        const uint16_t kind = uint16_t(extra);
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &kind);
+    }
+    std::vector<uint8_t> row(size_t(TIFFScanlineSize(tif)));
+    for (uint32_t x = 0; x < width; ++x)
+        for (uint16_t s = 0; s < samples; ++s) {
+            const size_t i = size_t(x) * samples + s;
+            if (format == SAMPLEFORMAT_IEEEFP)
+                std::memcpy(row.data() + i * 4, &pixel[s], 4);
+            else
+                row[i] = uint8_t(pixel[s]);
+        }
+    bool ok = true;
+    for (uint32_t y = 0; y < height && ok; ++y)
+        ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
+    TIFFClose(tif);
+    if (!ok || !spoilFirstStrip) return ok;
+    tif = TIFFOpen(path.toLocal8Bit().constData(), "r");
+    if (!tif) return false;
+    const uint64_t at = TIFFGetStrileOffset(tif, 0), count = TIFFGetStrileByteCount(tif, 0);
+    TIFFClose(tif);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(qint64(at))) return false;
+    return file.write(QByteArray(qsizetype(count), '\xFF')) == qint64(count);
+}
+
+// What the file's samples mean reaches the picture: a flat PackBits strip compressed to its codec's best
+// (1024 x 256 in 4 KB) is sound, not damage; floating-point grey of min-is-white is inverted (0.25 shows as
+// 191) and premultiplied floating-point colour is made straight (0.25 at alpha 0.5 is 128); a file whose
+// very first strip is spoilt is refused, not opened as a clear picture missing its lower part.
+TEST_F(PictureRoads, ATiffsSamplesArriveAsTheyAreMeant)
+{
+    WriteFiles();
+    OpenDocument();
+    const struct
+    {
+        const char* name;
+        uint32_t width, height;
+        uint16_t bits, photometric, format, compression;
+        std::vector<float> pixel;
+        int extra;
+        bool spoil;
+        uint32_t shown; // the pixel that arrives; 0: refused
+    } rows[] = {
+        {"packbits_flat",
+         1024,
+         256,
+         8,
+         PHOTOMETRIC_MINISBLACK,
+         SAMPLEFORMAT_UINT,
+         COMPRESSION_PACKBITS,
+         {77},
+         -1,
+         false,
+         0xFF4D4D4D},
+        {"float_min_is_white",
+         64,
+         64,
+         32,
+         PHOTOMETRIC_MINISWHITE,
+         SAMPLEFORMAT_IEEEFP,
+         COMPRESSION_NONE,
+         {0.25f},
+         -1,
+         false,
+         0xFFBFBFBF},
+        {"float_premultiplied",
+         64,
+         64,
+         32,
+         PHOTOMETRIC_RGB,
+         SAMPLEFORMAT_IEEEFP,
+         COMPRESSION_ADOBE_DEFLATE,
+         {0.25f, 0.25f, 0.25f, 0.5f},
+         EXTRASAMPLE_ASSOCALPHA,
+         false,
+         0x80808080},
+        {"spoilt_first_strip",
+         64,
+         64,
+         8,
+         PHOTOMETRIC_MINISBLACK,
+         SAMPLEFORMAT_UINT,
+         COMPRESSION_LZW,
+         {77},
+         -1,
+         true,
+         0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = data.root() + QStringLiteral("/%1.png").arg(QLatin1String(row.name));
+        ASSERT_TRUE(WriteFlatTiff(path, row.width, row.height, row.bits, row.photometric, row.format,
+                                  row.compression, row.pixel, row.extra, row.spoil));
+        QString arrived;
+        uint64_t growth = 0;
+        const QStringList told = TakeAndListMessages(TRoad::kFileOpen, path, row.name, arrived, growth);
+        if (!row.shown) {
+            EXPECT_TRUE(arrived.isEmpty()) << arrived.toStdString();
+            ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(told[0].contains(QLatin1String("could not be read as a picture")))
+                << told[0].toStdString();
+            continue;
+        }
+        EXPECT_TRUE(told.isEmpty()) << told.join(QStringLiteral(" | ")).toStdString();
+        ASSERT_EQ(arrived, QStringLiteral("%1 x %2").arg(row.width).arg(row.height));
+        const CImageTile32& layer = w.AC()->Canvas()->Engine()->ActiveLayer()->Img32();
+        EXPECT_EQ(layer.PixelGet(int(row.width) - 1, int(row.height) - 1).Word(), row.shown)
+            << std::hex << layer.PixelGet(int(row.width) - 1, int(row.height) - 1).Word();
+        ASSERT_TRUE(w.AC()->parentWidget()->close());
+        QApplication::processEvents();
     }
 }
 
