@@ -69,6 +69,7 @@ private:
     void Answer(int connection);
 
     std::string mSocketPath;
+    std::string mLockPath;
     std::string mReason;
     int mPrimaryPid = 0;
     int mLockFd = -1;
