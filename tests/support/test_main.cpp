@@ -6,11 +6,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -28,11 +32,33 @@ void RemoveHome()
     std::filesystem::remove_all(g_home, ignored);
 }
 
+constexpr const char* kPrefix = "kv-test-home-";
+
+// The homes of test programs that were killed (a test's time ran out) and never removed theirs: the name
+// carries the maker's process id.
+void RemoveEndedHomes(const std::string& base)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(base, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kPrefix, 0) != 0) continue;
+        const long pid = std::strtol(name.c_str() + std::strlen(kPrefix), nullptr, 10);
+        struct stat st;
+        if (pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(entry.path(), ignored);
+    }
+}
+
 bool MakeHome()
 {
     if (std::getenv(kMarker) != nullptr) return true;
     const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/kv-test-home-XXXXXX";
+    const std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    RemoveEndedHomes(base);
+    std::string folder = base + "/" + kPrefix + std::to_string(::getpid()) + "-XXXXXX";
     if (::mkdtemp(folder.data()) == nullptr) return false;
     g_home = folder;
     g_maker = ::getpid();
