@@ -17,12 +17,13 @@ function(kv_sources out_all out_qt dir)
     set(${out_qt} ${_qt} PARENT_SCOPE)
 endfunction()
 
-# kv_add_gtest(name sources... LIBS libs...): one test executable, discovered by CTest.
+# kv_add_gtest(name sources... LIBS libs...): one test executable, discovered by CTest. Its main
+# (kv_test_main) gives it home and XDG folders of its own.
 function(kv_add_gtest name)
     cmake_parse_arguments(ARG "" "PREFIX" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     kv_test_libs(_libs ${ARG_LIBS})
-    target_link_libraries(${name} PRIVATE ${_libs} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${_libs} kv_test_main GTest::gtest GTest::gmock)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_definitions(${name} PRIVATE KV_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
     set(_prefix "")

@@ -2,15 +2,15 @@
 
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QVariant>
 
 #include <cmath>
 #include <cstring>
 #include <functional>
+
+#include "formats/native/safe_save.h"
 
 namespace {
 
@@ -290,34 +290,24 @@ void WriteRGB(QSettings& settings, size_t n, vesk::TBpp32 c)
     settings.setValue(EntryKey(n, "b"), QVariant::fromValue<uchar>(c.b));
 }
 
-// Writes the file from nothing: Qt's INI writer fills a file of its own in a private scratch folder, so that
-// no old list is parsed, and its text replaces the list through a safe save.
+void (*g_replaceHook)() = nullptr;
+
+// Writes the file from nothing: Qt's INI writer fills the safe save's fresh temporary beside the list, so
+// that no old list is parsed, and the temporary replaces the list only when whole. Everything the writer
+// and the save make carries this process's id in its name: what a killed save left goes at the next save
+// into the folder, and a live program's save is never touched.
 bool WriteListFile(const QString& path, const std::function<void(QSettings&)>& fill)
 {
-    const QTemporaryDir scratch;
-    if (!scratch.isValid()) return false;
-    const QString fresh = scratch.filePath(QStringLiteral("list.ini"));
+    vesk::CSafeSave save;
+    if (!save.Begin(path.toStdWString())) return false;
     {
-        QSettings settings(fresh, QSettings::IniFormat);
+        QSettings settings(QString::fromStdWString(save.Temp()), QSettings::IniFormat);
         fill(settings);
         settings.sync();
         if (settings.status() != QSettings::NoError) return false;
     }
-    QByteArray text;
-    QFile file(fresh);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) return false;
-        text = file.readAll();
-        if (file.error() != QFileDevice::NoError) return false;
-    }
-    // A temporary beside the list, forced to storage and renamed over it only when whole.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    if (out.write(text) != text.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    if (g_replaceHook) g_replaceHook();
+    return save.Commit(true);
 }
 
 } // namespace
@@ -404,4 +394,9 @@ std::vector<vesk::CBrushListGroup> NReadBrushGroups(const QSettings& settings)
         groups.emplace_back(expand.isValid() ? expand.toBool() : true, name.toString().toStdWString());
     }
     return groups;
+}
+
+void NSetListFileReplaceHook(void (*hook)())
+{
+    g_replaceHook = hook;
 }

@@ -41,3 +41,7 @@ bool NWritePaletteFile(const QString& path, const std::vector<vesk::CDovidPalett
 // The groups of an old brush or eraser list ("n/name" text, "n/expand" bool): each shown open unless its
 // "expand" says otherwise.
 std::vector<vesk::CBrushListGroup> NReadBrushGroups(const QSettings& settings);
+
+// Tests only: called by a writer once the new list is whole in its temporary beside the file, just before
+// it replaces the file (a test kills or holds a save there); null for none.
+void NSetListFileReplaceHook(void (*hook)());

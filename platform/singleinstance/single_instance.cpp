@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -98,6 +99,14 @@ bool ReadAll(int fd, std::string& bytes, size_t limit, TClock::time_point deadli
     }
 }
 
+// Whether fd is the file at path now, not one removed or replaced since it was opened.
+bool IsFileAt(int fd, const std::string& path)
+{
+    struct stat opened, there;
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &there) == 0 && opened.st_dev == there.st_dev &&
+           opened.st_ino == there.st_ino;
+}
+
 bool SocketAddress(const std::string& path, sockaddr_un& address)
 {
     address = {};
@@ -176,8 +185,8 @@ CSingleInstance::TRole CSingleInstance::Start(const std::string& folder, const s
         mReason = "the socket path is too long: " + mSocketPath;
         return TRole::Alone;
     }
-    const int lockFd =
-        ::open((folder + "/" + key + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const std::string lockPath = folder + "/" + key + ".lock";
+    int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (lockFd < 0) {
         mReason = "cannot open the lock in " + folder + ": " + std::strerror(errno);
         return TRole::Alone;
@@ -185,6 +194,17 @@ CSingleInstance::TRole CSingleInstance::Start(const std::string& folder, const s
     const TClock::time_point deadline = TClock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
         if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0) {
+            if (!IsFileAt(lockFd, lockPath)) {
+                // A primary that ended removed the file this start had opened: the election is on the file
+                // there now.
+                ::close(lockFd);
+                lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+                if (lockFd < 0) {
+                    mReason = "cannot open the lock in " + folder + ": " + std::strerror(errno);
+                    return TRole::Alone;
+                }
+                continue;
+            }
             // Elected: a socket left there is a dead primary's, since the lock was free.
             ::unlink(mSocketPath.c_str());
             const int listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -192,6 +212,7 @@ CSingleInstance::TRole CSingleInstance::Start(const std::string& folder, const s
                 ::bind(listenFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
                 ::listen(listenFd, 16) == 0) {
                 mLockFd = lockFd;
+                mLockPath = lockPath;
                 mListenFd = listenFd;
                 return TRole::Primary;
             }
@@ -276,6 +297,9 @@ void CSingleInstance::Stop()
         ::unlink(mSocketPath.c_str());
     }
     if (mLockFd >= 0) {
+        // The lock file goes while it is still held, and only when it is the one held: a start that opened
+        // it before finds, once it holds it, that it is no longer there, and elects itself on a new one.
+        if (IsFileAt(mLockFd, mLockPath)) ::unlink(mLockPath.c_str());
         ::close(mLockFd);
         mLockFd = -1;
     }

@@ -55,7 +55,8 @@ public:
                 int waitMs = 10000);
     // Primary: answers requests from now on; sink gets each accepted one after its sender has its receipt.
     void Serve(TSink sink);
-    // Stops answering, removes the socket and lets the election go; a start after this becomes primary.
+    // Stops answering, removes the socket and the lock file and lets the election go; a start after this
+    // becomes primary.
     void Stop();
 
     // Why the last Start ran alone, for the log.
@@ -69,6 +70,7 @@ private:
     void Answer(int connection);
 
     std::string mSocketPath;
+    std::string mLockPath;
     std::string mReason;
     int mPrimaryPid = 0;
     int mLockFd = -1;

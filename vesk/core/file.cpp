@@ -1,6 +1,7 @@
 #include "vesk/core/file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -142,6 +143,8 @@ bool MakePrivateFolder(const std::string& path)
 
 std::mutex g_tempMutex;
 std::string g_tempFolder;
+// Read at exit, after other statics may be gone: a plain flag.
+std::atomic<bool> g_endTempFolder{false};
 
 } // namespace
 
@@ -435,6 +438,30 @@ bool NMakePrivateFolder(const nstring& path)
     const size_t slash = p.find_last_of('/');
     if (slash != std::string::npos && slash > 0) NCreateDir(utf8_to_nstring(p.substr(0, slash)));
     return MakePrivateFolder(p);
+}
+
+void NRemoveTempFolderAtExit()
+{
+    static std::once_flag once;
+    g_endTempFolder.store(true);
+    std::call_once(once, [] {
+        std::atexit([] {
+            std::string folder;
+            {
+                std::lock_guard<std::mutex> lock(g_tempMutex);
+                folder = g_tempFolder;
+            }
+            if (!folder.empty()) NEndTempFolder(utf8_to_nstring(folder + "/"));
+        });
+    });
+}
+
+void NEndTempFolder(const nstring& folder)
+{
+    if (!g_endTempFolder.load()) return;
+    // rmdir takes only an empty folder, and only a link's own name: a link left there would not be
+    // followed.
+    ::rmdir(Utf8(folder).c_str());
 }
 
 nstring NTempPath()

@@ -108,6 +108,14 @@ bool NCopyFile_Own(const nstring& source, const nstring& target);
 bool IsFileSame(const nstring& a, const nstring& b);
 // The private per-user temporary folder (mode 0700), followed by "/".
 nstring NTempPath();
+// The program's end takes the private temporary folder with it when nothing is left in it: from this call on,
+// the process's exit removes it when empty, and so does the removal of the process-wide paging file, which
+// goes last (NEndTempFolder). Only the program asks for this: a folder that goes while the user's other
+// processes run makes their next temporary fail, and the program ends rarely.
+void NRemoveTempFolderAtExit();
+// folder: the private temporary folder, as NTempPath gave it. Removes it when it is empty and the exit
+// was asked to.
+void NEndTempFolder(const nstring& folder);
 // Makes path (and any missing parents) or checks the folder there: a real folder, not a link, owned by this
 // user; group and world access is taken away. False when it cannot be made so.
 bool NMakePrivateFolder(const nstring& path);

@@ -265,12 +265,18 @@ PagerMapper::~PagerMapper()
     if (fd < 0) return;
     NClose(fd);
     NRemoveFile(path);
-    std::lock_guard<NMutex> lock(Pagers().mutex);
-    PagerNames().erase(nstring_to_utf8(path));
+    {
+        std::lock_guard<NMutex> lock(Pagers().mutex);
+        PagerNames().erase(nstring_to_utf8(path));
+    }
+    // The process-wide paging file goes at the very end of the program, after everything else it kept in
+    // the private temporary folder.
+    if (!openedIn.empty()) NEndTempFolder(openedIn);
 }
 
 void PagerMapper::Open(const nstring& folder)
 {
+    openedIn = folder;
     const std::string dir = nstring_to_utf8(folder);
     const std::string base = dir + kFileName + "." + std::to_string(long(::getpid()));
     std::lock_guard<NMutex> lock(Pagers().mutex);

@@ -156,6 +156,7 @@ private:
     int fd = -1;
     int64_t fileLength = 0;
     nstring path;
+    nstring openedIn; // the folder Open was given
     NMutex mutex;
     FreeList freeList;
 };

@@ -20,6 +20,7 @@
 #include "app/shell/tablet_application.h"
 #include "app/strings/main_texts.h"
 #include "app/widgets/app_resources.h"
+#include "vesk/core/file.h"
 #include "vesk/memory/image_memory.h"
 #include "vesk/runtime/future.h"
 #include "vesk/runtime/task.h"
@@ -179,6 +180,8 @@ int RunWindow(TabletApplication& app, int& argc, char** argv, const QString& tit
     // from the options of the program and of the web engine, which are never open requests.
     const QStringList files = NCommandLineFiles(NArguments(argc, argv));
 
+    // Its end leaves no empty private temporary folder behind.
+    vesk::NRemoveTempFolderAtExit();
     // The program that runs already for this user and display takes the files (a bare start raises it).
     kv::CSingleInstance instance;
     if (NHandOverToRunningProgram(instance, files, NInstanceKey(displayOption))) return 0;

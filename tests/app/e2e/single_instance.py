@@ -13,8 +13,10 @@ CASE: handover   a start with a.qvp, then a start with b.png and c.qvp (one rela
       warning    a start with a file that is not there: the first program's warning shows on top of its
                  window (no window manager here keeps a dialog over its window)
       order      a start with three files handed to a running program: they open in the order given
+      leftovers  no program: the reading of what an ended virtual X server left, on planted files
 Every case: no file browser started (but where a crash is meant), no empty side file left after the close,
-no start marker left, and nothing of the virtual X servers left in /tmp."""
+no start marker, lock, socket or temporary folder of the programs left, and nothing of the virtual X
+servers left in /tmp."""
 import os
 import resource
 import shutil
@@ -59,6 +61,30 @@ def bound(path):
             return any(line.split()[-1] == path for line in f if len(line.split()) >= 8)
     except OSError:
         return False
+
+
+def server_leftovers(root, number, pid, socket_id):
+    """What the ended server of display number, process pid, listening on the socket of (device, inode)
+    socket_id, left in root: its lock (one naming its pid) and its socket (the file it listened on, no live
+    socket bound to it). What another server made there since is that server's."""
+    left = []
+    lock = os.path.join(root, ".X%s-lock" % number)
+    try:
+        with open(lock) as f:
+            owner = int(f.read().strip())
+    except (OSError, ValueError):
+        owner = None
+    if owner == pid:
+        left.append(lock)
+    # The file system may give a new server's socket the inode this one's had: a bound one is not left.
+    socket = os.path.join(root, ".X11-unix", "X" + number)
+    try:
+        st = os.lstat(socket)
+        if socket_id is not None and (st.st_dev, st.st_ino) == socket_id and not bound(socket):
+            left.append(socket)
+    except OSError:
+        pass
+    return left
 
 
 class Xserver:
@@ -123,24 +149,7 @@ class Xserver:
         # Once this server has ended, another test's server may take its free display at once, or be ending
         # there itself: what is there then is that server's (a lock naming another pid, a socket of another
         # inode) and stays.
-        left = []
-        lock = "/tmp/.X%s-lock" % number
-        try:
-            with open(lock) as f:
-                owner = int(f.read().strip())
-        except (OSError, ValueError):
-            owner = None
-        if owner == self.process.pid:
-            left.append(lock)
-        # A socket file is this server's when it is the one it listened on and no live socket is bound there:
-        # the file system may give a new server's socket the inode this one's had.
-        socket = "/tmp/.X11-unix/X" + number
-        try:
-            st = os.lstat(socket)
-            if self.socket is not None and (st.st_dev, st.st_ino) == self.socket and not bound(socket):
-                left.append(socket)
-        except OSError:
-            pass
+        left = server_leftovers("/tmp", number, self.process.pid, self.socket)
         for path in left:
             try:
                 os.remove(path)
@@ -156,7 +165,9 @@ class Session:
         self.root = tempfile.mkdtemp()
         self.home = os.path.join(self.root, "home")
         self.runtime = os.path.join(self.root, "runtime")
-        for d in ("home/config", "home/data", "home/cache", "bin", "runtime"):
+        self.tmp = os.path.join(self.root, "tmp")
+        self.runtimes = [self.runtime]
+        for d in ("home/config", "home/data", "home/cache", "bin", "runtime", "tmp"):
             os.makedirs(os.path.join(self.root, d))
         os.chmod(self.runtime, 0o700)
         self.data = os.path.join(self.home, "data", "Kestvormel", "Kestvormel")
@@ -189,12 +200,15 @@ class Session:
                if k not in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
         env.update(DISPLAY=server.name, HOME=self.home, XDG_CONFIG_HOME=os.path.join(self.home, "config"),
                    XDG_DATA_HOME=os.path.join(self.home, "data"), XDG_CACHE_HOME=os.path.join(self.home, "cache"),
-                   XDG_RUNTIME_DIR=runtime or self.runtime, QT_QPA_PLATFORM="xcb", QT_XCB_GL_INTEGRATION="none",
+                   XDG_RUNTIME_DIR=runtime or self.runtime, TMPDIR=self.tmp, QT_QPA_PLATFORM="xcb",
+                   QT_XCB_GL_INTEGRATION="none",
                    KV_NO_START_PAGE="1", PATH=os.path.join(self.root, "bin") + ":" + os.environ.get("PATH", ""))
         if start_page:
             del env["KV_NO_START_PAGE"]
         if extra_env:
             env.update(extra_env)
+        if runtime and runtime not in self.runtimes:
+            self.runtimes.append(runtime)
         log = open(os.path.join(self.root, "program-%d.log" % len(self.processes)), "w")
         limit = None
         if cap is not None:
@@ -257,6 +271,12 @@ class Session:
             fail("empty side files left in the auto-save folder: %s" % empty)
         if os.path.exists(os.path.join(self.data, "_Abort.dat")):
             fail("the start marker was left behind")
+        # Their locks, sockets and temporary folders go with the programs (a killed one's with the next).
+        left = [os.path.join(r, "kestvormel", n) for r in self.runtimes if os.path.isdir(os.path.join(r, "kestvormel"))
+                for n in os.listdir(os.path.join(r, "kestvormel"))]
+        left += [os.path.join(self.tmp, n) for n in os.listdir(self.tmp)]
+        if left:
+            fail("the programs left behind: %s" % sorted(left))
 
     def cleanup(self):
         """Ends what is still running and removes the case's folders; returns what the X servers left in
@@ -456,7 +476,53 @@ def run_case(name, body):
     print("passed:", name)
 
 
+def leftovers_selfcheck():
+    """The reading of an ended server's leftovers, on files planted in a folder of its own: another
+    server's lock and socket there are not this one's."""
+    root = tempfile.mkdtemp()
+    try:
+        os.makedirs(os.path.join(root, ".X11-unix"))
+        me, other = 4242, 4243
+        socket_path = os.path.join(root, ".X11-unix", "X7")
+        with open(socket_path, "w"):
+            pass
+        st = os.lstat(socket_path)
+        mine = (st.st_dev, st.st_ino)
+        lock = os.path.join(root, ".X7-lock")
+        cases = [  # what the lock names, whose socket inode, what is left
+            ("%10d\n" % me, mine, [lock, socket_path]),
+            ("%10d\n" % other, mine, [socket_path]),
+            ("%10d\n" % me, (mine[0], mine[1] + 1), [lock]),
+            ("%10d\n" % other, (mine[0], mine[1] + 1), []),
+            ("not a pid\n", None, []),
+        ]
+        for text, socket_id, want in cases:
+            with open(lock, "w") as f:
+                f.write(text)
+            got = server_leftovers(root, "7", me, socket_id)
+            if got != want:
+                fail("lock %r, socket %s: read as left %s, not %s" % (text, socket_id, got, want))
+        # A socket another server listens on at the same path is not left, whatever its inode.
+        import socket as sockets
+        os.remove(socket_path)
+        listener = sockets.socket(sockets.AF_UNIX, sockets.SOCK_STREAM)
+        listener.bind(socket_path)
+        listener.listen(1)
+        st = os.lstat(socket_path)
+        got = server_leftovers(root, "7", other, (st.st_dev, st.st_ino))
+        listener.close()
+        if got != []:
+            fail("a socket a live server listens on was read as left: %s" % got)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    print("passed: leftovers")
+
+
 def main():
+    if case == "leftovers":
+        leftovers_selfcheck()
+        return
+
     def body(s):
         {"handover": handover, "at_once": at_once, "two_displays": two_displays, "crash": crash,
          "warning": warning, "order": order}[case](s)

@@ -11,6 +11,9 @@
 #include <functional>
 #include <mutex>
 #include <set>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -236,6 +239,7 @@ TEST(KvSingleInstance, StartsAtOnceEndAsOneThatGetsEveryFile)
         if (i != primaryIndex) want.insert("/files/" + std::to_string(i) + " a.qvp");
     EXPECT_EQ(got, want);
     EXPECT_FALSE(Exists(folder + "/x11-5.socket")) << "the stopped primary left its socket";
+    EXPECT_FALSE(Exists(folder + "/x11-5.lock")) << "the stopped primary left its lock";
 }
 
 // A raw client: sends bytes, closes its side, returns what came back.
@@ -312,8 +316,60 @@ TEST(KvSingleInstance, ThePrimaryTakesOnlyWholeRequestsOfItsOwnUser)
         EXPECT_EQ(requests, (std::vector<std::vector<std::string>>{{"/x/b.png", "/x/c d.qvp"}, {}}));
     }
     primary.Stop();
+    EXPECT_FALSE(Exists(folder + "/x11-3.lock")) << "the stopped primary left its lock";
     CSingleInstance next;
     EXPECT_EQ(next.Start(folder, "x11-3", {}), CSingleInstance::TRole::Primary);
+    // Only the file a primary holds goes: one that replaced it (removed by hand while it ran) stays.
+    ASSERT_EQ(::unlink((folder + "/x11-3.lock").c_str()), 0);
+    std::ofstream(folder + "/x11-3.lock") << "";
+    next.Stop();
+    EXPECT_TRUE(Exists(folder + "/x11-3.lock"));
+}
+
+// How many descriptors of this process are open on path.
+int OpenCount(const std::string& path)
+{
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code ignored;
+        if (std::filesystem::read_symlink(entry.path(), ignored) == path) ++count;
+    }
+    return count;
+}
+
+// A primary removes its lock file as it stops. A start that had opened that file while the primary ran and
+// gets its lock once the primary is gone must not count itself elected on a file no longer there: beside
+// it, a later start would elect itself on the new file too.
+TEST(KvSingleInstance, AStartWhoseLockFileWentElectsItselfOnTheFileThereNow)
+{
+    const CTempFolder scratch;
+    const std::string lock = scratch.path + "/x11-6.lock";
+    // A primary between its election and its listening: the start keeps trying.
+    const int first = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(::flock(first, LOCK_EX), 0);
+    CSingleInstance waiting;
+    CSingleInstance::TRole role = CSingleInstance::TRole::Alone;
+    std::thread start([&] { role = waiting.Start(scratch.path, "x11-6", {}, 120000); });
+    // The start has the file open beside us.
+    while (OpenCount(lock) < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The primary stops (its file goes) and another elects itself on a new file; both let go.
+    ASSERT_EQ(::unlink(lock.c_str()), 0);
+    const int second = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(second, 0);
+    ASSERT_EQ(::flock(second, LOCK_EX), 0);
+    ::close(first);
+    ::close(second);
+    start.join();
+    ASSERT_EQ(role, CSingleInstance::TRole::Primary) << waiting.Reason();
+    const int probe = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0)
+        << "the elected start holds a file that is no longer there";
+    ::close(probe);
+    waiting.Stop();
 }
 
 TEST(KvSingleInstance, AKilledPrimaryLeavesNothingInTheWay)

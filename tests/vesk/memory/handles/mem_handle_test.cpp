@@ -605,3 +605,47 @@ TEST(PagedHandleAllocator, MemoryReportShowsEachPart)
     EXPECT_NE(text.find("  Alloced: 0MB\n"), std::string::npos) << text;
     NImageHFree(h, 65536);
 }
+
+// The program asks its end to take the private temporary folder with it: the paging file goes last, and
+// its folder goes with it once nothing else is left there. Without the ask (any other user of the library)
+// the folder stays. The ask holds for the whole process: it is made in a child.
+TEST(PagerMapperEnd, TheProgramsEndTakesTheEmptyFolderWithThePagingFile)
+{
+    char base[] = "/tmp/kv-pager-end-XXXXXX";
+    ASSERT_NE(::mkdtemp(base), nullptr);
+    const std::string folder = std::string(base) + "/private/";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto present = [&] { return ::access(folder.c_str(), F_OK) == 0; };
+        {
+            PagerMapper m;
+            m.Open(utf8_to_nstring(folder));
+        }
+        if (!present()) ::_exit(1); // gone without the ask
+        NRemoveTempFolderAtExit();
+        const std::string other = folder + "other";
+        {
+            PagerMapper m;
+            m.Open(utf8_to_nstring(folder));
+            const int fd = ::open(other.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0) ::_exit(2);
+            ::close(fd);
+        }
+        if (!present()) ::_exit(3); // gone with a file still in it
+        ::unlink(other.c_str());
+        {
+            PagerMapper m;
+            m.Open(utf8_to_nstring(folder));
+        }
+        ::_exit(present() ? 4 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::unlink((folder + "other").c_str());
+    ::rmdir(folder.c_str());
+    ::rmdir(base);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: gone without the ask, 3: gone with a file in it, 4: stayed";
+}
