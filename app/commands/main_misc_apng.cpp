@@ -35,6 +35,7 @@
 #include "vesk/core/progress.h"
 #include "vesk/core/wait_cursor.h"
 #include "vesk/image/image32.h"
+#include "vesk/runtime/task.h"
 
 using namespace vesk;
 
@@ -253,9 +254,14 @@ bool CanvasComposed(const std::wstring& source, int w, int h)
     return false;
 }
 
-// A conversion that does not fit in the memory that is free: the file it would write and what it needed.
+// What a conversion's budget is counted against: the memory that is free, or the address space that the
+// process's limit on it (ulimit -v) leaves, which counts what the encoder maps as well as what it uses.
+enum class TConversionRoom { kMemory, kAddressSpace };
+
+// A conversion that does not fit in the room it is counted against: the file it would write, what it
+// needed, and of what.
 void WarnConversionMemory(const std::wstring& source, const std::wstring& target, int w, int h,
-                          const COpenBudget& budget)
+                          const COpenBudget& budget, TConversionRoom room = TConversionRoom::kMemory)
 {
     QString need, free;
     if (!NMemoryFigures(budget.Needed(), budget.Available(), &need, &free)) {
@@ -266,6 +272,13 @@ void WarnConversionMemory(const std::wstring& source, const std::wstring& target
         return;
     }
     // One pass, so that a name holding "%3" keeps it.
+    if (room == TConversionRoom::kAddressSpace) {
+        MainMisc::Prompts().warn(
+            Main(), Trans_StrMain(1200).arg(QString::fromStdWString(target), QString::fromStdWString(source),
+                                            QString::number(w), QString::number(h), need, free,
+                                            QString::number(NAddressSpaceLimit() >> 20)));
+        return;
+    }
     MainMisc::Prompts().warn(
         Main(), Trans_StrMain(970).arg(QString::fromStdWString(target), QString::fromStdWString(source),
                                        QString::number(w), QString::number(h), need, free));
@@ -273,15 +286,15 @@ void WarnConversionMemory(const std::wstring& source, const std::wstring& target
 
 // Whether a conversion of source (w x h) to target may start: its canvas must be one the reader composes,
 // and the canvas, the two pictures the placer holds and what the writer holds at once (writer bytes) must
-// fit in the memory that is free. Otherwise the painter is told why and nothing is written. The budget
+// fit in the room that is left. Otherwise the painter is told why and nothing is written. The budget
 // taken is left in *budget, for what the writer takes as it goes.
 bool ConversionFits(const std::wstring& source, const std::wstring& target, int w, int h, uint64_t writer,
-                    COpenBudget* budget)
+                    COpenBudget* budget, TConversionRoom room = TConversionRoom::kMemory)
 {
     if (!CanvasComposed(source, w, h)) return false;
     const uint64_t picture = uint64_t(w) * uint64_t(h) * sizeof(TBpp32);
     if (!budget->Take(picture * 3) || !budget->Take(writer)) {
-        WarnConversionMemory(source, target, w, h, *budget);
+        WarnConversionMemory(source, target, w, h, *budget, room);
         return false;
     }
     return true;
@@ -369,7 +382,8 @@ void MainMisc::Apng2MP4(const std::wstring& source, const std::wstring& target, 
     if (const uint64_t room = NAddressSpaceRoomBytes(); room != UINT64_MAX) {
         COpenBudget mapped(room > COpenBudget::kReserveBytes ? room - COpenBudget::kReserveBytes : 0);
         if (!ConversionFits(source, target, w, h,
-                            Mp4Writer::HeldAddressSpace(uint32_t(w), uint32_t(h), frames), &mapped))
+                            Mp4Writer::HeldAddressSpace(uint32_t(w), uint32_t(h), frames), &mapped,
+                            TConversionRoom::kAddressSpace))
             return;
     }
     COpenBudget budget;

@@ -3,12 +3,16 @@
 #include "engine/layer/vector_render.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "engine/base/core.h"
 #include "engine/layer/vector_list.h"
 #include "engine/layer/vector_object.h"
 #include "engine/transform/texmap.h"
+#include "vesk/core/progress.h"
 #include "vesk/core/tick.h"
 #include "vesk/geometry/bezier.h"
 #include "vesk/geometry/polygon.h"
@@ -159,6 +163,8 @@ bool CDovidVector::RenderObject(CImageTile32* image, const CRenderVectorInfo* in
     CPolygonInfo poly(aa);
     poly.SetEvenOdd();
     poly.SetOSAA_Mag(1);
+    poly.poll = info->poll;
+    poly.pollContext = info->pollContext;
     switch (prop.type) {
     case VectorRect:
         RenderRect(image, info, c, &poly, bandOffset);
@@ -435,8 +441,45 @@ TRowSpan RowSpan(const CDovidVector& v)
     return s;
 }
 
+// What the bands of one drawing share. Only the caller's own thread (worker 0) may tell the progress: it
+// reports as its fills go as well as between its bands, so a band of very many edges neither freezes the
+// bar nor holds a Cancel back until it ends; every band sees the stop at its fills' next poll.
+struct TBandRun
+{
+    TProgressCallback progress = nullptr;
+    int bands = 1;
+    std::atomic<int> started{0}, finished{0};
+    std::atomic<bool> stopped{false};
+
+    bool Stopped() const { return stopped.load(std::memory_order_relaxed); }
+
+    // The bands finished and the share done of the one worker 0 draws; false once a stop was asked.
+    bool Report(double share)
+    {
+        if (Stopped()) return false;
+        const double percent = (finished.load() + std::clamp(share, 0.0, 1.0)) * 100.0 / bands;
+        if (CallbackPercent(progress, std::min(percent, 100.0))) return true;
+        stopped.store(true, std::memory_order_relaxed);
+        return false;
+    }
+};
+
+// The poll of one band's fills.
+struct TBandPoll
+{
+    TBandRun* run = nullptr;
+    bool reports = false; // the band is drawn on worker 0
+
+    static bool Ask(void* context, double done)
+    {
+        auto* poll = static_cast<TBandPoll*>(context);
+        return poll->reports ? poll->run->Report(done) : !poll->run->Stopped();
+    }
+};
+
 struct TRenderBand
 {
+    TBandRun* run = nullptr;
     const CDovidVectorList* list = nullptr;
     const std::vector<TRowSpan>* spans = nullptr;
     CImageTile32* target = nullptr;
@@ -455,9 +498,37 @@ struct CRenderObjectsTread
     {
         const auto* job = static_cast<const TRenderBand*>(GetTaskFuncParam(task));
         const int thread = GetTaskFuncThreadIndex(task);
+        TBandRun& run = *job->run;
+        if (run.Stopped()) return;
+        run.started.fetch_add(1);
+        {
+            // Counted however the band ends, so that worker 0 never waits for a band that threw.
+            struct TFinish
+            {
+                TBandRun& run;
+                ~TFinish() { run.finished.fetch_add(1); }
+            } finish{run};
+            Draw(job, thread);
+        }
+        if (thread != 0 || !run.progress) return;
+        if (!run.Report(0)) return;
+        // Every band begun: worker 0 has no band left to take, and keeps reporting (and passing a Cancel
+        // on) while the helpers end theirs.
+        if (run.started.load() < run.bands) return;
+        while (run.finished.load() < run.bands) {
+            if (!run.Stopped()) run.Report(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    static void Draw(const TRenderBand* job, int thread)
+    {
+        TBandRun& run = *job->run;
+        TBandPoll poll{&run, thread == 0};
         CImageTile32 band(job->target->width, kBandRows);
         const CDovidVectorList& list = *job->list;
         for (int i = 0; i < list.Count(); ++i) {
+            if (run.Stopped()) return;
             const CDovidVector* object = list.Get(i);
             if (!object || !object->prop.visible) continue;
             if ((*job->spans)[size_t(i)].Misses(kBandRows * job->band, kBandRows)) continue;
@@ -470,9 +541,13 @@ struct CRenderObjectsTread
                 info.showFrameMargin = 1;
                 info.activeVertex = object->core->FrameMarginVertex();
             }
+            if (run.progress) {
+                info.poll = &TBandPoll::Ask;
+                info.pollContext = &poll;
+            }
             object->RenderObject(&band, &info, &object->cache, -kBandRows * job->band, thread);
         }
-        if (!band.SomeTileColored()) return;
+        if (run.Stopped() || !band.SomeTileColored()) return;
         CBltInfo<TBpp32> blt(kBltOr);
         blt.opacity = 255;
         blt.thread = thread;
@@ -493,15 +568,20 @@ bool CDovidLayerVector::RenderObjects(int w, int h, CImageTile32* target, TLayer
         spans[size_t(i)] = RowSpan(*object);
     }
     const int bands = (target->height + kBandRows - 1) / kBandRows;
+    TBandRun shared;
+    shared.progress = progress;
+    shared.bands = bands;
     std::vector<TRenderBand> jobs(static_cast<size_t>(bands));
     std::vector<void*> params;
     for (int k = 0; k < bands; ++k) {
-        jobs[size_t(k)] = TRenderBand{&list, &spans, target, aa, w, h, selX, selY, k};
+        jobs[size_t(k)] = TRenderBand{&shared, &list, &spans, target, aa, w, h, selX, selY, k};
         params.push_back(&jobs[size_t(k)]);
     }
-    NRunInfo run(&CRenderObjectsTread::Func, progress);
+    // The bands report themselves (see TBandRun); the run is given no progress of its own.
+    NRunInfo run(&CRenderObjectsTread::Func);
     NRunTask(&run, params);
-    return run.state != 1;
+    // Every band finished: the last report, at the whole, whose answer counts as every other one does.
+    return shared.Report(0);
 }
 
 void CDovidLayerVector::RenderObjectsOld(int w, int h, CImageTile32* target, TLayerAA aa, int selX, int selY)

@@ -22,6 +22,9 @@ struct CRenderVectorInfo
     uint8_t hideText = 0;      // text objects are not drawn
     uint8_t showFrameMargin = 0;
     int32_t activeVertex = -1;
+    // Handed to the polygon fills (CPolygonInfo::poll): asked as a long fill goes, false stops it.
+    bool (*poll)(void* context, double done) = nullptr;
+    void* pollContext = nullptr;
 
     double X(double px) const { return (px + movingOffsetX) * scaleX + translateX; }
     double Y(double py) const { return (py + movingOffsetY) * scaleY + translateY; }

@@ -244,9 +244,12 @@ bool Mp4WriterImpl::Open(const std::string& path, uint32_t w, uint32_t h, uint32
     codec->color_primaries = AVCOL_PRI_BT709;
     codec->color_trc = AVCOL_TRC_BT709;
     codec->color_range = AVCOL_RANGE_MPEG;
-    codec->thread_count = EncoderThreads();
+    const Mp4Writer::TPipeline pipeline = Mp4Writer::Pipeline(w, h);
+    codec->thread_count = pipeline.threads;
     if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(codec->priv_data, "profile", "high", 0);
+    if (pipeline.lookahead != Mp4Writer::kDefaultLookahead)
+        av_opt_set_int(codec->priv_data, "rc-lookahead", pipeline.lookahead, 0);
     if (avcodec_open2(codec, h264, nullptr) < 0 ||
         avcodec_parameters_from_context(stream->codecpar, codec) < 0) {
         Release(true);
@@ -342,20 +345,47 @@ int Mp4Writer::Threads()
     return EncoderThreads();
 }
 
+namespace {
+
+// The pixel term of HeldBytes: the frames in the look-ahead (the threads' own among them) and those on the
+// threads, in bytes per pixel.
+uint64_t PipelinePixelBytes(uint64_t n, int threads, int lookahead)
+{
+    const uint64_t t = uint64_t(std::max(1, threads));
+    const uint64_t ahead = uint64_t(std::max(0, lookahead)) + t + 2;
+    return 4 + 6 * std::min(n, ahead) + 4 * std::min(n, t);
+}
+
+} // namespace
+
+Mp4Writer::TPipeline Mp4Writer::Pipeline(uint32_t width, uint32_t height, int threads)
+{
+    const uint64_t pixels = uint64_t(width + (width & 1)) * uint64_t(height + (height & 1));
+    TPipeline p{std::max(1, threads), kDefaultLookahead};
+    const auto held = [&] { return pixels * PipelinePixelBytes(UINT64_MAX, p.threads, p.lookahead); };
+    // The look-ahead gives way first (its frames cost the most), then the threads.
+    while (held() > kPipelineBytes && p.lookahead > kLeastLookahead)
+        p.lookahead = std::max(kLeastLookahead, p.lookahead - 5);
+    while (held() > kPipelineBytes && p.threads > 1)
+        --p.threads;
+    return p;
+}
+
 uint64_t Mp4Writer::HeldBytes(uint32_t width, uint32_t height, int64_t frames, int threads)
 {
     // Fitted over the peaks of whole conversions (1000², 2000² and 4000²; 2 to 300 frames of noise and of a
     // moving pattern; 1 to 64 threads), with the conversion's three pictures of 4 bytes a pixel beside it:
-    // never below them, at most 1.42 times them. The encoder takes a frame's buffers as each frame comes and
+    // never below them, at most 1.5 times them; refitted (10 and 100 frames of noise) since large frames get
+    // a shorter pipeline. The encoder takes a frame's buffers as each frame comes and
     // gives none back until its pipeline is full: its look-ahead, and on each frame thread a frame whose
     // reconstruction and half-pixel planes cost more. Beside the frames each thread keeps its own tables and
     // stack. The writer's own frame in the video's colours (1.5 bytes a pixel) is in the pixel term.
     const uint64_t pixels = uint64_t(width + (width & 1)) * uint64_t(height + (height & 1));
-    const uint64_t t = uint64_t(std::max(1, threads));
+    const TPipeline p = Pipeline(width, height, threads);
+    const uint64_t t = uint64_t(p.threads);
     const uint64_t n = uint64_t(std::max<int64_t>(1, frames));
-    const uint64_t lookahead = std::min(n, 35 + t), onThreads = std::min(n, t);
     constexpr uint64_t kMB = uint64_t(1) << 20;
-    return 16 * kMB + t * 5 * kMB + pixels * (2 + 6 * lookahead + 4 * onThreads);
+    return 16 * kMB + t * 5 * kMB + pixels * PipelinePixelBytes(n, p.threads, p.lookahead);
 }
 
 uint64_t Mp4Writer::HeldAddressSpace(uint32_t width, uint32_t height, int64_t frames, int threads)
@@ -363,7 +393,9 @@ uint64_t Mp4Writer::HeldAddressSpace(uint32_t width, uint32_t height, int64_t fr
     // Fitted as HeldBytes, over the growth of the address space under the program's heap settings: never
     // below it, at most 1.4 times it.
     const uint64_t pixels = uint64_t(width + (width & 1)) * uint64_t(height + (height & 1));
-    const uint64_t t = uint64_t(std::max(1, threads));
+    // Never fewer than three such buffers: the heap arenas and the encoder's own frames map them beside
+    // the threads' when the threads are few.
+    const uint64_t t = uint64_t(std::max(3, Pipeline(width, height, threads).threads));
     constexpr uint64_t kMB = uint64_t(1) << 20;
     return HeldBytes(width, height, frames, threads) + t * (12 * kMB + pixels * 11);
 }

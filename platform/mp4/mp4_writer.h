@@ -33,9 +33,23 @@ public:
     static bool SizeFits(uint32_t width, uint32_t height);
     // The encoder's threads: one and a half per processor, at most 64.
     static int Threads();
+    // The frames the encoder keeps in flight for a video of width x height: its threads (each works on a
+    // frame) and the frames it looks ahead over. Left at what the encoder would choose while those frames
+    // fit in kPipelineBytes; for larger frames fewer, so that what they hold stays near that whatever the
+    // number of frames given (never fewer than one thread and kLeastLookahead frames of look-ahead).
+    struct TPipeline
+    {
+        int threads = 1;
+        int lookahead = 0;
+    };
+    static constexpr uint64_t kPipelineBytes = uint64_t(3) << 29;
+    static constexpr int kDefaultLookahead = 40;
+    static constexpr int kLeastLookahead = 10;
+    static TPipeline Pipeline(uint32_t width, uint32_t height, int threads = Threads());
     // What the writer holds at most while it is given frames of width x height: the frames in the
-    // encoder's look-ahead and in flight on its threads, with their analysis buffers, as this encoder's
-    // settings make them. A video of fewer frames than its pipeline holds takes only those.
+    // encoder's look-ahead and in flight on its threads (as Pipeline chooses them for the size and the
+    // threads asked for), with their analysis buffers. A video of fewer frames than its pipeline holds
+    // takes only those.
     static uint64_t HeldBytes(uint32_t width, uint32_t height, int64_t frames, int threads = Threads());
     // The address space the writer maps at most for the same video, which an address-space limit counts:
     // what it holds and, on each frame thread, buffers for the whole frame that it touches only in part.

@@ -33,6 +33,13 @@ struct CPolygonInfo
     int textureStrength = 255;        // 0..255
     int textureX = 0;
     int textureY = 0;
+    // Asked between the scan lines of a fill once it has worked out about kPollWork edge crossings since it
+    // last asked, with the share of its rows done (0..1): a fill of very many edges takes long even over a
+    // few rows, and this lets its caller report and stop it. False stops the fill, which then answers false.
+    // Null: never asked.
+    bool (*poll)(void* context, double done) = nullptr;
+    void* pollContext = nullptr;
+    static constexpr uint64_t kPollWork = uint64_t(1) << 16;
 
     CPolygonInfo() = default;
     explicit CPolygonInfo(bool antialias) { SetAA(antialias); }

@@ -161,6 +161,33 @@ private:
     double line = -HUGE_VAL;
 };
 
+// The crossings a fill works out, counted so that its poll is asked after every kPollWork of them.
+class TFillPoll
+{
+public:
+    TFillPoll(const CPolygonInfo* info, int firstRow, int lastRow)
+        : poll(info->poll), context(info->pollContext), first(firstRow),
+          rows(std::max(1.0, double(lastRow) - double(firstRow) + 1.0))
+    {
+    }
+
+    // After the crossings of one scan line in row y; false when the poll asked the fill to stop.
+    bool Line(size_t crossings, int y)
+    {
+        if (!poll) return true;
+        work += uint64_t(crossings) + 1;
+        if (work < CPolygonInfo::kPollWork) return true;
+        work = 0;
+        return poll(context, std::clamp((double(y) - first) / rows, 0.0, 1.0));
+    }
+
+private:
+    bool (*poll)(void*, double);
+    void* context;
+    double first, rows;
+    uint64_t work = 0;
+};
+
 // Rows outside the image write nothing; bounding the loop keeps bad row numbers cheap and safe.
 inline void BoundRows(int height, int& firstRow, int& lastRow)
 {
@@ -358,9 +385,11 @@ bool FastFill(const CPolygonInfo* info, const TTarget& t, const CPolySides* edge
     BoundRows(t.Height(), firstRow, lastRow);
     try {
         TActiveEdges band(edges);
+        TFillPoll poll(info, firstRow, lastRow);
         std::vector<TCrossing> xs;
         for (int y = firstRow; y <= lastRow; ++y) {
             band.Crossings(y, xs);
+            if (!poll.Line(xs.size(), y)) return false;
             const size_t n = xs.size();
             if (!nonZero) {
                 if (n < 2 || n % 2 != 0) continue;
@@ -560,6 +589,7 @@ bool OversampledFill(const CPolygonInfo* info, const TTarget& t, const CPolySide
     BoundRows(t.Height(), firstRow, lastRow);
     try {
         TActiveEdges band(edges);
+        TFillPoll poll(info, firstRow, lastRow);
         std::vector<TCrossing> xs;
         // Scratch rows, written before they are read (left uninitialised: fills into wide band images are
         // many and short).
@@ -581,6 +611,7 @@ bool OversampledFill(const CPolygonInfo* info, const TTarget& t, const CPolySide
             int lo = INT_MAX, hi = -1;
             for (int k = 0; k < S; ++k) {
                 band.Crossings(y + (k + 0.5) / S, xs);
+                if (!poll.Line(xs.size(), y)) return false;
                 if (info->fill != 1) continue;
                 const size_t n = xs.size();
                 if (!nonZero) {

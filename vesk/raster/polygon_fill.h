@@ -30,7 +30,8 @@ class CImage64;
 // Plain images, per depth N of VESK_POLYGON_PLAIN_DEPTHS:
 //   FillPolygon(CPolygonInfo*, CImageN*, const std::vector<CVector2<double>>& points, TBppN c, opacity)
 //     one closed polygon (the last point joins the first). False with fewer than three points, non-finite
-//     coordinates, a polygon wholly above or below the image, or when the fill itself failed;
+//     coordinates, a polygon wholly above or below the image, when the fill itself failed, or when the
+//     info's poll stopped it (the rows scanned before then drawn);
 //   FillPolygons(CPolygonInfo*, CImageN*, const std::vector<std::vector<CVector2<double>>>&, c, opacity)
 //     several closed polygons under one fill rule; lists with fewer than three points are skipped;
 //   FillPolygonEvenOddFast, FillPolygonEvenOdd, FillPolygonNonZeroFast, FillPolygonNonZero

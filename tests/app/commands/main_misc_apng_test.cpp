@@ -29,6 +29,7 @@
 #include "tests/formats/codec/codec_fixture.h"
 #include "tests/support/capped_child.h"
 #include "tests/support/child_process.h"
+#include "vesk/runtime/task.h"
 
 using namespace vesk;
 using vesk::test::MainMiscTest;
@@ -166,8 +167,8 @@ TEST_F(MainMiscApng, VideoWriterThatCannotStartSaysWhy)
 
 // The video conversion takes from the memory that is free what the encoder holds at once (its look-ahead and
 // the frames on its threads, a few hundred bytes a pixel), not one frame: under an address-space limit that
-// leaves 200 MB, a 1024 x 1024 recording is refused, naming the video and the source, with the memory it
-// needs and the memory that is free, and nothing is written.
+// leaves 200 MB, a 1024 x 1024 recording is refused, naming the video and the source, with the address
+// space it needs, the limit and what the limit leaves, and nothing is written.
 TEST_F(MainMiscApng, VideoConversionCountsWhatTheEncoderHolds)
 {
     const QString source = Recording("big.png", 3, 1024, 1024);
@@ -178,18 +179,20 @@ TEST_F(MainMiscApng, VideoConversionCountsWhatTheEncoderHolds)
             MainMisc::Apng2MP4(source.toStdWString(), target.toStdWString(), 0, 1000000);
             if (QFile::exists(target)) return 1;
             if (warnings.size() != 1) return 2;
-            const vesk::test::TMemorySaid m = vesk::test::MemorySaid(warnings[0]);
-            if (!m.found ||
-                warnings[0] != Trans_StrMain(970).arg(target, source, "1024", "1024",
-                                                      QString::number(m.needMB), QString::number(m.freeMB)))
+            // The room is what the limit on the address space leaves, and the words name that limit.
+            const vesk::test::TAddressSpaceSaid m = vesk::test::AddressSpaceSaid(warnings[0]);
+            if (!m.found || warnings[0] != Trans_StrMain(1200).arg(
+                                               target, source, "1024", "1024", QString::number(m.needMB),
+                                               QString::number(m.freeMB), QString::number(m.limitMB)))
                 return 3;
-            if (m.needMB < 250 || m.freeMB > 200) return 4;
+            if (m.needMB < 250 || m.freeMB > 200 || m.limitMB != int64_t(NAddressSpaceLimit() >> 20))
+                return 4;
             return 0;
         },
         0,
         "1: the video was written; 2: no message, or more than one; 3: the message is not the conversion's "
-        "memory refusal naming the video and the source; 4: its figures are not what the encoder holds and "
-        "what is free; 9: no cap");
+        "address-space refusal naming the video and the source; 4: its figures are not what the encoder "
+        "maps, what is left and the limit; 9: no cap");
 }
 
 constexpr char kGifMemoryFolder[] = "KV_GIF_MEMORY_FOLDER";

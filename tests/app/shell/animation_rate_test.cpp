@@ -1272,14 +1272,17 @@ TEST_F(ActionCheck, AShortVideoConvertsInTheRoomItNeedsAndIsRefusedWithItsNeedIn
             continue;
         }
         ASSERT_EQ(messages.size(), 1) << output.toStdString();
-        const TMemorySaid m = MemorySaid(messages[0]);
+        // The room is the address space the limit leaves, and the words say so, with the limit.
+        const TAddressSpaceSaid m = AddressSpaceSaid(messages[0]);
         ASSERT_TRUE(m.found) << messages[0].toStdString();
-        EXPECT_EQ(messages[0], Trans_StrMain(970).arg(dir + QStringLiteral("/three.mp4"),
-                                                      dir + QStringLiteral("/three.png"),
-                                                      QStringLiteral("3000"), QStringLiteral("3000"),
-                                                      QString::number(m.needMB), QString::number(m.freeMB)));
-        EXPECT_GT(m.needMB, m.freeMB);
-        EXPECT_LT(m.needMB, fits);
+        const int64_t needMB = m.needMB, limitMB = m.limitMB, freeMB = m.freeMB;
+        EXPECT_EQ(messages[0], Trans_StrMain(1200).arg(
+                                   dir + QStringLiteral("/three.mp4"), dir + QStringLiteral("/three.png"),
+                                   QStringLiteral("3000"), QStringLiteral("3000"), QString::number(needMB),
+                                   QString::number(freeMB), QString::number(limitMB)));
+        EXPECT_GT(needMB, freeMB);
+        EXPECT_LT(needMB, fits);
+        EXPECT_GT(limitMB, freeMB);
     }
 }
 #endif

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -71,6 +77,37 @@ TVectorFiles SaveVectorDocument(const QString& root)
     }
     const TVectorFiles files{root + QStringLiteral("/vector.qvp"), root + QStringLiteral("/objects.qvi"),
                              root + QStringLiteral("/pages.qvz")};
+    CQVISaveInfo qvpSave, qviSave;
+    EXPECT_TRUE(CDovidFileQVP::Save(&e, utf8_to_nstring(files.qvp.toStdString()), &qvpSave));
+    EXPECT_TRUE(CDovidFileQVI::Save(&e, utf8_to_nstring(files.qvi.toStdString()), &qviSave));
+    PXVSaveInfo qvzSave;
+    EXPECT_TRUE(SaveAsPXVWithoutAttach(&e, utf8_to_nstring(files.qvz.toStdString()), &qvzSave));
+    return files;
+}
+
+// One vector layer of one band of rows (128) holding one even-odd polygon of 30,000 points that runs from
+// the top row to the bottom and back across the canvas: every row crosses all its edges, so the drawing's
+// work lies in the one band, spread evenly over its rows.
+TVectorFiles SaveZigzagDocument(const QString& root)
+{
+    CDovidEngineParam param;
+    CDovidEngine e{param};
+    e.Initialize(1000, 128);
+    CDovidLayer* layer = e.AddLayerVector(false, false);
+    EXPECT_NE(layer, nullptr);
+    constexpr int kPoints = 30000;
+    std::vector<CVector2<double>> points;
+    for (int i = 0; i < kPoints; ++i)
+        points.emplace_back(double(i) * 1000.0 / kPoints, i % 2 == 0 ? 0.0 : 128.0);
+    CDovidVector* v = layer ? layer->Vector().List().Add() : nullptr;
+    EXPECT_NE(v, nullptr);
+    if (v) {
+        v->SetPolygon(points, false, 1.0);
+        v->prop.oddEven = 1;
+        v->prop.color = TBpp32::FromWord(0xff2060a0);
+    }
+    const TVectorFiles files{root + QStringLiteral("/zigzag.qvp"), root + QStringLiteral("/zigzag.qvi"),
+                             root + QStringLiteral("/zigzag.qvz")};
     CQVISaveInfo qvpSave, qviSave;
     EXPECT_TRUE(CDovidFileQVP::Save(&e, utf8_to_nstring(files.qvp.toStdString()), &qvpSave));
     EXPECT_TRUE(CDovidFileQVI::Save(&e, utf8_to_nstring(files.qvi.toStdString()), &qviSave));
@@ -153,6 +190,69 @@ TEST_F(OpenVector, TheDrawingReportsToTheOpensProgressAndItsCancelLeavesNoDocume
         CDovidEngine* e = w.Children().back()->Canvas()->Engine();
         ASSERT_EQ(e->LayerCount(), 1);
         EXPECT_TRUE(e->LayerAt(0)->Img32().SomeTileColored()) << "the objects are drawn";
+    }
+}
+
+// A band of very many edges: the drawing reports as its rows go, not only when the band ends, so the bar
+// moves and a Cancel pressed part way through the band stops it there. Counted on one worker with every
+// report let through: the uncancelled open shows many steps of the one band; the open whose Cancel is
+// pressed at the middle of those steps shows none after it and leaves no document.
+TEST_F(OpenVector, ABandOfManyEdgesReportsAsItGoesAndItsCancelStopsItPartWay)
+{
+    const COneWorker oneWorker;
+    const TVectorFiles files = SaveZigzagDocument(data.root());
+    for (const QString& path : {files.qvp, files.qvi, files.qvz}) {
+        SCOPED_TRACE(path.toStdString());
+        QProgressBar* bar = GetWidgetProcessing()->Bar();
+        std::vector<int> values;
+        bool cancelAt = false;
+        int threshold = INT_MAX, clickedAt = -1, afterClick = 0;
+        const QMetaObject::Connection watching =
+            QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) {
+                if (bar->format() != QStringLiteral("%p%")) return;
+                if (clickedAt >= 0) {
+                    ++afterClick;
+                    return;
+                }
+                values.push_back(v);
+                if (cancelAt && v >= threshold) {
+                    clickedAt = v;
+                    auto* dialog = GetWidgetProcessing()->findChild<CancelDialog*>();
+                    auto* buttons = dialog ? dialog->findChild<QDialogButtonBox*>() : nullptr;
+                    ASSERT_NE(buttons, nullptr);
+                    buttons->button(QDialogButtonBox::Cancel)->click();
+                }
+            });
+
+        const size_t open = w.Children().size();
+        CCallbackInfo::SetClock(&Stepping);
+        Trigger(path);
+        CCallbackInfo::SetClock(nullptr);
+        ASSERT_EQ(w.Children().size(), open + 1);
+        std::vector<int> whole = values;
+        whole.erase(std::unique(whole.begin(), whole.end()), whole.end());
+        EXPECT_GE(whole.size(), 20u) << "steps of the one band";
+        ASSERT_GE(whole.size(), 3u);
+        // Cancel at a step in the middle of the drawing's, well before its end.
+        threshold = whole[whole.size() / 2];
+        EXPECT_LT(threshold, whole.back());
+
+        // A copy: the program asks before it opens a document already open.
+        const QFileInfo info(path);
+        const QString copy = info.absolutePath() + QStringLiteral("/cancelled.") + info.suffix();
+        ASSERT_TRUE(QFile::copy(path, copy));
+        values.clear();
+        cancelAt = true;
+        CCallbackInfo::SetClock(&Stepping);
+        Trigger(copy);
+        CCallbackInfo::SetClock(nullptr);
+        QObject::disconnect(watching);
+        EXPECT_EQ(clickedAt, threshold);
+        EXPECT_EQ(afterClick, 0) << "no step of the drawing after its Cancel";
+        EXPECT_EQ(w.Children().size(), open + 1) << "no document from the cancelled open";
+        EXPECT_FALSE(GetWidgetProcessing()->Processing());
+        for (const vesk::test::TModalSeen& seen : modal.seen())
+            EXPECT_NE(seen.className, QLatin1String("QMessageBox")) << seen.text.toStdString();
     }
 }
 

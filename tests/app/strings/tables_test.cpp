@@ -71,7 +71,7 @@ TEST(StringTables, IdCountsAndRanges)
         {"rotate", 3, 0, 2},          {"palette", 12, 0, 202},     {"text", 25, 0, 37},
         {"transform", 32, 0, 134},    {"navi", 8, 0, 7},           {"shortcut", 11, 0, 10},
         {"wip", 8, 200, 207},         {"env", 116, 0, 1002},       {"filter", 122, 0, 1931},
-        {"brush_list", 144, 0, 1100}, {"main", 286, 1, 1221},      {"brush_edit", 296, 0, 3020},
+        {"brush_list", 144, 0, 1100}, {"main", 287, 1, 1221},      {"brush_edit", 296, 0, 3020},
         {"brush_option", 25, 0, 24},
     };
     for (const auto& [name, count, first, last] : pinned) {

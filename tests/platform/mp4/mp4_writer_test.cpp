@@ -262,18 +262,28 @@ TEST(Mp4Writer, HeldBytesFollowTheFramesUpToWhatTheEncoderHolds)
         }
         EXPECT_EQ(Mp4Writer::HeldBytes(4000, 4000, 10000, threads),
                   Mp4Writer::HeldBytes(4000, 4000, 100, threads));
-        EXPECT_LT(Mp4Writer::HeldBytes(4000, 4000, 10, threads) * 2,
-                  Mp4Writer::HeldBytes(4000, 4000, 100, threads));
+        // Large frames get a shorter pipeline: what a long video of them holds stays near its bound, where
+        // the encoder's own choice held gigabytes (57 frames of 4000 x 4000 look-ahead on 22 threads).
+        const Mp4Writer::TPipeline large = Mp4Writer::Pipeline(4000, 4000, threads);
+        EXPECT_GE(large.threads, 1);
+        EXPECT_GE(large.lookahead, Mp4Writer::kLeastLookahead);
+        EXPECT_LE(Mp4Writer::HeldBytes(4000, 4000, 10000, threads),
+                  Mp4Writer::kPipelineBytes + (uint64_t(16 + 5 * large.threads) << 20));
+        // Small frames keep the encoder's own pipeline.
+        const Mp4Writer::TPipeline small = Mp4Writer::Pipeline(640, 480, threads);
+        EXPECT_EQ(small.threads, threads);
+        EXPECT_EQ(small.lookahead, Mp4Writer::kDefaultLookahead);
     }
-    // The peaks of whole conversions on a machine of 22 encoder threads, in MiB: noise (10 frames) and a
-    // moving pattern (100 frames), with the conversion's three pictures of 4 bytes a pixel beside the writer.
+    // The peaks of conversions on a machine of 22 encoder threads, in MiB: noise (10 frames) and a moving
+    // pattern or noise (100 frames), with the conversion's three pictures of 4 bytes a pixel beside the
+    // writer. The 2000 x 100 and 4000 x 4000 rows are of the shorter pipeline.
     const struct
     {
         uint32_t side;
         int frames;
         uint64_t peakMiB;
     } measured[] = {{1000, 10, 205},   {1000, 100, 513}, {2000, 10, 517},
-                    {2000, 100, 1641}, {4000, 10, 1735}, {4000, 100, 5998}};
+                    {2000, 100, 1444}, {4000, 10, 1248}, {4000, 100, 1588}};
     for (const auto& m : measured) {
         SCOPED_TRACE(std::to_string(m.side) + " x " + std::to_string(m.frames));
         const double figure =
@@ -289,7 +299,8 @@ TEST(Mp4Writer, HeldBytesFollowTheFramesUpToWhatTheEncoderHolds)
         uint32_t side;
         int frames;
         uint64_t peakMiB;
-    } mapped[] = {{1000, 10, 572}, {1000, 100, 825}, {2000, 10, 1522}, {2000, 100, 2409}, {4000, 10, 5225}};
+    } mapped[] = {{1000, 10, 572},   {1000, 100, 825}, {2000, 10, 1538},
+                  {2000, 100, 2214}, {4000, 10, 1598}, {4000, 100, 1950}};
     for (const auto& m : mapped) {
         SCOPED_TRACE("mapped " + std::to_string(m.side) + " x " + std::to_string(m.frames));
         const double figure = double(Mp4Writer::HeldAddressSpace(m.side, m.side, m.frames, 22) +

@@ -422,3 +422,81 @@ TEST(FillPolygon, KeepLargerLeavesStrongerPixels)
     EXPECT_EQ(img.PixelGet(1, 1).Word(), TBpp32(255, 0, 0, 200).Word());
     EXPECT_EQ(img.PixelGet(4, 1).Word(), TBpp32(0, 0, 255, 128).Word());
 }
+
+// A fill of many edges asks its poll after each chunk of crossings it works out: one that is told to stop
+// answers false having drawn no more than the rows of its first chunk, and one that goes on draws the
+// same pixels as a fill without a poll. A zigzag of 4,000 edges over 200 rows: every scan line crosses
+// them all, so a chunk is about 16 scan lines.
+TEST(FillPolygon, APollIsAskedEveryChunkOfCrossingsAndStopsTheFill)
+{
+    constexpr int kEdges = 4000, kW = 400, kH = 200;
+    TList zigzag;
+    for (int i = 0; i < kEdges; ++i)
+        zigzag.push_back(P(double(i) * kW / kEdges, i % 2 == 0 ? 0.0 : double(kH)));
+    struct TAsked
+    {
+        int calls = 0, stopAt = 0;
+        double lastShare = -1;
+        static bool Ask(void* context, double done)
+        {
+            auto* a = static_cast<TAsked*>(context);
+            ++a->calls;
+            a->lastShare = done;
+            return a->calls != a->stopAt;
+        }
+    };
+    const auto rowsDrawn = [](const CImage32& img) {
+        int rows = 0;
+        for (int y = 0; y < img.Height(); ++y) {
+            bool any = false;
+            for (int x = 0; x < img.Width() && !any; ++x)
+                any = img.PixelGet(x, y).a != 0;
+            rows += any;
+        }
+        return rows;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(CPolygonInfo&)> set;
+        int subRows;
+    } cases[] = {{"fast", [](CPolygonInfo&) {}, 1},
+                 {"one sub-row", [](CPolygonInfo& i) { i.keepLarger = 1; }, 1},
+                 {"oversampled x4", [](CPolygonInfo& i) { i.SetAA(true); }, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPolygonInfo plain;
+        c.set(plain);
+        CImage32 expected = Clear32(kW, kH);
+        ASSERT_TRUE(FillPolygon(&plain, &expected, zigzag, kRed, 255));
+        // Scan lines of a chunk: each works out every edge's crossing.
+        const int chunkLines = int(CPolygonInfo::kPollWork / (kEdges + 1)) + 1;
+        const int scanLines = (kH + 2) * c.subRows;
+
+        TAsked going;
+        CPolygonInfo info = plain;
+        info.poll = &TAsked::Ask;
+        info.pollContext = &going;
+        CImage32 img = Clear32(kW, kH);
+        ASSERT_TRUE(FillPolygon(&info, &img, zigzag, kRed, 255));
+        EXPECT_GE(going.calls, scanLines / chunkLines - 1);
+        EXPECT_LE(going.calls, scanLines / (chunkLines - 1));
+        EXPECT_GT(going.lastShare, 0.8);
+        EXPECT_LE(going.lastShare, 1.0);
+        int differ = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                differ += img.PixelGet(x, y).Word() != expected.PixelGet(x, y).Word();
+        EXPECT_EQ(differ, 0);
+
+        TAsked stopping;
+        stopping.stopAt = 1;
+        info.pollContext = &stopping;
+        CImage32 stopped = Clear32(kW, kH);
+        EXPECT_FALSE(FillPolygon(&info, &stopped, zigzag, kRed, 255));
+        EXPECT_EQ(stopping.calls, 1);
+        EXPECT_LE(rowsDrawn(stopped), chunkLines / c.subRows + 1) << "at most the rows of one chunk";
+        EXPECT_LT(stopping.lastShare, 0.15);
+        EXPECT_GE(rowsDrawn(expected), kH - 1);
+    }
+}
