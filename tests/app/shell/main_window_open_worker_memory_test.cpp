@@ -11,6 +11,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_manager.h"
@@ -42,22 +43,22 @@ protected:
     ~OpenWorkerMemory() override { NSetTileEncodeFailProbe(nullptr); }
 
     // The documents' files in the auto-save folder: the copies and the path files beside them.
-    static std::set<QString> AutoSaveFiles()
+    static std::set<std::string> AutoSaveFiles()
     {
-        std::set<QString> out;
+        std::set<std::string> out;
         const QDir folder(AQ()->autosaveFolder);
         for (const QString& name : folder.entryList({QStringLiteral("*.qvz"), QStringLiteral("*_path.txt")},
                                                     QDir::Files | QDir::Hidden))
-            out.insert(name);
+            out.insert(name.toStdString());
         return out;
     }
 
     // The texts of the message boxes seen since the last call.
-    QStringList Messages()
+    std::vector<std::string> Messages()
     {
-        QStringList out;
+        std::vector<std::string> out;
         for (const vesk::test::TModalSeen& seen : modal.seen())
-            if (seen.className == QLatin1String("QMessageBox")) out << seen.text;
+            if (seen.className == QLatin1String("QMessageBox")) out.push_back(seen.text.toStdString());
         modal.clearSeen();
         return out;
     }
@@ -92,7 +93,7 @@ TEST_F(OpenWorkerMemory, AWorkersRefusedAllocationRefusesTheOpenWithWords)
 
     for (const QString& path : {qvp, qvi}) {
         SCOPED_TRACE(path.toStdString());
-        const std::set<QString> before = AutoSaveFiles();
+        const std::set<std::string> before = AutoSaveFiles();
         const size_t open = w.Children().size();
         // Every tile the workers write finds its memory gone.
         std::atomic<int> refused{0};
@@ -103,14 +104,15 @@ TEST_F(OpenWorkerMemory, AWorkersRefusedAllocationRefusesTheOpenWithWords)
         Open(path);
         NSetTileEncodeFailProbe(nullptr);
         EXPECT_GT(refused.load(), 0) << "no tile was written on the open";
-        EXPECT_EQ(Messages(), QStringList{Trans_StrMain(870).arg(QDir::toNativeSeparators(path))});
+        EXPECT_EQ(Messages(), std::vector<std::string>{
+                                  Trans_StrMain(870).arg(QDir::toNativeSeparators(path)).toStdString()});
         EXPECT_EQ(w.Children().size(), open);
         QCoreApplication::processEvents();
         EXPECT_EQ(AutoSaveFiles(), before);
 
         // The program goes on: with the memory there the same file opens whole, silently.
         Open(path);
-        EXPECT_TRUE(Messages().isEmpty());
+        EXPECT_TRUE(Messages().empty());
         ASSERT_EQ(w.Children().size(), open + 1);
         const CDovidEngine* e = w.Children().back()->Canvas()->Engine();
         ASSERT_EQ(e->LayerCount(), 2);
