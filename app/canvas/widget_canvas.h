@@ -192,8 +192,10 @@ public:
                                 QSize* declared = nullptr);
     bool ResumeQVZAndAttach(const std::wstring& documentPath, const std::wstring& qvzPath,
                             const std::wstring& pathFile);
-    // A first full save of the engine into the document's auto-save file; failures are not reported.
+    // A first full save of the engine into the document's auto-save file; failures are not reported, but
+    // one for memory that ran out is remembered (AutoSaveRanOutOfMemory) for the open that asked for it.
     void SetupAutoSaveFromEngine(bool withProgress);
+    bool AutoSaveRanOutOfMemory() const { return mAutoSaveMemoryShort; }
     void AfterInitialize();
     void UpdateDisplayProfile();
     // The share-menu actions AfterInitialize made, in the order clear, share, web, work, lapse begin, lapse
@@ -368,6 +370,7 @@ private:
     int mCoarseTimerId = 0;
     QTimer mBrushTimer;
     bool mAutoSaveEnabled = true;
+    bool mAutoSaveMemoryShort = false;
     vesk::CImage32 mShareButtonImage, mPixivButtonImage, mLapseIndicatorImage;
     QPoint mCursorGlobalPos, mCursorLocalPos;
     bool mCursorOnCanvas = false;

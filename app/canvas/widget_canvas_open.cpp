@@ -336,7 +336,7 @@ void WidgetCanvas::SetupAutoSaveFromEngine(bool withProgress)
     BeforeQtProgress();
     nstring qvz, side;
     CleanAutoSavePath(qvz, side);
-    mCanvas->SetupAutoSaveFromEngine(side, qvz, &info);
+    mAutoSaveMemoryShort = !mCanvas->SetupAutoSaveFromEngine(side, qvz, &info) && info.memoryShort;
     AfterQtProgress();
 }
 

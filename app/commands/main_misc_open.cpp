@@ -73,6 +73,21 @@ void Activate(QMdiSubWindow* sub)
     if (QMdiArea* area = sub->mdiArea()) area->setActiveSubWindow(sub);
 }
 
+// A document the open has shown and then refused goes at once, unedited, with its sub-window and the path
+// file its auto-save named: nothing of it stays.
+void DiscardOpened(WidgetCanvas* canvas)
+{
+    if (DovidPXVAutoSave* autoSave = canvas->Canvas()->Data()->AutoSave())
+        autoSave->PathFile().RemovePathFile();
+    auto* sub = qobject_cast<QMdiSubWindow*>(canvas->parentWidget());
+    if (!sub) {
+        canvas->deleteLater();
+        return;
+    }
+    if (QMdiArea* area = sub->mdiArea()) area->removeSubWindow(sub);
+    sub->deleteLater();
+}
+
 // What a picture's read came to.
 enum class TFlatRead : uint8_t { kRead, kFailed, kMemory, kCanceled };
 
@@ -441,6 +456,13 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
         EndWaitCursor(0);
         if (ok) {
             main->AfterInitChildNonQvz(canvas, wide);
+            // The open writes the document into its auto-save; memory that ran out there (on a worker as
+            // often as not) refuses the open, as memory that ran out while the file was read does.
+            if (canvas->AutoSaveRanOutOfMemory()) {
+                DiscardOpened(canvas);
+                Prompts().warn(main->asWidget(), Trans_StrMain(870).arg(native));
+                return nullptr;
+            }
             // Saved over its file, a document that holds fewer layers than the file would lose the rest.
             if (!whole) asUntitled = true;
         } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <new>
 
 #include "engine/document/engine.h"
 #include "engine/document/engine_animation.h"
@@ -133,9 +134,22 @@ void PXVSaveInfo::DiscardPending(pxvpack::PXVPackerEncode& encoder)
 
 bool WaitSaveFutures(PXVSaveInfo& saveInfo)
 {
-    Future<bool> all = IsAllTrue(saveInfo.futures);
-    FutureBlocker::Wait(all);
-    const bool ok = all.Result().HasValue() && all.Result().Value();
+    std::vector<Future<bool>> futures = std::move(saveInfo.futures);
+    saveInfo.futures.clear();
+    bool ok = true;
+    if (!futures.empty()) {
+        Future<std::vector<bool>> all = CollectAll(futures);
+        try {
+            FutureBlocker::Wait(all);
+            for (const bool b : all.Result().Value())
+                ok = ok && b;
+        } catch (const FException& e) {
+            // A task's memory that ran out (the tiles', or a link of the chain on a worker) is kept apart
+            // from the other failures: it is said as such.
+            ok = false;
+            if (NIsOutOfMemory(e)) saveInfo.memoryShort = true;
+        }
+    }
     if (!ok) saveInfo.failed = true;
     return ok;
 }
@@ -332,7 +346,8 @@ bool SaveAsPXVInternal(CDovidEngine* engine, pxvpack::PXVPackerEncode& encoder, 
         const bool ok = CreateFPXVInfoAndSave(engine, builder, layers, encoder, nullptr, saveInfo);
         // The profile releases are joined too: nothing of this save runs on after it.
         return WaitSaveFutures(*saveInfo) && ok;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (dynamic_cast<const std::bad_alloc*>(&e)) saveInfo->memoryShort = true;
         WaitSaveFutures(*saveInfo);
         return false;
     }

@@ -61,6 +61,8 @@ public:
     std::string redrawId;
     // Set once any joined task failed: such a save is never committed.
     bool failed = false;
+    // Set when the save failed because memory ran out, on this thread or on a worker.
+    bool memoryShort = false;
 
     // What one stored image (a layer's pixels or its mask) will hold once the save is committed: the
     // stream list of its groups, the marks of the tiles written, and the streams newly taken for it.

@@ -7,6 +7,7 @@
 #include "vesk/image/tile_image_ops.h"
 
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -119,6 +120,36 @@ Future<bool> AllTrue(std::vector<Future<bool>>& futures)
             if (all)
                 for (bool b : r.Value())
                     all = all && b;
+            p.SetValue(all);
+        },
+        NExecutor_Inline);
+}
+
+// As AllTrue, but an input whose memory ran out fails the result with that error, so that whoever waits on a
+// save can say that memory ran out rather than only that the save failed.
+Future<bool> AllTrueOrShort(std::vector<Future<bool>>& futures)
+{
+    if (futures.empty()) return Ready(true);
+    std::vector<Future<bool>> inputs;
+    inputs.reserve(futures.size());
+    for (Future<bool>& f : futures)
+        inputs.push_back(std::move(f).ThenTryInternal<bool>(
+            [](FTry<bool>&& r, Promise<bool>& p) {
+                if (r.HasException() && NIsOutOfMemory(r.Exception()))
+                    p.SetException(FException::OutOfMemory());
+                else
+                    p.SetValue(r.HasValue() && r.Value());
+            },
+            NExecutor_Inline));
+    return CollectAll(inputs).template ThenTryInternal<bool>(
+        [](FTry<std::vector<bool>>&& r, Promise<bool>& p) {
+            if (r.HasException()) {
+                p.SetException(r.Exception());
+                return;
+            }
+            bool all = true;
+            for (bool b : r.Value())
+                all = all && b;
             p.SetValue(all);
         },
         NExecutor_Inline);
@@ -267,8 +298,10 @@ Future<bool> EncodeGroupT(CImageTile<T>& image, const pxvimpl::TGInfo& info, TEn
                             return EncodeTile(s, image, c, r, &filled, false);
                         } catch (const FException&) {
                             throw;
+                        } catch (const std::bad_alloc&) {
+                            throw; // said as memory that ran out
                         } catch (const std::exception&) {
-                            return false; // memory refused, or the store could not grow the stream
+                            return false; // the store could not grow the stream
                         }
                     },
                     NExecutor_CPUPool));
@@ -277,7 +310,18 @@ Future<bool> EncodeGroupT(CImageTile<T>& image, const pxvimpl::TGInfo& info, TEn
     } catch (const std::bad_alloc&) {
         dealt = false;
     }
-    return AllTrue(parts).ThenValue([close, dealt](bool ok) { return close(ok && dealt); }, NExecutor_Inline);
+    // The writer is closed however the tiles ended; memory that ran out, here or in a tile, is passed on.
+    return AllTrueOrShort(parts).template ThenTryInternal<bool>(
+        [close, dealt](FTry<bool>&& r, Promise<bool>& p) {
+            const bool ok = close(r.HasValue() && r.Value() && dealt);
+            if (r.HasException())
+                p.SetException(r.Exception());
+            else if (!dealt)
+                p.SetException(FException::OutOfMemory());
+            else
+                p.SetValue(ok);
+        },
+        NExecutor_Inline);
 }
 
 // One checked entry of a group being decoded.
@@ -718,7 +762,8 @@ Future<bool> SaveGroup(const CImageTileX& image, const pxvimpl::TGInfo& info, px
                            bytesWritten, marks);
 }
 
-// Runs f on the CPU pool; a page-store error thrown there becomes false.
+// Runs f on the CPU pool; a page-store error thrown there becomes false, memory that ran out the
+// out-of-memory error.
 template <class F> Future<bool> OnPool(F f)
 {
     return NAsync(
@@ -726,6 +771,8 @@ template <class F> Future<bool> OnPool(F f)
                    try {
                        return f();
                    } catch (const FException&) {
+                       throw;
+                   } catch (const std::bad_alloc&) {
                        throw;
                    } catch (const std::exception&) {
                        return Ready(false);
@@ -751,7 +798,7 @@ Future<bool> SaveTileGroupsAsync(const CImageTileX& image, const pxvimpl::TGInfo
             if (slot.existing && marks != nullptr && !image.IsNeedSave(grid.infos[i], *marks)) continue;
             groups.push_back(SaveGroup(image, grid.infos[i], slot, packer, segments, bytesWritten, marks));
         }
-        return AllTrue(groups);
+        return AllTrueOrShort(groups);
     });
 }
 

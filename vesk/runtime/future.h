@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -50,13 +51,22 @@ template <class T> struct IsFuture<Future<T>> : std::true_type
 // An error travels from the thread that raised it to the one that waits, as copies. The standard library's
 // error keeps its text in a reference-counted block that every copy shares, so the last copy to go frees it
 // on whichever thread that is, ordered only by a count inside the library. Each copy here owns its text.
+//
+// The base is a copy of one text block that is never freed, so that no copy of it is ever the last; the
+// message lives in the error itself. An out-of-memory error made by OutOfMemory() allocates nothing, nor do
+// its copies and moves, so that memory running out can always be reported.
 class FException : public std::runtime_error
 {
 public:
     explicit FException(const std::string& what = std::string(), int32_t code = 1);
     FException(const FException& other);
+    FException(FException&& other) noexcept;
     FException& operator=(const FException& other);
+    FException& operator=(FException&& other) noexcept;
     ~FException() override;
+
+    // The out-of-memory error (kFutureOutOfMemory, code 1).
+    static FException OutOfMemory() noexcept;
 
     const char* what() const noexcept override { return message_.c_str(); }
     int32_t Code() const { return code_; }
@@ -75,6 +85,15 @@ extern const char* const kFutureNotResolved;
 extern const char* const kFutureBrokenPromise;
 extern const char* const kFutureNoState;
 extern const char* const kFutureOutOfMemory;
+extern const char* const kFutureUnknownError;
+
+// The error that the exception being handled stands for: an FException as it is, a refused allocation as the
+// out-of-memory text, another library error as its own text, anything else as the unknown-error text (code 1
+// for all but an FException). Called only inside a handler; it raises nothing, and when even the copy of the
+// error's text cannot be had it gives the out-of-memory error, which takes no memory.
+FException NCurrentFException() noexcept;
+// Whether e is the error that a refused allocation becomes.
+bool NIsOutOfMemory(const FException& e);
 
 // The result of a computation: kind 0 a value, 1 an exception, 2 empty.
 template <class T> class FTry
@@ -83,6 +102,10 @@ public:
     FTry() noexcept {}
     explicit FTry(T value) : kind_(0) { ::new (static_cast<void*>(&value_)) T(std::move(value)); }
     explicit FTry(const FException& e) : kind_(1) { ::new (static_cast<void*>(&error_)) FException(e); }
+    explicit FTry(FException&& e) noexcept : kind_(1)
+    {
+        ::new (static_cast<void*>(&error_)) FException(std::move(e));
+    }
     FTry(FTry&& other) { Take(other); }
     FTry& operator=(FTry&& other)
     {
@@ -129,14 +152,15 @@ private:
         if (kind_ == 2) throw FException(kFutureNotResolved, 1);
         if (kind_ == 1) throw FException(error_);
     }
-    // Moves the value, copies the exception.
+    // Moves the value or the exception; the kind is taken once the member stands, so that a value whose
+    // move throws leaves this empty.
     void Take(FTry& other)
     {
-        kind_ = other.kind_;
-        if (kind_ == 0)
+        if (other.kind_ == 0)
             ::new (static_cast<void*>(&value_)) T(std::move(other.value_));
-        else if (kind_ == 1)
-            ::new (static_cast<void*>(&error_)) FException(other.error_);
+        else if (other.kind_ == 1)
+            ::new (static_cast<void*>(&error_)) FException(std::move(other.error_));
+        kind_ = other.kind_;
     }
 
     int32_t kind_ = 2;
@@ -186,11 +210,24 @@ public:
         RunCallback();
     }
 
+    // Inline continuations are called here directly: wrapping one for a post takes memory, and the waits
+    // and the links between futures that run inline must not depend on memory being left. A continuation
+    // that cannot be posted (no memory for the task) is dropped as an executor drops one it does not run:
+    // its promise breaks and the chain's waiter hears of it.
     void RunCallback()
     {
         state.exchange(3);
         AddRef();
-        NExecutor_Post(executor, Dispatch(this));
+        Dispatch task(this);
+        if (executor == NExecutor_Inline) {
+            task();
+            return;
+        }
+        try {
+            NExecutor_Post(executor, std::move(task));
+        } catch (...) {
+            continuation = nullptr;
+        }
     }
 
     void AddRef() { refs.fetch_add(1); }
@@ -222,9 +259,15 @@ private:
         {
             if (s_) s_->Release();
         }
+        // The library's continuations store what they raise in their own promise. Whatever one raises
+        // all the same stops here, on whichever thread runs it: the continuation goes, and with it the
+        // promise it held, which breaks for its waiter.
         void operator()() const
         {
-            s_->continuation(std::move(s_->result));
+            try {
+                s_->continuation(std::move(s_->result));
+            } catch (...) {
+            }
             s_->continuation = nullptr;
         }
 
@@ -282,9 +325,20 @@ private:
             s->Release();
             return;
         }
-        // Only the promise sets a result, so 0 or 2 here means none will ever come.
+        // Only the promise sets a result, so 0 or 2 here means none will ever come. This runs in a
+        // destructor: without memory for the text the break is said as memory that ran out.
         uint8_t st = s->state.load();
-        if (st == 0 || st == 2) s->SetFTry(FTry<T>(FException(kFutureBrokenPromise, 1)));
+        if (st == 0 || st == 2) {
+            FException broken = FException::OutOfMemory();
+            try {
+                broken = FException(kFutureBrokenPromise, 1);
+            } catch (...) {
+            }
+            try {
+                s->SetFTry(FTry<T>(std::move(broken)));
+            } catch (...) {
+            }
+        }
         s->Release();
     }
 
@@ -293,6 +347,19 @@ private:
 };
 
 class FutureBlocker;
+
+namespace detail {
+// Settles p with the exception being handled (see NCurrentFException). Called only inside a handler; a
+// promise that holds its result already keeps it, and nothing is raised.
+template <class R> void FailWithCurrent(Promise<R>& p) noexcept
+{
+    FException e = NCurrentFException();
+    try {
+        p.SetFTry(FTry<R>(std::move(e)));
+    } catch (...) {
+    }
+}
+} // namespace detail
 
 template <class T> class Future
 {
@@ -358,9 +425,9 @@ public:
             executor);
     }
 
-    // f(FTry<T>&&, Promise<R>&) fulfils the new promise; an FException raised by f becomes its result.
-    // A refused allocation or another library error raised by f becomes the result as well (the
-    // out-of-memory text, or the error's own text, code 1): thrown on a worker it would end the program.
+    // f(FTry<T>&&, Promise<R>&) fulfils the new promise; whatever f raises becomes its result (see
+    // NCurrentFException): a refused allocation becomes the out-of-memory error. Thrown on a worker it would
+    // end the program.
     template <class R, class F> Future<R> ThenTryInternal(F f, NExecutorType executor) &&
     {
         auto next = std::make_shared<Promise<R>>();
@@ -369,12 +436,8 @@ public:
             [next, f = std::move(f)](FTry<T>&& r) mutable {
                 try {
                     f(std::move(r), *next);
-                } catch (const FException& e) {
-                    next->SetException(e);
-                } catch (const std::bad_alloc&) {
-                    next->SetException(FException(kFutureOutOfMemory, 1));
-                } catch (const std::exception& e) {
-                    next->SetException(FException(e.what(), 1));
+                } catch (...) {
+                    detail::FailWithCurrent(*next);
                 }
             },
             executor);
@@ -387,19 +450,32 @@ public:
         using V = typename U::value_type;
         auto next = std::make_shared<Promise<V>>();
         Future<V> out = next->GetFuture();
+        // Both links run on whichever thread completes their future, a worker as often as not: what they
+        // raise (memory for the inner link above all) becomes the outer future's result.
         std::move(*this).Attach(
             [next](FTry<U>&& r) {
-                if (!r.HasValue()) {
-                    next->SetException(r.Exception());
-                    return;
+                try {
+                    if (!r.HasValue()) {
+                        next->SetException(r.Exception());
+                        return;
+                    }
+                    U inner = std::move(r.Value());
+                    if (!inner.Valid()) {
+                        next->SetException(FException(kFutureNoState, 1));
+                        return;
+                    }
+                    std::move(inner).Attach(
+                        [next](FTry<V>&& ir) {
+                            try {
+                                next->SetFTry(std::move(ir));
+                            } catch (...) {
+                                detail::FailWithCurrent(*next);
+                            }
+                        },
+                        NExecutor_Inline);
+                } catch (...) {
+                    detail::FailWithCurrent(*next);
                 }
-                U inner = std::move(r.Value());
-                if (!inner.Valid()) {
-                    next->SetException(FException(kFutureNoState, 1));
-                    return;
-                }
-                std::move(inner).Attach([next](FTry<V>&& ir) { next->SetFTry(std::move(ir)); },
-                                        NExecutor_Inline);
             },
             NExecutor_Inline);
         return out;
@@ -442,19 +518,23 @@ template <class T> Future<std::vector<T>> CollectAll(std::vector<Future<T>>& fut
         bool failed = false;
         FException error{std::string(), 1};
 
-        void Fail(const FException& e)
+        void Fail(FException&& e)
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (!failed || e.Code() > error.Code()) error = e;
+            if (!failed || e.Code() > error.Code()) error = std::move(e);
             failed = true;
         }
-        // The last continuation to let go of the context resolves the result.
+        // The last continuation to let go of the context resolves the result, on whichever thread that is:
+        // nothing is copied, and nothing leaves the destructor.
         ~Context()
         {
-            if (failed)
-                promise.SetException(error);
-            else
-                promise.SetValue(std::move(values));
+            try {
+                if (failed)
+                    promise.SetFTry(FTry<std::vector<T>>(std::move(error)));
+                else
+                    promise.SetValue(std::move(values));
+            } catch (...) {
+            }
         }
     };
 
@@ -469,12 +549,16 @@ template <class T> Future<std::vector<T>> CollectAll(std::vector<Future<T>>& fut
         std::move(futures[i])
             .Attach(
                 [ctx, i](FTry<T>&& r) {
-                    if (!r.HasValue()) {
-                        ctx->Fail(r.Exception());
-                        return;
+                    try {
+                        if (!r.HasValue()) {
+                            ctx->Fail(r.Exception());
+                            return;
+                        }
+                        std::lock_guard<std::mutex> lock(ctx->mutex);
+                        ctx->values[i] = std::move(r.Value());
+                    } catch (...) {
+                        ctx->Fail(NCurrentFException());
                     }
-                    std::lock_guard<std::mutex> lock(ctx->mutex);
-                    ctx->values[i] = std::move(r.Value());
                 },
                 NExecutor_Inline);
     }
@@ -482,7 +566,8 @@ template <class T> Future<std::vector<T>> CollectAll(std::vector<Future<T>>& fut
     return out;
 }
 
-// Runs f on the executor; its value (FUnit for void) or its FException becomes the future's result.
+// Runs f on the executor; its value (FUnit for void) or what it raises (see NCurrentFException) becomes the
+// future's result.
 template <class F> auto NAsync(F f, NExecutorType executor)
 {
     using U = std::decay_t<std::invoke_result_t<F&>>;
@@ -497,8 +582,8 @@ template <class F> auto NAsync(F f, NExecutorType executor)
             } else {
                 p->SetValue(f());
             }
-        } catch (const FException& e) {
-            p->SetException(e);
+        } catch (...) {
+            detail::FailWithCurrent(*p);
         }
     });
     return out;
@@ -546,27 +631,45 @@ class FutureBlocker
 public:
     // Returns once the future has a result and raises a copy of its exception if it holds one; read the
     // value through future.Result().Value(). On the UI thread the main-thread queue runs meanwhile, so
-    // continuations posted there by the chain run here; on other threads it only waits.
+    // continuations posted there by the chain run here; on other threads it only waits. A main-thread task
+    // that raises meanwhile does not end the wait: what it raised is raised once the future has its result,
+    // so that a caller that waits before it frees what the chain works on never frees it under a worker.
+    // The wait itself takes no memory (its notice is on this stack, and the notice's continuation is small
+    // enough to be kept without any), so that it holds when memory has run out.
     template <class T> static void Wait(Future<T>& future)
     {
         if (!future.state_) throw FException(kFutureNoState, 1);
         CMainThreadExecutor* ex = NGetMainThreadExecutor();
-        NMainThreadExecutor_RunAll(ex);
+        std::exception_ptr raised;
+        try {
+            NMainThreadExecutor_RunAll(ex);
+        } catch (...) {
+            raised = std::current_exception();
+        }
         FAssocState<T>* s = future.state_;
         if (!s->HasResult()) {
-            auto done = std::make_shared<std::atomic<bool>>(false);
-            // Inline: the notice must not wait for a free pool thread (Wait may itself run on one).
+            std::atomic<bool> done{false};
+            // Inline: the notice must not wait for a free pool thread (Wait may itself run on one). It is
+            // the last thing to touch done: this thread leaves only after seeing it under the mutex.
             s->SetCallback(
-                [done, ex](FTry<T>&&) {
+                [&done, ex](FTry<T>&&) {
                     {
                         std::lock_guard<std::mutex> lock(ex->mutex);
-                        done->store(true);
+                        done.store(true);
                     }
                     ex->cond.notify_all();
                 },
                 NExecutor_Inline);
-            NMainThreadExecutor_RunUntil(ex, [done] { return done->load(); });
+            for (;;) {
+                try {
+                    NMainThreadExecutor_RunUntil(ex, [&done] { return done.load(); });
+                    break;
+                } catch (...) {
+                    if (!raised) raised = std::current_exception();
+                }
+            }
         }
+        if (raised) std::rethrow_exception(raised);
         if (s->result.HasException()) throw s->result.Exception();
     }
 };

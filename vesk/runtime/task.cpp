@@ -8,6 +8,7 @@
 #include <new>
 #include <utility>
 
+#include <cxxabi.h>
 #include <sched.h>
 #include <sys/resource.h>
 
@@ -195,6 +196,19 @@ void CThreadPool::SpinForWork() const
 
 namespace {
 thread_local const CThreadPool* tWorkerOf = nullptr;
+
+// Runs a task on a worker. The tasks of the runner and of the futures keep what they raise for whoever waits
+// on them; whatever another task raises stops here, since out of the worker it would end the whole program
+// (a memory refusal above all, which any task can meet). The thread's cancellation unwinding passes on.
+void RunGuarded(Task& task)
+{
+    try {
+        task.run();
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+    }
+}
 } // namespace
 
 bool NOnCPUPoolThread()
@@ -233,7 +247,7 @@ void CThreadPool::WorkerLoop()
                 else
                     spin = spin / 2 < kLeastSpin ? std::chrono::microseconds(0) : spin / 2;
             }
-            task->run();
+            RunGuarded(*task);
             task.reset();
             freed = TClock::now();
             lock.lock();

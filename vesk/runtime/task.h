@@ -43,7 +43,8 @@ private:
 };
 
 // A pool of worker threads that grows on demand up to its maximum. Tasks start in posting order.
-// An exception that leaves a task ends the process, as with any thread.
+// An exception that leaves a task is dropped on its worker, which goes on with the next task: a task that
+// has a waiter keeps what it raises for it (as the runner's and the futures' tasks do).
 class CThreadPool
 {
 public:

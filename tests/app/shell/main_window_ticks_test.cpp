@@ -10,8 +10,12 @@
 #include <QTest>
 #include <QTimerEvent>
 
+#include <functional>
+#include <utility>
+
 #include "app/brush/widget_brush_list.h"
 #include "app/canvas/widget_canvas.h"
+#include "app/glue/canvas_readers.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_canvas_thread.h"
 #include "app/shell/main_window.h"
@@ -57,11 +61,16 @@ protected:
     MainWindow w;
 };
 
-// Counts the timer events the window receives, per timer.
+// Counts the timer events the window receives, per timer: those that arrive while counts answers true (asked
+// as each one comes in, just before the window handles it), every one without it.
 class CTimerTicks : public QObject
 {
 public:
-    explicit CTimerTicks(QObject* target) : m_target(target) { target->installEventFilter(this); }
+    explicit CTimerTicks(QObject* target, std::function<bool()> counts = nullptr)
+        : m_target(target), m_counts(std::move(counts))
+    {
+        target->installEventFilter(this);
+    }
     ~CTimerTicks() override { m_target->removeEventFilter(this); }
     // Whether at least `timers` of the window's timers have each ticked `ticks` times since the count began.
     bool Each(int timers, int ticks) const
@@ -75,13 +84,14 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_target && event->type() == QEvent::Timer)
+        if (watched == m_target && event->type() == QEvent::Timer && (!m_counts || m_counts()))
             ++m_ticks[static_cast<QTimerEvent*>(event)->timerId()];
         return false;
     }
 
 private:
     QObject* m_target;
+    std::function<bool()> m_counts;
     QHash<int, int> m_ticks;
 };
 
@@ -118,10 +128,17 @@ TEST_F(Ticks, ADragHeldAtTheEdgeScrollsOnTheWindowsTick)
         Mouse(c, QEvent::MouseMove, edge, k.press ? Qt::LeftButton : Qt::NoButton);
         CDovidEventMouse* mouse = c->Canvas()->Event()->Mouse();
         const double before = mouse->AutoScroll().x;
-        // Ticks are counted, not waited for by the clock: once each of the window's four running timers
-        // has ticked three times, the fastest of them (the 33 ms scroll tick) has too, however long a
-        // loaded machine held the loop off. Only a window whose timers never tick makes the wait give up.
-        const CTimerTicks ticks(&w);
+        // Ticks are counted, not waited for by the clock, and only those that find the canvas free to
+        // scroll: shown, not held by a command, its drawing thread idle (the press and the move may still be
+        // on it, and on a loaded machine for many ticks) and, for a drag, its button down. Once each of the
+        // window's four running timers has had three such ticks, the scroll tick has too, however long the
+        // machine held the canvas or the loop off. Only a window whose timers never tick free gives up.
+        const auto free = [c, mouse, &k] {
+            if (!c->isVisible() || NCanvasReaders::Held(c->Canvas()->Event())) return false;
+            if (c->Thread() && c->Thread()->Processing()) return false;
+            return !k.press || mouse->MouseDown();
+        };
+        const CTimerTicks ticks(&w, free);
         ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.Each(4, 3); }, 120000))
             << "the window's timers stopped";
         if (k.scrolls)

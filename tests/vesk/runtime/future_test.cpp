@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -427,6 +428,35 @@ TEST(FutureBlocker, WaitOffTheUIThreadLeavesMainThreadTasksToIt)
     waiter.join();
     EXPECT_EQ(value, 2);
     EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+// A main-thread task that raises while the UI thread waits does not end the wait early: the caller, who may
+// free what the chain works on once the wait returns, hears of the task's error only when the future has its
+// result. The value comes from a worker only after a second task, queued behind the one that raises, ran.
+TEST(FutureBlocker, ATaskThatRaisesDuringTheWaitIsRaisedOnceTheFutureIsReady)
+{
+    Promise<int> p;
+    Future<int> f = p.GetFuture();
+    std::atomic<bool> second{false};
+    NExecutor_Post(NExecutor_MainThread, [] { throw std::runtime_error("task failed"); });
+    NExecutor_Post(NExecutor_MainThread, [&second] { second = true; });
+    std::thread producer([&] {
+        while (!second)
+            std::this_thread::yield();
+        p.SetValue(5);
+    });
+    bool readyWhenRaised = false;
+    try {
+        FutureBlocker::Wait(f);
+        ADD_FAILURE() << "the task's error was lost";
+    } catch (const std::runtime_error& e) {
+        readyWhenRaised = f.IsReady();
+        EXPECT_STREQ(e.what(), "task failed");
+    }
+    NMainThreadExecutor_RunAll(NGetMainThreadExecutor());
+    producer.join();
+    EXPECT_TRUE(readyWhenRaised);
+    EXPECT_EQ(f.Result().Value(), 5);
 }
 
 TEST(NFinally, RunsItsActionUnlessDismissed)
