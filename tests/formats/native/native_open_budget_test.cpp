@@ -134,14 +134,17 @@ uint64_t Declared(const nstring& emptyTwin, bool qvi)
 }
 
 // One layer of 6144 x 3072 at 16, 32 or 64 bits, 1152 tiles, beside its description: painted, it is refused
-// in rooms of 24 and 30 MB naming its description and its 1152 tiles at its own depth's bytes, in either
-// room; filled with one colour (stored as 1152 whole tiles, keeping none) it opens in 40 MB, where all its
-// tiles taken at once (36 to 144 MB) would not fit at 32 and 64 bits.
+// in rooms of 24 and 30 MB naming its description, its 1152 tiles and the 390 of its pyramid's levels at its
+// own depth's bytes, in either room; filled with one colour (stored as 1152 whole tiles, keeping none) it
+// opens in 40 MB, where all its tiles taken at once (36 to 144 MB) would not fit at 32 and 64 bits.
 TEST(NativeOpenBudget, APaintedLayerPastTheRoomIsRefusedNamingItsTilesAtItsDepth)
 {
     TempDir dir;
     constexpr int kW = 6144, kH = 3072;
     constexpr uint64_t kTiles = 48 * 24;
+    // The levels the refresh builds over them, each a quarter of the one above down to one tile:
+    // 288 + 72 + 18 + 5 + 2 and five of one.
+    constexpr uint64_t kPyramidTiles = 390;
     // A band of the decode ahead of what is kept, and the tile store's runs the bands passed through.
     constexpr uint64_t kOneColourRoom = 40 * kMB;
     const struct
@@ -168,7 +171,7 @@ TEST(NativeOpenBudget, APaintedLayerPastTheRoomIsRefusedNamingItsTilesAtItsDepth
             const TOpened refused = Open(painted, c.qvi, declared + room);
             EXPECT_FALSE(refused.ok);
             EXPECT_TRUE(refused.refused);
-            EXPECT_EQ(refused.needed, declared + kTiles * c.tileBytes);
+            EXPECT_EQ(refused.needed, declared + (kTiles + kPyramidTiles) * c.tileBytes);
         }
         const TOpened one = Open(flat, c.qvi, declared + kOneColourRoom);
         EXPECT_TRUE(one.ok);
@@ -176,10 +179,12 @@ TEST(NativeOpenBudget, APaintedLayerPastTheRoomIsRefusedNamingItsTilesAtItsDepth
     }
 }
 
-// Three painted colour layers of 2048 x 2048, 16 MB of tiles each (or three empty ones whose masks are
-// painted, 8 MB each), refused part way in rooms that hold one layer or two: the figure is the description
-// and all three layers' tiles, the one being read when the room ran out and those after it counted without
-// being kept, and so the same in both rooms; with room for all three it opens.
+// Three painted colour layers of 2048 x 2048, 16 MB of tiles each and 91 tiles of pyramid levels (or three
+// empty ones whose masks are painted, 8 MB each, which keep no pyramid), refused part way in rooms that hold
+// one layer or two: the figure is the description and all three layers' tiles, the one being read when the
+// room ran out and those after it counted without being kept, and so the same in both rooms; with room for
+// all three it opens. What the open grows by is the whole process's heap, which other threads' work moves:
+// the room it opens in is far past the need, so that the verdict does not hang on them.
 TEST(NativeOpenBudget, ARefusalPartWayNamesTheWholeDocumentWhateverTheRoom)
 {
     TempDir dir;
@@ -190,8 +195,8 @@ TEST(NativeOpenBudget, ARefusalPartWayNamesTheWholeDocumentWhateverTheRoom)
         bool masks;
         uint64_t layerBytes;
     } cases[] = {
-        {"qvp", false, false, 256 * 128 * 128 * 4},
-        {"qvi", true, false, 256 * 128 * 128 * 4},
+        {"qvp", false, false, (256 + 91) * 128 * 128 * 4},
+        {"qvi", true, false, (256 + 91) * 128 * 128 * 4},
         {"qvp, masks", false, true, 256 * 128 * 128 * 2},
     };
     for (const auto& c : cases) {
@@ -207,7 +212,7 @@ TEST(NativeOpenBudget, ARefusalPartWayNamesTheWholeDocumentWhateverTheRoom)
             EXPECT_FALSE(refused.ok);
             EXPECT_EQ(refused.needed, declared + 3 * c.layerBytes);
         }
-        const TOpened opened = Open(painted, c.qvi, declared + 3 * c.layerBytes + 40 * kMB);
+        const TOpened opened = Open(painted, c.qvi, declared + 6 * c.layerBytes + 200 * kMB);
         EXPECT_TRUE(opened.ok);
         EXPECT_EQ(opened.layers, 4);
     }
