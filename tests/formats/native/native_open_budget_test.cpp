@@ -220,3 +220,62 @@ TEST(NativeOpenBudget, ARefusalPartWayNamesTheWholeDocumentWhateverTheRoom)
 
 } // namespace
 } // namespace vesk
+
+namespace vesk {
+namespace {
+
+// A document of w x h whose one layer is empty and carries a bitmap material of its size, every pixel
+// its own colour, which the writer stores as rows.
+nstring WriteMaterial(const TempDir& dir, const std::string& name, int w, int h)
+{
+    const nstring path = dir / (name + ".qvp");
+    Doc doc;
+    doc.e.Initialize(w, h, kLayer32Bpp);
+    CImage32 image;
+    EXPECT_TRUE(image.Resize(w, h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.PixelSet(x, y, TBpp32(uint8_t(x), uint8_t(y), uint8_t(x >> 8), 255));
+    doc.e.LayerAt(0)->Overlay().AddImg(image, CDovidLayerOverlayProp(), false);
+    CQVISaveInfo info;
+    EXPECT_TRUE(CDovidFileQVP::Save(&doc.e, path, &info));
+    return path;
+}
+
+// Two painted colour layers of 2048 x 2048, one painted 16-bit-a-channel layer, and a bitmap material of
+// 2048 x 2048 in rows: refused on the description, part way, and a few MB short of the whole, each names
+// one need, whatever the room; in a room of that need the document opens. The need then
+// covers what the open takes beyond the tiles kept (the pyramid the refresh builds over them, a material's
+// rows inflated beside its image), never a figure one past what was free.
+TEST(NativeOpenBudget, TheNeedARefusalNamesIsTheSameInEveryRoomAndOpensTheDocument)
+{
+    TempDir dir;
+    const struct
+    {
+        const char* what;
+        nstring path;
+    } cases[] = {
+        {"two painted layers", Write(dir, "painted", 2048, 2048, kLayer32Bpp, 2, TPaint::kPainted, false)},
+        {"a deep painted layer", Write(dir, "deep", 2048, 2048, kLayer64Bpp, 1, TPaint::kPainted, false)},
+        {"a material in rows", WriteMaterial(dir, "material", 2048, 2048)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Refused on the description.
+        const TOpened first = Open(c.path, false, kMB);
+        ASSERT_TRUE(first.refused);
+        const uint64_t need = first.needed;
+        ASSERT_GT(need, 16 * kMB);
+        for (const uint64_t room : {need / 4, need / 2, need - 6 * kMB}) {
+            SCOPED_TRACE(room / kMB);
+            const TOpened refused = Open(c.path, false, room);
+            EXPECT_FALSE(refused.ok);
+            EXPECT_EQ(refused.needed, need) << "the need follows the room";
+        }
+        const TOpened opened = Open(c.path, false, need + 2 * kMB);
+        EXPECT_TRUE(opened.ok) << "refused naming " << opened.needed << " past the " << need << " named";
+    }
+}
+
+} // namespace
+} // namespace vesk
