@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "formats/native/qvp_file.h"
 #include "tests/engine/support/tile_fixture.h"
 #include "tests/vesk/core/temp_dir.h"
+#include "vesk/core/packer.h"
 #include "vesk/core/string_convert.h"
 
 namespace vesk {
@@ -275,6 +278,74 @@ TEST(NativeOpenBudget, TheNeedARefusalNamesIsTheSameInEveryRoomAndOpensTheDocume
         const TOpened opened = Open(c.path, false, need + 2 * kMB);
         EXPECT_TRUE(opened.ok) << "refused naming " << opened.needed << " past the " << need << " named";
     }
+}
+
+} // namespace
+} // namespace vesk
+
+namespace vesk {
+namespace {
+
+// A description and its companion of 2048 x 2048: an empty colour layer, a second painted as paint says
+// stored as a tile block, and a third of one colour whose pixels are stored in the row layout, as older
+// writers stored them (the companion written again entry by entry, the third element made to say so).
+nstring WriteRowsAfter(const TempDir& dir, const std::string& name, TPaint paint)
+{
+    constexpr int kSide = 2048;
+    const nstring qvi = dir / (name + ".qvi");
+    const nstring bin = dir / (name + ".qvibin");
+    Doc doc;
+    doc.e.Initialize(kSide, kSide, kLayer32Bpp);
+    CDovidLayer* painted = doc.e.AddLayer32(false, false);
+    CDovidLayer* rows = doc.e.AddLayer32(false, false);
+    EXPECT_TRUE(painted && rows);
+    if (!painted || !rows) return qvi;
+    PaintLayer(*painted, kSide, kSide, paint);
+    rows->Img32().Fill(TBpp32(40, 80, 120, 255));
+    CQVISaveInfo info;
+    EXPECT_TRUE(CDovidFileQVI::Save(&doc.e, qvi, &info));
+    CPackerEncode container;
+    EXPECT_TRUE(container.Open(bin));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(CDovidFileQVI::SaveLayerBinary(
+            container, i == 2 ? CDovidFileQVI::kBinRows : CDovidFileQVI::kBinTiles,
+            CDovidFileQVI::LayerImageEntry(i), doc.e.LayerAt(i), &info));
+    EXPECT_TRUE(container.Save());
+    std::stringstream read;
+    read << std::ifstream(nstring_to_utf8(qvi)).rdbuf();
+    std::string text = read.str();
+    size_t at = 0;
+    for (int i = 0; i < 3 && at != std::string::npos; ++i)
+        at = text.find("<Layer ", at + 1);
+    const size_t kind = at == std::string::npos ? at : text.find("binType=\"2\"", at);
+    EXPECT_NE(kind, std::string::npos);
+    if (kind != std::string::npos) text.replace(kind, 11, "binType=\"1\"");
+    std::ofstream(nstring_to_utf8(qvi), std::ios::trunc) << text;
+    return qvi;
+}
+
+// A layer whose row layout is inflated whole after a painted layer was read needs its rows beside what
+// that layer kept (its tiles and their pyramid, 256 + 91 tiles of 64 KiB): the need a refusal names grows by
+// all the painted layer keeps over the same document whose second layer is empty, and the document opens
+// in a room of that need.
+TEST(NativeOpenBudget, ARowLayoutIsCountedBesideWhatTheLayersBeforeItKept)
+{
+    TempDir dir;
+    const nstring empty = WriteRowsAfter(dir, "rows-after-empty", TPaint::kEmpty);
+    const nstring painted = WriteRowsAfter(dir, "rows-after-painted", TPaint::kPainted);
+    const TOpened emptyRefused = Open(empty, true, 4 * kMB);
+    const TOpened paintedRefused = Open(painted, true, 4 * kMB);
+    ASSERT_TRUE(emptyRefused.refused);
+    ASSERT_TRUE(paintedRefused.refused);
+    // The rows alone are more than the first layer's tiles or the empty document's need.
+    const uint64_t rowBytes = 2048 * uint64_t(4 + CDovidFileQVI::RowLayoutBytes(2048, 32));
+    EXPECT_GT(emptyRefused.needed, rowBytes);
+    EXPECT_EQ(paintedRefused.needed - emptyRefused.needed, uint64_t(256 + 91) * 128 * 128 * 4);
+    // Refused part way, in the painted layer's rows, the same.
+    EXPECT_EQ(Open(painted, true, emptyRefused.needed).needed, paintedRefused.needed);
+    const TOpened opened = Open(painted, true, paintedRefused.needed + 2 * kMB);
+    EXPECT_TRUE(opened.ok) << "refused naming " << opened.needed << " past the " << paintedRefused.needed;
+    EXPECT_EQ(opened.layers, 3);
 }
 
 } // namespace
