@@ -843,9 +843,9 @@ constexpr uint64_t kRoomOf25GB = uint64_t(316 + 64) << 20;
 // 2.5 GB, the larger first: what an open in the larger room leaves behind does not refuse the next. Two
 // painted layers of 7168 x 7168 (392 MB of tiles kept) open in the room of 3 GB, first, as a user opens it
 // in a program just started: the workers the other opens start keep their stacks, which the program under
-// a cap makes smaller than this one does. They are refused in the room of 2.5 GB and smaller ones, each
-// naming the same need: more than the tiles the document keeps, less than the room its open took, and past
-// what was free in whole MB.
+// a cap makes smaller than this one does. They are refused in a room of 500 MB free, in the room of 2.5 GB
+// and in smaller ones, each naming the same need: more than the tiles the document keeps, less than the room
+// its open took, and past what was free in whole MB.
 TEST_F(ActionCheck, DocumentsThatFitOpenAndARefusalNamesANeedPastWhatIsFree)
 {
     // The program started under a cap keeps two heap arenas; this one started without, and each worker
@@ -912,9 +912,11 @@ TEST_F(ActionCheck, DocumentsThatFitOpenAndARefusalNamesANeedPastWhatIsFree)
     // Every tile of both layers is kept: 64 KiB each.
     constexpr int64_t kKeptMB = 2 * 56 * 56 / 16;
     std::vector<int64_t> needed;
-    // The tighter the room, the sooner a count that allocated as the decode does would run short in it.
-    for (const uint64_t room :
-         {kRoomOf25GB, uint64_t(340) << 20, uint64_t(300) << 20, uint64_t(250) << 20, uint64_t(200) << 20}) {
+    // The tighter the room, the sooner a count that allocated as the decode does would run short in it. The
+    // widest leaves more free than the tiles and grids alone (408 MB), short of the pyramid the refresh
+    // builds over them: a count without it would name one MB past what was free there.
+    for (const uint64_t room : {uint64_t(500 + 64) << 20, kRoomOf25GB, uint64_t(340) << 20,
+                                uint64_t(300) << 20, uint64_t(250) << 20, uint64_t(200) << 20}) {
         SCOPED_TRACE(room >> 20);
         const size_t documents = window().Children().size();
         int64_t grownKiB = 0;
