@@ -24,6 +24,7 @@
 #include "tests/vesk/core/temp_dir.h"
 #include "vesk/core/packer.h"
 #include "vesk/core/string_convert.h"
+#include "vesk/runtime/task.h"
 
 namespace vesk {
 namespace {
@@ -43,6 +44,15 @@ struct Doc
 };
 
 constexpr uint64_t kMB = uint64_t(1) << 20;
+
+// The decodes run on one worker while it lives.
+struct TOneWorker
+{
+    TOneWorker() { NSetMaxThread(1); }
+    ~TOneWorker() { NSetMaxThread(0); }
+    TOneWorker(const TOneWorker&) = delete;
+    TOneWorker& operator=(const TOneWorker&) = delete;
+};
 
 // What a layer holds: nothing, one colour all over (which the writer stores as whole tiles), or one colour
 // with a pixel of a second in each tile, so that every tile is kept.
@@ -252,6 +262,9 @@ nstring WriteMaterial(const TempDir& dir, const std::string& name, int w, int h)
 // rows inflated beside its image), never a figure one past what was free.
 TEST(NativeOpenBudget, TheNeedARefusalNamesIsTheSameInEveryRoomAndOpensTheDocument)
 {
+    // What the open grows by beside what it takes ahead (the decode's records in flight) is the process's:
+    // decoded on one worker it is the same however busy the machine is.
+    const TOneWorker one;
     TempDir dir;
     const struct
     {
@@ -330,6 +343,7 @@ nstring WriteRowsAfter(const TempDir& dir, const std::string& name, TPaint paint
 // in a room of that need.
 TEST(NativeOpenBudget, ARowLayoutIsCountedBesideWhatTheLayersBeforeItKept)
 {
+    const TOneWorker one;
     TempDir dir;
     const nstring empty = WriteRowsAfter(dir, "rows-after-empty", TPaint::kEmpty);
     const nstring painted = WriteRowsAfter(dir, "rows-after-painted", TPaint::kPainted);
