@@ -605,10 +605,13 @@ TEST_F(ActionCheck, ANativeDocumentPastTheFreeMemoryIsRefusedOnItsDescription)
 
 // A page-store document of n colour layers of side x side pixels, all naming the tile groups of one image
 // painted all over in one colour (with masks, each an empty layer whose mask names the groups of one
-// painted mask; with materials, each an empty layer with a bitmap material of its size, which the loader
-// makes whether its pixels are stored or not): a few kilobytes whose every layer declares all its tiles.
-QString PaintedLayersQvz(const QString& path, int n, int side, TPainted painted = TPainted::kPixels)
+// painted mask; with materials, each an empty layer with a bitmap material of materialSide, or of side,
+// whose stored pixels are one painted row, or none when materialPixels is false): a few kilobytes whose
+// every layer declares all its tiles.
+QString PaintedLayersQvz(const QString& path, int n, int side, TPainted painted = TPainted::kPixels,
+                         bool materialPixels = true, int materialSide = 0)
 {
+    if (materialSide == 0) materialSide = side;
     CImageTile32 pixels;
     CImageTile16 mask;
     pixels.Resize(side, side);
@@ -620,6 +623,13 @@ QString PaintedLayersQvz(const QString& path, int n, int side, TPainted painted 
     std::vector<int64_t> groups;
     if (painted != TPainted::kMaterials)
         groups = masks ? f.SaveImage(CImageTileX(&mask)) : f.SaveImage(CImageTileX(&pixels));
+    int64_t materialRows = -1;
+    if (painted == TPainted::kMaterials && materialPixels) {
+        // Row 0, its pixels padded to a multiple of 64.
+        std::vector<uint8_t> row(size_t(4 + (materialSide + 63) / 64 * 64 * 4), 0x80);
+        row[0] = row[1] = row[2] = row[3] = 0;
+        materialRows = f.SaveBytes(row.data(), row.size());
+    }
     std::vector<flatbuffers::Offset<pxvinfo::Layer>> layers;
     for (int i = 0; i < n; ++i) {
         const auto v = f.Vidx(groups);
@@ -634,9 +644,9 @@ QString PaintedLayersQvz(const QString& path, int n, int side, TPainted painted 
         flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<pxvinfo::Material>>> materials;
         if (painted == TPainted::kMaterials) {
             pxvinfo::MaterialBitmapBuilder b(f.b);
-            b.add_width(side);
-            b.add_height(side);
-            b.add_vidx(-1);
+            b.add_width(materialSide);
+            b.add_height(materialSide);
+            b.add_vidx(materialRows);
             const auto bitmap = b.Finish();
             materials = f.b.CreateVector(std::vector<flatbuffers::Offset<pxvinfo::Material>>{
                 pxvinfo::CreateMaterial(f.b, pxvinfo::MaterialUnion_MaterialBitmap, bitmap.Union())});
@@ -661,7 +671,8 @@ QString PaintedLayersQvz(const QString& path, int n, int side, TPainted painted 
 // Files whose layers' grids fit in the room left but whose bitmap materials do not are refused on their
 // description, before a layer is made: File > Open names what the whole file needs, its grids and every
 // image its layers hold, the same whatever room is left (not the floor of what the layers read so far took),
-// and Open As a New Layer adds nothing.
+// and Open As a New Layer adds nothing. Materials whose pixels are not stored keep nothing, and do not
+// refuse.
 TEST_F(ActionCheck, ANativeDocumentWhoseMaterialsPassTheFreeMemoryIsRefusedOnItsDescription)
 {
     // Bitmap materials of the canvas, each a flat image of 64 MB and its pyramid: over 1024 MB in all.
@@ -689,6 +700,16 @@ TEST_F(ActionCheck, ANativeDocumentWhoseMaterialsPassTheFreeMemoryIsRefusedOnIts
                                                            {uint64_t(600) << 20, uint64_t(900) << 20},
                                                            kPaintedMB));
     }
+    // Forty bitmap materials of 8000 x 8000 without pixels, one on each layer of 256 x 256, keep empty
+    // images: the page store opens within a room their images painted (over 13 GB) would pass many times,
+    // nothing said.
+    const QString empty =
+        PaintedLayersQvz(folder() + "/empty-materials.qvz", 40, 256, TPainted::kMaterials, false, 8000);
+    const size_t documents = window().Children().size();
+    int64_t grownKiB = 0;
+    ASSERT_NO_FATAL_FAILURE(UseWithin(*this, empty, A::action_FileOpen, uint64_t(600) << 20, grownKiB));
+    EXPECT_EQ(Messages(*this), std::vector<std::string>{});
+    EXPECT_EQ(window().Children().size(), documents + 1);
 }
 
 // Layers filled with one colour are stored as whole tiles, 64 MB a 4096 x 4096 layer once decoded were each
