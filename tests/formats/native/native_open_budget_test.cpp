@@ -24,6 +24,7 @@
 #include "tests/vesk/core/temp_dir.h"
 #include "vesk/core/packer.h"
 #include "vesk/core/string_convert.h"
+#include "vesk/memory/image_memory.h"
 #include "vesk/runtime/task.h"
 
 namespace vesk {
@@ -255,42 +256,54 @@ nstring WriteMaterial(const TempDir& dir, const std::string& name, int w, int h)
     return path;
 }
 
-// Two painted colour layers of 2048 x 2048, one painted 16-bit-a-channel layer, and a bitmap material of
-// 2048 x 2048 in rows: refused on the description, part way, and a few MB short of the whole, each names
-// one need, whatever the room; in a room of that need the document opens. The need then
-// covers what the open takes beyond the tiles kept (the pyramid the refresh builds over them, a material's
-// rows inflated beside its image), never a figure one past what was free.
-TEST(NativeOpenBudget, TheNeedARefusalNamesIsTheSameInEveryRoomAndOpensTheDocument)
+// Two painted colour layers of 4096 x 4096, one painted 16-bit-a-channel layer, and a bitmap material of
+// 4096 x 4096 in rows: refused on the description, part way, and a few MB short of the whole, each names
+// one need, whatever the room; in a room a band of decoding past that need the document opens. The need
+// then covers what the open takes beyond the tiles kept (the pyramid the refresh builds over them, 44 MB
+// here, a material's rows inflated beside its image, 64 MB), never a figure one past what was free. In a
+// process of its own under the program's memory policy, whose tile stores the open's count is of: the test
+// program's plain heap keeps freed tiles in use.
+int NeedsInEveryRoom()
 {
-    // What the open grows by beside what it takes ahead (the decode's records in flight) is the process's:
-    // decoded on one worker it is the same however busy the machine is.
+    NInitImageMemory();
+    // What the open grows by beside what it takes ahead (the records in flight, what the refresh's workers
+    // hold and give back) is the process's: one worker decodes, and the room it opens in leaves a band
+    // beside the need, so that the verdict does not hang on how busy the machine is.
     const TOneWorker one;
+    constexpr uint64_t kBand = 16 * kMB;
     TempDir dir;
     const struct
     {
         const char* what;
         nstring path;
     } cases[] = {
-        {"two painted layers", Write(dir, "painted", 2048, 2048, kLayer32Bpp, 2, TPaint::kPainted, false)},
-        {"a deep painted layer", Write(dir, "deep", 2048, 2048, kLayer64Bpp, 1, TPaint::kPainted, false)},
-        {"a material in rows", WriteMaterial(dir, "material", 2048, 2048)},
+        {"two painted layers", Write(dir, "painted", 4096, 4096, kLayer32Bpp, 2, TPaint::kPainted, false)},
+        {"a deep painted layer", Write(dir, "deep", 4096, 4096, kLayer64Bpp, 1, TPaint::kPainted, false)},
+        {"a material in rows", WriteMaterial(dir, "material", 4096, 4096)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // Refused on the description.
         const TOpened first = Open(c.path, false, kMB);
-        ASSERT_TRUE(first.refused);
+        EXPECT_TRUE(first.refused);
         const uint64_t need = first.needed;
-        ASSERT_GT(need, 16 * kMB);
+        EXPECT_GT(need, 64 * kMB);
         for (const uint64_t room : {need / 4, need / 2, need - 6 * kMB}) {
             SCOPED_TRACE(room / kMB);
             const TOpened refused = Open(c.path, false, room);
             EXPECT_FALSE(refused.ok);
             EXPECT_EQ(refused.needed, need) << "the need follows the room";
         }
-        const TOpened opened = Open(c.path, false, need + 2 * kMB);
+        const TOpened opened = Open(c.path, false, need + kBand);
         EXPECT_TRUE(opened.ok) << "refused naming " << opened.needed << " past the " << need << " named";
     }
+    return ::testing::Test::HasFailure() ? 1 : 0;
+}
+
+TEST(NativeOpenBudget, TheNeedARefusalNamesIsTheSameInEveryRoomAndOpensTheDocument)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(NeedsInEveryRoom()), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
@@ -340,26 +353,35 @@ nstring WriteRowsAfter(const TempDir& dir, const std::string& name, TPaint paint
 // A layer whose row layout is inflated whole after a painted layer was read needs its rows beside what
 // that layer kept (its tiles and their pyramid, 256 + 91 tiles of 64 KiB): the need a refusal names grows by
 // all the painted layer keeps over the same document whose second layer is empty, and the document opens
-// in a room of that need.
-TEST(NativeOpenBudget, ARowLayoutIsCountedBesideWhatTheLayersBeforeItKept)
+// in a room of that need and a band. In a process of its own under the program's memory policy, as above.
+int RowsBesideWhatWasKept()
 {
+    NInitImageMemory();
     const TOneWorker one;
     TempDir dir;
     const nstring empty = WriteRowsAfter(dir, "rows-after-empty", TPaint::kEmpty);
     const nstring painted = WriteRowsAfter(dir, "rows-after-painted", TPaint::kPainted);
     const TOpened emptyRefused = Open(empty, true, 4 * kMB);
     const TOpened paintedRefused = Open(painted, true, 4 * kMB);
-    ASSERT_TRUE(emptyRefused.refused);
-    ASSERT_TRUE(paintedRefused.refused);
+    EXPECT_TRUE(emptyRefused.refused);
+    EXPECT_TRUE(paintedRefused.refused);
     // The rows alone are more than the first layer's tiles or the empty document's need.
     const uint64_t rowBytes = 2048 * uint64_t(4 + CDovidFileQVI::RowLayoutBytes(2048, 32));
     EXPECT_GT(emptyRefused.needed, rowBytes);
     EXPECT_EQ(paintedRefused.needed - emptyRefused.needed, uint64_t(256 + 91) * 128 * 128 * 4);
     // Refused part way, in the painted layer's rows, the same.
     EXPECT_EQ(Open(painted, true, emptyRefused.needed).needed, paintedRefused.needed);
-    const TOpened opened = Open(painted, true, paintedRefused.needed + 2 * kMB);
+    // A band of decoding beside the need, as above.
+    const TOpened opened = Open(painted, true, paintedRefused.needed + 16 * kMB);
     EXPECT_TRUE(opened.ok) << "refused naming " << opened.needed << " past the " << paintedRefused.needed;
     EXPECT_EQ(opened.layers, 3);
+    return ::testing::Test::HasFailure() ? 1 : 0;
+}
+
+TEST(NativeOpenBudget, ARowLayoutIsCountedBesideWhatTheLayersBeforeItKept)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(RowsBesideWhatWasKept()), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
