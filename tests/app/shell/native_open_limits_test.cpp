@@ -935,9 +935,13 @@ TEST_F(ActionCheck, DocumentsThatFitOpenAndARefusalNamesANeedPastWhatIsFree)
     std::vector<int64_t> needed;
     // The tighter the room, the sooner a count that allocated as the decode does would run short in it. The
     // widest leaves more free than the tiles and grids alone (408 MB), short of the pyramid the refresh
-    // builds over them: a count without it would name one MB past what was free there.
-    for (const uint64_t room : {uint64_t(500 + 64) << 20, kRoomOf25GB, uint64_t(340) << 20,
-                                uint64_t(300) << 20, uint64_t(250) << 20, uint64_t(200) << 20}) {
+    // builds over them: a count without it would name one MB past what was free there. Under a sanitizer,
+    // whose red zones and quarantine the budget does not see, an open that goes that far would pass the
+    // room before the budget refuses it, and the sanitizer ends a process whose allocation fails.
+    std::vector<uint64_t> rooms = {kRoomOf25GB, uint64_t(340) << 20, uint64_t(300) << 20, uint64_t(250) << 20,
+                                   uint64_t(200) << 20};
+    if (kShadowFactor == 1) rooms.insert(rooms.begin(), uint64_t(500 + 64) << 20);
+    for (const uint64_t room : rooms) {
         SCOPED_TRACE(room >> 20);
         const size_t documents = window().Children().size();
         int64_t grownKiB = 0;
@@ -954,7 +958,11 @@ TEST_F(ActionCheck, DocumentsThatFitOpenAndARefusalNamesANeedPastWhatIsFree)
         EXPECT_LE(sizes.freeMB, int64_t(room >> 20) - 64);
         needed.push_back(sizes.needMB);
         EXPECT_GT(needed.back(), kKeptMB) << "the tiles the document keeps, and its grids beside";
-        EXPECT_LT(needed.back(), paintedTookKiB >> 10) << "the open took " << (paintedTookKiB >> 10) << " MB";
+        // A sanitizer's allocator maps its heap ahead, in one reservation: what its open maps says nothing.
+        if (kShadowFactor == 1) {
+            EXPECT_LT(needed.back(), paintedTookKiB >> 10)
+                << "the open took " << (paintedTookKiB >> 10) << " MB";
+        }
         // Refused only where the need passes what is free, and the two figures read apart.
         EXPECT_GT(needed.back(), sizes.freeMB) << told[0];
     }
