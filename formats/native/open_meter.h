@@ -82,6 +82,20 @@ inline uint64_t NTileBytes(int depth)
     return uint64_t(128) * 128 * uint64_t(depth) / 8;
 }
 
+// Bytes of the levels a layer's pyramid makes over that many painted tiles of its image: each level holds
+// at least a quarter of the tiles of the level above (the 2 x 2 tiles a level tile reduces), and a level of
+// painted tiles at least one, down the ten levels. Tiles of one colour make none. 1-bit layers keep 8-bit
+// levels, the other raster kinds levels of their own depth.
+inline uint64_t NPyramidBytes(uint64_t tiles, int depth)
+{
+    uint64_t levels = 0;
+    for (int k = 0; k < 10 && tiles > 0; ++k) {
+        tiles = (tiles + 3) / 4;
+        levels += tiles;
+    }
+    return levels * NTileBytes(depth == 1 ? 8 : depth);
+}
+
 // The open ran past its budget; the open that catches it leaves nothing of the file behind.
 struct TOverBudget : std::exception
 {

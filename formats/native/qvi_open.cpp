@@ -430,6 +430,15 @@ private:
     // TOverBudget. So the figure is the document's, not what had been taken when the room ran out, and
     // the same whatever the room.
     [[noreturn]] void Refuse(TiXmlElement* e, int i, uint64_t keptBefore);
+
+public:
+    // What the document needs at the least from the layer element e, the i-th, on, beside what the layers
+    // before it kept (keptBefore) and what the description declared: Refuse's count, which a refusal on
+    // the description names too, so that the figure is the same however early the room ran out. Sets
+    // info.canceled when the user stopped it.
+    uint64_t Needed(TiXmlElement* e, int i, uint64_t keptBefore);
+
+private:
     // Whether the element made or found a layer (and so earns a time entry).
     bool Layer(TiXmlElement& element, int i);
     // fed (when given) receives the Done() of a feed of the layer's own pyramid, which is then sized.
@@ -494,7 +503,6 @@ bool COpen::Layers(TiXmlElement* layers)
 
 void COpen::Refuse(TiXmlElement* e, int i, uint64_t keptBefore)
 {
-    int room = CDovidLayerTable::kMaxLayers - engine.LayerCount();
     // A new document goes whatever the count finds: what it held is the room the count decodes in.
     if (!info.addLayers && !info.updateLayers) {
         engine.Initialize(1, 1, kLayer32Bpp);
@@ -504,6 +512,13 @@ void COpen::Refuse(TiXmlElement* e, int i, uint64_t keptBefore)
         NReleaseFreeImageMemory();
         TryReclaimTileSegment();
     }
+    meter.RefuseNeeding(Needed(e, i, keptBefore));
+    throw TOverBudget();
+}
+
+uint64_t COpen::Needed(TiXmlElement* e, int i, uint64_t keptBefore)
+{
+    int room = CDovidLayerTable::kMaxLayers - engine.LayerCount();
     uint64_t kept = keptBefore;
     // A row layout is inflated whole beside what the document has kept by then: the open needs that too.
     uint64_t peak = 0;
@@ -511,7 +526,8 @@ void COpen::Refuse(TiXmlElement* e, int i, uint64_t keptBefore)
         stopped = stopped || !CallbackStep(callback, layerIndex, layerCount);
         return stopped;
     };
-    const auto entry = [&](const std::string& bin, int depth, int w, int h, int32_t binType) {
+    // pyramid: whether the open would build the layer's pyramid over the entry's tiles.
+    const auto entry = [&](const std::string& bin, int depth, int w, int h, int32_t binType, bool pyramid) {
         const bool tiles = binType == CDovidFileQVI::kBinTiles;
         if (stopped || (!tiles && binType != CDovidFileQVI::kBinRows)) return;
         const int64_t most = CDovidFileQVI::MaxPixelEntryBytes(w, h, depth, binType);
@@ -530,8 +546,11 @@ void COpen::Refuse(TiXmlElement* e, int i, uint64_t keptBefore)
         try {
             TPayload payload;
             int64_t length = 0;
-            if (companion.Fetch(bin, payload, length, most))
-                kept += KeptEntryBytes(depth, w, h, tiles, payload.get(), length, stop);
+            if (companion.Fetch(bin, payload, length, most)) {
+                const uint64_t bytes = KeptEntryBytes(depth, w, h, tiles, payload.get(), length, stop);
+                kept += bytes;
+                if (pyramid) kept += NPyramidBytes(bytes / NTileBytes(depth), depth);
+            }
         } catch (const std::bad_alloc&) {
         }
     };
@@ -549,19 +568,35 @@ void COpen::Refuse(TiXmlElement* e, int i, uint64_t keptBefore)
         const bool read = IsRasterKind(type) || type == kLayerText;
         if (wanted && read && (type != kLayer16Bpp || d.binType == CDovidFileQVI::kBinTiles))
             entry(d.bin, EntryDepth(type), d.width, d.height,
-                  d.binType == CDovidFileQVI::kBinTiles ? CDovidFileQVI::kBinTiles : CDovidFileQVI::kBinRows);
+                  d.binType == CDovidFileQVI::kBinTiles ? CDovidFileQVI::kBinTiles : CDovidFileQVI::kBinRows,
+                  info.refreshLayers && IsRasterKind(type) && engine.UpdateMipmap());
+        // A bitmap material's rows are inflated whole beside what is kept by then, its image and pyramid
+        // among what the description declared.
+        int m = 0;
+        for (const TiXmlElement* material = e->FirstChildElement("Material"); material && companion.usable;
+             material = material->NextSiblingElement("Material"), ++m) {
+            int w = 0, h = 0;
+            material->QueryIntAttribute("width", &w);
+            material->QueryIntAttribute("height", &h);
+            if (Attribute(material, "type") != "bitmap" || !SizeWithinCanvasLimit(w, h) ||
+                int64_t(w) * h > CDovidFileQVI::kMaxBitmapPixels)
+                continue;
+            const uint64_t rows =
+                NPackedRawBytes(&companion.decode, CDovidFileQVI::LayerOverlayEntry(i, m),
+                                CDovidFileQVI::MaxPixelEntryBytes(w, h, 32, CDovidFileQVI::kBinRows));
+            if (rows > 0) peak = std::max(peak, kept + rows);
+        }
         if (const TiXmlElement* mask = e->FirstChildElement("LayerMask"); mask && companion.usable) {
             int w = 1, h = 1, binType = -1;
             mask->QueryIntAttribute("width", &w);
             mask->QueryIntAttribute("height", &h);
             mask->QueryIntAttribute("binType", &binType);
-            if (SizeWithinCanvasLimit(w, h)) entry(Attribute(mask, "bin"), 16, w, h, binType);
+            if (SizeWithinCanvasLimit(w, h)) entry(Attribute(mask, "bin"), 16, w, h, binType, false);
         }
     }
     // The user stopped the count: the open ends as stopped, and nothing is said.
     if (stopped) info.canceled = true;
-    meter.RefuseNeeding(declared + std::max(kept, peak));
-    throw TOverBudget();
+    return declared + std::max(kept, peak);
 }
 
 bool COpen::Layer(TiXmlElement& element, int i)
@@ -706,11 +741,20 @@ void COpen::Pixels(CDovidLayer& layer, const CQVILayerDesc& d,
         stopped = stopped || (!overBudget && !CallbackStep(callback, layerIndex, layerCount));
         return !overBudget && !stopped;
     };
-    take.From(HeldTiles(layer, d.prop.Type));
+    const uint64_t heldBefore = HeldTiles(layer, d.prop.Type);
+    take.From(heldBefore);
     const bool decoded = DecodePixels(layer, d.prop.Type, tiles, payload.get(), length, error, placed, band);
     // The inflated rows go with this call; what their tiles kept is the entry's.
     rows.Release();
-    if (overBudget || !take.Done(HeldTiles(layer, d.prop.Type))) throw TOverBudget();
+    const uint64_t held = HeldTiles(layer, d.prop.Type);
+    if (overBudget || !take.Done(held)) throw TOverBudget();
+    // The refresh that follows builds the layer's pyramid over the tiles kept: taken now, as the count of a
+    // refused open names it, so that the open needs what a refusal says whatever the pixels reduce to.
+    if (fed && layer.ShouldUpdateMipmap()) {
+        const uint64_t levels = NPyramidBytes(held > heldBefore ? held - heldBefore : 0, depth);
+        if (!meter.TryTake(levels)) throw TOverBudget();
+        meter.AddKept(levels);
+    }
     if (!decoded) {
         if (stopped) return;
         // The tiles decoded before the damage stay; the user is told the layer is incomplete.
@@ -877,17 +921,26 @@ bool CDovidFileQVI::Open(CDovidEngine* engine, const nstring& path, const nstrin
                                                  keepSettings ? engine->Width() : desc.width,
                                                  keepSettings ? engine->Height() : desc.height,
                                                  keepSettings ? engine->LayerCount() : 0, companion);
+    COpen open(*engine, companion, fonts, *info, callback, meter);
+    open.SetBaseID(engine->NextLayerID());
+    open.SetDeclared(declared);
     try {
         meter.Take(declared);
     } catch (const TOverBudget& e) {
         info->memoryRefused = true;
         info->error = std::string("the document could not be built: ") + e.what();
-        // Nothing was made: the document is as it was, and the refusal names the canvas the file declares.
+        // Nothing was made: the document is as it was, and the refusal names the canvas the file declares
+        // and what the whole document needs, as a refusal part way would.
+        TiXmlElement* layers = root->FirstChildElement("Layers");
+        if (layers) {
+            try {
+                meter.RefuseNeeding(open.Needed(layers->FirstChildElement("Layer"), 0, 0));
+            } catch (const std::bad_alloc&) {
+                // What the description declared stands.
+            }
+        }
         return false;
     }
-    COpen open(*engine, companion, fonts, *info, callback, meter);
-    open.SetBaseID(engine->NextLayerID());
-    open.SetDeclared(declared);
     int32_t active = 0;
     try {
         if (keepSettings) {

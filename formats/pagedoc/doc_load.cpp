@@ -820,12 +820,12 @@ uint64_t DeclaredLayerBytes(const flatbuffers::Vector<flatbuffers::Offset<pxvinf
             bytes += canvas;
             break;
         }
-        // Every bitmap material of a raster layer is made as a flat image of its size, its pixels stored or
-        // not.
+        // A bitmap material of a raster layer whose pixels are stored is kept as a flat image of its size
+        // and its pyramid; one without pixels keeps an empty image, which costs next to nothing.
         if (const auto* materials = entry->materials(); materials && raster)
             for (const pxvinfo::Material* m : *materials)
                 if (const pxvinfo::MaterialBitmap* b = m->data_as_MaterialBitmap())
-                    if (SizeWithinLimit(b->width(), b->height()))
+                    if (SizeWithinLimit(b->width(), b->height()) && ValidVidx(b->vidx()))
                         bytes += NMaterialBitmapBytes(b->width(), b->height());
         // A vector layer's stored mask is not read.
         if (const pxvinfo::LayerMask* mask = entry->mask(); mask && kind != kPXVLayerVector)

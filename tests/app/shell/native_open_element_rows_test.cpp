@@ -223,6 +223,8 @@ TEST_F(ActionCheck, AMaskOrMaterialInRowsPastTheFreeMemoryIsRefusedAsMemory)
             ASSERT_TRUE(sizes.found) << told[0];
             // A need a byte past what is free reads as the same whole MB.
             EXPECT_GE(sizes.needMB, sizes.freeMB) << told[0];
+            // The rows inflated beside what the element keeps: the material's image and pyramid (252 MB).
+            EXPECT_GE(sizes.needMB, rowsMB + (c.element == TElement::kMaterial ? 252 : 0)) << told[0];
             EXPECT_LT(sizes.freeMB, int64_t(c.roomMB));
         }
     }

@@ -605,10 +605,13 @@ TEST_F(ActionCheck, ANativeDocumentPastTheFreeMemoryIsRefusedOnItsDescription)
 
 // A page-store document of n colour layers of side x side pixels, all naming the tile groups of one image
 // painted all over in one colour (with masks, each an empty layer whose mask names the groups of one
-// painted mask; with materials, each an empty layer with a bitmap material of its size, which the loader
-// makes whether its pixels are stored or not): a few kilobytes whose every layer declares all its tiles.
-QString PaintedLayersQvz(const QString& path, int n, int side, TPainted painted = TPainted::kPixels)
+// painted mask; with materials, each an empty layer with a bitmap material of materialSide, or of side,
+// whose stored pixels are one painted row, or none when materialPixels is false): a few kilobytes whose
+// every layer declares all its tiles.
+QString PaintedLayersQvz(const QString& path, int n, int side, TPainted painted = TPainted::kPixels,
+                         bool materialPixels = true, int materialSide = 0)
 {
+    if (materialSide == 0) materialSide = side;
     CImageTile32 pixels;
     CImageTile16 mask;
     pixels.Resize(side, side);
@@ -620,6 +623,13 @@ QString PaintedLayersQvz(const QString& path, int n, int side, TPainted painted 
     std::vector<int64_t> groups;
     if (painted != TPainted::kMaterials)
         groups = masks ? f.SaveImage(CImageTileX(&mask)) : f.SaveImage(CImageTileX(&pixels));
+    int64_t materialRows = -1;
+    if (painted == TPainted::kMaterials && materialPixels) {
+        // Row 0, its pixels padded to a multiple of 64.
+        std::vector<uint8_t> row(size_t(4 + (materialSide + 63) / 64 * 64 * 4), 0x80);
+        row[0] = row[1] = row[2] = row[3] = 0;
+        materialRows = f.SaveBytes(row.data(), row.size());
+    }
     std::vector<flatbuffers::Offset<pxvinfo::Layer>> layers;
     for (int i = 0; i < n; ++i) {
         const auto v = f.Vidx(groups);
@@ -634,9 +644,9 @@ QString PaintedLayersQvz(const QString& path, int n, int side, TPainted painted 
         flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<pxvinfo::Material>>> materials;
         if (painted == TPainted::kMaterials) {
             pxvinfo::MaterialBitmapBuilder b(f.b);
-            b.add_width(side);
-            b.add_height(side);
-            b.add_vidx(-1);
+            b.add_width(materialSide);
+            b.add_height(materialSide);
+            b.add_vidx(materialRows);
             const auto bitmap = b.Finish();
             materials = f.b.CreateVector(std::vector<flatbuffers::Offset<pxvinfo::Material>>{
                 pxvinfo::CreateMaterial(f.b, pxvinfo::MaterialUnion_MaterialBitmap, bitmap.Union())});
@@ -661,7 +671,8 @@ QString PaintedLayersQvz(const QString& path, int n, int side, TPainted painted 
 // Files whose layers' grids fit in the room left but whose bitmap materials do not are refused on their
 // description, before a layer is made: File > Open names what the whole file needs, its grids and every
 // image its layers hold, the same whatever room is left (not the floor of what the layers read so far took),
-// and Open As a New Layer adds nothing.
+// and Open As a New Layer adds nothing. Materials whose pixels are not stored keep nothing, and do not
+// refuse.
 TEST_F(ActionCheck, ANativeDocumentWhoseMaterialsPassTheFreeMemoryIsRefusedOnItsDescription)
 {
     // Bitmap materials of the canvas, each a flat image of 64 MB and its pyramid: over 1024 MB in all.
@@ -689,6 +700,16 @@ TEST_F(ActionCheck, ANativeDocumentWhoseMaterialsPassTheFreeMemoryIsRefusedOnIts
                                                            {uint64_t(600) << 20, uint64_t(900) << 20},
                                                            kPaintedMB));
     }
+    // Forty bitmap materials of 8000 x 8000 without pixels, one on each layer of 256 x 256, keep empty
+    // images: the page store opens within a room their images painted (over 13 GB) would pass many times,
+    // nothing said.
+    const QString empty =
+        PaintedLayersQvz(folder() + "/empty-materials.qvz", 40, 256, TPainted::kMaterials, false, 8000);
+    const size_t documents = window().Children().size();
+    int64_t grownKiB = 0;
+    ASSERT_NO_FATAL_FAILURE(UseWithin(*this, empty, A::action_FileOpen, uint64_t(600) << 20, grownKiB));
+    EXPECT_EQ(Messages(*this), std::vector<std::string>{});
+    EXPECT_EQ(window().Children().size(), documents + 1);
 }
 
 // Layers filled with one colour are stored as whole tiles, 64 MB a 4096 x 4096 layer once decoded were each
@@ -843,9 +864,9 @@ constexpr uint64_t kRoomOf25GB = uint64_t(316 + 64) << 20;
 // 2.5 GB, the larger first: what an open in the larger room leaves behind does not refuse the next. Two
 // painted layers of 7168 x 7168 (392 MB of tiles kept) open in the room of 3 GB, first, as a user opens it
 // in a program just started: the workers the other opens start keep their stacks, which the program under
-// a cap makes smaller than this one does. They are refused in the room of 2.5 GB and smaller ones, each
-// naming the same need: more than the tiles the document keeps, less than the room its open took, and past
-// what was free in whole MB.
+// a cap makes smaller than this one does. They are refused in a room of 500 MB free, in the room of 2.5 GB
+// and in smaller ones, each naming the same need: more than the tiles the document keeps, less than the room
+// its open took, and past what was free in whole MB.
 TEST_F(ActionCheck, DocumentsThatFitOpenAndARefusalNamesANeedPastWhatIsFree)
 {
     // The program started under a cap keeps two heap arenas; this one started without, and each worker
@@ -912,9 +933,15 @@ TEST_F(ActionCheck, DocumentsThatFitOpenAndARefusalNamesANeedPastWhatIsFree)
     // Every tile of both layers is kept: 64 KiB each.
     constexpr int64_t kKeptMB = 2 * 56 * 56 / 16;
     std::vector<int64_t> needed;
-    // The tighter the room, the sooner a count that allocated as the decode does would run short in it.
-    for (const uint64_t room :
-         {kRoomOf25GB, uint64_t(340) << 20, uint64_t(300) << 20, uint64_t(250) << 20, uint64_t(200) << 20}) {
+    // The tighter the room, the sooner a count that allocated as the decode does would run short in it. The
+    // widest leaves more free than the tiles and grids alone (408 MB), short of the pyramid the refresh
+    // builds over them: a count without it would name one MB past what was free there. Under a sanitizer,
+    // whose red zones and quarantine the budget does not see, an open that goes that far would pass the
+    // room before the budget refuses it, and the sanitizer ends a process whose allocation fails.
+    std::vector<uint64_t> rooms = {kRoomOf25GB, uint64_t(340) << 20, uint64_t(300) << 20, uint64_t(250) << 20,
+                                   uint64_t(200) << 20};
+    if (kShadowFactor == 1) rooms.insert(rooms.begin(), uint64_t(500 + 64) << 20);
+    for (const uint64_t room : rooms) {
         SCOPED_TRACE(room >> 20);
         const size_t documents = window().Children().size();
         int64_t grownKiB = 0;
@@ -931,7 +958,11 @@ TEST_F(ActionCheck, DocumentsThatFitOpenAndARefusalNamesANeedPastWhatIsFree)
         EXPECT_LE(sizes.freeMB, int64_t(room >> 20) - 64);
         needed.push_back(sizes.needMB);
         EXPECT_GT(needed.back(), kKeptMB) << "the tiles the document keeps, and its grids beside";
-        EXPECT_LT(needed.back(), paintedTookKiB >> 10) << "the open took " << (paintedTookKiB >> 10) << " MB";
+        // A sanitizer's allocator maps its heap ahead, in one reservation: what its open maps says nothing.
+        if (kShadowFactor == 1) {
+            EXPECT_LT(needed.back(), paintedTookKiB >> 10)
+                << "the open took " << (paintedTookKiB >> 10) << " MB";
+        }
         // Refused only where the need passes what is free, and the two figures read apart.
         EXPECT_GT(needed.back(), sizes.freeMB) << told[0];
     }

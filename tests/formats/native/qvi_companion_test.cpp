@@ -889,3 +889,71 @@ TEST(QviSaveInfo, ConstructorsAndInit)
 
 } // namespace
 } // namespace vesk
+
+namespace vesk {
+namespace {
+
+// A 1-bit tile of alternate pixels, whose every byte is the same (0x55 or 0xAA) but which is no one value,
+// reads back as its tone on both codecs, one worker or eight, beside a tile of all set bits (0xFF bytes)
+// that is kept as its value; the same for a tone of every other column of bytes' worth.
+TEST(QviTileBlock, AOneBitToneTileOfRepeatedBytesIsNotReadAsOneValue)
+{
+    CImageTile1 image;
+    ASSERT_TRUE(image.Resize(3 * 128, 128));
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            image.PixelSet(x, y, TBpp1(uint8_t(x % 2)));
+            image.PixelSet(128 + x, y, TBpp1(1));
+            image.PixelSet(256 + x, y, TBpp1(uint8_t((x + 1) % 2)));
+        }
+    image.Optimize();
+    for (const bool zlib : {true, false})
+        for (const int workers : {1, 8}) {
+            SCOPED_TRACE(std::string(zlib ? "zlib " : "snappy ") + std::to_string(workers));
+            const Bytes block = SaveBlock(image, zlib);
+            CImageTile1 back;
+            ASSERT_TRUE(back.Resize(image.width, image.height));
+            int64_t decoded = 0;
+            OpenBlockOn(back, block, workers, false, decoded);
+            ExpectSame(image, back);
+            TBpp1 value{};
+            EXPECT_NE(back.GetTile(0, 0, &value), nullptr) << "the tone tile came back as one value";
+            EXPECT_NE(back.GetTile(2, 0, &value), nullptr) << "the tone tile came back as one value";
+            EXPECT_EQ(back.GetTile(1, 0, &value), nullptr);
+            EXPECT_EQ(value, TBpp1(1));
+        }
+}
+
+// A row layout that leaves rows out, as the writer leaves out the rows it finds empty: the rows it gives
+// are put, and those it leaves out keep what their tile held, a new image's empty pixels or a tile's value
+// set before; a tile row whose given rows are all one colour is no tile of that colour all over.
+TEST(QviRowLayout, RowsLeftOutKeepWhatTheirTileHeld)
+{
+    CImageTile32 image;
+    ASSERT_TRUE(image.Resize(300, 200));
+    for (int y = 0; y < image.height; y += 2)
+        for (int x = 0; x < image.width; ++x)
+            image.PixelSet(x, y, TBpp32(10, 20, 30, 255));
+    std::vector<int> given;
+    for (int y = 0; y < image.height; y += 2)
+        given.push_back(y);
+    const Bytes rows = RowsOf(image, given);
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "over a tile's value" : "into a new image");
+        CImageTile32 back;
+        ASSERT_TRUE(back.Resize(image.width, image.height));
+        const TBpp32 before = held ? TBpp32(1, 2, 3, 4) : TBpp32();
+        if (held) back.SetTileColor(1, 1, before);
+        std::string error;
+        ASSERT_TRUE(CDovidFileQVI::OpenRowBlock(back, rows.data(), int64_t(rows.size()), &error)) << error;
+        for (int y = 0; y < image.height; ++y)
+            for (const int x : {0, 130, 299}) {
+                const bool inHeld = held && x >= 128 && x < 256 && y >= 128;
+                const TBpp32 want = y % 2 == 0 ? TBpp32(10, 20, 30, 255) : inHeld ? before : TBpp32();
+                ASSERT_EQ(back.PixelGet(x, y), want) << x << "," << y;
+            }
+    }
+}
+
+} // namespace
+} // namespace vesk
