@@ -51,6 +51,15 @@ nstring N(const std::wstring& s)
     return utf8_to_nstring(unicode_to_utf8(s));
 }
 
+// The picture a refusal of the open names: the canvas the file declares, or a bitmap material of its
+// layers that holds more pixels than it, which is then what does not fit.
+template <class TInfo> QSize RefusalPicture(const TInfo& info)
+{
+    if (int64_t(info.materialWidth) * info.materialHeight > int64_t(info.width) * info.height)
+        return QSize(info.materialWidth, info.materialHeight);
+    return QSize(info.width, info.height);
+}
+
 // Brackets a file form: the wait cursor and the progress span, ended however the form leaves.
 struct TBusy
 {
@@ -246,7 +255,7 @@ bool WidgetCanvas::InitializeQVP(const std::wstring& path, bool* whole, COpenBud
                             QStringLiteral(" -> %1 [ms]").arg(step.first));
     busy.End();
     if (canceled) *canceled = info.canceled;
-    if (declared) *declared = QSize(info.width, info.height);
+    if (declared) *declared = RefusalPicture(info);
     if (!ok) return false;
     AfterInitialize();
     WarnMissing(this, info.missingLayers);
@@ -277,7 +286,7 @@ bool WidgetCanvas::InitializeQVI(const std::wstring& path, bool* whole, COpenBud
     NCanvasAddBench(QStringLiteral("OpenQVI: %1 [ms]").arg(NTick() - t0));
     busy.End();
     if (canceled) *canceled = info.canceled;
-    if (declared) *declared = QSize(info.width, info.height);
+    if (declared) *declared = RefusalPicture(info);
     if (!ok) return false;
     AfterInitialize();
     WarnMissing(this, info.missingLayers);
@@ -306,7 +315,7 @@ bool WidgetCanvas::InitializeQVZAndAttach(const std::wstring& path, bool* whole,
     NCanvasAddBench(QStringLiteral("SetupFromPXVAndAttach: %1 [ms]").arg(NTick() - t0));
     busy.End();
     if (canceled) *canceled = info.canceled;
-    if (declared) *declared = QSize(info.width, info.height);
+    if (declared) *declared = RefusalPicture(info);
     if (!ok) return false;
     AfterInitialize();
     WarnMissing(this, info.missingLayers);

@@ -376,4 +376,14 @@ inline uint64_t NMaterialBitmapBytes(int width, int height)
     return tiles * NTileBytes(32);
 }
 
+// Keeps width x height as the open's largest bitmap material (info.materialWidth, materialHeight) where it
+// holds more pixels than the one kept so far.
+template <class TInfo> void NKeepLargerMaterial(TInfo& info, int width, int height)
+{
+    if (int64_t(width) * height > int64_t(info.materialWidth) * info.materialHeight) {
+        info.materialWidth = width;
+        info.materialHeight = height;
+    }
+}
+
 } // namespace vesk

@@ -286,7 +286,7 @@ void ApplyProfiles(const CQVIDocumentDesc& desc, CDovidEngine& engine, TCompanio
 // grids and its bitmap materials. Painted tiles are counted entry by entry as they are read, since a tile of
 // one colour keeps nothing once decoded. Layers the open skips or leaves out cost nothing; a reload by id
 // makes no layer.
-uint64_t DeclaredLayerBytes(TiXmlElement* layers, const CQVIOpenInfo& info, int canvasWidth, int canvasHeight,
+uint64_t DeclaredLayerBytes(TiXmlElement* layers, CQVIOpenInfo& info, int canvasWidth, int canvasHeight,
                             int layersBefore, TCompanion& companion)
 {
     if (layers == nullptr || info.updateLayers) return 0;
@@ -315,8 +315,11 @@ uint64_t DeclaredLayerBytes(TiXmlElement* layers, const CQVIOpenInfo& info, int 
             int got = 0;
             if (Attribute(material, "type") == "bitmap" && SizeWithinCanvasLimit(w, h) &&
                 int64_t(w) * h <= CDovidFileQVI::kMaxBitmapPixels &&
-                companion.decode.Peek(CDovidFileQVI::LayerOverlayEntry(i, m).c_str(), header, &none, 0, &got))
+                companion.decode.Peek(CDovidFileQVI::LayerOverlayEntry(i, m).c_str(), header, &none, 0,
+                                      &got)) {
                 bytes += NMaterialBitmapBytes(w, h);
+                NKeepLargerMaterial(info, w, h);
+            }
         }
         if (const TiXmlElement* mask = e->FirstChildElement("LayerMask")) {
             int w = 1, h = 1;

@@ -54,6 +54,10 @@ public:
     // The canvas the description declares, once it is read: what a refusal names.
     int32_t width = 0;
     int32_t height = 0;
+    // The largest bitmap material the layers hold with its pixels, once the description is read: a refusal
+    // names it in the canvas's place where it holds more pixels than the canvas.
+    int32_t materialWidth = 0;
+    int32_t materialHeight = 0;
     // The progress callback asked to stop (between layers or between the bands of a layer's tiles): the
     // open failed, a new document holds nothing of the file, and layers added to an open document are left
     // for the caller to take back.

@@ -790,7 +790,7 @@ namespace {
 // causes, since a tile of one colour keeps nothing once decoded. Entries the loader skips or leaves out cost
 // nothing.
 uint64_t DeclaredLayerBytes(const flatbuffers::Vector<flatbuffers::Offset<pxvinfo::Layer>>* list,
-                            const CDovidEngine& engine)
+                            const CDovidEngine& engine, PXVOpenInfo* info)
 {
     if (list == nullptr) return 0;
     const uint64_t canvas = NLayerGridBytes(engine.Width(), engine.Height());
@@ -825,8 +825,10 @@ uint64_t DeclaredLayerBytes(const flatbuffers::Vector<flatbuffers::Offset<pxvinf
         if (const auto* materials = entry->materials(); materials && raster)
             for (const pxvinfo::Material* m : *materials)
                 if (const pxvinfo::MaterialBitmap* b = m->data_as_MaterialBitmap())
-                    if (SizeWithinLimit(b->width(), b->height()) && ValidVidx(b->vidx()))
+                    if (SizeWithinLimit(b->width(), b->height()) && ValidVidx(b->vidx())) {
                         bytes += NMaterialBitmapBytes(b->width(), b->height());
+                        if (info) NKeepLargerMaterial(*info, int(b->width()), int(b->height()));
+                    }
         // A vector layer's stored mask is not read.
         if (const pxvinfo::LayerMask* mask = entry->mask(); mask && kind != kPXVLayerVector)
             if (mask->width() > 0 && mask->height() > 0 && SizeWithinLimit(mask->width(), mask->height()) &&
@@ -849,7 +851,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
     CBudgetMeter meter(*budget);
     // Layers that cannot fit are refused on the description, before the first of them is made.
     try {
-        meter.Take(DeclaredLayerBytes(list, *engine));
+        meter.Take(DeclaredLayerBytes(list, *engine, info.openInfo));
     } catch (const TOverBudget&) {
         if (info.openInfo) info.openInfo->memoryRefused = true;
         throw;

@@ -55,6 +55,10 @@ struct PXVOpenInfo
     // The canvas the description declares, once it is read: what a refusal names.
     int32_t width = 0;
     int32_t height = 0;
+    // The largest bitmap material the layers hold with its pixels, once the description is read: a refusal
+    // names it in the canvas's place where it holds more pixels than the canvas.
+    int32_t materialWidth = 0;
+    int32_t materialHeight = 0;
     // The progress callback asked to stop the open (of a document, or of layers added to one): no layer
     // was begun after the answer, the tiles not yet decoded were left, and the open fails.
     bool canceled = false;

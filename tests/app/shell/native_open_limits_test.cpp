@@ -700,6 +700,17 @@ TEST_F(ActionCheck, ANativeDocumentWhoseMaterialsPassTheFreeMemoryIsRefusedOnIts
                                                            {uint64_t(600) << 20, uint64_t(900) << 20},
                                                            kPaintedMB));
     }
+    // Materials larger than the canvas: the refusal names the material that does not fit, not the canvas.
+    const QString qvpLarger =
+        PaintedLayersQvp(folder() + "/larger-materials.qvp", 12, 1024, TPainted::kMaterials, kSide);
+    const QString qvzLarger =
+        PaintedLayersQvz(folder() + "/larger-materials.qvz", 12, 1024, TPainted::kMaterials, true, kSide);
+    for (const QString& larger : {qvpLarger, qvzLarger}) {
+        SCOPED_TRACE(larger.toStdString());
+        ASSERT_NO_FATAL_FAILURE(ExpectRefusedOnDescription(*this, larger, A::action_FileOpen, "4096 × 4096",
+                                                           {uint64_t(600) << 20, uint64_t(900) << 20},
+                                                           kPaintedMB));
+    }
     // Forty bitmap materials of 8000 x 8000 without pixels, one on each layer of 256 x 256, keep empty
     // images: the page store opens within a room their images painted (over 13 GB) would pass many times,
     // nothing said.

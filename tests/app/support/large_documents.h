@@ -79,15 +79,17 @@ inline QString ManyLargeLayersQvp(const QString& path, int n, int side = 32760, 
 }
 
 // Where the painted pixels of PaintedLayersQvp lie: in each layer's own pixels, in its mask, or in a bitmap
-// material of the canvas's size on it.
+// material on it (of the canvas's size, or of materialSide).
 enum class TPainted { kPixels, kMasks, kMaterials };
 
 // A document of side x side pixels whose n colour layers each hold pixels painted all over in one colour
 // where painted says, written by our own writer for the first layer and copied, entries and element, for
 // the others: every layer's entries declare all their tiles (64 or 32 KiB each once decoded) or a flat image
 // of the canvas in a few hundred bytes a tile, while the layers' grids take little.
-inline QString PaintedLayersQvp(const QString& path, int n, int side, TPainted painted = TPainted::kPixels)
+inline QString PaintedLayersQvp(const QString& path, int n, int side, TPainted painted = TPainted::kPixels,
+                                int materialSide = 0)
 {
+    if (materialSide == 0) materialSide = side;
     {
         CDovidEngineParam param;
         CDovidEngine doc(param);
@@ -99,7 +101,7 @@ inline QString PaintedLayersQvp(const QString& path, int n, int side, TPainted p
             if (mask) mask->img.Fill(0x8000);
         } else if (painted == TPainted::kMaterials) {
             CImageTile32 bitmap;
-            EXPECT_TRUE(bitmap.Resize(side, side));
+            EXPECT_TRUE(bitmap.Resize(materialSide, materialSide));
             bitmap.Fill(TBpp32(1, 2, 3, 255));
             layer->Overlay().AddImg(bitmap, CDovidLayerOverlayProp(), false);
             EXPECT_EQ(layer->Overlay().Count(), 1);
