@@ -1,5 +1,6 @@
 #include "app/kfl/dialog_kfl_list.h"
 
+#include <QDebug>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <vector>
 
 #include "app/glue/qt_image.h"
@@ -28,6 +30,23 @@
 namespace {
 
 const char* const kNoThumbnail = ":/images/kfl_nothumbnail.png";
+
+// Runs the main-thread queue empty. Whatever a task raises stops with it and the rest still run: the queue
+// also holds plain tasks of other code (an open's progress), which have no future to take it, and out of a Qt
+// slot an exception ends the program. A future's own continuation keeps what it raises in its future.
+void DrainMainThreadQueue()
+{
+    for (;;) {
+        try {
+            vesk::NMainThreadExecutor_RunAll(vesk::NGetMainThreadExecutor());
+            return;
+        } catch (const std::exception& e) {
+            qDebug("A main-thread task raised and was dropped: %s", e.what());
+        } catch (...) {
+            qDebug("A main-thread task raised and was dropped.");
+        }
+    }
+}
 
 // Where the dialog last stood in this run of the program.
 struct TPlacement
@@ -62,7 +81,7 @@ void AsyncExecutor::Tick()
         m_timer->stop();
         return;
     }
-    vesk::NMainThreadExecutor_RunAll(vesk::NGetMainThreadExecutor());
+    DrainMainThreadQueue();
 }
 
 KAFItemWidget::KAFItemWidget(const KAFEntry& entry, WidgetKFLList* list) : QWidget(list), m_entry(entry)
@@ -173,7 +192,7 @@ void WidgetKFLList::listKAF(const QDir& folder)
         const QSize hint = card->sizeHint();
         if (hint.isValid()) item->setSizeHint(hint);
     }
-    vesk::NMainThreadExecutor_RunAll(vesk::NGetMainThreadExecutor());
+    DrainMainThreadQueue();
     m_executor->StartIfPending();
 }
 

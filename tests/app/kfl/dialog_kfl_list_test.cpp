@@ -13,6 +13,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+
 #include "app/kfl/widget_kfl.h"
 #include "app/kfl/widget_kfl_param.h"
 #include "app/widgets/progress.h"
@@ -211,4 +216,44 @@ TEST_F(DialogKFLListTest, ClickingACardLoadsItsPackageOrLogsWhy)
     again.show();
     EXPECT_EQ(again.geometry().size(), placed.size());
     EXPECT_EQ(again.pos(), dialog.pos());
+}
+
+// The list's drains of the main-thread queue (its polling timer's tick, and a refill) run the queue's plain
+// tasks too, posted by other code with no future to take what they raise: one that runs out of memory is
+// dropped, the program goes on and the tasks behind it run.
+TEST_F(DialogKFLListTest, AMainThreadTaskThatRaisesIsDroppedAndTheNextRuns)
+{
+    WidgetKFLList list(nullptr);
+    AsyncExecutor* executor = list.Executor();
+    const struct
+    {
+        const char* what;
+        std::function<void()> drain;
+    } drains[] = {
+        {"the timer's tick",
+         [&] {
+             // A card's thumbnail still outstanding keeps the tick draining.
+             ++executor->State()->started;
+             executor->StartIfPending();
+             ASSERT_TRUE(executor->Timer()->isActive());
+             ASSERT_TRUE(QMetaObject::invokeMethod(executor->Timer(), "timeout"));
+             executor->State()->finished.fetch_add(1);
+         }},
+        {"a refill", [&] { list.listKAF(QDir(folder.path())); }},
+    };
+    for (const auto& d : drains) {
+        SCOPED_TRACE(d.what);
+        int ran = 0;
+        vesk::CMainThreadExecutor* queue = vesk::NGetMainThreadExecutor();
+        vesk::NMainThreadExecutor_Post(queue, [] { throw std::bad_alloc(); });
+        vesk::NMainThreadExecutor_Post(queue, [&ran] { ++ran; });
+        vesk::NMainThreadExecutor_Post(queue, [] { throw std::runtime_error("lost"); });
+        vesk::NMainThreadExecutor_Post(queue, [&ran] { ++ran; });
+        EXPECT_NO_THROW(d.drain());
+        EXPECT_EQ(ran, 2);
+        std::lock_guard<std::mutex> lock(queue->mutex);
+        EXPECT_TRUE(queue->queue.empty());
+        // Left behind only when a drain gave up: they must not run after this scope.
+        queue->queue.clear();
+    }
 }
