@@ -368,7 +368,7 @@ protected:
     int RetriedRefusals()
     {
         EXPECT_TRUE(NImageMemoryPolicyInForce());
-        constexpr int kSide = 2048; // 16 MB of pixels
+        constexpr int kSide = 4096; // 64 MB of pixels
         QImage noise(kSide, kSide, QImage::Format_ARGB32);
         uint32_t state = 1281;
         for (int y = 0; y < kSide; ++y) {
