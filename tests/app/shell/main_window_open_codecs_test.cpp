@@ -33,6 +33,7 @@
 #include "tests/support/address_space.h"
 #include "tests/support/process_memory.h"
 #include "vesk/memory/image_memory.h"
+#include "vesk/runtime/task.h"
 
 using namespace vesk;
 using namespace vesk_picture_test;
@@ -355,7 +356,13 @@ TEST_F(OpenCodecs, APictureRefusedPartWayNamesANeedPastWhatIsFree)
 // plain heap does at once.
 struct TProgramPolicyFirst
 {
-    TProgramPolicyFirst() { NInitImageMemory(); }
+    // One worker reads: threads a busier pool would start part way through (each with its stack and
+    // heap) are not what a refused open keeps, and would make what is free hang on the scheduler.
+    TProgramPolicyFirst()
+    {
+        NInitImageMemory();
+        NSetMaxThread(1);
+    }
 };
 
 class OpenCodecsUnderPolicy : private TProgramPolicyFirst, public OpenCodecs
