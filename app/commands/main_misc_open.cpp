@@ -49,6 +49,8 @@
 #include "vesk/core/path.h"
 #include "vesk/core/wait_cursor.h"
 #include "vesk/image/image32.h"
+#include "vesk/memory/image_memory.h"
+#include "vesk/memory/tile_alloc.h"
 
 using namespace vesk;
 
@@ -313,15 +315,23 @@ bool ReadForLayer(QWidget* parent, const QString& native, TFlatPicture& picture,
     } catch (const std::system_error&) {
         read = TFlatRead::kMemory;
     }
-    if (read != TFlatRead::kRead) picture.tiles.Free();
+    if (read != TFlatRead::kRead) {
+        picture.tiles.Free();
+        // The tiles a refused read made go back to the system, not only to the image memory's caches and
+        // the heap: what is free is read from the process's size, and a retry would find less of it.
+        TryReclaimTileSegment();
+        NReleaseFreeImageMemory();
+    }
     AfterQtProgress();
     if (read == TFlatRead::kMemory) {
-        // A refusal before the pixels were read counts only what had been asked so far (the file's bytes);
-        // the painter is told what the picture itself needs.
-        const uint64_t pixels =
-            uint64_t(std::max(0, picture.width)) * uint64_t(std::max(0, picture.height)) * sizeof(TBpp32);
+        // What the budget had been asked when the room ran out follows the room. The painter is told what
+        // the open of a picture of this size takes, known from its header: the file's bytes, its tiles as
+        // they are read and the document's copy of them.
+        const uint64_t file = uint64_t(std::max<int64_t>(GetFileSize(native.toStdWString()), 0));
+        const uint64_t whole = file + CImageBands::BudgetOfDetail(picture.width, picture.height) +
+                               CImageBands::TileBytesOf(picture.width, picture.height);
         MainMisc::WarnOpenMemory(parent, native, picture.width, picture.height,
-                                 std::max(budget.Needed(), pixels), budget.Available());
+                                 std::max(budget.Needed(), whole), budget.Available());
     }
     *handled = read != TFlatRead::kFailed && read != TFlatRead::kRead;
     return read == TFlatRead::kRead;

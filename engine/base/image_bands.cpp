@@ -37,6 +37,19 @@ CImageBands::CImageBands(CImageTile32& target, COpenBudget& budget, TProgressCal
 {
 }
 
+uint64_t CImageBands::TileBytesOf(int w, int h)
+{
+    if (w < 1 || h < 1) return 0;
+    return uint64_t((w + kTile - 1) / kTile) * uint64_t((h + kTile - 1) / kTile) * kTileBytes;
+}
+
+uint64_t CImageBands::BudgetOfDetail(int w, int h)
+{
+    if (w < 1 || h < 1) return 0;
+    const uint64_t tiles = uint64_t((w + kTile - 1) / kTile) * uint64_t((h + kTile - 1) / kTile);
+    return tiles * (kGridBytesPerTile + kTileBytes) + uint64_t(w) * kBand * sizeof(TBpp32);
+}
+
 bool CImageBands::Begin(int w, int h)
 {
     if (w < 1 || h < 1 || w > 32767 || h > 32767) return false;

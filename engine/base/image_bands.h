@@ -57,6 +57,13 @@ public:
     // The target, the budget and the callback (null: no reports) outlive the object.
     CImageBands(CImageTile32& target, COpenBudget& budget, TProgressCallback progress);
 
+    // What Begin and the commits of every band take from the budget for a picture of this size whose tiles
+    // all hold detail (none of one colour): its tiles' grid, the band buffer and every tile's pixels. A
+    // refusal names it, known from the header, whatever room the read ran out in.
+    static uint64_t BudgetOfDetail(int width, int height);
+    // The pixel bytes of every tile of a picture of this size: what a copy of its tiles takes at the most.
+    static uint64_t TileBytesOf(int width, int height);
+
     // Sizes the target (every tile transparent) and the band buffer, both taken from the budget. False when
     // the budget or the allocator refuses them (Stop() tells which), or for a size outside 1..32767. The
     // size is kept even when refused.

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_canvas.h"
@@ -30,6 +32,8 @@
 #include "tests/formats/codec/picture_fixture.h"
 #include "tests/support/address_space.h"
 #include "tests/support/process_memory.h"
+#include "vesk/memory/image_memory.h"
+#include "vesk/runtime/task.h"
 
 using namespace vesk;
 using namespace vesk_picture_test;
@@ -345,6 +349,82 @@ TEST_F(OpenCodecs, APictureRefusedPartWayNamesANeedPastWhatIsFree)
         EXPECT_GT(sizes.needMB, sizes.freeMB) << told[0].toStdString();
     }
     EXPECT_GE(refusals, 2);
+}
+
+// The program's memory policy is put in force before the first image is made, as its start does: under it
+// freed tiles stay with the image memory and the heap until they are given back, which the test program's
+// plain heap does at once.
+struct TProgramPolicyFirst
+{
+    // One worker reads: threads a busier pool would start part way through (each with its stack and
+    // heap) are not what a refused open keeps, and would make what is free hang on the scheduler.
+    TProgramPolicyFirst()
+    {
+        NInitImageMemory();
+        NSetMaxThread(1);
+    }
+};
+
+class OpenCodecsUnderPolicy : private TProgramPolicyFirst, public OpenCodecs
+{
+protected:
+    // The painter who is refused tries again. Each File > Open of the same too-large picture under one room
+    // names what a picture of its size needs, the same figure every time, and a refused open gives back
+    // what it took (its tiles, what the image memory and the heap keep of them): what is free does not fall
+    // from one try to the next. The number of failures.
+    int RetriedRefusals()
+    {
+        EXPECT_TRUE(NImageMemoryPolicyInForce());
+        constexpr int kSide = 4096; // 64 MB of pixels
+        QImage noise(kSide, kSide, QImage::Format_ARGB32);
+        uint32_t state = 1281;
+        for (int y = 0; y < kSide; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(noise.scanLine(y));
+            for (int x = 0; x < kSide; ++x) {
+                state = state * 1664525u + 1013904223u;
+                row[x] = state | 0xFF000000u;
+            }
+        }
+        const QString path = data.root() + QStringLiteral("/noise.png");
+        EXPECT_TRUE(noise.save(path, "PNG", 0));
+        noise = QImage();
+        const uint64_t file = uint64_t(QFileInfo(path).size());
+        constexpr uint64_t kPixels = uint64_t(kSide) * kSide * 4;
+        // A small picture opened first makes what the first read makes once and keeps (the reader's threads
+        // and their heap), so that every try below starts alike.
+        const QString small = data.root() + QStringLiteral("/small.png");
+        EXPECT_TRUE(QImage(256, 256, QImage::Format_ARGB32).save(small, "PNG"));
+        EXPECT_TRUE(Trigger(w.form()->action_FileOpen, small, false).isEmpty());
+        QApplication::processEvents();
+        // Room for the file and half its tiles: the read runs out part way through the picture.
+        const uint64_t room = COpenBudget::kReserveBytes + file + kPixels / 2;
+        const vesk::test::TAddressSpaceAbove limit(room);
+        std::vector<vesk::test::TMemorySaid> said;
+        int failures = 0;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const size_t open = w.Children().size();
+            const QStringList told = Trigger(w.form()->action_FileOpen, path, true);
+            if (w.Children().size() != open || told.size() != 1) return 100;
+            said.push_back(vesk::test::MemorySaid(told[0]));
+            std::fprintf(stderr, "try %d: %s\n", attempt, told[0].toStdString().c_str());
+            if (!said.back().found) return 101;
+            // At the least the file, the tiles and the document's copy of them.
+            failures += uint64_t(said.back().needMB) < (file + 2 * kPixels) >> 20;
+            QApplication::processEvents();
+        }
+        for (size_t i = 1; i < said.size(); ++i) {
+            failures += std::abs(said[i].needMB - said[0].needMB) > 1;
+            failures += said[i].freeMB + 4 < said[0].freeMB;
+        }
+        return failures;
+    }
+};
+
+TEST_F(OpenCodecsUnderPolicy, ARetriedRefusalNamesTheSameNeedAndFindsTheSameRoom)
+{
+    // A process of its own, started afresh, so that the policy comes before any image.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(RetriedRefusals()), ::testing::ExitedWithCode(0), "");
 }
 #endif
 
