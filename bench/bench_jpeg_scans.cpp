@@ -349,7 +349,7 @@ const TDeflateTiff& PlanarTiff(uint32_t rowsPerStrip)
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
     TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-    std::vector<uint8_t> row(size_t(kTiffWidth));
+    std::vector<uint8_t> row(static_cast<size_t>(kTiffWidth));
     uint32_t noise = 12345;
     for (int c = 0; c < 3; ++c)
         for (int y = 0; y < kTiffHeight; ++y) {
