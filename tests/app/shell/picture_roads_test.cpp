@@ -1765,8 +1765,10 @@ QByteArray ColourInTiles(uint32_t width, uint32_t height, uint32_t side, uint16_
 // Every layout is read a band at a time on every road: separate planes of one strip each, a tile far
 // larger than its picture cut to it (1 x 1 CMYK in one 65520² tile; 100² in a 4096² one), where the
 // planes were decoded whole (+574 MB for 14000²) and the tile taken whole (refused as needing 16 GB;
-// +63 MB). A strip whose data run out or are cut short inside it shows the rows it held and says the part
-// that is missing, where the one strip was refused whole or a JPEG decoder's grey came in as the picture.
+// +63 MB); the same for YCbCr and Lab tiles, which the library's conversion took whole (the 1 x 1 refused
+// as damaged, +18 and +46 MB for 100²). A strip whose data run out or are cut short inside it shows the rows
+// it held and says the part that is missing, where the one strip was refused whole or a JPEG decoder's grey
+// came in as the picture.
 TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
 {
     WriteFiles();
