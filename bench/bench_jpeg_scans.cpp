@@ -16,6 +16,10 @@
 // placed) beside the library's own read of the whole picture (the strip decoded whole, then converted
 // whole into a raster of its size) copied into the bands: the peer holds the picture twice over, the band
 // reader a band of it.
+//
+// The open of a 4000 x 3000 RGB TIFF of 8 bits in separate planes, deflated (one strip a plane, and strips of
+// 80 rows): the band reader (a decoder for each plane, each plane's rows inflated in order once) beside the
+// toolkit's reader and the library's whole-picture read, each copied into the bands.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -326,6 +330,133 @@ void BM_TiffCmykOneStripLibraryWhole(benchmark::State& state)
                                                          benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The planar TIFF of rows per strip, written once by libtiff: the same smooth picture with noise, each plane
+// whole before the next.
+const TDeflateTiff& PlanarTiff(uint32_t rowsPerStrip)
+{
+    static std::map<uint32_t, TDeflateTiff> files;
+    TDeflateTiff& file = files[rowsPerStrip];
+    if (!file.path.empty()) return file;
+    file.path = vesk_bench::NScratchFolder("bench_tiff_planar_") + "/planar.tif";
+    TIFF* tif = TIFFOpen(file.path.c_str(), "w");
+    if (!tif) return file;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(kTiffWidth));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(kTiffHeight));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    std::vector<uint8_t> row(static_cast<size_t>(kTiffWidth));
+    uint32_t noise = 12345;
+    for (int c = 0; c < 3; ++c)
+        for (int y = 0; y < kTiffHeight; ++y) {
+            for (int x = 0; x < kTiffWidth; ++x) {
+                noise = noise * 1664525u + 1013904223u;
+                row[size_t(x)] = uint8_t(((x * (c + 1) + y * (3 - c)) >> 4) + (noise >> 28));
+            }
+            TIFFWriteScanline(tif, row.data(), uint32_t(y), uint16_t(c));
+        }
+    TIFFClose(tif);
+    FILE* f = std::fopen(file.path.c_str(), "rb");
+    if (!f) return file;
+    std::fseek(f, 0, SEEK_END);
+    file.bytes.resize(size_t(std::ftell(f)));
+    std::fseek(f, 0, SEEK_SET);
+    if (std::fread(file.bytes.data(), 1, file.bytes.size(), f) != file.bytes.size()) file.bytes.clear();
+    std::fclose(f);
+    return file;
+}
+
+void BM_TiffPlanarBandReader(benchmark::State& state)
+{
+    const TDeflateTiff& file = PlanarTiff(uint32_t(state.range(0)));
+    for (auto _ : state) {
+        CImageTile32 tiles;
+        COpenBudget budget(uint64_t(4) << 30);
+        CImageBands bands(tiles, budget, nullptr);
+        TPictureInfo info;
+        if (NReadTiffBands(file.bytes.data(), file.bytes.size(), bands, &info) != TPictureRead::kWhole)
+            state.SkipWithError("not read");
+    }
+    state.counters["rows_per_strip"] = double(state.range(0));
+    state.counters["Mpixels_per_s"] = benchmark::Counter(double(kTiffWidth) * kTiffHeight / 1e6,
+                                                         benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The library's whole-picture read of the planar file (the road before the band reader took planes), its
+// raster then copied into the bands.
+void BM_TiffPlanarLibraryWhole(benchmark::State& state)
+{
+    const TDeflateTiff& file = PlanarTiff(uint32_t(state.range(0)));
+    for (auto _ : state) {
+        TIFF* tif = TIFFOpen(file.path.c_str(), "rm");
+        if (!tif) {
+            state.SkipWithError("not opened");
+            break;
+        }
+        std::vector<uint32_t> raster(size_t(kTiffWidth) * kTiffHeight);
+        if (!TIFFReadRGBAImageOriented(tif, kTiffWidth, kTiffHeight, raster.data(), ORIENTATION_TOPLEFT, 1))
+            state.SkipWithError("not converted");
+        TIFFClose(tif);
+        CImageTile32 tiles;
+        COpenBudget budget(uint64_t(4) << 30);
+        CImageBands bands(tiles, budget, nullptr);
+        bands.Begin(kTiffWidth, kTiffHeight);
+        for (int b = 0; b < bands.Bands(); ++b) {
+            const int top = b * CImageBands::kBand;
+            const int rows = std::min(CImageBands::kBand, kTiffHeight - top);
+            for (int k = 0; k < rows; ++k) {
+                const uint32_t* s = raster.data() + size_t(top + k) * kTiffWidth;
+                TBpp32* out = bands.BandRow(k);
+                for (int x = 0; x < kTiffWidth; ++x)
+                    out[x] = TBpp32::FromWord(0xFF000000u | TIFFGetR(s[x]) << 16 | TIFFGetG(s[x]) << 8 |
+                                              TIFFGetB(s[x]));
+            }
+            bands.Commit(b);
+        }
+    }
+    state.counters["rows_per_strip"] = double(state.range(0));
+    state.counters["Mpixels_per_s"] = benchmark::Counter(double(kTiffWidth) * kTiffHeight / 1e6,
+                                                         benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_TiffPlanarToolkitRead(benchmark::State& state)
+{
+    NeedApplication();
+    const TDeflateTiff& file = PlanarTiff(uint32_t(state.range(0)));
+    const QByteArray data(reinterpret_cast<const char*>(file.bytes.data()), qsizetype(file.bytes.size()));
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "tiff");
+        const QImage image = reader.read();
+        if (image.isNull()) {
+            state.SkipWithError("the toolkit read nothing");
+            break;
+        }
+        CImageTile32 tiles;
+        COpenBudget budget(uint64_t(4) << 30);
+        CImageBands bands(tiles, budget, nullptr);
+        bands.Begin(image.width(), image.height());
+        for (int b = 0; b < bands.Bands(); ++b) {
+            const int top = b * CImageBands::kBand;
+            const int rows = std::min(CImageBands::kBand, image.height() - top);
+            const QImage part =
+                image.copy(0, top, image.width(), rows).convertToFormat(QImage::Format_ARGB32);
+            for (int k = 0; k < rows; ++k)
+                std::memcpy(bands.BandRow(k), part.constScanLine(k), size_t(part.width()) * sizeof(TBpp32));
+            bands.Commit(b);
+        }
+    }
+    state.counters["rows_per_strip"] = double(state.range(0));
+    state.counters["Mpixels_per_s"] = benchmark::Counter(double(kTiffWidth) * kTiffHeight / 1e6,
+                                                         benchmark::Counter::kIsIterationInvariantRate);
+}
+
 } // namespace
 
 BENCHMARK(BM_TiffCmykOneStripBandReader)
@@ -355,3 +486,24 @@ BENCHMARK(BM_TiffDeflateToolkitRead)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_OldToolkitRead)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NewBandReader)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TiffPlanarBandReader)
+    ->Arg(kTiffHeight)
+    ->Arg(80)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_TiffPlanarLibraryWhole)
+    ->Arg(kTiffHeight)
+    ->Arg(80)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_TiffPlanarToolkitRead)
+    ->Arg(kTiffHeight)
+    ->Arg(80)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);

@@ -907,6 +907,25 @@ bool ColourScanlines(const TLayout& l)
            l.photometric != PHOTOMETRIC_LOGLUV && l.photometric != PHOTOMETRIC_LOGL;
 }
 
+// Whether the colour road decodes each tile itself, only as far down as the picture goes (a subsampled
+// colour's to the end of its last block of rows), and has the library only convert the tiles' pixels that
+// lie inside the picture: a tile far larger than its picture is never decoded whole. The library makes no
+// tile buffer then. Not a log-luminance codec's tiles, whose decoded size the conversion sets.
+bool ColourTiles(const TLayout& l)
+{
+    return l.tiled && (l.planar == PLANARCONFIG_CONTIG || l.samples == 1) &&
+           l.photometric != PHOTOMETRIC_LOGLUV && l.photometric != PHOTOMETRIC_LOGL &&
+           l.compression != COMPRESSION_OJPEG;
+}
+
+// The stored rows of a tile decoded for a stretch of rows of the picture: whole blocks of a subsampled
+// colour, never past the tile.
+uint32_t TileRowsDecoded(const TLayout& l, uint32_t rows)
+{
+    const uint32_t blocks = (rows + l.blockRows - 1) / l.blockRows * l.blockRows;
+    return std::min(l.tileHeight, blocks);
+}
+
 // Through the library's conversion of every other kind (YCbCr, Lab, packed samples in separate planes, odd
 // sample sizes) in the file's order: a strip of one plane taller than a band decoded a band of rows at a time
 // here (ColourScanlines), any other strip or a row of tiles whole by the library, so that none is decoded
@@ -919,9 +938,13 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands&
     const uint32_t stretch = std::min(l.tiled ? l.tileHeight : l.rowsPerStrip, l.height);
     const uint32_t rasterRows = l.tiled ? stretch : std::min<uint32_t>(stretch, CImageBands::kBand);
     const bool scanlines = ColourScanlines(l);
+    const bool tiles = ColourTiles(l);
     const tmsize_t line = scanlines ? TIFFScanlineSize(tif) : 0;
     if (scanlines && line <= 0) return TPictureRead::kBad;
-    const uint64_t decoded = scanlines ? uint64_t(rasterRows) * uint64_t(line) : 0;
+    // A tile's rows decoded for the tallest stretch of the picture, the first.
+    const uint64_t tileBytes = tiles ? TIFFVTileSize64(tif, TileRowsDecoded(l, rasterRows)) : 0;
+    if (tiles && tileBytes == 0) return TPictureRead::kBad;
+    const uint64_t decoded = scanlines ? uint64_t(rasterRows) * uint64_t(line) : tileBytes;
     const uint64_t bytes = uint64_t(rasterRows) * l.width * 4 + decoded;
     if (!out.Take(bytes)) return TPictureRead::kStopped;
     struct TGive
@@ -984,6 +1007,26 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands&
                 if (!place(k)) return TPictureRead::kStopped;
             }
             if (k < count) return EndAt(out, placer, f, info);
+        }
+        return TPictureRead::kWhole;
+    }
+    if (tiles) {
+        // Each tile of a row of them decoded down to the picture's rows into one buffer, and the part of it
+        // inside the picture converted by the library's routine into its place in the raster.
+        std::vector<uint8_t> tile(static_cast<size_t>(tileBytes));
+        for (uint32_t top = 0; top < l.height; top += stretch) {
+            const uint32_t rows = std::min(stretch, l.height - top);
+            if (top >= held) return EndAt(out, placer, f, info);
+            const tmsize_t want = TIFFVTileSize(tif, TileRowsDecoded(l, rows));
+            if (want <= 0 || uint64_t(want) > tileBytes) return TPictureRead::kBad;
+            for (uint32_t x = 0; x < l.width; x += l.tileWidth) {
+                if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, top, 0, 0), tile.data(), want) != want)
+                    return EndAt(out, placer, f, info);
+                const uint32_t count = std::min(l.tileWidth, l.width - x);
+                img.put.contig(&img, raster.data() + x, x, top, count, rows, int32_t(l.tileWidth - count),
+                               int32_t(l.width - count), tile.data());
+            }
+            if (!place(rows)) return TPictureRead::kStopped;
         }
         return TPictureRead::kWhole;
     }
@@ -1169,8 +1212,9 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
     // allocation would refuse past a size: a file whose pieces the budget grants is opened again with the
     // cap at what was granted.
     const uint64_t piece = layout.tiled ? TIFFTileSize64(tif.get()) : TIFFStripSize64(tif.get());
-    const uint64_t library =
-        ColourScanlines(layout) ? 0 : piece * (layout.planar == PLANARCONFIG_SEPARATE ? 4 : 1);
+    const uint64_t library = ColourScanlines(layout) || ColourTiles(layout)
+                                 ? 0
+                                 : piece * (layout.planar == PLANARCONFIG_SEPARATE ? 4 : 1);
     if (piece == 0 || library > uint64_t(INT64_MAX) / 2) return TPictureRead::kBad;
     if (!out.Take(library)) return TPictureRead::kStopped;
     struct TGive

@@ -1728,11 +1728,47 @@ QByteArray YCbCrInOneStrip(const QString& scratch, uint32_t width, uint32_t heig
                     strip, {258, 259, 262, 277, 284, 530});
 }
 
+// A YCbCr (blocks of across x down) or Lab TIFF of width x height in deflated tiles of side²: noise filling
+// every tile, or zeros for only the picture's rows of a tile larger than the picture (a legal huge tile in
+// a few hundred bytes).
+QByteArray ColourInTiles(uint32_t width, uint32_t height, uint32_t side, uint16_t photometric,
+                         uint16_t across, uint16_t down, bool noise)
+{
+    const bool ycc = photometric == PHOTOMETRIC_YCBCR;
+    const uint32_t blockRows = ycc ? down : 1;
+    const uint64_t blockRowBytes =
+        ycc ? uint64_t(side / across) * (uint64_t(across) * down + 2) : uint64_t(side) * 3;
+    QByteArray body;
+    std::vector<uint32_t> offsets, counts;
+    for (uint32_t t = 0; t < ((width + side - 1) / side) * ((height + side - 1) / side); ++t) {
+        QByteArray tile;
+        if (noise) {
+            QByteArray plain(qsizetype(side / blockRows * blockRowBytes), '\0');
+            for (qsizetype i = 0; i < plain.size(); ++i)
+                plain[i] = char(TiffSample(int(i % 977 + t), int(i / 977), 0) >> 24);
+            tile = qCompress(plain, 9).mid(4);
+        } else {
+            tile = DeflatedZeros(blockRowBytes * ((height + blockRows - 1) / blockRows + 1));
+        }
+        if (tile.size() & 1) tile.append('\0');
+        offsets.push_back(uint32_t(8 + body.size()));
+        counts.push_back(uint32_t(tile.size()));
+        body.append(tile);
+    }
+    std::vector<std::pair<uint16_t, std::vector<uint32_t>>> entries = {
+        {256, {width}}, {257, {height}}, {258, {8, 8, 8}}, {259, {8}},     {262, {photometric}},
+        {277, {3}},     {322, {side}},   {323, {side}},    {324, offsets}, {325, counts}};
+    if (ycc) entries.push_back({530, {across, down}});
+    return HandTiff(entries, body, {258, 259, 262, 277, 530});
+}
+
 // Every layout is read a band at a time on every road: separate planes of one strip each, a tile far
 // larger than its picture cut to it (1 x 1 CMYK in one 65520² tile; 100² in a 4096² one), where the
 // planes were decoded whole (+574 MB for 14000²) and the tile taken whole (refused as needing 16 GB;
-// +63 MB). A strip whose data run out or are cut short inside it shows the rows it held and says the part
-// that is missing, where the one strip was refused whole or a JPEG decoder's grey came in as the picture.
+// +63 MB); the same for YCbCr and Lab tiles, which the library's conversion took whole (the 1 x 1 refused
+// as damaged, +18 and +46 MB for 100²). A strip whose data run out or are cut short inside it shows the rows
+// it held and says the part that is missing, where the one strip was refused whole or a JPEG decoder's grey
+// came in as the picture.
 TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
 {
     WriteFiles();
@@ -1741,6 +1777,12 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
     Write(QStringLiteral("planes10k_5.png"), PlanesOfZeros(10000, 5, PHOTOMETRIC_RGB, {2, 0}));
     Write(QStringLiteral("cmyk1_tile65520.png"), CmykInOneTile(1, 1, 65520));
     Write(QStringLiteral("cmyk100_tile4096.png"), CmykInOneTile(100, 100, 4096));
+    Write(QStringLiteral("ycbcr1_tile65520.png"), ColourInTiles(1, 1, 65520, PHOTOMETRIC_YCBCR, 2, 2, false));
+    Write(QStringLiteral("lab1_tile65520.png"), ColourInTiles(1, 1, 65520, PHOTOMETRIC_CIELAB, 1, 1, false));
+    Write(QStringLiteral("ycbcr100_tile4096.png"),
+          ColourInTiles(100, 100, 4096, PHOTOMETRIC_YCBCR, 4, 4, false));
+    Write(QStringLiteral("lab100_tile4096.png"),
+          ColourInTiles(100, 100, 4096, PHOTOMETRIC_CIELAB, 1, 1, false));
     Write(QStringLiteral("ycbcr44.png"), YCbCrInOneStrip({}, 12001, 11999, 4, 4, false));
     Write(QStringLiteral("ycbcr420.png"), YCbCrInOneStrip({}, 12000, 12000, 2, 2, false));
     const QString scratch = data.root() + QStringLiteral("/scratch.tif");
@@ -1770,6 +1812,10 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
         {"ycbcr44.png", "12001 x 11999", "2048 x 2047", nullptr, 64, nullptr},
         {"ycbcr420.png", "12000 x 12000", "2048 x 2048", nullptr, 64, nullptr},
         {"cmyk100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
+        {"ycbcr1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
+        {"lab1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
+        {"ycbcr100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
+        {"lab100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
         {"jpeg_runs_out.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing"},
         {"jpeg_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing"},
         {"lzw_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing"},
@@ -1832,16 +1878,27 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
     // A subsampled colour read a band at a time has the pixels of the library's own reading of the whole
     // picture (ImageMagick shows the stored samples as RGB), its last block of rows too where that block
     // reaches past the picture.
+    // Tiles cut at the picture's right and lower edges, the same.
     const struct
     {
         uint32_t width, height;
         uint16_t across, down;
-    } blocks[] = {{150, 301, 4, 4}, {151, 300, 2, 2}, {150, 299, 2, 2}};
+        uint32_t tile; // 0: one strip
+        uint16_t photometric;
+    } blocks[] = {{150, 301, 4, 4, 0, PHOTOMETRIC_YCBCR}, {151, 300, 2, 2, 0, PHOTOMETRIC_YCBCR},
+                  {150, 299, 2, 2, 0, PHOTOMETRIC_YCBCR}, {150, 301, 4, 4, 64, PHOTOMETRIC_YCBCR},
+                  {151, 99, 2, 2, 32, PHOTOMETRIC_YCBCR}, {151, 99, 1, 1, 32, PHOTOMETRIC_CIELAB}};
     for (const auto& b : blocks) {
-        SCOPED_TRACE(::testing::Message()
-                     << b.width << " x " << b.height << " in blocks of " << b.across << " x " << b.down);
-        const QString path = Write(QStringLiteral("ycbcr_%1_%2.png").arg(b.across).arg(b.height),
-                                   YCbCrInOneStrip({}, b.width, b.height, b.across, b.down, true));
+        SCOPED_TRACE(::testing::Message() << b.width << " x " << b.height << " in blocks of " << b.across
+                                          << " x " << b.down << ", tiles of " << b.tile);
+        const QString path =
+            Write(QStringLiteral("colour_%1_%2_%3_%4.png")
+                      .arg(b.across)
+                      .arg(b.height)
+                      .arg(b.tile)
+                      .arg(b.photometric),
+                  b.tile ? ColourInTiles(b.width, b.height, b.tile, b.photometric, b.across, b.down, true)
+                         : YCbCrInOneStrip({}, b.width, b.height, b.across, b.down, true));
         std::vector<uint32_t> expected(size_t(b.width) * b.height);
         {
             TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "r");
