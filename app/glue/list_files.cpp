@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "formats/native/safe_save.h"
+#include "vesk/core/string_convert.h"
 
 namespace {
 
@@ -299,9 +300,10 @@ void (*g_replaceHook)() = nullptr;
 bool WriteListFile(const QString& path, const std::function<void(QSettings&)>& fill)
 {
     vesk::CSafeSave save;
-    if (!save.Begin(path.toStdWString())) return false;
+    // The native path form is wide in the program and UTF-8 where the unit is built without the engine's Qt.
+    if (!save.Begin(vesk::utf8_to_nstring(path.toStdString()))) return false;
     {
-        QSettings settings(QString::fromStdWString(save.Temp()), QSettings::IniFormat);
+        QSettings settings(QString::fromStdString(vesk::nstring_to_utf8(save.Temp())), QSettings::IniFormat);
         fill(settings);
         settings.sync();
         if (settings.status() != QSettings::NoError) return false;
