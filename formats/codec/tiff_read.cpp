@@ -944,7 +944,8 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands&
     // A tile's rows decoded for the tallest stretch of the picture, the first.
     const uint64_t tileBytes = tiles ? TIFFVTileSize64(tif, TileRowsDecoded(l, rasterRows)) : 0;
     if (tiles && tileBytes == 0) return TPictureRead::kBad;
-    const uint64_t decoded = scanlines ? uint64_t(rasterRows) * uint64_t(line) : tileBytes;
+    // A band's scanlines and, on the last band, the rows of its last block that lie past the picture.
+    const uint64_t decoded = scanlines ? (uint64_t(rasterRows) + l.blockRows) * uint64_t(line) : tileBytes;
     const uint64_t bytes = uint64_t(rasterRows) * l.width * 4 + decoded;
     if (!out.Take(bytes)) return TPictureRead::kStopped;
     struct TGive
