@@ -1842,7 +1842,10 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
                                    : road == TRoad::kReference && row.shrunk ? row.shrunk
                                                                              : row.arrives;
             EXPECT_EQ(arrived, QLatin1String(expected));
-            EXPECT_LE(growth, row.peakMB * shadow) << growth << " MB";
+            // The pattern drop keeps some 13 MB of its own whatever the picture (its tile of the pattern
+            // and its preview), which a sanitizer's heap doubles.
+            const uint64_t roadMB = road == TRoad::kPatternDrop ? 16 : 0;
+            EXPECT_LE(growth, (row.peakMB + roadMB) * shadow) << growth << " MB";
             if (row.told) {
                 ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
                 EXPECT_TRUE(told[0].contains(QLatin1String(row.told))) << told[0].toStdString();
