@@ -1,5 +1,7 @@
 #include "platform/singleinstance/single_instance.h"
 
+#include "platform/singleinstance/signal_end.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -214,6 +216,9 @@ CSingleInstance::TRole CSingleInstance::Start(const std::string& folder, const s
                 mLockFd = lockFd;
                 mLockPath = lockPath;
                 mListenFd = listenFd;
+                // A program ended by a signal takes them with it too; the socket goes before the lock.
+                mSocketSlot = NOwnUntilSignalEnd(mSocketPath, TOwnedKind::File);
+                mLockSlot = NOwnUntilSignalEnd(mLockPath, TOwnedKind::HeldLock, mLockFd);
                 return TRole::Primary;
             }
             mReason = std::string("cannot listen on ") + mSocketPath + ": " + std::strerror(errno);
@@ -290,6 +295,10 @@ void CSingleInstance::Stop()
             ::close(fd);
             fd = -1;
         }
+    // Out of the signal's table before they go: a later primary's files of the same names are not ours.
+    NDisown(mSocketSlot);
+    NDisown(mLockSlot);
+    mSocketSlot = mLockSlot = -1;
     if (mListenFd >= 0) {
         // The socket goes while the lock is still held: the next primary finds the place clear.
         ::close(mListenFd);

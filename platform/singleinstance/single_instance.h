@@ -76,6 +76,8 @@ private:
     int mLockFd = -1;
     int mListenFd = -1;
     int mWakeFds[2] = {-1, -1};
+    int mSocketSlot = -1; // slots of the socket and the lock in the signal end's table
+    int mLockSlot = -1;
     TSink mSink;
     std::thread mServer;
 };

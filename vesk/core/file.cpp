@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/singleinstance/signal_end.h"
 #include "vesk/core/string_convert.h"
 
 #if VESK_QT
@@ -145,6 +146,19 @@ std::mutex g_tempMutex;
 std::string g_tempFolder;
 // Read at exit, after other statics may be gone: a plain flag.
 std::atomic<bool> g_endTempFolder{false};
+// The folder in the table of what an end by a signal removes, once the program's exit removes it too.
+int g_tempFolderSignalSlot = -1;
+std::string g_tempFolderOwned;
+
+// Called with g_tempMutex held, whenever the folder or the wish to remove it changes.
+void OwnTempFolderUntilSignalEnd()
+{
+    if (!g_endTempFolder.load() || g_tempFolder == g_tempFolderOwned) return;
+    kv::NDisown(g_tempFolderSignalSlot);
+    g_tempFolderSignalSlot =
+        g_tempFolder.empty() ? -1 : kv::NOwnUntilSignalEnd(g_tempFolder, kv::TOwnedKind::Folder);
+    g_tempFolderOwned = g_tempFolder;
+}
 
 } // namespace
 
@@ -444,6 +458,10 @@ void NRemoveTempFolderAtExit()
 {
     static std::once_flag once;
     g_endTempFolder.store(true);
+    {
+        std::lock_guard<std::mutex> lock(g_tempMutex);
+        OwnTempFolderUntilSignalEnd();
+    }
     std::call_once(once, [] {
         std::atexit([] {
             std::string folder;
@@ -477,6 +495,7 @@ nstring NTempPath()
             folder = ::mkdtemp(unique.data()) ? unique : std::string();
         }
         g_tempFolder = folder;
+        OwnTempFolderUntilSignalEnd();
     }
     // Without a private folder nothing may be created: a path below /dev/null never opens.
     return utf8_to_nstring((g_tempFolder.empty() ? std::string("/dev/null") : g_tempFolder) + "/");

@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/singleinstance/signal_end.h"
 #include "vesk/core/assert.h"
 #include "vesk/core/file.h"
 #include "vesk/core/string_convert.h"
@@ -263,6 +264,7 @@ void RemoveStalePagerFiles(const std::string& folder)
 PagerMapper::~PagerMapper()
 {
     if (fd < 0) return;
+    kv::NDisown(signalSlot);
     NClose(fd);
     NRemoveFile(path);
     {
@@ -288,6 +290,8 @@ void PagerMapper::Open(const nstring& folder)
         int d = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (d >= 0) {
             PagerNames().insert(name);
+            // Named after this process alone, it goes with an end by a signal too.
+            signalSlot = kv::NOwnUntilSignalEnd(name, kv::TOwnedKind::File);
             fd = d;
             fileLength = 0;
             path = utf8_to_nstring(name);

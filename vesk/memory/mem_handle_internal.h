@@ -156,7 +156,8 @@ private:
     int fd = -1;
     int64_t fileLength = 0;
     nstring path;
-    nstring openedIn; // the folder Open was given
+    nstring openedIn;    // the folder Open was given
+    int signalSlot = -1; // in the table of what an end by a signal removes
     NMutex mutex;
     FreeList freeList;
 };

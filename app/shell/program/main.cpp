@@ -20,6 +20,7 @@
 #include "app/shell/tablet_application.h"
 #include "app/strings/main_texts.h"
 #include "app/widgets/app_resources.h"
+#include "platform/singleinstance/signal_end.h"
 #include "vesk/core/file.h"
 #include "vesk/memory/image_memory.h"
 #include "vesk/runtime/future.h"
@@ -182,6 +183,9 @@ int RunWindow(TabletApplication& app, int& argc, char** argv, const QString& tit
 
     // Its end leaves no empty private temporary folder behind.
     vesk::NRemoveTempFolderAtExit();
+    // Nor does an end by a signal (a logout, a kill), which leaves the documents' auto-saves for the next
+    // start to offer back: the normal quit would ask about them, and nobody answers a logout.
+    kv::NRemoveOwnedFilesOnSignalEnd();
     // The program that runs already for this user and display takes the files (a bare start raises it).
     kv::CSingleInstance instance;
     if (NHandOverToRunningProgram(instance, files, NInstanceKey(displayOption))) return 0;

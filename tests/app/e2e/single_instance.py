@@ -10,6 +10,8 @@ CASE: handover   a start with a.qvp, then a start with b.png and c.qvp (one rela
       two_displays  two programs that do run on one data folder (another display each): neither takes
                  the other's start marker for a crash nor offers the other's auto-save for recovery
       crash      kill -9 of the only program: the next start offers its auto-save
+      signals    SIGTERM, then SIGHUP and SIGINT while the offer of the auto-save waits for an answer: each
+                 leaves no lock, socket or temporary folder, and the next start offers the document again
       warning    a start with a file that is not there: the first program's warning shows on top of its
                  window (no window manager here keeps a dialog over its window)
       order      a start with three files handed to a running program: they open in the order given
@@ -264,7 +266,7 @@ class Session:
             except subprocess.TimeoutExpired:
                 p.kill()
                 fail("program %d did not end after its window was closed" % p.pid)
-            if code != 0 and code != -signal.SIGKILL:
+            if code != 0 and code != -getattr(p, "ended_by", signal.SIGKILL):
                 fail("program %d ended with %d" % (p.pid, code))
         empty = [n for n, v in self.side_files().items() if not v]
         if empty:
@@ -272,11 +274,15 @@ class Session:
         if os.path.exists(os.path.join(self.data, "_Abort.dat")):
             fail("the start marker was left behind")
         # Their locks, sockets and temporary folders go with the programs (a killed one's with the next).
-        left = [os.path.join(r, "kestvormel", n) for r in self.runtimes if os.path.isdir(os.path.join(r, "kestvormel"))
-                for n in os.listdir(os.path.join(r, "kestvormel"))]
-        left += [os.path.join(self.tmp, n) for n in os.listdir(self.tmp)]
+        left = self.left_behind()
         if left:
             fail("the programs left behind: %s" % sorted(left))
+
+    def left_behind(self):
+        """The locks, sockets and temporary files of programs in the runtime and temporary folders."""
+        left = [os.path.join(r, "kestvormel", n) for r in self.runtimes if os.path.isdir(os.path.join(r, "kestvormel"))
+                for n in os.listdir(os.path.join(r, "kestvormel"))]
+        return left + [os.path.join(self.tmp, n) for n in os.listdir(self.tmp)]
 
     def cleanup(self):
         """Ends what is still running and removes the case's folders; returns what the X servers left in
@@ -399,6 +405,39 @@ def crash(s):
     shown(s, again, count=2)
     if s.documents() != [s.files["a.qvp"]]:
         fail("the killed program's document did not come back: %s" % s.documents())
+
+
+def signals(s):
+    """A logout or a kill ends the program with a signal, even while it waits for an answer: what it owns in
+    the runtime and temporary folders goes with it, and its document's auto-save stays for the next start."""
+    x = s.server()
+    first = s.start(x, s.files["a.qvp"])
+    shown(s, first)
+    wait_for(lambda: s.documents() == [s.files["a.qvp"]], 15, "a.qvp to open")
+    program = first
+    for number, sig in enumerate((signal.SIGTERM, signal.SIGHUP, signal.SIGINT)):
+        if not s.left_behind():
+            fail("program %d keeps no lock, socket or temporary file to check" % program.pid)
+        os.kill(program.pid, sig)
+        program.ended_by = sig
+        try:
+            code = program.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            fail("program %d did not end on %s" % (program.pid, sig.name))
+        if code != -sig:
+            fail("program %d ended on %s with %d" % (program.pid, sig.name, code))
+        left = s.left_behind()
+        if left:
+            fail("program %d ended by %s left behind: %s" % (program.pid, sig.name, sorted(left)))
+        autosaves = [n for n in os.listdir(s.autosave()) if n.endswith("_auto_save.qvz")]
+        if s.documents() != [s.files["a.qvp"]] or len(autosaves) != 1:
+            fail("the auto-save did not stay after %s: %s, %s" % (sig.name, s.documents(), autosaves))
+        # The next start offers the document back, its message over the main window: the program then
+        # waits for an answer when the next signal comes.
+        program = s.start(x)
+        shown(s, program, count=2)
+        if s.documents() != [s.files["a.qvp"]]:
+            fail("the document did not come back after %s: %s" % (sig.name, s.documents()))
 
 
 def warning(s):
@@ -524,7 +563,7 @@ def main():
         return
 
     def body(s):
-        {"handover": handover, "at_once": at_once, "two_displays": two_displays, "crash": crash,
+        {"handover": handover, "at_once": at_once, "two_displays": two_displays, "crash": crash, "signals": signals,
          "warning": warning, "order": order}[case](s)
         calls = s.browser_calls()
         if calls:

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/singleinstance/signal_end.h"
 #include "vesk/core/file.h"
 #include "vesk/core/string_convert.h"
 
@@ -648,4 +650,37 @@ TEST(PagerMapperEnd, TheProgramsEndTakesTheEmptyFolderWithThePagingFile)
     ::rmdir(base);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: gone without the ask, 3: gone with a file in it, 4: stayed";
+}
+
+// A program ended by a signal (a logout, a kill) takes its paging file with it: nothing else removes it until
+// another run happens to open a paging file in the same folder.
+TEST(PagerMapperEnd, ASignalEndTakesThePagingFile)
+{
+    char base[] = "/tmp/kv-pager-signal-XXXXXX";
+    ASSERT_NE(::mkdtemp(base), nullptr);
+    const std::string folder = std::string(base) + "/";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        kv::NRemoveOwnedFilesOnSignalEnd();
+        PagerMapper m;
+        m.Open(utf8_to_nstring(folder));
+        if (::access(nstring_to_utf8(m.Path()).c_str(), F_OK) != 0) ::_exit(1);
+        ::raise(SIGTERM);
+        ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::vector<std::string> left;
+    if (DIR* dir = ::opendir(base)) {
+        while (const dirent* entry = ::readdir(dir))
+            if (entry->d_name[0] != '.') left.push_back(entry->d_name);
+        ::closedir(dir);
+    }
+    for (const std::string& name : left)
+        ::unlink((folder + name).c_str());
+    ::rmdir(base);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(left.empty()) << left.front();
 }

@@ -1,0 +1,151 @@
+#include "platform/singleinstance/signal_end.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/singleinstance/single_instance.h"
+
+using namespace kv;
+
+namespace {
+
+struct CScratch
+{
+    CScratch()
+    {
+        char name[] = "/tmp/kv-signal-end-XXXXXX";
+        if (::mkdtemp(name)) path = name;
+    }
+    ~CScratch()
+    {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+    CScratch(const CScratch&) = delete;
+    CScratch& operator=(const CScratch&) = delete;
+
+    std::string path;
+};
+
+bool Exists(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool MakeFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    return fd >= 0 && ::close(fd) == 0;
+}
+
+// Runs setup in a forked child that then waits to be ended; sends it ignored (when not 0), then signal, and
+// returns how it ended (its wait status), or -1 when it did not get ready.
+int EndChild(const std::function<bool()>& setup, int ignored, int signal)
+{
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        ::close(ready[0]);
+        if (!setup()) ::_exit(2);
+        const char c = 1;
+        if (::write(ready[1], &c, 1) != 1) ::_exit(3);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char c = 0;
+    const bool started = ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+    if (!started) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        return -1;
+    }
+    // Both pending at once, the lower number comes first: an ignored one that ended the child would be the
+    // signal it died of.
+    if (ignored != 0) ::kill(child, ignored);
+    ::kill(child, signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+} // namespace
+
+// A primary that serves (its server thread may be the one the signal lands on), a file named after the
+// process and the folder that holds it: the signal takes them all, and the process still ends as killed by
+// that signal.
+TEST(KvSignalEnd, EachEndSignalRemovesWhatTheProcessOwnsAndEndsByIt)
+{
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(sig));
+        const CScratch scratch;
+        const std::string runtime = scratch.path + "/runtime";
+        const std::string temp = scratch.path + "/temp";
+        const std::string pager = temp + "/pager.1";
+        ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+        const int status = EndChild(
+            [&] {
+                NRemoveOwnedFilesOnSignalEnd();
+                auto* instance = new CSingleInstance;
+                if (instance->Start(runtime, "x11-9", {}) != CSingleInstance::TRole::Primary) return false;
+                instance->Serve([](const std::vector<std::string>&) {});
+                NOwnUntilSignalEnd(temp, TOwnedKind::Folder);
+                return ::mkdir(temp.c_str(), 0700) == 0 && MakeFile(pager) &&
+                       NOwnUntilSignalEnd(pager, TOwnedKind::File) >= 0;
+            },
+            0, sig);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        for (const std::string& left : {runtime + "/x11-9.socket", runtime + "/x11-9.lock", pager, temp})
+            EXPECT_FALSE(Exists(left)) << left;
+        EXPECT_TRUE(Exists(runtime));
+    }
+}
+
+// What is no longer the process's stays: a lock file another start made after this one's went, the files
+// of a primary that stopped (a later one's now), a folder that still holds a file. A signal its parent had
+// it ignore stays ignored.
+TEST(KvSignalEnd, WhatIsNoLongerTheProcessesStays)
+{
+    const CScratch scratch;
+    const std::string runtime = scratch.path + "/runtime";
+    const std::string lock = scratch.path + "/other.lock";
+    const std::string folder = scratch.path + "/folder";
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    const int status = EndChild(
+        [&] {
+            ::signal(SIGHUP, SIG_IGN);
+            NRemoveOwnedFilesOnSignalEnd();
+            {
+                CSingleInstance stopped;
+                if (stopped.Start(runtime, "x11-9", {}) != CSingleInstance::TRole::Primary) return false;
+            }
+            if (!MakeFile(runtime + "/x11-9.socket") || !MakeFile(runtime + "/x11-9.lock")) return false;
+            const int held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (held < 0 || NOwnUntilSignalEnd(lock, TOwnedKind::HeldLock, held) < 0) return false;
+            if (::unlink(lock.c_str()) != 0 || !MakeFile(lock)) return false;
+            NOwnUntilSignalEnd(folder, TOwnedKind::Folder);
+            return ::mkdir(folder.c_str(), 0700) == 0 && MakeFile(folder + "/someone_elses");
+        },
+        SIGHUP, SIGTERM);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM) << "an ignored SIGHUP ended it";
+    for (const std::string& kept : {runtime + "/x11-9.socket", runtime + "/x11-9.lock", lock, folder})
+        EXPECT_TRUE(Exists(kept)) << kept;
+}
