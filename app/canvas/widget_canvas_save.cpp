@@ -363,7 +363,7 @@ bool WidgetCanvas::fileSaveTo(const QString& path, bool, bool adopt, bool rememb
             e->CDovidCore::Edit();
         }
         if (DovidPXVAutoSave* autoSave = mCanvas->Data()->AutoSave())
-            if (!autoSave->PathFile().Path().empty()) WritePXVPathFile(autoSave->PathFile().Path(), N(path));
+            if (autoSave->Attached()) WritePXVPathFile(autoSave->PathFile().Path(), N(path));
     } else if (wasEdited) {
         e->CDovidCore::Edit();
     }

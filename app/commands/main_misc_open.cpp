@@ -539,8 +539,7 @@ WidgetCanvas* MainMisc::OpenImage(const QString& path, bool remember, bool asUnt
         canvas->Canvas()->Engine()->SetFileName(L"Untitled");
         canvas->SetupAutoSaveFromEngine(false);
         if (DovidPXVAutoSave* autoSave = canvas->Canvas()->Data()->AutoSave())
-            if (!autoSave->PathFile().Path().empty())
-                WritePXVPathFile(autoSave->PathFile().Path(), nstring());
+            if (autoSave->Attached()) WritePXVPathFile(autoSave->PathFile().Path(), nstring());
         canvas->updateCanvasCaption();
     }
     if (remember) AQ()->AddMRU(native);

@@ -113,8 +113,9 @@ void MainWindow::AfterInitChildNonQvz(WidgetCanvas* canvas, const std::wstring& 
     AfterInitChild0(canvas, path);
     if (!canvas) return;
     canvas->SetupAutoSaveFromEngine(true);
+    // Only an auto-save that was made gets its side file: one beside nothing would name nothing to recover.
     if (DovidPXVAutoSave* autoSave = canvas->Canvas()->Data()->AutoSave())
-        if (!autoSave->PathFile().Path().empty()) WritePXVPathFile(autoSave->PathFile().Path(), N(path));
+        if (autoSave->Attached()) WritePXVPathFile(autoSave->PathFile().Path(), N(path));
 }
 
 void MainWindow::pruneAutoSaveBackups()
@@ -127,8 +128,7 @@ void MainWindow::AfterInitChildAsNewCanvas(WidgetCanvas* canvas)
     AfterInitChild0(canvas, L"Untitled");
     canvas->SetupAutoSaveFromEngine(false);
     if (DovidPXVAutoSave* autoSave = canvas->Canvas()->Data()->AutoSave())
-        if (!autoSave->PathFile().Path().empty())
-            DovidPXVPathFile::SavePathTo(autoSave->PathFile().Path(), nstring());
+        if (autoSave->Attached()) DovidPXVPathFile::SavePathTo(autoSave->PathFile().Path(), nstring());
 }
 
 WidgetCanvas* MainWindow::newCanvas()

@@ -120,10 +120,14 @@ bool DovidPXVAutoSave::SetupFromEngineAndAttach(CDovidEngine* engine, CDovidUndo
     if (saveInfo == nullptr) saveInfo = &scratch;
     const bool existed = IsFileExists(path);
     packer.Close();
-    if (!packer.Open(path)) return false;
+    // A file made here holds nothing committed worth keeping, whether the store could not even be laid out
+    // in it or the save failed; one found there is left alone.
+    if (!packer.Open(path)) {
+        if (!existed) NRemoveFile(path);
+        return false;
+    }
     if (!SaveAsPXVAndAttach(engine, packer, saveInfo)) {
         packer.Close();
-        // A file made here holds nothing committed worth keeping; one found there is left alone.
         if (!existed) NRemoveFile(path);
         return false;
     }

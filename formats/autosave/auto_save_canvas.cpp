@@ -21,7 +21,10 @@ bool SetupAutoSaveFromEngine(DovidPXVAutoSave& autoSave, CDovidEngine* engine, C
                              const nstring& pathFile, const nstring& autoSavePath, PXVSaveInfo* saveInfo)
 {
     autoSave.PathFile().SetPath(pathFile);
-    return autoSave.SetupFromEngineAndAttach(engine, undo, autoSavePath, saveInfo);
+    if (autoSave.SetupFromEngineAndAttach(engine, undo, autoSavePath, saveInfo)) return true;
+    // A side file names an auto-save to recover: without one it would name nothing, and stay.
+    autoSave.PathFile().RemovePathFile();
+    return false;
 }
 
 bool SetupAutoSaveFromPXV(DovidPXVAutoSave& autoSave, CDovidEngine* engine, CDovidUndo* undo,

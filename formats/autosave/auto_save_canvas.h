@@ -31,7 +31,8 @@ struct TAutoSaveFileNames
 // A separator is put between folder and name when the folder does not end in one.
 TAutoSaveFileNames AutoSaveFileNames(const nstring& folder, uint64_t creationStamp);
 
-// A new document: the side file's path is kept, then the whole document goes into a new auto-save file.
+// A new document: the side file's path is kept, then the whole document goes into a new auto-save file. When
+// that fails the side file goes too (the callers write it only for an attached auto-save).
 bool SetupAutoSaveFromEngine(DovidPXVAutoSave& autoSave, CDovidEngine* engine, CDovidUndo* undo,
                              const nstring& pathFile, const nstring& autoSavePath, PXVSaveInfo* saveInfo);
 

@@ -179,6 +179,22 @@ TEST(AutoSaveCanvas, SetupFromPXVWritesTheSideFileFirst)
     EXPECT_TRUE(f.autoSave.DiscardOnClose());
 }
 
+// A first save that fails takes the side file with it: a side file beside no auto-save would name nothing
+// to recover. The auto-save path lies below a plain file, which no user can write into, root neither.
+TEST(AutoSaveCanvas, SetupFromEngineThatFailsLeavesNoSideFile)
+{
+    TFixture f;
+    TDoc d;
+    Build(d);
+    std::ofstream(nstring_to_utf8(f.N("plain"))) << "not a folder";
+    ASSERT_TRUE(DovidPXVPathFile::SavePathTo(f.names.pathFile, nstring()));
+    PXVSaveInfo info;
+    EXPECT_FALSE(SetupAutoSaveFromEngine(f.autoSave, &d.e, &d.undo, f.names.pathFile,
+                                         f.N("plain/1_auto_save.qvz"), &info));
+    EXPECT_FALSE(f.autoSave.Attached());
+    EXPECT_FALSE(std::filesystem::exists(nstring_to_utf8(f.names.pathFile)));
+}
+
 // Copying out: the destination holds the document as it is now, the auto-save file is then worth keeping
 // and the side file names the destination. An empty destination is refused before anything changes.
 TEST(AutoSaveCanvas, SaveQvzAsKeepsTheFileAndNamesTheDestination)
