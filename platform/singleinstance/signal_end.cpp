@@ -27,6 +27,9 @@ struct TSlot
 static_assert(std::atomic<const char*>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 TSlot g_slots[kSlots];
+// The process that asked: a child forked from it (and not yet replaced by another program) inherits the
+// handler and the table, but the files are not its own.
+std::atomic<pid_t> g_owner{0};
 
 // The paths the table points at are never freed: a handler on another thread may be reading one that
 // was disowned a moment ago. A path owned again reuses its copy, so the copies are as many as the
@@ -78,7 +81,7 @@ constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 extern "C" void OnEndSignal(int signal)
 {
-    RemoveOwned();
+    if (::getpid() == g_owner.load()) RemoveOwned();
     struct sigaction plain;
     std::memset(&plain, 0, sizeof plain);
     plain.sa_handler = SIG_DFL;
@@ -116,6 +119,7 @@ void NDisown(int slot)
 
 void NRemoveOwnedFilesOnSignalEnd()
 {
+    g_owner.store(::getpid());
     for (const int signal : kEndSignals) {
         struct sigaction now;
         if (::sigaction(signal, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;

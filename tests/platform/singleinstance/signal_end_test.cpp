@@ -149,3 +149,27 @@ TEST(KvSignalEnd, WhatIsNoLongerTheProcessesStays)
     for (const std::string& kept : {runtime + "/x11-9.socket", runtime + "/x11-9.lock", lock, folder})
         EXPECT_TRUE(Exists(kept)) << kept;
 }
+
+// A child forked from the program (one that checks what the system allows, say) inherits the handler and
+// the table; a signal that ends the child leaves the program's files to the program.
+TEST(KvSignalEnd, AForkedChildLeavesTheProgramsFiles)
+{
+    const CScratch scratch;
+    const std::string owned = scratch.path + "/owned";
+    const int status = EndChild(
+        [&] {
+            NRemoveOwnedFilesOnSignalEnd();
+            if (!MakeFile(owned) || NOwnUntilSignalEnd(owned, TOwnedKind::File) < 0) return false;
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::raise(SIGTERM);
+                ::_exit(0);
+            }
+            int childStatus = 0;
+            return child > 0 && ::waitpid(child, &childStatus, 0) == child && WIFSIGNALED(childStatus) &&
+                   WTERMSIG(childStatus) == SIGTERM && Exists(owned);
+        },
+        0, SIGTERM);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status << " (-1: the forked child took the file)";
+    EXPECT_FALSE(Exists(owned));
+}
