@@ -280,11 +280,25 @@ TEST_F(ActionCheck, AMaterialInRowsNamesOneNeedInEveryRoomAndOpensInARoomOfIt)
     }
     for (const int64_t need : needed)
         EXPECT_EQ(need, needed.front()) << "the need is the file's, not the room's";
-    // The need, the budget's reserve and a band of decoding beside.
+    // The need, the budget's reserve and a band of decoding beside. What the process grows by between the
+    // room set and the budget read (more on a loaded machine) leaves less free than the room: a refusal is
+    // wrong only where what it says was free holds the need, and the room grows by what it fell short.
     const size_t documents = window().Children().size();
-    openWithin(uint64_t(needed.front()) + 64 + 16);
-    EXPECT_EQ(Messages(*this), std::vector<std::string>{});
-    ASSERT_EQ(window().Children().size(), documents + 1);
+    uint64_t roomMB = uint64_t(needed.front()) + 64 + 16;
+    bool opened = false;
+    for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
+        SCOPED_TRACE(roomMB);
+        openWithin(roomMB);
+        const std::vector<std::string> told = Messages(*this);
+        opened = told.empty() && window().Children().size() == documents + 1;
+        if (opened) break;
+        ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+        const TMemorySaid sizes = MemorySaid(QString::fromStdString(told[0]));
+        ASSERT_TRUE(sizes.found) << told[0];
+        ASSERT_LT(sizes.freeMB, needed.front()) << "refused where what was free held the need: " << told[0];
+        roomMB += uint64_t(needed.front() - sizes.freeMB) + 16;
+    }
+    ASSERT_TRUE(opened);
     ASSERT_NE(engine(), nullptr);
     ASSERT_EQ(engine()->LayerAt(0)->Overlay().Count(), 1);
     const CDovidLayerOverlayData* material = engine()->LayerAt(0)->Overlay().Item(0);
