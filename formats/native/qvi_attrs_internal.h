@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,7 @@ inline TiXmlElement* AddChild(TiXmlNode& parent, const char* name)
 
 // The companion entry of that name. found tells a missing entry from a damaged one (or one larger than
 // maxBytes, what its reader can use); the payload (C allocator) is the caller's.
+// Throws std::bad_alloc when memory for the payload ran out.
 struct CEntry
 {
     bool found = false;
@@ -152,9 +154,13 @@ struct CEntry
         if (container == nullptr || name.empty()) return;
         TPackerHeader header;
         std::memset(&header, 0, sizeof header);
-        if (container->Get(name.c_str(), header, data, maxBytes)) {
+        bool outOfMemory = false;
+        if (container->Get(name.c_str(), header, data, maxBytes, &outOfMemory)) {
             found = true;
             length = header.rawSize;
+        } else if (outOfMemory) {
+            // Memory that ran out is no damage of the entry: the open it is read in refuses as memory.
+            throw std::bad_alloc();
         } else {
             damaged = header.magic == kPackerMagic;
         }

@@ -241,15 +241,20 @@ struct TTileRecord
 };
 
 // Decodes a record's bytes into target (exactly raw bytes for snappy, at most raw for zlib). produced
-// receives the bytes decoded.
+// receives the bytes decoded. Throws std::bad_alloc when zlib cannot have the memory it inflates with: that
+// is no damage of the record.
 bool DecodeRecord(const uint8_t* src, const TTileRecord& rec, uint8_t* target, int64_t raw, int64_t& produced,
                   std::string* error)
 {
     CDovidFileQVI::recordsDecoded.fetch_add(1, std::memory_order_relaxed);
     if (rec.codec == 0) {
         int32_t n = 0;
-        if (rec.size > uint32_t(INT32_MAX) || !ZlibDecode(src, int32_t(rec.size), target, n, int32_t(raw)))
+        bool outOfMemory = false;
+        if (rec.size > uint32_t(INT32_MAX) ||
+            !ZlibDecode(src, int32_t(rec.size), target, n, int32_t(raw), &outOfMemory)) {
+            if (outOfMemory) throw std::bad_alloc();
             return Fail(error, "a tile's zlib stream does not inflate within the tile");
+        }
         produced = n;
         return true;
     }
@@ -316,6 +321,7 @@ template <class P> struct TDecodeJob
     bool flat = false;
     P value{};
     bool ok = false;
+    bool outOfMemory = false; // the record did not decode for want of memory, not for damage
     std::string error;
 };
 
@@ -331,7 +337,12 @@ template <class T> struct TPlaceItem
 
 template <class T> void DecodeJob(TDecodeJob<typename CImageTile<T>::P>& job)
 {
-    job.ok = DecodeRecord(job.src, *job.rec, job.slot, job.raw, job.produced, &job.error);
+    try {
+        job.ok = DecodeRecord(job.src, *job.rec, job.slot, job.raw, job.produced, &job.error);
+    } catch (const std::bad_alloc&) {
+        job.ok = false;
+        job.outOfMemory = true;
+    }
     job.flat = job.ok && job.wholeFlat && job.produced == job.raw && WholeTileFlat<T>(job.slot, &job.value);
 }
 
@@ -475,6 +486,7 @@ bool DecodeTileRecords(CImageTile<T>& image, const uint8_t* bytes, const std::ve
         for (size_t i = 0; i < n; ++i)
             if (jobs[i].source != i) {
                 jobs[i].ok = jobs[jobs[i].source].ok;
+                jobs[i].outOfMemory = jobs[jobs[i].source].outOfMemory;
                 jobs[i].error = jobs[jobs[i].source].error;
             }
         while (good < n && jobs[good].ok)
@@ -503,6 +515,7 @@ bool DecodeTileRecords(CImageTile<T>& image, const uint8_t* bytes, const std::ve
         }
         for (size_t i = 0; i < good; ++i)
             if (!places[i].ok) throw std::bad_alloc();
+        if (good < n && jobs[good].outOfMemory) throw std::bad_alloc();
         if (good < n) return Fail(error, jobs[good].error.c_str());
         if (first + n < pixels.size() && !bandDone(first + n)) return false;
     }

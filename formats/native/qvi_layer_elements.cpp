@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 
 #include "engine/base/dovid.h"
 #include "engine/base/perf_counter.h"
 #include "engine/layer/layer.h"
+#include "engine/layer/layer_overlay.h"
 #include "engine/stroke/stroke_engine.h"
 #include "formats/native/open_meter.h"
 #include "formats/native/qvi_attrs_internal.h"
@@ -158,23 +161,33 @@ bool OpenBitmap(CDovidLayerOverlay& overlay, const TiXmlElement& e, CPackerDecod
     if (const char* bad = BadReal({{"mulx", prop.mulx}, {"muly", prop.muly}, {"rot", prop.rot}}))
         return reject.Fail("Material", OutOfRange(bad));
 
-    CImageTile32 image;
+    // The rows are read straight into the item the layer keeps: no image of the bitmap is made beside it,
+    // so that the open needs the rows and the item's tiles at once, never a copy of them too.
+    auto item = std::make_unique<CDovidLayerOverlayData>();
+    item->Kind = CDovidLayerOverlayData::kImage;
+    item->prop = prop;
+    CImageTile32& image = item->img;
     if (w > 0 && h > 0) {
         const int64_t most = CDovidFileQVI::MaxPixelEntryBytes(w, h, 32, CDovidFileQVI::kBinRows);
         const CPackedRowsTake rows(NOpenMeterOfThread(), container, name, most);
         CEntry entry(container, name, most);
         if (entry.damaged) reject.Fail("Material", "the bitmap entry \"" + name + "\" is damaged");
         if (entry.found) {
-            if (!image.Resize(w, h)) return reject.Fail("Material", "no memory for the bitmap");
+            if (!image.Resize(w, h)) throw std::bad_alloc();
             std::string error;
             if (!CDovidFileQVI::OpenRowBlock(image, entry.data, entry.length, &error))
                 reject.Fail("Material", "the bitmap entry \"" + name + "\" is damaged: " + error);
         }
     }
-    if (image.width > 0 && image.height > 0)
-        overlay.AddImg(image, prop, false);
-    else
+    if (image.width <= 0 || image.height <= 0) {
         overlay.AddImg(CImage32(), prop, false);
+        return true;
+    }
+    // Its pyramid once the rows are gone.
+    item->mipmap.source = &item->img;
+    item->mipmap.Resize();
+    item->mipmap.UpdateAll();
+    overlay.Append(std::move(item));
     return true;
 }
 

@@ -6,6 +6,7 @@
 // file leaves the document as it was. Below that the open keeps what it can: a layer whose pixels cannot
 // be read keeps the tiles decoded before the damage and is listed for the user.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -92,12 +93,17 @@ struct TCompanion
     }
 
     // The entry's payload; false when there is no sound entry of that name or it is larger than maxBytes.
+    // Throws std::bad_alloc when memory for it (or for its inflate) ran out: the entry is not damaged.
     bool Fetch(const std::string& name, TPayload& payload, int64_t& length, int64_t maxBytes = INT32_MAX)
     {
         if (!usable || name.empty()) return false;
         TPackerHeader header{};
         uint8_t* data = nullptr;
-        if (!decode.Get(name.c_str(), header, data, maxBytes)) return false;
+        bool outOfMemory = false;
+        if (!decode.Get(name.c_str(), header, data, maxBytes, &outOfMemory)) {
+            if (outOfMemory) throw std::bad_alloc();
+            return false;
+        }
         payload.reset(data);
         length = data ? int64_t(header.rawSize) : 0;
         return true;
@@ -281,6 +287,68 @@ void ApplyProfiles(const CQVIDocumentDesc& desc, CDovidEngine& engine, TCompanio
     }
 }
 
+// Calls f(material, m, width, height) for each bitmap material of the layer element whose size the reader
+// takes (within the canvas limit and the bitmap maximum), m its place among the element's materials, which
+// names its entry; none without a usable companion, where no material has pixels.
+template <class F> void ForEachBitmapMaterial(const TiXmlElement& layer, const TCompanion& companion, F&& f)
+{
+    if (!companion.usable) return;
+    int m = 0;
+    for (const TiXmlElement* material = layer.FirstChildElement("Material"); material;
+         material = material->NextSiblingElement("Material"), ++m) {
+        int w = 0, h = 0;
+        material->QueryIntAttribute("width", &w);
+        material->QueryIntAttribute("height", &h);
+        if (Attribute(material, "type") == "bitmap" && SizeWithinCanvasLimit(w, h) &&
+            int64_t(w) * h <= CDovidFileQVI::kMaxBitmapPixels)
+            f(*material, m, w, h);
+    }
+}
+
+// Adds to tiles[k] the 128-pixel tiles that a bitmap material of w x h placed as its element says covers in
+// level k of a layer's material image of layerW x layerH (0 the image, then its pyramid's ten levels). Its
+// place is its centre; scaled or turned, the square about the centre that holds it whatever its angle. A
+// placement the reader refuses draws nothing.
+void AddPlacedTiles(const TiXmlElement& e, int w, int h, int layerW, int layerH, std::vector<uint64_t>& tiles)
+{
+    int ix = 0, iy = 0;
+    double mulx = 1, muly = 1, rot = 0;
+    e.QueryIntAttribute("x", &ix);
+    e.QueryIntAttribute("y", &iy);
+    const double x = ix, y = iy;
+    e.QueryDoubleAttribute("mulx", &mulx);
+    e.QueryDoubleAttribute("muly", &muly);
+    e.QueryDoubleAttribute("rot", &rot);
+    for (const double v : {x, y, mulx, muly, rot})
+        if (!std::isfinite(v) || std::fabs(v) > 1e9) return;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (mulx == 1 && muly == 1 && rot == 0) {
+        x0 = double(int64_t(ix) - w / 2);
+        y0 = double(int64_t(iy) - h / 2);
+        x1 = x0 + w;
+        y1 = y0 + h;
+    } else {
+        const double r = 0.5 * std::hypot(w * mulx, h * muly);
+        x0 = std::floor(x - r);
+        y0 = std::floor(y - r);
+        x1 = std::ceil(x + r);
+        y1 = std::ceil(y + r);
+    }
+    tiles.resize(11, 0);
+    for (int k = 0; k < 11; ++k) {
+        const double scale = std::ldexp(1.0, -k);
+        const int64_t sizeW = k == 0 ? layerW : NMipmapLevelSize(layerW, k - 1);
+        const int64_t sizeH = k == 0 ? layerH : NMipmapLevelSize(layerH, k - 1);
+        const int64_t left = std::max<int64_t>(0, int64_t(std::floor(x0 * scale)));
+        const int64_t top = std::max<int64_t>(0, int64_t(std::floor(y0 * scale)));
+        const int64_t right = std::min<int64_t>(sizeW, int64_t(std::ceil(x1 * scale)));
+        const int64_t bottom = std::min<int64_t>(sizeH, int64_t(std::ceil(y1 * scale)));
+        if (right <= left || bottom <= top) continue;
+        tiles[size_t(k)] +=
+            uint64_t((right - 1) / 128 - left / 128 + 1) * uint64_t((bottom - 1) / 128 - top / 128 + 1);
+    }
+}
+
 // Bytes the layers the description declares take: every layer the open would make, at the size it keeps
 // (a raster layer's own, the canvas for the other kinds, which are made at the canvas), with its mask's
 // grids and its bitmap materials. Painted tiles are counted entry by entry as they are read, since a tile of
@@ -303,24 +371,27 @@ uint64_t DeclaredLayerBytes(TiXmlElement* layers, CQVIOpenInfo& info, int canvas
         --room;
         const TLayerType type = d.prop.Type;
         bytes += IsRasterKind(type) ? NLayerGridBytes(d.width, d.height) : canvas;
-        // The bitmap materials whose entries are there: each is kept as a flat image of its size.
-        int m = 0;
-        for (const TiXmlElement* material = e->FirstChildElement("Material"); material && companion.usable;
-             material = material->NextSiblingElement("Material"), ++m) {
-            int w = 0, h = 0;
-            material->QueryIntAttribute("width", &w);
-            material->QueryIntAttribute("height", &h);
+        // The bitmap materials whose entries are there: each is kept as an image of its size, and drawn into
+        // the layer's material image, where it lies, with that image's pyramid.
+        const int layerW = IsRasterKind(type) ? d.width : canvasWidth;
+        const int layerH = IsRasterKind(type) ? d.height : canvasHeight;
+        std::vector<uint64_t> drawn;
+        ForEachBitmapMaterial(*e, companion, [&](const TiXmlElement& material, int m, int w, int h) {
             TPackerHeader header{};
             uint8_t none = 0;
             int got = 0;
-            if (Attribute(material, "type") == "bitmap" && SizeWithinCanvasLimit(w, h) &&
-                int64_t(w) * h <= CDovidFileQVI::kMaxBitmapPixels &&
-                companion.decode.Peek(CDovidFileQVI::LayerOverlayEntry(i, m).c_str(), header, &none, 0,
+            if (companion.decode.Peek(CDovidFileQVI::LayerOverlayEntry(i, m).c_str(), header, &none, 0,
                                       &got)) {
                 bytes += NMaterialBitmapBytes(w, h);
                 NKeepLargerMaterial(info, w, h);
+                AddPlacedTiles(material, w, h, layerW, layerH, drawn);
             }
-        }
+        });
+        for (size_t k = 0; k < drawn.size(); ++k)
+            bytes += std::min(drawn[k], k == 0 ? NTilesOf(layerW, layerH)
+                                               : NTilesOf(NMipmapLevelSize(layerW, int(k) - 1),
+                                                          NMipmapLevelSize(layerH, int(k) - 1))) *
+                     NTileBytes(32);
         if (const TiXmlElement* mask = e->FirstChildElement("LayerMask")) {
             int w = 1, h = 1;
             mask->QueryIntAttribute("width", &w);
@@ -575,20 +646,12 @@ uint64_t COpen::Needed(TiXmlElement* e, int i, uint64_t keptBefore)
                   info.refreshLayers && IsRasterKind(type) && engine.UpdateMipmap());
         // A bitmap material's rows are inflated whole beside what is kept by then, its image and pyramid
         // among what the description declared.
-        int m = 0;
-        for (const TiXmlElement* material = e->FirstChildElement("Material"); material && companion.usable;
-             material = material->NextSiblingElement("Material"), ++m) {
-            int w = 0, h = 0;
-            material->QueryIntAttribute("width", &w);
-            material->QueryIntAttribute("height", &h);
-            if (Attribute(material, "type") != "bitmap" || !SizeWithinCanvasLimit(w, h) ||
-                int64_t(w) * h > CDovidFileQVI::kMaxBitmapPixels)
-                continue;
+        ForEachBitmapMaterial(*e, companion, [&](const TiXmlElement&, int m, int w, int h) {
             const uint64_t rows =
                 NPackedRawBytes(&companion.decode, CDovidFileQVI::LayerOverlayEntry(i, m),
                                 CDovidFileQVI::MaxPixelEntryBytes(w, h, 32, CDovidFileQVI::kBinRows));
             if (rows > 0) peak = std::max(peak, kept + rows);
-        }
+        });
         if (const TiXmlElement* mask = e->FirstChildElement("LayerMask"); mask && companion.usable) {
             int w = 1, h = 1, binType = -1;
             mask->QueryIntAttribute("width", &w);

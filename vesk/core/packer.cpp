@@ -58,13 +58,18 @@ bool HeaderSound(const TPackerHeader& h)
 // Inflates the stored bytes of a compressed entry, read from the current position, block by block. True
 // only when the stream ends within them and gives exactly raw bytes. With a target of raw bytes the
 // output goes there; with none it is only counted, so an entry can be checked without holding it.
-bool InflateStored(CFileSeek& seek, int64_t stored, int64_t raw, uint8_t* target)
+// *outOfMemory (when given) is set where the false is memory that ran out, not the stream.
+bool InflateStored(CFileSeek& seek, int64_t stored, int64_t raw, uint8_t* target, bool* outOfMemory = nullptr)
 {
+    const auto noMemory = [outOfMemory] {
+        if (outOfMemory) *outOfMemory = true;
+        return false;
+    };
     std::unique_ptr<uint8_t[]> input(new (std::nothrow) uint8_t[kCopyBlock]);
     std::unique_ptr<uint8_t[]> sink(target ? nullptr : new (std::nothrow) uint8_t[kCopyBlock]);
-    if (!input || (!target && !sink)) return false;
+    if (!input || (!target && !sink)) return noMemory();
     z_stream z{};
-    if (inflateInit(&z) != Z_OK) return false;
+    if (const int init = inflateInit(&z); init != Z_OK) return init == Z_MEM_ERROR ? noMemory() : false;
     int64_t left = stored, produced = 0;
     int rc = Z_OK;
     for (;;) {
@@ -85,6 +90,7 @@ bool InflateStored(CFileSeek& seek, int64_t stored, int64_t raw, uint8_t* target
         if (z.avail_in == inBefore && z.avail_out == outBefore && (z.avail_in != 0 || left == 0)) break;
     }
     inflateEnd(&z);
+    if (rc == Z_MEM_ERROR) return noMemory();
     return rc == Z_STREAM_END && produced == raw;
 }
 
@@ -300,16 +306,22 @@ bool CPackerDecode::Find(const char* name, TPackerHeader& header)
     return false;
 }
 
-bool CPackerDecode::Get(const char* name, TPackerHeader& header, uint8_t*& payload, int64_t maxRawSize)
+bool CPackerDecode::Get(const char* name, TPackerHeader& header, uint8_t*& payload, int64_t maxRawSize,
+                        bool* outOfMemory)
 {
     payload = nullptr;
+    if (outOfMemory) *outOfMemory = false;
     if (!Rewind() || !Find(name, header) || !HeaderSound(header)) return false;
     if (int64_t(header.rawSize) > maxRawSize) return false;
     const int64_t raw = header.rawSize;
     if (header.compression == 1) {
         // Even an empty payload must be a whole stream that inflates to nothing.
         uint8_t* block = raw > 0 ? static_cast<uint8_t*>(std::malloc(size_t(raw))) : nullptr;
-        if ((raw > 0 && !block) || !InflateStored(seek, header.storedSize, raw, block)) {
+        if (raw > 0 && !block) {
+            if (outOfMemory) *outOfMemory = true;
+            return false;
+        }
+        if (!InflateStored(seek, header.storedSize, raw, block, outOfMemory)) {
             std::free(block);
             return false;
         }
@@ -318,7 +330,10 @@ bool CPackerDecode::Get(const char* name, TPackerHeader& header, uint8_t*& paylo
     }
     if (raw == 0) return true;
     auto* block = static_cast<uint8_t*>(std::malloc(size_t(raw)));
-    if (!block) return false;
+    if (!block) {
+        if (outOfMemory) *outOfMemory = true;
+        return false;
+    }
     if (!seek.Read(block, raw)) {
         std::free(block);
         return false;

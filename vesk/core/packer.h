@@ -78,8 +78,10 @@ public:
     // a negative size, a raw size deflate cannot reach, a stream that does not inflate to exactly the raw
     // size) gives false; the header record then holds its header. Every entry point refuses the same
     // entries. An entry whose raw size passes maxRawSize, what the caller can use, is refused the same way
-    // before anything is allocated.
-    bool Get(const char* name, TPackerHeader& header, uint8_t*& payload, int64_t maxRawSize = INT32_MAX);
+    // before anything is allocated. *outOfMemory (when given) says whether a false was memory that ran out
+    // (the payload's block or the inflate's buffers) rather than the entry.
+    bool Get(const char* name, TPackerHeader& header, uint8_t*& payload, int64_t maxRawSize = INT32_MAX,
+             bool* outOfMemory = nullptr);
     // Copies the entry, header and stored payload unchanged but named newName, to target's position.
     // Nothing is written for a damaged entry.
     bool Get(const char* name, const char* newName, CFileSeek& target);

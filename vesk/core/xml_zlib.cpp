@@ -153,12 +153,17 @@ bool CZlibEncoder::Encode(const void* source, int32_t size, void* target, int32_
     return true;
 }
 
-bool ZlibDecode(const void* source, int32_t size, void* target, int32_t& producedSize, int32_t targetCapacity)
+bool ZlibDecode(const void* source, int32_t size, void* target, int32_t& producedSize, int32_t targetCapacity,
+                bool* outOfMemory)
 {
     producedSize = 0;
+    if (outOfMemory) *outOfMemory = false;
     if (size < 0 || targetCapacity < 0) return false;
     z_stream z{};
-    if (inflateInit(&z) != Z_OK) return false;
+    if (const int init = inflateInit(&z); init != Z_OK) {
+        if (outOfMemory) *outOfMemory = init == Z_MEM_ERROR;
+        return false;
+    }
     z.next_in = static_cast<Bytef*>(const_cast<void*>(source));
     z.avail_in = uInt(size);
     z.next_out = static_cast<Bytef*>(target);
@@ -166,6 +171,7 @@ bool ZlibDecode(const void* source, int32_t size, void* target, int32_t& produce
     int rc = inflate(&z, Z_FINISH);
     uLong produced = z.total_out;
     inflateEnd(&z);
+    if (outOfMemory) *outOfMemory = rc == Z_MEM_ERROR;
     if (rc != Z_STREAM_END) return false;
     producedSize = int32_t(produced);
     return true;

@@ -55,9 +55,10 @@ private:
     void* stream = nullptr; // a z_stream once the first call set it up
 };
 // Inflates one zlib stream of at most size bytes; true only when the stream ended within targetCapacity
-// bytes of output. producedSize is 0 unless the result is true.
-bool ZlibDecode(const void* source, int32_t size, void* target, int32_t& producedSize,
-                int32_t targetCapacity);
+// bytes of output. producedSize is 0 unless the result is true. *outOfMemory (when given) says whether a
+// false was zlib's memory that ran out rather than the stream.
+bool ZlibDecode(const void* source, int32_t size, void* target, int32_t& producedSize, int32_t targetCapacity,
+                bool* outOfMemory = nullptr);
 // Appends the inflated bytes to output, at most maxOutput of them (more is a failure). False for a corrupt
 // or truncated stream, after appending what could be inflated.
 bool ZlibDecode(const void* source, int32_t size, vesk::CStringMerge& output, int64_t maxOutput = INT32_MAX);

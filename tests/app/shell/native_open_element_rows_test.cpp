@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QRegularExpression>
@@ -13,12 +14,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <zlib.h>
 
 #include "app/shell/main_window.h"
+#include "app/strings/document_texts.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
@@ -28,6 +32,7 @@
 #include "formats/native/qvp_file.h"
 #include "tests/app/shell/action_check.h"
 #include "tests/app/support/memory_said.h"
+#include "tests/support/child_process.h"
 #include "tests/support/process_memory.h"
 #include "vesk/core/packer.h"
 #include "vesk/core/string_convert.h"
@@ -229,5 +234,197 @@ TEST_F(ActionCheck, AMaskOrMaterialInRowsPastTheFreeMemoryIsRefusedAsMemory)
         }
     }
 }
+
+} // namespace
+
+namespace {
+
+// A bitmap material of 7000 x 7000 in rows on the one layer of its size, in a single file: besides its rows
+// (187 MB) inflated beside its image and pyramid (252 MB), the open draws it into the layer's material image
+// where it lies (a quarter of the layer, its centre at the corner) with that image's pyramid. Through File >
+// Open in rooms of 480 to 580 MB, each refusal names one need, past what was free (not a figure a MB past
+// what was free, which followed the room), and in a room of that need and a band the document opens with
+// its material.
+TEST_F(ActionCheck, AMaterialInRowsNamesOneNeedInEveryRoomAndOpensInARoomOfIt)
+{
+    // The first open of the process starts what every open uses: done once beforehand, as above.
+    for (const QString& path : ElementRowsDocuments(folder() + "/small", TElement::kMask, 256, 256)) {
+        answers().clearSeen();
+        answers().chooseFile(path);
+        use(A::action_FileOpen);
+        ASSERT_EQ(Messages(*this), std::vector<std::string>{});
+        use(A::action_FileClose);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+    }
+    const QString path = ElementRowsDocuments(folder() + "/material", TElement::kMaterial, 7000, 7000)[1];
+    const auto openWithin = [&](uint64_t roomMB) {
+        answers().clearSeen();
+        answers().chooseFile(path);
+        GiveBackFreedMemory();
+        const TAddressSpaceAbove limit(roomMB << 20);
+        use(A::action_FileOpen);
+    };
+    std::vector<int64_t> needed;
+    for (const uint64_t roomMB : {480, 540, 580}) {
+        SCOPED_TRACE(roomMB);
+        const size_t documents = window().Children().size();
+        openWithin(roomMB);
+        EXPECT_EQ(window().Children().size(), documents);
+        const std::vector<std::string> told = Messages(*this);
+        ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+        const TMemorySaid sizes = MemorySaid(QString::fromStdString(told[0]));
+        ASSERT_TRUE(sizes.found) << told[0];
+        EXPECT_GT(sizes.needMB, sizes.freeMB) << told[0];
+        needed.push_back(sizes.needMB);
+    }
+    for (const int64_t need : needed)
+        EXPECT_EQ(need, needed.front()) << "the need is the file's, not the room's";
+    // The need, the budget's reserve and a band of decoding beside. What the process grows by between the
+    // room set and the budget read (more on a loaded machine) leaves less free than the room: a refusal is
+    // wrong only where what it says was free holds the need, and the room grows by what it fell short.
+    const size_t documents = window().Children().size();
+    uint64_t roomMB = uint64_t(needed.front()) + 64 + 16;
+    bool opened = false;
+    for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
+        SCOPED_TRACE(roomMB);
+        openWithin(roomMB);
+        const std::vector<std::string> told = Messages(*this);
+        opened = told.empty() && window().Children().size() == documents + 1;
+        if (opened) break;
+        ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+        const TMemorySaid sizes = MemorySaid(QString::fromStdString(told[0]));
+        ASSERT_TRUE(sizes.found) << told[0];
+        ASSERT_LT(sizes.freeMB, needed.front()) << "refused where what was free held the need: " << told[0];
+        roomMB += uint64_t(needed.front() - sizes.freeMB) + 16;
+    }
+    ASSERT_TRUE(opened);
+    ASSERT_NE(engine(), nullptr);
+    ASSERT_EQ(engine()->LayerAt(0)->Overlay().Count(), 1);
+    const CDovidLayerOverlayData* material = engine()->LayerAt(0)->Overlay().Item(0);
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->img.width, 7000);
+    EXPECT_EQ(material->img.PixelGet(6999, 6999).Word(), 0x80808080u);
+}
+
+#ifdef KV_FAILING_MALLOC
+
+constexpr char kRefusedOpenFile[] = "KV_NATIVE_REFUSED_OPEN_FILE";
+
+// The child's run, with the failing allocator preloaded: File > Open of the file its variable names, the
+// allocator armed for the while of the open. It prints what each message box said and how many documents
+// the open added.
+TEST_F(ActionCheck, DISABLED_NativeOpenWhileAnAllocationIsRefused)
+{
+    const QString path = qEnvironmentVariable(kRefusedOpenFile);
+    ASSERT_FALSE(path.isEmpty()) << "started without its file";
+    const auto arm = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "kv_failing_malloc_arm"));
+    ASSERT_NE(arm, nullptr) << "started without the failing allocator";
+    const size_t documents = window().Children().size();
+    answers().clearSeen();
+    answers().chooseFile(path);
+    arm();
+    use(A::action_FileOpen);
+    qputenv("KV_FAILING_MALLOC_SIZE", "0");
+    arm();
+    for (const std::string& text : Messages(*this))
+        std::printf("MESSAGE %s\n", QString::fromStdString(text).replace('\n', '|').toUtf8().constData());
+    std::printf("DOCUMENTS %d\n", int(window().Children().size() - documents));
+    std::fflush(stdout);
+}
+
+// The bytes zlib asks for first when it starts to inflate: its state, which no other allocation of an open
+// is the size of.
+size_t InflateStateBytes()
+{
+    struct TFirst
+    {
+        static voidpf Alloc(voidpf opaque, uInt items, uInt size)
+        {
+            auto* first = static_cast<size_t*>(opaque);
+            if (*first == 0) *first = size_t(items) * size;
+            return std::calloc(items, size);
+        }
+        static void Free(voidpf, voidpf p) { std::free(p); }
+    };
+    size_t first = 0;
+    z_stream z{};
+    z.zalloc = &TFirst::Alloc;
+    z.zfree = &TFirst::Free;
+    z.opaque = &first;
+    EXPECT_EQ(inflateInit(&z), Z_OK);
+    inflateEnd(&z);
+    return first;
+}
+
+// A description and its companion of 512 x 512 whose second layer is painted a colour a pixel (16 tiles, each
+// a zlib record of the tile block our writer stores) read while the machine has no memory for the entry's
+// payload, or for the state zlib inflates a record with: File > Open refuses the document as memory that is
+// short (no document, the words naming memory), never a document whose layer is missing as if damaged.
+// With every allocation given, the same file opens whole and silently.
+TEST_F(ActionCheck, MemoryThatRunsOutWhileALayerDecodesRefusesTheOpenAsMemory)
+{
+    const QString path = folder() + "/painted.qvi";
+    {
+        CDovidEngineParam param;
+        CDovidEngine doc(param);
+        doc.Initialize(512, 512, kLayer32Bpp);
+        CDovidLayer* layer = doc.AddLayer32(false, false);
+        ASSERT_NE(layer, nullptr);
+        for (int y = 0; y < 512; ++y)
+            for (int x = 0; x < 512; ++x)
+                layer->Img32().PixelSet(x, y, TBpp32(uint8_t(x), uint8_t(y), uint8_t(x ^ y), 255));
+        CQVISaveInfo info;
+        ASSERT_TRUE(CDovidFileQVI::Save(&doc, path.toStdWString(), &info));
+    }
+    CPackerDecode companion;
+    ASSERT_TRUE(companion.Open(utf8_to_nstring((folder() + "/painted.qvibin").toStdString())));
+    TPackerHeader header{};
+    ASSERT_TRUE(companion.GetHeader(CDovidFileQVI::LayerImageEntry(1).c_str(), header));
+    const struct
+    {
+        const char* what;
+        size_t refused;
+    } cases[] = {
+        {"nothing refused", 0},
+        {"the entry's payload", size_t(header.rawSize)},
+        {"zlib's state", InflateStateBytes()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.refused == 0 || c.refused > 1024) << c.refused;
+        const QString dir = folder() + "/child" + QString::number(c.refused);
+        ASSERT_TRUE(QDir().mkpath(dir + "/tmp"));
+        const TChildResult child = RunChild(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_also_run_disabled_tests"),
+             QStringLiteral("--gtest_filter=ActionCheck.DISABLED_NativeOpenWhileAnAllocationIsRefused")},
+            120000,
+            {std::string(kRefusedOpenFile) + "=" + path.toStdString(), "QT_QPA_PLATFORM=offscreen",
+             "TMPDIR=" + dir.toStdString() + "/tmp", "HOME=" + dir.toStdString(),
+             std::string("LD_PRELOAD=") + KV_FAILING_MALLOC,
+             "KV_FAILING_MALLOC_SIZE=" + std::to_string(c.refused),
+             "ASAN_OPTIONS=" + qEnvironmentVariable("ASAN_OPTIONS").toStdString() +
+                 ":verify_asan_link_order=0"});
+        ASSERT_TRUE(child.finished);
+        const QString output = QString::fromUtf8(child.out);
+        EXPECT_EQ(child.exitCode, 0) << output.toStdString() << child.err.toStdString();
+        QStringList messages;
+        for (const QString& line : output.split('\n'))
+            if (line.startsWith(QStringLiteral("MESSAGE "))) messages << line.mid(8);
+        if (c.refused == 0) {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(" / ").toStdString();
+            EXPECT_TRUE(output.contains(QStringLiteral("\nDOCUMENTS 1\n"))) << output.toStdString();
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1) << output.toStdString();
+        EXPECT_TRUE(messages[0].startsWith(path + " could not be opened: ")) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("MB of memory"))) << messages[0].toStdString();
+        EXPECT_FALSE(messages[0].contains(Trans_StrChild(11))) << messages[0].toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("\nDOCUMENTS 0\n"))) << output.toStdString();
+    }
+}
+
+#endif
 
 } // namespace
