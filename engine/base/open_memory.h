@@ -39,12 +39,12 @@ public:
     }
 
     // The open was refused and has counted what it needs at the least: Needed() says that, whatever was
-    // asked for when the room ran out (which follows the room), and never less than one byte past what is
-    // free.
+    // asked for when the room ran out (which follows the room). A count not past what is free says the
+    // room ran out although the count fitted, and the refusal names no need.
     void RefuseNeeding(uint64_t bytes)
     {
         refused = true;
-        needed = bytes > available ? bytes : available + 1;
+        needed = bytes;
     }
 
     uint64_t Used() const { return used; }

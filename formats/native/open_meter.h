@@ -142,14 +142,9 @@ public:
     uint64_t Kept() const { return kept; }
     void AddKept(uint64_t bytes) { kept += bytes; }
     // The open is refused and has counted what it needs at the least: the budget names that, whatever the
-    // open had asked for when the room ran out. The user reads it and what is free in whole MB, each rounded
-    // up: a need a few bytes past what is free is named as the next MB, so that the two never read the same.
-    void RefuseNeeding(uint64_t bytes)
-    {
-        constexpr uint64_t kMB = uint64_t(1) << 20;
-        const uint64_t freeMB = (budget.Available() + kMB - 1) / kMB;
-        budget.RefuseNeeding(std::max(bytes, freeMB * kMB + 1));
-    }
+    // open had asked for when the room ran out, which follows the room. A count within what was free names
+    // no figure: the room ran out all the same, and the user is told so rather than a need just past it.
+    void RefuseNeeding(uint64_t bytes) { budget.RefuseNeeding(bytes); }
     // The allocator refused what the budget still allowed (COpenBudget::Exhausted).
     void Exhausted() { budget.Exhausted(); }
     // Takes what the process grew past its highest mark since counting started, less what was taken

@@ -401,7 +401,7 @@ protected:
         const vesk::test::TAddressSpaceAbove limit(room);
         std::vector<vesk::test::TMemorySaid> said;
         int failures = 0;
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
             const size_t open = w.Children().size();
             const QStringList told = Trigger(w.form()->action_FileOpen, path, true);
             if (w.Children().size() != open || told.size() != 1) return 100;
@@ -414,10 +414,13 @@ protected:
         }
         for (size_t i = 1; i < said.size(); ++i)
             failures += std::abs(said[i].needMB - said[0].needMB) > 1;
-        // The first refusal may leave what a loaded machine's scheduler made of its read once (a heap for a
-        // thread that ran it); from then on each refusal finds the room the last one left.
-        for (size_t i = 2; i < said.size(); ++i)
-            failures += said[i].freeMB + 4 < said[i - 1].freeMB;
+        // One refusal, whichever the scheduler makes it, may leave the heap a thread that ran its read for
+        // the first time made (the policy allows the process a second one, kept once made); any other finds
+        // the room the last one left. What a refusal kept would show at every try.
+        int drops = 0;
+        for (size_t i = 1; i < said.size(); ++i)
+            drops += said[i].freeMB + 4 < said[i - 1].freeMB;
+        failures += drops > 1;
         return failures;
     }
 };

@@ -23,6 +23,7 @@
 
 #include "app/shell/main_window.h"
 #include "app/strings/document_texts.h"
+#include "app/strings/main_texts.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_mask.h"
@@ -359,8 +360,8 @@ size_t InflateStateBytes()
 
 // A description and its companion of 512 x 512 whose second layer is painted a colour a pixel (16 tiles, each
 // a zlib record of the tile block our writer stores) read while the machine has no memory for the entry's
-// payload, or for the state zlib inflates a record with: File > Open refuses the document as memory that is
-// short (no document, the words naming memory), never a document whose layer is missing as if damaged.
+// payload, or for the state zlib inflates a record with: File > Open refuses the document as memory that ran
+// out (no document, the words saying so), never a document whose layer is missing as if damaged.
 // With every allocation given, the same file opens whole and silently.
 TEST_F(ActionCheck, MemoryThatRunsOutWhileALayerDecodesRefusesTheOpenAsMemory)
 {
@@ -418,8 +419,10 @@ TEST_F(ActionCheck, MemoryThatRunsOutWhileALayerDecodesRefusesTheOpenAsMemory)
             continue;
         }
         ASSERT_EQ(messages.size(), 1) << output.toStdString();
-        EXPECT_TRUE(messages[0].startsWith(path + " could not be opened: ")) << messages[0].toStdString();
-        EXPECT_TRUE(messages[0].contains(QStringLiteral("MB of memory"))) << messages[0].toStdString();
+        // The document's count (a few MB) fits what is free: the words say the memory ran out, naming no
+        // need just past what was free.
+        EXPECT_EQ(messages[0], Trans_StrMain(870).arg(QDir::toNativeSeparators(path)))
+            << messages[0].toStdString();
         EXPECT_FALSE(messages[0].contains(Trans_StrChild(11))) << messages[0].toStdString();
         EXPECT_TRUE(output.contains(QStringLiteral("\nDOCUMENTS 0\n"))) << output.toStdString();
     }

@@ -118,21 +118,20 @@ TEST(OpenMeter, AnEntryIsTakenABandAheadOfWhatItKeepsAtItsDepth)
     }
 }
 
-// A refused open names its need and what is free in whole MB, each rounded up as the message does: a need
-// a byte or half a MB past what is free reads as the next MB, whether the budget refused what was asked or
-// the open counted its need after the room ran out; a need well past what is free is named as it is.
-TEST(OpenMeter, ARefusedNeedReadsPastWhatIsFreeInWholeMegabytes)
+// A refused open names the need it counted, whether the budget refused what was asked or the open counted
+// its need after the room ran out: a byte or half a MB past what is free, or well past it, as it is, never
+// raised to what is free. A count that fits what was free (the allocator refused first) stays within it,
+// so that the words say the memory ran out instead of a need just past what was free.
+TEST(OpenMeter, ARefusalNamesTheNeedItCountedWhateverTheRoom)
 {
     constexpr uint64_t kMB = uint64_t(1) << 20;
-    const auto wholeMB = [](uint64_t bytes) { return (bytes + kMB - 1) / kMB; };
     const struct
     {
-        uint64_t available, needed, namedMB;
+        uint64_t available, needed;
     } cases[] = {
-        {100 * kMB, 100 * kMB + 1, 101},
-        {100 * kMB + kMB / 2, 100 * kMB + kMB / 2 + 1, 102},
-        {100 * kMB + 1, 100 * kMB + 2, 102},
-        {100 * kMB, 300 * kMB, 300},
+        {100 * kMB, 100 * kMB + 1},
+        {100 * kMB + kMB / 2, 100 * kMB + kMB / 2 + 1},
+        {100 * kMB, 300 * kMB},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.available) + " free, " + std::to_string(c.needed) + " needed");
@@ -145,9 +144,17 @@ TEST(OpenMeter, ARefusedNeedReadsPastWhatIsFreeInWholeMegabytes)
         countedMeter.RefuseNeeding(c.needed);
         for (const COpenBudget* b : {&asked, &counted}) {
             EXPECT_TRUE(b->Refused());
-            EXPECT_EQ(wholeMB(b->Needed()), c.namedMB);
-            EXPECT_GT(wholeMB(b->Needed()), wholeMB(b->Available()));
+            EXPECT_EQ(b->Needed(), c.needed);
         }
+    }
+    for (const uint64_t count : {uint64_t(1), 40 * kMB, 100 * kMB}) {
+        COpenBudget room(100 * kMB);
+        CBudgetMeter meter(room);
+        meter.Exhausted();
+        meter.RefuseNeeding(count);
+        EXPECT_TRUE(room.Refused());
+        EXPECT_EQ(room.Needed(), count);
+        EXPECT_LE(room.Needed(), room.Available());
     }
 }
 
