@@ -1609,11 +1609,11 @@ QByteArray DeflatedZeros(uint64_t bytes)
     return packed;
 }
 
-// An 8-bit TIFF of zeros in separate planes, each one deflated strip of every row.
+// A TIFF of zeros of the bits given in separate planes, each one deflated strip of every row.
 QByteArray PlanesOfZeros(uint32_t side, uint32_t planes, uint16_t photometric,
-                         const std::vector<uint32_t>& extras = {})
+                         const std::vector<uint32_t>& extras = {}, uint32_t bits = 8)
 {
-    QByteArray strip = DeflatedZeros(uint64_t(side) * side);
+    QByteArray strip = DeflatedZeros((uint64_t(side) * bits + 7) / 8 * side);
     if (strip.size() & 1) strip.append('\0');
     QByteArray body;
     std::vector<uint32_t> offsets, counts;
@@ -1623,7 +1623,7 @@ QByteArray PlanesOfZeros(uint32_t side, uint32_t planes, uint16_t photometric,
         body.append(strip);
     }
     std::vector<std::pair<uint16_t, std::vector<uint32_t>>> entries = {
-        {256, {side}},   {257, {side}},        {258, std::vector<uint32_t>(planes, 8)},
+        {256, {side}},   {257, {side}},        {258, std::vector<uint32_t>(planes, bits)},
         {259, {8}},      {262, {photometric}}, {273, offsets},
         {277, {planes}}, {278, {side}},        {279, counts},
         {284, {2}}};
@@ -1728,19 +1728,20 @@ QByteArray YCbCrInOneStrip(const QString& scratch, uint32_t width, uint32_t heig
                     strip, {258, 259, 262, 277, 284, 530});
 }
 
-// A YCbCr (blocks of across x down) or Lab TIFF of width x height in deflated tiles of side²: noise filling
-// every tile, or zeros for only the picture's rows of a tile larger than the picture (a legal huge tile in
-// a few hundred bytes).
+// A YCbCr (blocks of across x down) or Lab TIFF of width x height in deflated tiles of side², the samples
+// side by side or (planes) each in tiles of its own: noise filling every tile, or zeros for only the
+// picture's rows of a tile larger than the picture (a legal huge tile in a few hundred bytes).
 QByteArray ColourInTiles(uint32_t width, uint32_t height, uint32_t side, uint16_t photometric,
-                         uint16_t across, uint16_t down, bool noise)
+                         uint16_t across, uint16_t down, bool noise, bool planes = false)
 {
-    const bool ycc = photometric == PHOTOMETRIC_YCBCR;
+    const bool ycc = photometric == PHOTOMETRIC_YCBCR && !planes;
     const uint32_t blockRows = ycc ? down : 1;
     const uint64_t blockRowBytes =
-        ycc ? uint64_t(side / across) * (uint64_t(across) * down + 2) : uint64_t(side) * 3;
+        ycc ? uint64_t(side / across) * (uint64_t(across) * down + 2) : uint64_t(side) * (planes ? 1 : 3);
     QByteArray body;
     std::vector<uint32_t> offsets, counts;
-    for (uint32_t t = 0; t < ((width + side - 1) / side) * ((height + side - 1) / side); ++t) {
+    const uint32_t perPlane = ((width + side - 1) / side) * ((height + side - 1) / side);
+    for (uint32_t t = 0; t < perPlane * (planes ? 3 : 1); ++t) {
         QByteArray tile;
         if (noise) {
             QByteArray plain(qsizetype(side / blockRows * blockRowBytes), '\0');
@@ -1758,8 +1759,9 @@ QByteArray ColourInTiles(uint32_t width, uint32_t height, uint32_t side, uint16_
     std::vector<std::pair<uint16_t, std::vector<uint32_t>>> entries = {
         {256, {width}}, {257, {height}}, {258, {8, 8, 8}}, {259, {8}},     {262, {photometric}},
         {277, {3}},     {322, {side}},   {323, {side}},    {324, offsets}, {325, counts}};
-    if (ycc) entries.push_back({530, {across, down}});
-    return HandTiff(entries, body, {258, 259, 262, 277, 530});
+    if (photometric == PHOTOMETRIC_YCBCR) entries.push_back({530, {across, down}});
+    if (planes) entries.push_back({284, {2}});
+    return HandTiff(entries, body, {258, 259, 262, 277, 284, 530});
 }
 
 // Every layout is read a band at a time on every road: separate planes of one strip each, a tile far
@@ -1768,7 +1770,9 @@ QByteArray ColourInTiles(uint32_t width, uint32_t height, uint32_t side, uint16_
 // +63 MB); the same for YCbCr and Lab tiles, which the library's conversion took whole (the 1 x 1 refused
 // as damaged, +18 and +46 MB for 100²). A strip whose data run out or are cut short inside it shows the rows
 // it held and says the part that is missing, where the one strip was refused whole or a JPEG decoder's grey
-// came in as the picture.
+// came in as the picture. Packed samples in separate planes (1-bit RGB, 4-bit grey with alpha) and colour
+// in tiles of separate planes, which the library's conversion refused, are read the same way (a 100² YCbCr
+// in planes of 4096² tiles took +48 MB and was refused).
 TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
 {
     WriteFiles();
@@ -1783,6 +1787,21 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
           ColourInTiles(100, 100, 4096, PHOTOMETRIC_YCBCR, 4, 4, false));
     Write(QStringLiteral("lab100_tile4096.png"),
           ColourInTiles(100, 100, 4096, PHOTOMETRIC_CIELAB, 1, 1, false));
+    // Packed samples in separate planes: 1-bit RGB and 4-bit grey with alpha.
+    Write(QStringLiteral("rgb1_planes14k.png"), PlanesOfZeros(14000, 3, PHOTOMETRIC_RGB, {}, 1));
+    Write(QStringLiteral("grey4_alpha_planes14k.png"),
+          PlanesOfZeros(14000, 2, PHOTOMETRIC_MINISBLACK, {2}, 4));
+    // Colour in tiles of separate planes.
+    Write(QStringLiteral("ycbcr_planes1_tile65520.png"),
+          ColourInTiles(1, 1, 65520, PHOTOMETRIC_YCBCR, 1, 1, false, true));
+    Write(QStringLiteral("lab_planes1_tile65520.png"),
+          ColourInTiles(1, 1, 65520, PHOTOMETRIC_CIELAB, 1, 1, false, true));
+    Write(QStringLiteral("ycbcr_planes100_tile4096.png"),
+          ColourInTiles(100, 100, 4096, PHOTOMETRIC_YCBCR, 1, 1, false, true));
+    Write(QStringLiteral("lab_planes100_tile4096.png"),
+          ColourInTiles(100, 100, 4096, PHOTOMETRIC_CIELAB, 1, 1, false, true));
+    Write(QStringLiteral("lab_planes12k_tile1024.png"),
+          ColourInTiles(12000, 12000, 1024, PHOTOMETRIC_CIELAB, 1, 1, false, true));
     Write(QStringLiteral("ycbcr44.png"), YCbCrInOneStrip({}, 12001, 11999, 4, 4, false));
     Write(QStringLiteral("ycbcr420.png"), YCbCrInOneStrip({}, 12000, 12000, 2, 2, false));
     const QString scratch = data.root() + QStringLiteral("/scratch.tif");
@@ -1816,6 +1835,13 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
         {"lab1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
         {"ycbcr100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
         {"lab100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
+        {"rgb1_planes14k.png", "14000 x 14000", "2048 x 2048", nullptr, 64, nullptr},
+        {"grey4_alpha_planes14k.png", "14000 x 14000", "2048 x 2048", nullptr, 64, nullptr},
+        {"ycbcr_planes1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
+        {"lab_planes1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
+        {"ycbcr_planes100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
+        {"lab_planes100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
+        {"lab_planes12k_tile1024.png", "12000 x 12000", "2048 x 2048", nullptr, 110, nullptr},
         {"jpeg_runs_out.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing"},
         {"jpeg_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing"},
         {"lzw_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing"},
