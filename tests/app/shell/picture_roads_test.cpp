@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -870,6 +871,8 @@ bool WriteTiff(const QString& path, const TTiffKind& k, int width, int height)
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, k.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_ORIENTATION, k.orientation);
     TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, k.format);
+    // Colour difference samples one to a pixel, as separate planes hold them.
+    if (k.photometric == PHOTOMETRIC_YCBCR) TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 1, 1);
     if (k.alpha) {
         const uint16_t extra = k.associated ? EXTRASAMPLE_ASSOCALPHA : EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
@@ -1027,6 +1030,48 @@ QByteArray AutoOriented(const QString& path, int width, int height)
     return convert.out;
 }
 
+// The picture as a file of width x height stored in the orientation given is shown, from its stored pixels
+// (x, y of the file's rows), as straight 8-bit RGBA rows.
+QByteArray ShownFromStored(uint16_t orientation, int width, int height,
+                           const std::function<std::array<int, 4>(int x, int y)>& stored)
+{
+    const bool turned = orientation >= ORIENTATION_LEFTTOP;
+    const int shownWidth = turned ? height : width, shownHeight = turned ? width : height;
+    QByteArray out;
+    for (int sy = 0; sy < shownHeight; ++sy)
+        for (int sx = 0; sx < shownWidth; ++sx) {
+            int x = sx, y = sy;
+            switch (orientation) {
+            case ORIENTATION_TOPRIGHT:
+                x = width - 1 - sx;
+                break;
+            case ORIENTATION_BOTRIGHT:
+                x = width - 1 - sx, y = height - 1 - sy;
+                break;
+            case ORIENTATION_BOTLEFT:
+                y = height - 1 - sy;
+                break;
+            case ORIENTATION_LEFTTOP:
+                x = sy, y = sx;
+                break;
+            case ORIENTATION_RIGHTTOP:
+                x = sy, y = height - 1 - sx;
+                break;
+            case ORIENTATION_RIGHTBOT:
+                x = width - 1 - sy, y = height - 1 - sx;
+                break;
+            case ORIENTATION_LEFTBOT:
+                x = width - 1 - sy, y = sx;
+                break;
+            default:
+                break;
+            }
+            for (int v : stored(x, y))
+                out.append(char(v));
+        }
+    return out;
+}
+
 // A TIFF of each of the eight orientations opens as it is meant to be shown, pixel for pixel as ImageMagick
 // shows it: bottom row first, right to left, and turned a quarter (the picture height x width), from
 // strips, tiles and separate planes of 8 and 16 bits and floating point and from the library's conversion;
@@ -1061,6 +1106,15 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
         {"cmyk_tiled", PHOTOMETRIC_SEPARATED, 8, 4, false, COMPRESSION_ADOBE_DEFLATE, true, false},
         {"cmyk16_planes", PHOTOMETRIC_SEPARATED, 16, 4, false, COMPRESSION_LZW, false, true},
         {"rgba_planes_straight", PHOTOMETRIC_RGB, 8, 4, true, COMPRESSION_ADOBE_DEFLATE, false, true},
+        // Packed samples in separate planes, in strips, one strip and tiles.
+        {"rgb1_planes", PHOTOMETRIC_RGB, 1, 3, false, COMPRESSION_ADOBE_DEFLATE, false, true},
+        {"grey4_alpha_planes", PHOTOMETRIC_MINISBLACK, 4, 2, true, COMPRESSION_LZW, false, true},
+        {"grey1_alpha_planes_one_strip", PHOTOMETRIC_MINISBLACK, 1, 2, true, COMPRESSION_ADOBE_DEFLATE, false,
+         true, ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 300},
+        {"rgb2_planes_tiled", PHOTOMETRIC_RGB, 2, 3, false, COMPRESSION_ADOBE_DEFLATE, true, true},
+        // Colour in tiles of separate planes, converted by the library.
+        {"ycbcr_planes_tiled", PHOTOMETRIC_YCBCR, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, true, true},
+        {"lab_planes_tiled", PHOTOMETRIC_CIELAB, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, true, true},
     };
     constexpr int kWidth = 150, kHeight = 300;
     for (TTiffKind kind : kinds) {
@@ -1072,7 +1126,40 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
             ASSERT_TRUE(WriteTiff(path, kind, kWidth, kHeight));
             const bool turned = orientation >= ORIENTATION_LEFTTOP;
             const int shownWidth = turned ? kHeight : kWidth, shownHeight = turned ? kWidth : kHeight;
-            const QByteArray expected = AutoOriented(path, shownWidth, shownHeight);
+            // ImageMagick reads packed grey with alpha in separate planes as opaque noise: the stored samples
+            // instead. It converts Lab by other constants than the library: the library's reading of the
+            // same samples in one plane instead, the file's every other kind compared with ImageMagick.
+            const bool storedGrey =
+                kind.planes && kind.photometric == PHOTOMETRIC_MINISBLACK && kind.bits < 8 && kind.alpha;
+            const bool lab = kind.photometric == PHOTOMETRIC_CIELAB;
+            std::vector<uint32_t> twin;
+            if (lab) {
+                TTiffKind one = kind;
+                one.planes = false;
+                one.orientation = ORIENTATION_TOPLEFT;
+                const QString twinPath = data.root() + QStringLiteral("/twin.tif");
+                ASSERT_TRUE(WriteTiff(twinPath, one, kWidth, kHeight));
+                twin.resize(size_t(kWidth) * kHeight);
+                TIFF* tif = TIFFOpen(twinPath.toLocal8Bit().constData(), "r");
+                ASSERT_NE(tif, nullptr);
+                ASSERT_TRUE(
+                    TIFFReadRGBAImageOriented(tif, kWidth, kHeight, twin.data(), ORIENTATION_TOPLEFT, 0));
+                TIFFClose(tif);
+            }
+            const auto stored = [&](int x, int y) {
+                if (lab) {
+                    const uint32_t e = twin[size_t(y) * kWidth + x];
+                    return std::array<int, 4>{int(TIFFGetR(e)), int(TIFFGetG(e)), int(TIFFGetB(e)), 255};
+                }
+                const uint32_t most = (1u << kind.bits) - 1;
+                const auto sample = [&](int s) {
+                    return int((TiffSample(x, y, s) >> (32 - kind.bits)) * 255 / most);
+                };
+                return std::array<int, 4>{sample(0), sample(0), sample(0), sample(1)};
+            };
+            const QByteArray expected = storedGrey || lab
+                                            ? ShownFromStored(orientation, kWidth, kHeight, stored)
+                                            : AutoOriented(path, shownWidth, shownHeight);
             ASSERT_EQ(expected.size(), qsizetype(shownWidth) * shownHeight * 4);
             const bool fileOpen = kind.name == std::string("rgb8_deflate");
             CImage32 engine;
