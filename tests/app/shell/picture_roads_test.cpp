@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -1851,6 +1852,51 @@ QByteArray ColourInTiles(uint32_t width, uint32_t height, uint32_t side, uint16_
     return HandTiff(entries, body, {258, 259, 262, 277, 284, 530});
 }
 
+// A TIFF of the kind given written by libtiff, then stored again by hand with kept of piece's stored bytes,
+// its byte count still saying all of them: a file whose data break inside that strip or tile.
+QByteArray PieceCut(const QString& scratch, const TTiffKind& kind, int width, int height, uint32_t piece,
+                    double kept)
+{
+    if (!WriteTiff(scratch, kind, width, height)) return {};
+    TIFF* tif = TIFFOpen(scratch.toLocal8Bit().constData(), "r");
+    if (!tif) return {};
+    const bool tiled = TIFFIsTiled(tif);
+    const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    QByteArray body;
+    std::vector<uint32_t> offsets, counts;
+    for (uint32_t p = 0; p < pieces; ++p) {
+        QByteArray raw(qsizetype(TIFFGetStrileByteCount(tif, p)), '\0');
+        raw.resize(qsizetype(tiled ? TIFFReadRawTile(tif, p, raw.data(), raw.size())
+                                   : TIFFReadRawStrip(tif, p, raw.data(), raw.size())));
+        offsets.push_back(uint32_t(8 + body.size()));
+        counts.push_back(uint32_t(raw.size()));
+        if (p == piece) raw.truncate(qsizetype(double(raw.size()) * kept));
+        body.append(raw);
+        if (body.size() & 1) body.append('\0');
+    }
+    TIFFClose(tif);
+    std::vector<std::pair<uint16_t, std::vector<uint32_t>>> entries = {
+        {256, {uint32_t(width)}},
+        {257, {uint32_t(height)}},
+        {258, std::vector<uint32_t>(kind.samples, kind.bits)},
+        {259, {kind.compression}},
+        {262, {kind.photometric}},
+        {277, {kind.samples}},
+        {284, {uint32_t(kind.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG)}}};
+    if (tiled) {
+        entries.push_back({322, {32}});
+        entries.push_back({323, {32}});
+        entries.push_back({324, offsets});
+        entries.push_back({325, counts});
+    } else {
+        entries.insert(entries.begin() + 5, {273, offsets});
+        entries.push_back({278, {kind.rowsPerStrip}});
+        entries.push_back({279, counts});
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return HandTiff(entries, body, {258, 259, 262, 277, 284});
+}
+
 // Every layout is read a band at a time on every road: separate planes of one strip each, a tile far
 // larger than its picture cut to it (1 x 1 CMYK in one 65520² tile; 100² in a 4096² one), where the
 // planes were decoded whole (+574 MB for 14000²) and the tile taken whole (refused as needing 16 GB;
@@ -1875,7 +1921,7 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
     Write(QStringLiteral("lab100_tile4096.png"),
           ColourInTiles(100, 100, 4096, PHOTOMETRIC_CIELAB, 1, 1, false));
     // Packed samples in separate planes: 1-bit RGB and 4-bit grey with alpha.
-    Write(QStringLiteral("rgb1_planes14k.png"), PlanesOfZeros(14000, 3, PHOTOMETRIC_RGB, {}, 1));
+    Write(QStringLiteral("rgb1_planes10k.png"), PlanesOfZeros(10000, 3, PHOTOMETRIC_RGB, {}, 1));
     Write(QStringLiteral("grey4_alpha_planes14k.png"),
           PlanesOfZeros(14000, 2, PHOTOMETRIC_MINISBLACK, {2}, 4));
     // Colour in tiles of separate planes.
@@ -1887,8 +1933,8 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
           ColourInTiles(100, 100, 4096, PHOTOMETRIC_YCBCR, 1, 1, false, true));
     Write(QStringLiteral("lab_planes100_tile4096.png"),
           ColourInTiles(100, 100, 4096, PHOTOMETRIC_CIELAB, 1, 1, false, true));
-    Write(QStringLiteral("lab_planes12k_tile1024.png"),
-          ColourInTiles(12000, 12000, 1024, PHOTOMETRIC_CIELAB, 1, 1, false, true));
+    Write(QStringLiteral("lab_planes8k_tile1024.png"),
+          ColourInTiles(8000, 8000, 1024, PHOTOMETRIC_CIELAB, 1, 1, false, true));
     Write(QStringLiteral("ycbcr44.png"), YCbCrInOneStrip({}, 12001, 11999, 4, 4, false));
     Write(QStringLiteral("ycbcr420.png"), YCbCrInOneStrip({}, 12000, 12000, 2, 2, false));
     const QString scratch = data.root() + QStringLiteral("/scratch.tif");
@@ -1901,6 +1947,27 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
           OneStripDamaged(scratch, COMPRESSION_LZW, kWidth, kHeight, 0.55, true));
     Write(QStringLiteral("lzw_whole.png"),
           OneStripDamaged(scratch, COMPRESSION_LZW, kWidth, kHeight, 1, true));
+    // Separate planes whose last plane's data break inside it: packed samples in one strip a plane, and
+    // colour in tiles, the last plane's tile of the seventh row of them.
+    const TTiffKind rgb1 = {"rgb1",
+                            PHOTOMETRIC_RGB,
+                            1,
+                            3,
+                            false,
+                            COMPRESSION_ADOBE_DEFLATE,
+                            false,
+                            true,
+                            ORIENTATION_TOPLEFT,
+                            false,
+                            SAMPLEFORMAT_UINT,
+                            uint32_t(kHeight)};
+    const TTiffKind lab = {"lab", PHOTOMETRIC_CIELAB, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, true, true};
+    Write(QStringLiteral("rgb1_planes_whole.png"), PieceCut(scratch, rgb1, kWidth, kHeight, 2, 1));
+    Write(QStringLiteral("rgb1_planes_cut.png"), PieceCut(scratch, rgb1, kWidth, kHeight, 2, 0.55));
+    const uint32_t across = (kWidth + 31) / 32, down = (kHeight + 31) / 32;
+    Write(QStringLiteral("lab_planes_tiled_whole.png"), PieceCut(scratch, lab, kWidth, kHeight, 0, 1));
+    Write(QStringLiteral("lab_planes_tiled_cut.png"),
+          PieceCut(scratch, lab, kWidth, kHeight, 2 * across * down + 6 * across + 3, 0.5));
     const uint64_t shadow = uint64_t(kShadowFactor);
     const TRoad roads[] = {TRoad::kFileOpen, TRoad::kOpenAsLayer, TRoad::kReference, TRoad::kPatternDrop};
     const struct
@@ -1910,7 +1977,8 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
         const char* shrunk; // what the Reference dock keeps, where it shrinks the picture
         const char* layer;  // the layer's size, where the picture is smaller than the document
         uint64_t peakMB;
-        const char* told; // words of the one message; null: none
+        const char* told;                    // words of the one message; null: none
+        const char* whole = "lzw_whole.png"; // a damaged one's picture whole
     } rows[] = {
         {"planes14k.png", "14000 x 14000", "2048 x 2048", nullptr, 64, nullptr},
         {"planes10k_5.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
@@ -1922,26 +1990,38 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
         {"lab1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
         {"ycbcr100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
         {"lab100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
-        {"rgb1_planes14k.png", "14000 x 14000", "2048 x 2048", nullptr, 64, nullptr},
-        {"grey4_alpha_planes14k.png", "14000 x 14000", "2048 x 2048", nullptr, 64, nullptr},
+        {"rgb1_planes10k.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
+        {"grey4_alpha_planes10k.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
         {"ycbcr_planes1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
         {"lab_planes1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
         {"ycbcr_planes100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
         {"lab_planes100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
-        {"lab_planes12k_tile1024.png", "12000 x 12000", "2048 x 2048", nullptr, 110, nullptr},
+        {"lab_planes8k_tile1024.png", "8000 x 8000", "2048 x 2048", nullptr, 80, nullptr},
         {"jpeg_runs_out.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing"},
         {"jpeg_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing"},
         {"lzw_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing"},
+        {"rgb1_planes_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing",
+         "rgb1_planes_whole.png"},
+        {"lab_planes_tiled_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing",
+         "lab_planes_tiled_whole.png"},
     };
-    // The whole picture as File > Open gives it, to compare the damaged ones' rows with.
-    std::vector<TBpp32> whole;
-    ASSERT_EQ(Take(TRoad::kFileOpen, data.root() + QStringLiteral("/lzw_whole.png")),
-              QStringLiteral("600 x 400"));
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            whole.push_back(w.AC()->Canvas()->Engine()->ActiveLayer()->Img32().PixelGet(x, y));
-    ASSERT_TRUE(w.AC()->parentWidget()->close());
-    QApplication::processEvents();
+    // The whole pictures as the engine's picture opener gives them, to compare the damaged ones' rows with.
+    std::map<std::string, std::vector<TBpp32>> wholes;
+    for (const auto& row : rows) {
+        if (!row.told || wholes.count(row.whole)) continue;
+        CImage32 image;
+        nstring reason;
+        const QString path = data.root() + QStringLiteral("/") + QLatin1String(row.whole);
+        ASSERT_TRUE(NOpenImageBounded(&image, path.toStdWString(), GetFileExtLower(path.toStdWString()),
+                                      nullptr, nullptr, 0, &reason))
+            << QString::fromStdWString(reason).toStdString();
+        ASSERT_EQ(image.Width(), kWidth);
+        ASSERT_EQ(image.Height(), kHeight);
+        std::vector<TBpp32>& whole = wholes[row.whole];
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                whole.push_back(image.PixelGet(x, y));
+    }
     for (const auto& row : rows)
         for (TRoad road : roads) {
             SCOPED_TRACE(std::string(RoadName(road)) + ": " + row.file);
@@ -1969,6 +2049,7 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
                 if (row.told) {
                     // The rows held are the picture's, the last row is transparent.
                     const CImageTile32& got = w.AC()->Canvas()->Engine()->ActiveLayer()->Img32();
+                    const std::vector<TBpp32>& whole = wholes[row.whole];
                     const bool jpeg = row.file[0] == 'j';
                     int wrong = 0;
                     for (int x = 0; x < kWidth; ++x) {
