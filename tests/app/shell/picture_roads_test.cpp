@@ -1922,8 +1922,8 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
           ColourInTiles(100, 100, 4096, PHOTOMETRIC_CIELAB, 1, 1, false));
     // Packed samples in separate planes: 1-bit RGB and 4-bit grey with alpha.
     Write(QStringLiteral("rgb1_planes10k.png"), PlanesOfZeros(10000, 3, PHOTOMETRIC_RGB, {}, 1));
-    Write(QStringLiteral("grey4_alpha_planes14k.png"),
-          PlanesOfZeros(14000, 2, PHOTOMETRIC_MINISBLACK, {2}, 4));
+    Write(QStringLiteral("grey4_alpha_planes10k.png"),
+          PlanesOfZeros(10000, 2, PHOTOMETRIC_MINISBLACK, {2}, 4));
     // Colour in tiles of separate planes.
     Write(QStringLiteral("ycbcr_planes1_tile65520.png"),
           ColourInTiles(1, 1, 65520, PHOTOMETRIC_YCBCR, 1, 1, false, true));
