@@ -1107,12 +1107,13 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
         {"cmyk_tiled", PHOTOMETRIC_SEPARATED, 8, 4, false, COMPRESSION_ADOBE_DEFLATE, true, false},
         {"cmyk16_planes", PHOTOMETRIC_SEPARATED, 16, 4, false, COMPRESSION_LZW, false, true},
         {"rgba_planes_straight", PHOTOMETRIC_RGB, 8, 4, true, COMPRESSION_ADOBE_DEFLATE, false, true},
-        // Packed samples in separate planes, in strips, one strip and tiles.
+        // Packed samples in separate planes, in strips, one strip and tiles, and packed RGB in one plane.
         {"rgb1_planes", PHOTOMETRIC_RGB, 1, 3, false, COMPRESSION_ADOBE_DEFLATE, false, true},
         {"grey4_alpha_planes", PHOTOMETRIC_MINISBLACK, 4, 2, true, COMPRESSION_LZW, false, true},
         {"grey1_alpha_planes_one_strip", PHOTOMETRIC_MINISBLACK, 1, 2, true, COMPRESSION_ADOBE_DEFLATE, false,
          true, ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 300},
         {"rgb2_planes_tiled", PHOTOMETRIC_RGB, 2, 3, false, COMPRESSION_ADOBE_DEFLATE, true, true},
+        {"rgb4_one_plane", PHOTOMETRIC_RGB, 4, 3, false, COMPRESSION_LZW, false, false},
         // Colour in tiles of separate planes, converted by the library.
         {"ycbcr_planes_tiled", PHOTOMETRIC_YCBCR, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, true, true},
         {"lab_planes_tiled", PHOTOMETRIC_CIELAB, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, true, true},
