@@ -126,7 +126,7 @@ struct TLayout
     bool tiled = false;
     // A subsampled colour's rows to a block, and the stored rows its last block reaches: rows past the
     // picture's last one that hold the colour of its last rows.
-    uint16_t blockRows = 1;
+    uint16_t blockRows = 1, blockColumns = 1;
     uint32_t blockHeight = 0;
     uint32_t tileWidth = 0, tileHeight = 0;
     uint32_t rowsPerStrip = 0; // clamped to the height
@@ -172,6 +172,7 @@ bool ReadLayout(TIFF* tif, TLayout& l)
         uint16_t across = 1, down = 1;
         TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
         if (down == 1 || down == 2 || down == 4) l.blockRows = down;
+        l.blockColumns = across;
         l.blockHeight = uint32_t((uint64_t(l.height) + l.blockRows - 1) / l.blockRows * l.blockRows);
     }
     return true;
@@ -196,16 +197,15 @@ int ColourSamples(const TLayout& l)
 }
 
 // Whether the rows road takes the file: grey, RGB, palette and CMYK, with or without alpha, of whole or
-// packed integer samples or floating point, in one plane or (of whole bytes) in planes of their own, in
-// strips or tiles of any size, their samples unpacked here. Everything else goes through the library's
-// own colour conversion.
+// packed integer samples or floating point, in one plane or in planes of their own, in strips or tiles of
+// any size, their samples unpacked here. Everything else goes through the library's own colour conversion.
 bool RowsRoad(const TLayout& l)
 {
     if (l.tiled && (l.tileWidth < 1 || l.tileHeight < 1)) return false;
-    // Separate planes are interleaved a whole sample at a time; each tile of a row of packed samples must
-    // begin on a whole byte of it (a width of a multiple of 16, as the format asks).
-    if (Planes(l) ? l.bits % 8 != 0 : l.tiled && uint64_t(l.tileWidth) * l.samples * l.bits % 8 != 0)
-        return false;
+    // Separate planes are interleaved a sample at a time, whatever its bits; in one plane, each tile of a
+    // row of packed samples must begin on a whole byte of it (a width of a multiple of 16, as the format
+    // asks).
+    if (!Planes(l) && l.tiled && uint64_t(l.tileWidth) * l.samples * l.bits % 8 != 0) return false;
     // Floating-point grey and RGB of 16 and 32 bits, scaled from 0..1 as the toolkit scales them.
     if (l.format == SAMPLEFORMAT_IEEEFP)
         return (l.bits == 16 || l.bits == 32) &&
@@ -219,7 +219,8 @@ bool RowsRoad(const TLayout& l)
         return (l.bits == 1 || l.bits == 2 || l.bits == 4 || l.bits == 8 || l.bits == 16) && l.samples >= 1 &&
                (l.alpha < 0 || l.alpha >= 1);
     case PHOTOMETRIC_RGB:
-        return (l.bits == 8 || l.bits == 16) && l.samples >= 3 && (l.alpha < 0 || l.alpha >= 3);
+        return (l.bits == 1 || l.bits == 2 || l.bits == 4 || l.bits == 8 || l.bits == 16) && l.samples >= 3 &&
+               (l.alpha < 0 || l.alpha >= 3);
     case PHOTOMETRIC_SEPARATED:
         return l.inkset == INKSET_CMYK && (l.bits == 8 || l.bits == 16) && l.samples >= 4 &&
                (l.alpha < 0 || l.alpha >= 4);
@@ -460,9 +461,9 @@ void ConvertRow(const uint8_t* row, const TLayout& l, TBpp32* out)
             g = l.green[i] >> 8;
             b = l.blue[i] >> 8;
         } else if (l.photometric == PHOTOMETRIC_RGB) {
-            r = SampleAt(row, l, x, 0);
-            g = SampleAt(row, l, x, 1);
-            b = SampleAt(row, l, x, 2);
+            r = grey(SampleAt(row, l, x, 0));
+            g = grey(SampleAt(row, l, x, 1));
+            b = grey(SampleAt(row, l, x, 2));
         } else if (l.photometric == PHOTOMETRIC_SEPARATED) {
             // Each colour what its ink and the black leave: 8-bit inks as the library's conversion takes
             // them, 16-bit ones at their own precision before they are scaled.
@@ -643,6 +644,26 @@ void Interleave(const uint8_t* plane, uint8_t* row, size_t i, size_t n, size_t b
     }
 }
 
+// Sample i of count pixels of a plane's row, of bits each, into a row of n samples a pixel from its pixel x0
+// on. Packed samples of 1, 2 or 4 bits never straddle a byte; the row's other samples are kept.
+void InterleavePlane(const uint8_t* plane, uint8_t* row, size_t i, size_t n, uint16_t bits, size_t x0,
+                     size_t count)
+{
+    if (bits % 8 == 0) {
+        const size_t b = bits / 8;
+        Interleave(plane, row + x0 * n * b, i, n, b, count);
+        return;
+    }
+    const uint32_t mask = (1u << bits) - 1;
+    for (size_t x = 0; x < count; ++x) {
+        const uint64_t from = uint64_t(x) * bits, to = (uint64_t(x0 + x) * n + i) * bits;
+        const uint32_t v = (plane[from >> 3] >> (8 - bits - (from & 7))) & mask;
+        const uint32_t shift = uint32_t(8 - bits - (to & 7));
+        uint8_t& d = row[to >> 3];
+        d = uint8_t((d & ~(mask << shift)) | (v << shift));
+    }
+}
+
 // The file's rows one after the other, as rows of the samples the conversion takes (Interleaved): whole
 // strips where a strip fits in a band's worth of memory, else a scanline at a time (a tall strip decodes
 // as it goes), each plane of separate planes by its own decoder; for tiles, a row of them cut to the
@@ -661,11 +682,9 @@ public:
     {
         const tmsize_t line = TIFFScanlineSize(tif);
         // A plane's row where the planes are separate, else the pixels' row.
-        const uint64_t sampleBytes = separate ? l.bits / 8 : 0;
-        const uint64_t packed =
-            separate ? uint64_t(l.width) * sampleBytes : (uint64_t(l.width) * l.samples * l.bits + 7) / 8;
+        const uint64_t packed = (uint64_t(l.width) * (separate ? 1 : l.samples) * l.bits + 7) / 8;
         if (line <= 0 || uint64_t(line) < packed) return false;
-        lineBytes = separate ? size_t(uint64_t(l.width) * c.samples * sampleBytes) : size_t(line);
+        lineBytes = separate ? size_t((uint64_t(l.width) * c.samples * l.bits + 7) / 8) : size_t(line);
         planeBytes = size_t(line);
         uint64_t bytes = lineBytes;
         if (l.tiled) {
@@ -717,7 +736,7 @@ public:
             for (size_t i = 0; i < planes.size(); ++i) {
                 if (!Scanline(i == 0 ? tif : readers[i - 1].get(), planeRow.data(), y, planes[i]))
                     return nullptr;
-                Interleave(planeRow.data(), stripe.data(), i, c.samples, l.bits / 8, l.width);
+                InterleavePlane(planeRow.data(), stripe.data(), i, c.samples, l.bits, 0, l.width);
             }
             return stripe.data();
         }
@@ -776,11 +795,10 @@ private:
                 if (separate) {
                     // The tile's columns past the picture are left out.
                     const size_t count = std::min<size_t>(l.tileWidth, l.width - x);
-                    const size_t b = l.bits / 8;
                     for (uint32_t k = 0; k < rows; ++k)
-                        Interleave(tileBuffer.data() + size_t(k) * tileRowBytes,
-                                   stripe.data() + size_t(k) * lineBytes + size_t(x) * c.samples * b, i,
-                                   c.samples, b, count);
+                        InterleavePlane(tileBuffer.data() + size_t(k) * tileRowBytes,
+                                        stripe.data() + size_t(k) * lineBytes, i, c.samples, l.bits, x,
+                                        count);
                 } else {
                     // A tile's width is a multiple of 16, so each starts on a whole byte of the row.
                     const size_t at = size_t(uint64_t(x) * pixelBits / 8);
@@ -910,11 +928,14 @@ bool ColourScanlines(const TLayout& l)
 // Whether the colour road decodes each tile itself, only as far down as the picture goes (a subsampled
 // colour's to the end of its last block of rows), and has the library only convert the tiles' pixels that
 // lie inside the picture: a tile far larger than its picture is never decoded whole. The library makes no
-// tile buffer then. Not a log-luminance codec's tiles, whose decoded size the conversion sets.
+// tile buffer then. Separate planes of whole-byte samples (up to four, none subsampled) are put side by side
+// here first and converted as the same samples in one plane. Not a log-luminance codec's tiles, whose
+// decoded size the conversion sets.
 bool ColourTiles(const TLayout& l)
 {
-    return l.tiled && (l.planar == PLANARCONFIG_CONTIG || l.samples == 1) &&
-           l.photometric != PHOTOMETRIC_LOGLUV && l.photometric != PHOTOMETRIC_LOGL &&
+    const bool planes = l.planar == PLANARCONFIG_CONTIG || l.samples == 1 ||
+                        (l.bits % 8 == 0 && l.samples <= 4 && l.blockRows == 1 && l.blockColumns == 1);
+    return l.tiled && planes && l.photometric != PHOTOMETRIC_LOGLUV && l.photometric != PHOTOMETRIC_LOGL &&
            l.compression != COMPRESSION_OJPEG;
 }
 
@@ -941,11 +962,15 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands&
     const bool tiles = ColourTiles(l);
     const tmsize_t line = scanlines ? TIFFScanlineSize(tif) : 0;
     if (scanlines && line <= 0) return TPictureRead::kBad;
-    // A tile's rows decoded for the tallest stretch of the picture, the first.
+    // A tile's rows decoded for the tallest stretch of the picture, the first (of one plane, where the
+    // planes are separate: each is decoded into a plane's buffer and put side by side with the others).
     const uint64_t tileBytes = tiles ? TIFFVTileSize64(tif, TileRowsDecoded(l, rasterRows)) : 0;
     if (tiles && tileBytes == 0) return TPictureRead::kBad;
+    const uint32_t tilePlanes = tiles && Planes(l) ? l.samples : 1;
     // A band's scanlines and, on the last band, the rows of its last block that lie past the picture.
-    const uint64_t decoded = scanlines ? (uint64_t(rasterRows) + l.blockRows) * uint64_t(line) : tileBytes;
+    const uint64_t decoded = scanlines        ? (uint64_t(rasterRows) + l.blockRows) * uint64_t(line)
+                             : tilePlanes > 1 ? tileBytes * (tilePlanes + 1)
+                                              : tileBytes;
     const uint64_t bytes = uint64_t(rasterRows) * l.width * 4 + decoded;
     if (!out.Take(bytes)) return TPictureRead::kStopped;
     struct TGive
@@ -958,7 +983,19 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands&
     if (!placer.Prepare()) return TPictureRead::kStopped;
     TColourImage colour;
     TIFFRGBAImage& img = colour.img;
-    if (!TIFFRGBAImageBegin(&img, tif, 1, message)) return TPictureRead::kBad;
+    // Separate planes put side by side are converted by the routine for one plane: the library is asked
+    // for it as of a file of one plane, then the file's own layout is set back for the decoding.
+    if (tilePlanes > 1 && !TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG))
+        return TPictureRead::kBad;
+    const bool begun = TIFFRGBAImageBegin(&img, tif, 1, message) != 0;
+    if (tilePlanes > 1 && !TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE)) {
+        if (begun) TIFFRGBAImageEnd(&img);
+        return TPictureRead::kBad;
+    }
+    if (!begun || (tilePlanes > 1 && !img.put.contig)) {
+        if (begun) TIFFRGBAImageEnd(&img);
+        return TPictureRead::kBad;
+    }
     struct TEnd
     {
         TIFFRGBAImage& img;
@@ -1014,15 +1051,34 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands&
     if (tiles) {
         // Each tile of a row of them decoded down to the picture's rows into one buffer, and the part of it
         // inside the picture converted by the library's routine into its place in the raster.
-        std::vector<uint8_t> tile(static_cast<size_t>(tileBytes));
+        std::vector<uint8_t> tile(static_cast<size_t>(tileBytes * tilePlanes));
+        std::vector<uint8_t> plane(tilePlanes > 1 ? static_cast<size_t>(tileBytes) : 0);
+        const size_t planeRow = size_t(std::max<tmsize_t>(TIFFTileRowSize(tif), 0));
+        if (tilePlanes > 1 && (planeRow == 0 || planeRow < size_t(l.tileWidth) * (l.bits / 8)))
+            return TPictureRead::kBad;
         for (uint32_t top = 0; top < l.height; top += stretch) {
             const uint32_t rows = std::min(stretch, l.height - top);
             if (top >= held) return EndAt(out, placer, f, info);
             const tmsize_t want = TIFFVTileSize(tif, TileRowsDecoded(l, rows));
             if (want <= 0 || uint64_t(want) > tileBytes) return TPictureRead::kBad;
             for (uint32_t x = 0; x < l.width; x += l.tileWidth) {
-                if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, top, 0, 0), tile.data(), want) != want)
-                    return EndAt(out, placer, f, info);
+                if (tilePlanes == 1) {
+                    if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, top, 0, 0), tile.data(), want) !=
+                        want)
+                        return EndAt(out, placer, f, info);
+                } else {
+                    // Each plane's rows of the tile into their samples of the tile's rows of pixels.
+                    const size_t b = l.bits / 8;
+                    for (uint16_t s = 0; s < l.samples; ++s) {
+                        if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, top, 0, s), plane.data(),
+                                                want) != want)
+                            return EndAt(out, placer, f, info);
+                        for (uint32_t k = 0; k < rows; ++k)
+                            Interleave(plane.data() + size_t(k) * planeRow,
+                                       tile.data() + size_t(k) * l.tileWidth * l.samples * b, s, l.samples, b,
+                                       l.tileWidth);
+                    }
+                }
                 const uint32_t count = std::min(l.tileWidth, l.width - x);
                 img.put.contig(&img, raster.data() + x, x, top, count, rows, int32_t(l.tileWidth - count),
                                int32_t(l.width - count), tile.data());

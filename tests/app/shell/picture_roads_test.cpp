@@ -19,12 +19,14 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -870,6 +872,8 @@ bool WriteTiff(const QString& path, const TTiffKind& k, int width, int height)
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, k.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_ORIENTATION, k.orientation);
     TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, k.format);
+    // Colour difference samples one to a pixel, as separate planes hold them.
+    if (k.photometric == PHOTOMETRIC_YCBCR) TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 1, 1);
     if (k.alpha) {
         const uint16_t extra = k.associated ? EXTRASAMPLE_ASSOCALPHA : EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
@@ -1027,6 +1031,48 @@ QByteArray AutoOriented(const QString& path, int width, int height)
     return convert.out;
 }
 
+// The picture as a file of width x height stored in the orientation given is shown, from its stored pixels
+// (x, y of the file's rows), as straight 8-bit RGBA rows.
+QByteArray ShownFromStored(uint16_t orientation, int width, int height,
+                           const std::function<std::array<int, 4>(int x, int y)>& stored)
+{
+    const bool turned = orientation >= ORIENTATION_LEFTTOP;
+    const int shownWidth = turned ? height : width, shownHeight = turned ? width : height;
+    QByteArray out;
+    for (int sy = 0; sy < shownHeight; ++sy)
+        for (int sx = 0; sx < shownWidth; ++sx) {
+            int x = sx, y = sy;
+            switch (orientation) {
+            case ORIENTATION_TOPRIGHT:
+                x = width - 1 - sx;
+                break;
+            case ORIENTATION_BOTRIGHT:
+                x = width - 1 - sx, y = height - 1 - sy;
+                break;
+            case ORIENTATION_BOTLEFT:
+                y = height - 1 - sy;
+                break;
+            case ORIENTATION_LEFTTOP:
+                x = sy, y = sx;
+                break;
+            case ORIENTATION_RIGHTTOP:
+                x = sy, y = height - 1 - sx;
+                break;
+            case ORIENTATION_RIGHTBOT:
+                x = width - 1 - sy, y = height - 1 - sx;
+                break;
+            case ORIENTATION_LEFTBOT:
+                x = width - 1 - sy, y = sx;
+                break;
+            default:
+                break;
+            }
+            for (int v : stored(x, y))
+                out.append(char(v));
+        }
+    return out;
+}
+
 // A TIFF of each of the eight orientations opens as it is meant to be shown, pixel for pixel as ImageMagick
 // shows it: bottom row first, right to left, and turned a quarter (the picture height x width), from
 // strips, tiles and separate planes of 8 and 16 bits and floating point and from the library's conversion;
@@ -1061,6 +1107,16 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
         {"cmyk_tiled", PHOTOMETRIC_SEPARATED, 8, 4, false, COMPRESSION_ADOBE_DEFLATE, true, false},
         {"cmyk16_planes", PHOTOMETRIC_SEPARATED, 16, 4, false, COMPRESSION_LZW, false, true},
         {"rgba_planes_straight", PHOTOMETRIC_RGB, 8, 4, true, COMPRESSION_ADOBE_DEFLATE, false, true},
+        // Packed samples in separate planes, in strips, one strip and tiles, and packed RGB in one plane.
+        {"rgb1_planes", PHOTOMETRIC_RGB, 1, 3, false, COMPRESSION_ADOBE_DEFLATE, false, true},
+        {"grey4_alpha_planes", PHOTOMETRIC_MINISBLACK, 4, 2, true, COMPRESSION_LZW, false, true},
+        {"grey1_alpha_planes_one_strip", PHOTOMETRIC_MINISBLACK, 1, 2, true, COMPRESSION_ADOBE_DEFLATE, false,
+         true, ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 300},
+        {"rgb2_planes_tiled", PHOTOMETRIC_RGB, 2, 3, false, COMPRESSION_ADOBE_DEFLATE, true, true},
+        {"rgb4_one_plane", PHOTOMETRIC_RGB, 4, 3, false, COMPRESSION_LZW, false, false},
+        // Colour in tiles of separate planes, converted by the library.
+        {"ycbcr_planes_tiled", PHOTOMETRIC_YCBCR, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, true, true},
+        {"lab_planes_tiled", PHOTOMETRIC_CIELAB, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, true, true},
     };
     constexpr int kWidth = 150, kHeight = 300;
     for (TTiffKind kind : kinds) {
@@ -1072,7 +1128,40 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
             ASSERT_TRUE(WriteTiff(path, kind, kWidth, kHeight));
             const bool turned = orientation >= ORIENTATION_LEFTTOP;
             const int shownWidth = turned ? kHeight : kWidth, shownHeight = turned ? kWidth : kHeight;
-            const QByteArray expected = AutoOriented(path, shownWidth, shownHeight);
+            // ImageMagick reads packed grey with alpha in separate planes as opaque noise: the stored samples
+            // instead. It converts Lab by other constants than the library: the library's reading of the
+            // same samples in one plane instead, the file's every other kind compared with ImageMagick.
+            const bool storedGrey =
+                kind.planes && kind.photometric == PHOTOMETRIC_MINISBLACK && kind.bits < 8 && kind.alpha;
+            const bool lab = kind.photometric == PHOTOMETRIC_CIELAB;
+            std::vector<uint32_t> twin;
+            if (lab) {
+                TTiffKind one = kind;
+                one.planes = false;
+                one.orientation = ORIENTATION_TOPLEFT;
+                const QString twinPath = data.root() + QStringLiteral("/twin.tif");
+                ASSERT_TRUE(WriteTiff(twinPath, one, kWidth, kHeight));
+                twin.resize(size_t(kWidth) * kHeight);
+                TIFF* tif = TIFFOpen(twinPath.toLocal8Bit().constData(), "r");
+                ASSERT_NE(tif, nullptr);
+                ASSERT_TRUE(
+                    TIFFReadRGBAImageOriented(tif, kWidth, kHeight, twin.data(), ORIENTATION_TOPLEFT, 0));
+                TIFFClose(tif);
+            }
+            const auto stored = [&](int x, int y) {
+                if (lab) {
+                    const uint32_t e = twin[size_t(y) * kWidth + x];
+                    return std::array<int, 4>{int(TIFFGetR(e)), int(TIFFGetG(e)), int(TIFFGetB(e)), 255};
+                }
+                const uint32_t most = (1u << kind.bits) - 1;
+                const auto sample = [&](int s) {
+                    return int((TiffSample(x, y, s) >> (32 - kind.bits)) * 255 / most);
+                };
+                return std::array<int, 4>{sample(0), sample(0), sample(0), sample(1)};
+            };
+            const QByteArray expected = storedGrey || lab
+                                            ? ShownFromStored(orientation, kWidth, kHeight, stored)
+                                            : AutoOriented(path, shownWidth, shownHeight);
             ASSERT_EQ(expected.size(), qsizetype(shownWidth) * shownHeight * 4);
             const bool fileOpen = kind.name == std::string("rgb8_deflate");
             CImage32 engine;
@@ -1609,11 +1698,11 @@ QByteArray DeflatedZeros(uint64_t bytes)
     return packed;
 }
 
-// An 8-bit TIFF of zeros in separate planes, each one deflated strip of every row.
+// A TIFF of zeros of the bits given in separate planes, each one deflated strip of every row.
 QByteArray PlanesOfZeros(uint32_t side, uint32_t planes, uint16_t photometric,
-                         const std::vector<uint32_t>& extras = {})
+                         const std::vector<uint32_t>& extras = {}, uint32_t bits = 8)
 {
-    QByteArray strip = DeflatedZeros(uint64_t(side) * side);
+    QByteArray strip = DeflatedZeros((uint64_t(side) * bits + 7) / 8 * side);
     if (strip.size() & 1) strip.append('\0');
     QByteArray body;
     std::vector<uint32_t> offsets, counts;
@@ -1623,7 +1712,7 @@ QByteArray PlanesOfZeros(uint32_t side, uint32_t planes, uint16_t photometric,
         body.append(strip);
     }
     std::vector<std::pair<uint16_t, std::vector<uint32_t>>> entries = {
-        {256, {side}},   {257, {side}},        {258, std::vector<uint32_t>(planes, 8)},
+        {256, {side}},   {257, {side}},        {258, std::vector<uint32_t>(planes, bits)},
         {259, {8}},      {262, {photometric}}, {273, offsets},
         {277, {planes}}, {278, {side}},        {279, counts},
         {284, {2}}};
@@ -1728,19 +1817,20 @@ QByteArray YCbCrInOneStrip(const QString& scratch, uint32_t width, uint32_t heig
                     strip, {258, 259, 262, 277, 284, 530});
 }
 
-// A YCbCr (blocks of across x down) or Lab TIFF of width x height in deflated tiles of side²: noise filling
-// every tile, or zeros for only the picture's rows of a tile larger than the picture (a legal huge tile in
-// a few hundred bytes).
+// A YCbCr (blocks of across x down) or Lab TIFF of width x height in deflated tiles of side², the samples
+// side by side or (planes) each in tiles of its own: noise filling every tile, or zeros for only the
+// picture's rows of a tile larger than the picture (a legal huge tile in a few hundred bytes).
 QByteArray ColourInTiles(uint32_t width, uint32_t height, uint32_t side, uint16_t photometric,
-                         uint16_t across, uint16_t down, bool noise)
+                         uint16_t across, uint16_t down, bool noise, bool planes = false)
 {
-    const bool ycc = photometric == PHOTOMETRIC_YCBCR;
+    const bool ycc = photometric == PHOTOMETRIC_YCBCR && !planes;
     const uint32_t blockRows = ycc ? down : 1;
     const uint64_t blockRowBytes =
-        ycc ? uint64_t(side / across) * (uint64_t(across) * down + 2) : uint64_t(side) * 3;
+        ycc ? uint64_t(side / across) * (uint64_t(across) * down + 2) : uint64_t(side) * (planes ? 1 : 3);
     QByteArray body;
     std::vector<uint32_t> offsets, counts;
-    for (uint32_t t = 0; t < ((width + side - 1) / side) * ((height + side - 1) / side); ++t) {
+    const uint32_t perPlane = ((width + side - 1) / side) * ((height + side - 1) / side);
+    for (uint32_t t = 0; t < perPlane * (planes ? 3 : 1); ++t) {
         QByteArray tile;
         if (noise) {
             QByteArray plain(qsizetype(side / blockRows * blockRowBytes), '\0');
@@ -1758,8 +1848,54 @@ QByteArray ColourInTiles(uint32_t width, uint32_t height, uint32_t side, uint16_
     std::vector<std::pair<uint16_t, std::vector<uint32_t>>> entries = {
         {256, {width}}, {257, {height}}, {258, {8, 8, 8}}, {259, {8}},     {262, {photometric}},
         {277, {3}},     {322, {side}},   {323, {side}},    {324, offsets}, {325, counts}};
-    if (ycc) entries.push_back({530, {across, down}});
-    return HandTiff(entries, body, {258, 259, 262, 277, 530});
+    if (photometric == PHOTOMETRIC_YCBCR) entries.push_back({530, {across, down}});
+    if (planes) entries.push_back({284, {2}});
+    return HandTiff(entries, body, {258, 259, 262, 277, 284, 530});
+}
+
+// A TIFF of the kind given written by libtiff, then stored again by hand with kept of piece's stored bytes,
+// its byte count still saying all of them: a file whose data break inside that strip or tile.
+QByteArray PieceCut(const QString& scratch, const TTiffKind& kind, int width, int height, uint32_t piece,
+                    double kept)
+{
+    if (!WriteTiff(scratch, kind, width, height)) return {};
+    TIFF* tif = TIFFOpen(scratch.toLocal8Bit().constData(), "r");
+    if (!tif) return {};
+    const bool tiled = TIFFIsTiled(tif);
+    const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    QByteArray body;
+    std::vector<uint32_t> offsets, counts;
+    for (uint32_t p = 0; p < pieces; ++p) {
+        QByteArray raw(qsizetype(TIFFGetStrileByteCount(tif, p)), '\0');
+        raw.resize(qsizetype(tiled ? TIFFReadRawTile(tif, p, raw.data(), raw.size())
+                                   : TIFFReadRawStrip(tif, p, raw.data(), raw.size())));
+        offsets.push_back(uint32_t(8 + body.size()));
+        counts.push_back(uint32_t(raw.size()));
+        if (p == piece) raw.truncate(qsizetype(double(raw.size()) * kept));
+        body.append(raw);
+        if (body.size() & 1) body.append('\0');
+    }
+    TIFFClose(tif);
+    std::vector<std::pair<uint16_t, std::vector<uint32_t>>> entries = {
+        {256, {uint32_t(width)}},
+        {257, {uint32_t(height)}},
+        {258, std::vector<uint32_t>(kind.samples, kind.bits)},
+        {259, {kind.compression}},
+        {262, {kind.photometric}},
+        {277, {kind.samples}},
+        {284, {uint32_t(kind.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG)}}};
+    if (tiled) {
+        entries.push_back({322, {32}});
+        entries.push_back({323, {32}});
+        entries.push_back({324, offsets});
+        entries.push_back({325, counts});
+    } else {
+        entries.insert(entries.begin() + 5, {273, offsets});
+        entries.push_back({278, {kind.rowsPerStrip}});
+        entries.push_back({279, counts});
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return HandTiff(entries, body, {258, 259, 262, 277, 284});
 }
 
 // Every layout is read a band at a time on every road: separate planes of one strip each, a tile far
@@ -1768,7 +1904,9 @@ QByteArray ColourInTiles(uint32_t width, uint32_t height, uint32_t side, uint16_
 // +63 MB); the same for YCbCr and Lab tiles, which the library's conversion took whole (the 1 x 1 refused
 // as damaged, +18 and +46 MB for 100²). A strip whose data run out or are cut short inside it shows the rows
 // it held and says the part that is missing, where the one strip was refused whole or a JPEG decoder's grey
-// came in as the picture.
+// came in as the picture. Packed samples in separate planes (1-bit RGB, 4-bit grey with alpha) and colour
+// in tiles of separate planes, which the library's conversion refused, are read the same way (a 100² YCbCr
+// in planes of 4096² tiles took +48 MB and was refused).
 TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
 {
     WriteFiles();
@@ -1783,6 +1921,21 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
           ColourInTiles(100, 100, 4096, PHOTOMETRIC_YCBCR, 4, 4, false));
     Write(QStringLiteral("lab100_tile4096.png"),
           ColourInTiles(100, 100, 4096, PHOTOMETRIC_CIELAB, 1, 1, false));
+    // Packed samples in separate planes: 1-bit RGB and 4-bit grey with alpha.
+    Write(QStringLiteral("rgb1_planes10k.png"), PlanesOfZeros(10000, 3, PHOTOMETRIC_RGB, {}, 1));
+    Write(QStringLiteral("grey4_alpha_planes10k.png"),
+          PlanesOfZeros(10000, 2, PHOTOMETRIC_MINISBLACK, {2}, 4));
+    // Colour in tiles of separate planes.
+    Write(QStringLiteral("ycbcr_planes1_tile65520.png"),
+          ColourInTiles(1, 1, 65520, PHOTOMETRIC_YCBCR, 1, 1, false, true));
+    Write(QStringLiteral("lab_planes1_tile65520.png"),
+          ColourInTiles(1, 1, 65520, PHOTOMETRIC_CIELAB, 1, 1, false, true));
+    Write(QStringLiteral("ycbcr_planes100_tile4096.png"),
+          ColourInTiles(100, 100, 4096, PHOTOMETRIC_YCBCR, 1, 1, false, true));
+    Write(QStringLiteral("lab_planes100_tile4096.png"),
+          ColourInTiles(100, 100, 4096, PHOTOMETRIC_CIELAB, 1, 1, false, true));
+    Write(QStringLiteral("lab_planes8k_tile1024.png"),
+          ColourInTiles(8000, 8000, 1024, PHOTOMETRIC_CIELAB, 1, 1, false, true));
     Write(QStringLiteral("ycbcr44.png"), YCbCrInOneStrip({}, 12001, 11999, 4, 4, false));
     Write(QStringLiteral("ycbcr420.png"), YCbCrInOneStrip({}, 12000, 12000, 2, 2, false));
     const QString scratch = data.root() + QStringLiteral("/scratch.tif");
@@ -1795,6 +1948,27 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
           OneStripDamaged(scratch, COMPRESSION_LZW, kWidth, kHeight, 0.55, true));
     Write(QStringLiteral("lzw_whole.png"),
           OneStripDamaged(scratch, COMPRESSION_LZW, kWidth, kHeight, 1, true));
+    // Separate planes whose last plane's data break inside it: packed samples in one strip a plane, and
+    // colour in tiles, the last plane's tile of the seventh row of them.
+    const TTiffKind rgb1 = {"rgb1",
+                            PHOTOMETRIC_RGB,
+                            1,
+                            3,
+                            false,
+                            COMPRESSION_ADOBE_DEFLATE,
+                            false,
+                            true,
+                            ORIENTATION_TOPLEFT,
+                            false,
+                            SAMPLEFORMAT_UINT,
+                            uint32_t(kHeight)};
+    const TTiffKind lab = {"lab", PHOTOMETRIC_CIELAB, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, true, true};
+    Write(QStringLiteral("rgb1_planes_whole.png"), PieceCut(scratch, rgb1, kWidth, kHeight, 2, 1));
+    Write(QStringLiteral("rgb1_planes_cut.png"), PieceCut(scratch, rgb1, kWidth, kHeight, 2, 0.55));
+    const uint32_t across = (kWidth + 31) / 32, down = (kHeight + 31) / 32;
+    Write(QStringLiteral("lab_planes_tiled_whole.png"), PieceCut(scratch, lab, kWidth, kHeight, 0, 1));
+    Write(QStringLiteral("lab_planes_tiled_cut.png"),
+          PieceCut(scratch, lab, kWidth, kHeight, 2 * across * down + 6 * across + 3, 0.5));
     const uint64_t shadow = uint64_t(kShadowFactor);
     const TRoad roads[] = {TRoad::kFileOpen, TRoad::kOpenAsLayer, TRoad::kReference, TRoad::kPatternDrop};
     const struct
@@ -1804,7 +1978,8 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
         const char* shrunk; // what the Reference dock keeps, where it shrinks the picture
         const char* layer;  // the layer's size, where the picture is smaller than the document
         uint64_t peakMB;
-        const char* told; // words of the one message; null: none
+        const char* told;                    // words of the one message; null: none
+        const char* whole = "lzw_whole.png"; // a damaged one's picture whole
     } rows[] = {
         {"planes14k.png", "14000 x 14000", "2048 x 2048", nullptr, 64, nullptr},
         {"planes10k_5.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
@@ -1816,19 +1991,38 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
         {"lab1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
         {"ycbcr100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
         {"lab100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
+        {"rgb1_planes10k.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
+        {"grey4_alpha_planes10k.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
+        {"ycbcr_planes1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
+        {"lab_planes1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
+        {"ycbcr_planes100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
+        {"lab_planes100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
+        {"lab_planes8k_tile1024.png", "8000 x 8000", "2048 x 2048", nullptr, 80, nullptr},
         {"jpeg_runs_out.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing"},
         {"jpeg_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing"},
         {"lzw_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing"},
+        {"rgb1_planes_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing",
+         "rgb1_planes_whole.png"},
+        {"lab_planes_tiled_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing",
+         "lab_planes_tiled_whole.png"},
     };
-    // The whole picture as File > Open gives it, to compare the damaged ones' rows with.
-    std::vector<TBpp32> whole;
-    ASSERT_EQ(Take(TRoad::kFileOpen, data.root() + QStringLiteral("/lzw_whole.png")),
-              QStringLiteral("600 x 400"));
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            whole.push_back(w.AC()->Canvas()->Engine()->ActiveLayer()->Img32().PixelGet(x, y));
-    ASSERT_TRUE(w.AC()->parentWidget()->close());
-    QApplication::processEvents();
+    // The whole pictures as the engine's picture opener gives them, to compare the damaged ones' rows with.
+    std::map<std::string, std::vector<TBpp32>> wholes;
+    for (const auto& row : rows) {
+        if (!row.told || wholes.count(row.whole)) continue;
+        CImage32 image;
+        nstring reason;
+        const QString path = data.root() + QStringLiteral("/") + QLatin1String(row.whole);
+        ASSERT_TRUE(NOpenImageBounded(&image, path.toStdWString(), GetFileExtLower(path.toStdWString()),
+                                      nullptr, nullptr, 0, &reason))
+            << QString::fromStdWString(reason).toStdString();
+        ASSERT_EQ(image.Width(), kWidth);
+        ASSERT_EQ(image.Height(), kHeight);
+        std::vector<TBpp32>& whole = wholes[row.whole];
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                whole.push_back(image.PixelGet(x, y));
+    }
     for (const auto& row : rows)
         for (TRoad road : roads) {
             SCOPED_TRACE(std::string(RoadName(road)) + ": " + row.file);
@@ -1856,6 +2050,7 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
                 if (row.told) {
                     // The rows held are the picture's, the last row is transparent.
                     const CImageTile32& got = w.AC()->Canvas()->Engine()->ActiveLayer()->Img32();
+                    const std::vector<TBpp32>& whole = wholes[row.whole];
                     const bool jpeg = row.file[0] == 'j';
                     int wrong = 0;
                     for (int x = 0; x < kWidth; ++x) {
