@@ -14,36 +14,14 @@
 #include <unistd.h>
 
 #include "platform/singleinstance/single_instance.h"
+#include "tests/platform/singleinstance/temp_folder.h"
 
 using namespace kv;
 
 namespace {
 
-struct CScratch
-{
-    CScratch()
-    {
-        char name[] = "/tmp/kv-signal-end-XXXXXX";
-        if (::mkdtemp(name)) path = name;
-    }
-    ~CScratch()
-    {
-        std::error_code ignored;
-        if (!path.empty()) std::filesystem::remove_all(path, ignored);
-    }
-    CScratch(const CScratch&) = delete;
-    CScratch& operator=(const CScratch&) = delete;
-
-    std::string path;
-};
-
-bool Exists(const std::string& path)
-{
-    struct stat st
-    {
-    };
-    return ::lstat(path.c_str(), &st) == 0;
-}
+using test::CTempFolder;
+using test::Exists;
 
 bool MakeFile(const std::string& path)
 {
@@ -94,7 +72,7 @@ TEST(KvSignalEnd, EachEndSignalRemovesWhatTheProcessOwnsAndEndsByIt)
 {
     for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(::strsignal(sig));
-        const CScratch scratch;
+        const CTempFolder scratch;
         const std::string runtime = scratch.path + "/runtime";
         const std::string temp = scratch.path + "/temp";
         const std::string pager = temp + "/pager.1";
@@ -123,7 +101,7 @@ TEST(KvSignalEnd, EachEndSignalRemovesWhatTheProcessOwnsAndEndsByIt)
 // it ignore stays ignored.
 TEST(KvSignalEnd, WhatIsNoLongerTheProcessesStays)
 {
-    const CScratch scratch;
+    const CTempFolder scratch;
     const std::string runtime = scratch.path + "/runtime";
     const std::string lock = scratch.path + "/other.lock";
     const std::string folder = scratch.path + "/folder";
@@ -154,7 +132,7 @@ TEST(KvSignalEnd, WhatIsNoLongerTheProcessesStays)
 // the table; a signal that ends the child leaves the program's files to the program.
 TEST(KvSignalEnd, AForkedChildLeavesTheProgramsFiles)
 {
-    const CScratch scratch;
+    const CTempFolder scratch;
     const std::string owned = scratch.path + "/owned";
     const int status = EndChild(
         [&] {

@@ -22,38 +22,14 @@
 #include <unistd.h>
 
 #include "platform/singleinstance/live_lock.h"
+#include "tests/platform/singleinstance/temp_folder.h"
 
 using namespace kv;
 
 namespace {
 
-// A private folder of the test, removed with what is in it when the test ends (also what a killed child
-// left there). A forked child that exits never unwinds the test's frame, so it leaves the folder alone.
-struct CTempFolder
-{
-    CTempFolder()
-    {
-        char name[] = "/tmp/kv-single-XXXXXX";
-        if (::mkdtemp(name)) path = name;
-    }
-    ~CTempFolder()
-    {
-        std::error_code ignored;
-        if (!path.empty()) std::filesystem::remove_all(path, ignored);
-    }
-    CTempFolder(const CTempFolder&) = delete;
-    CTempFolder& operator=(const CTempFolder&) = delete;
-
-    std::string path;
-};
-
-bool Exists(const std::string& path)
-{
-    struct stat st
-    {
-    };
-    return ::lstat(path.c_str(), &st) == 0;
-}
+using test::CTempFolder;
+using test::Exists;
 
 // Another process that does work (takes its locks), says so, and lives until it is killed: the kernel then
 // drops its locks, as it does for a program that crashes.
