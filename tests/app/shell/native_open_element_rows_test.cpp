@@ -154,6 +154,21 @@ std::vector<QString> ElementRowsDocuments(const QString& base, TElement element,
     return {base + ".qvi", base + ".qvp"};
 }
 
+// The first open of a process starts what every open uses (its workers, the file dialog): a small pair
+// opened and closed beforehand, so that each room a test gives next is the open's own.
+void OpenAndCloseSmallDocuments(CActionCheck& h, const QString& folder)
+{
+    for (const QString& path : ElementRowsDocuments(folder + "/small", TElement::kMask, 256, 256)) {
+        h.answers().clearSeen();
+        h.answers().chooseFile(path);
+        h.use(A::action_FileOpen);
+        ASSERT_EQ(Messages(h), std::vector<std::string>{});
+        h.use(A::action_FileClose);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        h.settle();
+    }
+}
+
 // A mask of 12000 x 10000 whose rows inflate to 229 MB, opened with 200 MB of room and with 280 MB (the
 // rows fit there, but not beside the share the open leaves to the window, which goes on drawing while the
 // refusal is counted), and a bitmap material of 7000 x 7000 whose rows inflate to 188 MB beside the 252 MB
@@ -163,17 +178,7 @@ std::vector<QString> ElementRowsDocuments(const QString& base, TElement element,
 // program does not fall out of the open.
 TEST_F(ActionCheck, AMaskOrMaterialInRowsPastTheFreeMemoryIsRefusedAsMemory)
 {
-    // The first open of the process starts what every open uses (its workers, the file dialog): done once
-    // beforehand, so that each room below is the open's own.
-    for (const QString& path : ElementRowsDocuments(folder() + "/small", TElement::kMask, 256, 256)) {
-        answers().clearSeen();
-        answers().chooseFile(path);
-        use(A::action_FileOpen);
-        ASSERT_EQ(Messages(*this), std::vector<std::string>{});
-        use(A::action_FileClose);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        settle();
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenAndCloseSmallDocuments(*this, folder()));
     const struct
     {
         const char* what;
@@ -248,16 +253,7 @@ namespace {
 // its material.
 TEST_F(ActionCheck, AMaterialInRowsNamesOneNeedInEveryRoomAndOpensInARoomOfIt)
 {
-    // The first open of the process starts what every open uses: done once beforehand, as above.
-    for (const QString& path : ElementRowsDocuments(folder() + "/small", TElement::kMask, 256, 256)) {
-        answers().clearSeen();
-        answers().chooseFile(path);
-        use(A::action_FileOpen);
-        ASSERT_EQ(Messages(*this), std::vector<std::string>{});
-        use(A::action_FileClose);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        settle();
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenAndCloseSmallDocuments(*this, folder()));
     const QString path = ElementRowsDocuments(folder() + "/material", TElement::kMaterial, 7000, 7000)[1];
     const auto openWithin = [&](uint64_t roomMB) {
         answers().clearSeen();
