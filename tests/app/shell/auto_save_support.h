@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QWidget>
@@ -15,12 +16,25 @@
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/qt_image.h"
 #include "app/glue/vormel_canvas.h"
+#include "app/glue/vormel_qt.h"
 #include "engine/document/engine.h"
 #include "engine/document/engine_raster.h"
 #include "engine/document/engine_raster_fast.h"
+#include "formats/autosave/auto_save.h"
 #include "tests/app/support/ui_harness.h"
+#include "vesk/core/string_convert.h"
 
 namespace vesk::test {
+
+// Points the program's auto-save and its backup at folders under base (ending in a separator), made ready as
+// the program makes its own at start-up.
+inline void UseAutoSaveFolders(const QString& base)
+{
+    AQ()->autosaveFolder = base + QStringLiteral("autosave/");
+    AQ()->autosaveBackupFolder = base + QStringLiteral("autosave_backup/");
+    PrepareAutoSaveFolder(utf8_to_nstring(QDir::cleanPath(AQ()->autosaveFolder).toStdString()));
+    QDir().mkpath(AQ()->autosaveBackupFolder);
+}
 
 // SHA-1 of the canvas's picture flattened over white; empty when the picture cannot be made.
 inline QByteArray CanvasPixelHash(WidgetCanvas* canvas)

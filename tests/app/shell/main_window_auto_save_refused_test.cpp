@@ -65,13 +65,7 @@ protected:
         static QTemporaryDir afterwards;
         UseFolders(afterwards.path() + QStringLiteral("/"));
     }
-    static void UseFolders(const QString& base)
-    {
-        AQ()->autosaveFolder = base + QStringLiteral("autosave/");
-        AQ()->autosaveBackupFolder = base + QStringLiteral("autosave_backup/");
-        PrepareAutoSaveFolder(utf8_to_nstring(QDir::cleanPath(AQ()->autosaveFolder).toStdString()));
-        QDir().mkpath(AQ()->autosaveBackupFolder);
-    }
+    static void UseFolders(const QString& base) { vesk::test::UseAutoSaveFolders(base); }
     // What the auto-save folder holds, hidden files too, but the two files of the folder that stay by
     // design whatever is open: the lock file that carries the documents' claims and the one record of
     // the document in front.

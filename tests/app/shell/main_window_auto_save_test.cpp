@@ -61,13 +61,7 @@ protected:
         static QTemporaryDir afterwards;
         UseFolders(afterwards.path() + QStringLiteral("/"));
     }
-    static void UseFolders(const QString& base)
-    {
-        AQ()->autosaveFolder = base + QStringLiteral("autosave/");
-        AQ()->autosaveBackupFolder = base + QStringLiteral("autosave_backup/");
-        PrepareAutoSaveFolder(utf8_to_nstring(QDir::cleanPath(AQ()->autosaveFolder).toStdString()));
-        QDir().mkpath(AQ()->autosaveBackupFolder);
-    }
+    static void UseFolders(const QString& base) { vesk::test::UseAutoSaveFolders(base); }
     QString autosave() const { return AQ()->autosaveFolder; }
 
     // A canvas of a shown window whose document auto-saves, with its auto-save file and its side file.

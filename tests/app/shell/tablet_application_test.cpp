@@ -132,13 +132,6 @@ protected:
         static QTemporaryDir afterwards;
         UseAutoSaveFolders(afterwards.path() + "/");
     }
-    static void UseAutoSaveFolders(const QString& base)
-    {
-        AQ()->autosaveFolder = base + "autosave/";
-        AQ()->autosaveBackupFolder = base + "autosave_backup/";
-        PrepareAutoSaveFolder(AQ()->autosaveFolder.toStdWString());
-        QDir().mkpath(AQ()->autosaveBackupFolder);
-    }
     QString dir() const { return data.root() + "/files"; }
     QString Picture(const QString& name, const char* format)
     {
