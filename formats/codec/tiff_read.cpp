@@ -911,30 +911,39 @@ void PutSeparate(TIFFRGBAImage* img, uint32_t* cp, uint32_t x, uint32_t y, uint3
     }
 }
 
+// Whether the colour's separate planes are put side by side here and converted by the library's routine for
+// the same samples in one plane: whole-byte samples, up to four, none subsampled. Not YCbCr of a JPEG codec,
+// which the library would take as the RGB its decoder makes of one plane's colour.
+bool SideBySide(const TLayout& l)
+{
+    return Planes(l) && l.bits % 8 == 0 && l.samples <= 4 && l.blockRows == 1 && l.blockColumns == 1 &&
+           !(l.photometric == PHOTOMETRIC_YCBCR && l.compression == COMPRESSION_JPEG);
+}
+
 // Whether the colour road decodes a strip's rows itself, a band of them at a time, and has the library only
 // convert them: for strips taller than a band of one plane (a subsampled colour's in whole blocks of rows;
-// not a log-luminance codec's rows, whose decoded size the conversion sets), so that a tall strip is never
+// not a log-luminance codec's rows, whose decoded size the conversion sets), and for strips of separate
+// planes put side by side, each plane read in order by a decoder of its own, so that a tall strip is never
 // held decoded whole. The library makes no strip buffer then.
 bool ColourScanlines(const TLayout& l)
 {
     // A subsampled colour's scanlines are parts of its blocks of rows, which a strip holds whole: strips of
     // whole blocks, or one strip whose last block reaches past the picture.
     const bool blocks = l.rowsPerStrip % l.blockRows == 0 || l.rowsPerStrip >= l.height;
-    return !l.tiled && l.rowsPerStrip > uint32_t(CImageBands::kBand) &&
-           (l.planar == PLANARCONFIG_CONTIG || l.samples == 1) && blocks &&
+    const bool onePlane = (l.planar == PLANARCONFIG_CONTIG || l.samples == 1) &&
+                          l.rowsPerStrip > uint32_t(CImageBands::kBand) && blocks;
+    return !l.tiled && (onePlane || (SideBySide(l) && l.compression != COMPRESSION_OJPEG)) &&
            l.photometric != PHOTOMETRIC_LOGLUV && l.photometric != PHOTOMETRIC_LOGL;
 }
 
 // Whether the colour road decodes each tile itself, only as far down as the picture goes (a subsampled
 // colour's to the end of its last block of rows), and has the library only convert the tiles' pixels that
 // lie inside the picture: a tile far larger than its picture is never decoded whole. The library makes no
-// tile buffer then. Separate planes of whole-byte samples (up to four, none subsampled) are put side by side
-// here first and converted as the same samples in one plane. Not a log-luminance codec's tiles, whose
-// decoded size the conversion sets.
+// tile buffer then. Separate planes are put side by side (SideBySide). Not a log-luminance codec's tiles,
+// whose decoded size the conversion sets.
 bool ColourTiles(const TLayout& l)
 {
-    const bool planes = l.planar == PLANARCONFIG_CONTIG || l.samples == 1 ||
-                        (l.bits % 8 == 0 && l.samples <= 4 && l.blockRows == 1 && l.blockColumns == 1);
+    const bool planes = l.planar == PLANARCONFIG_CONTIG || l.samples == 1 || SideBySide(l);
     return l.tiled && planes && l.photometric != PHOTOMETRIC_LOGLUV && l.photometric != PHOTOMETRIC_LOGL &&
            l.compression != COMPRESSION_OJPEG;
 }
@@ -948,29 +957,40 @@ uint32_t TileRowsDecoded(const TLayout& l, uint32_t rows)
 }
 
 // Through the library's conversion of every other kind (YCbCr, Lab, packed samples in separate planes, odd
-// sample sizes) in the file's order: a strip of one plane taller than a band decoded a band of rows at a time
-// here (ColourScanlines), any other strip or a row of tiles whole by the library, so that none is decoded
+// sample sizes) in the file's order: a strip of one plane taller than a band, and strips of separate planes
+// put side by side, decoded a band of rows at a time here (ColourScanlines), a row of tiles cut to the
+// picture here (ColourTiles), any other strip or row of tiles whole by the library, so that none is decoded
 // twice over. A strip's colour is made a band at a time; a row of tiles is converted whole, its tiles side by
 // side. The caller has asked the library whether it converts the file, and taken the strip's buffers that
 // the library makes from the budget.
-TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands& out, TPictureInfo& info)
+TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands& out, TPictureInfo& info,
+                        const TReopen& reopen)
 {
     char message[1024] = {};
     const uint32_t stretch = std::min(l.tiled ? l.tileHeight : l.rowsPerStrip, l.height);
     const uint32_t rasterRows = l.tiled ? stretch : std::min<uint32_t>(stretch, CImageBands::kBand);
     const bool scanlines = ColourScanlines(l);
     const bool tiles = ColourTiles(l);
+    // Separate planes are each decoded into a plane's buffer and put side by side with the others, a
+    // sample of b bytes at a time.
+    const uint32_t planes = (scanlines || tiles) && SideBySide(l) ? l.samples : 1;
+    const size_t b = l.bits / 8;
+    // A scanline as the library writes it (of one plane where the planes are separate), and the row of
+    // pixels the conversion reads.
     const tmsize_t line = scanlines ? TIFFScanlineSize(tif) : 0;
-    if (scanlines && line <= 0) return TPictureRead::kBad;
+    if (scanlines && (line <= 0 || (planes > 1 && uint64_t(line) < uint64_t(l.width) * b)))
+        return TPictureRead::kBad;
+    const uint64_t pixelRow = planes > 1 ? uint64_t(l.width) * l.samples * b : uint64_t(line);
     // A tile's rows decoded for the tallest stretch of the picture, the first (of one plane, where the
-    // planes are separate: each is decoded into a plane's buffer and put side by side with the others).
+    // planes are separate).
     const uint64_t tileBytes = tiles ? TIFFVTileSize64(tif, TileRowsDecoded(l, rasterRows)) : 0;
     if (tiles && tileBytes == 0) return TPictureRead::kBad;
-    const uint32_t tilePlanes = tiles && Planes(l) ? l.samples : 1;
-    // A band's scanlines and, on the last band, the rows of its last block that lie past the picture.
-    const uint64_t decoded = scanlines        ? (uint64_t(rasterRows) + l.blockRows) * uint64_t(line)
-                             : tilePlanes > 1 ? tileBytes * (tilePlanes + 1)
-                                              : tileBytes;
+    // A band's scanlines and, on the last band, the rows of its last block that lie past the picture, with
+    // a plane's scanline where the planes are separate.
+    const uint64_t decoded =
+        scanlines    ? (uint64_t(rasterRows) + l.blockRows) * pixelRow + (planes > 1 ? uint64_t(line) : 0)
+        : planes > 1 ? tileBytes * (planes + 1)
+                     : tileBytes;
     const uint64_t bytes = uint64_t(rasterRows) * l.width * 4 + decoded;
     if (!out.Take(bytes)) return TPictureRead::kStopped;
     struct TGive
@@ -985,14 +1005,14 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands&
     TIFFRGBAImage& img = colour.img;
     // Separate planes put side by side are converted by the routine for one plane: the library is asked
     // for it as of a file of one plane, then the file's own layout is set back for the decoding.
-    if (tilePlanes > 1 && !TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG))
+    if (planes > 1 && !TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG))
         return TPictureRead::kBad;
     const bool begun = TIFFRGBAImageBegin(&img, tif, 1, message) != 0;
-    if (tilePlanes > 1 && !TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE)) {
+    if (planes > 1 && !TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE)) {
         if (begun) TIFFRGBAImageEnd(&img);
         return TPictureRead::kBad;
     }
-    if (!begun || (tilePlanes > 1 && !img.put.contig)) {
+    if (!begun || (planes > 1 && !img.put.contig)) {
         if (begun) TIFFRGBAImageEnd(&img);
         return TPictureRead::kBad;
     }
@@ -1021,12 +1041,27 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands&
         return true;
     };
     if (scanlines) {
-        // The rows decoded in order into a band's buffer, which the library's own routine converts.
-        std::vector<uint8_t> rows(static_cast<size_t>(decoded));
+        // The rows decoded in order into a band's buffer, which the library's own routine converts; each
+        // further plane by a decoder of its own, so that none is restarted.
+        std::vector<uint8_t> rows(static_cast<size_t>((uint64_t(rasterRows) + l.blockRows) * pixelRow));
+        std::vector<uint8_t> plane(planes > 1 ? size_t(line) : 0);
+        std::vector<std::unique_ptr<TIFF, TClose>> readers;
+        for (uint32_t s = 1; s < planes; ++s) {
+            readers.emplace_back(reopen ? reopen() : nullptr);
+            if (!readers.back()) return TPictureRead::kBad;
+        }
         for (uint32_t top = 0; top < l.height; top += rasterRows) {
             const uint32_t count = std::min(rasterRows, l.height - top);
             const auto scan = [&](uint32_t k) {
-                return TIFFReadScanline(tif, rows.data() + size_t(k) * size_t(line), top + k, 0) >= 0;
+                uint8_t* row = rows.data() + size_t(k) * size_t(pixelRow);
+                if (planes == 1) return TIFFReadScanline(tif, row, top + k, 0) >= 0;
+                for (uint32_t s = 0; s < planes; ++s) {
+                    if (TIFFReadScanline(s == 0 ? tif : readers[s - 1].get(), plane.data(), top + k,
+                                         uint16_t(s)) < 0)
+                        return false;
+                    Interleave(plane.data(), row, s, l.samples, b, l.width);
+                }
+                return true;
             };
             uint32_t k = 0;
             while (k < count && top + k < held && scan(k))
@@ -1051,24 +1086,22 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands&
     if (tiles) {
         // Each tile of a row of them decoded down to the picture's rows into one buffer, and the part of it
         // inside the picture converted by the library's routine into its place in the raster.
-        std::vector<uint8_t> tile(static_cast<size_t>(tileBytes * tilePlanes));
-        std::vector<uint8_t> plane(tilePlanes > 1 ? static_cast<size_t>(tileBytes) : 0);
+        std::vector<uint8_t> tile(static_cast<size_t>(tileBytes * planes));
+        std::vector<uint8_t> plane(planes > 1 ? static_cast<size_t>(tileBytes) : 0);
         const size_t planeRow = size_t(std::max<tmsize_t>(TIFFTileRowSize(tif), 0));
-        if (tilePlanes > 1 && (planeRow == 0 || planeRow < size_t(l.tileWidth) * (l.bits / 8)))
-            return TPictureRead::kBad;
+        if (planes > 1 && (planeRow == 0 || planeRow < size_t(l.tileWidth) * b)) return TPictureRead::kBad;
         for (uint32_t top = 0; top < l.height; top += stretch) {
             const uint32_t rows = std::min(stretch, l.height - top);
             if (top >= held) return EndAt(out, placer, f, info);
             const tmsize_t want = TIFFVTileSize(tif, TileRowsDecoded(l, rows));
             if (want <= 0 || uint64_t(want) > tileBytes) return TPictureRead::kBad;
             for (uint32_t x = 0; x < l.width; x += l.tileWidth) {
-                if (tilePlanes == 1) {
+                if (planes == 1) {
                     if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, top, 0, 0), tile.data(), want) !=
                         want)
                         return EndAt(out, placer, f, info);
                 } else {
                     // Each plane's rows of the tile into their samples of the tile's rows of pixels.
-                    const size_t b = l.bits / 8;
                     for (uint16_t s = 0; s < l.samples; ++s) {
                         if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, top, 0, s), plane.data(),
                                                 want) != want)
@@ -1296,7 +1329,7 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
              !TIFFSetField(colour, TIFFTAG_ROWSPERSTRIP, layout.blockHeight)))
             return TPictureRead::kBad;
     }
-    return ReadColour(colour, layout, held, out, *info);
+    return ReadColour(colour, layout, held, out, *info, [&open] { return open(kLibraryAllocation); });
 }
 
 } // namespace vesk

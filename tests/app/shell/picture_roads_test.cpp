@@ -1117,6 +1117,13 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
         // Colour in tiles of separate planes, converted by the library.
         {"ycbcr_planes_tiled", PHOTOMETRIC_YCBCR, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, true, true},
         {"lab_planes_tiled", PHOTOMETRIC_CIELAB, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, true, true},
+        // Colour in strips of separate planes, and in one strip a plane, of 8 and 16 bits.
+        {"ycbcr_planes", PHOTOMETRIC_YCBCR, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, false, true},
+        {"lab_planes", PHOTOMETRIC_CIELAB, 8, 3, false, COMPRESSION_LZW, false, true},
+        {"ycbcr_planes_one_strip", PHOTOMETRIC_YCBCR, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, false, true,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 300},
+        {"lab16_planes_one_strip", PHOTOMETRIC_CIELAB, 16, 3, false, COMPRESSION_ADOBE_DEFLATE, false, true,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 300},
     };
     constexpr int kWidth = 150, kHeight = 300;
     for (TTiffKind kind : kinds) {
@@ -1130,10 +1137,12 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
             const int shownWidth = turned ? kHeight : kWidth, shownHeight = turned ? kWidth : kHeight;
             // ImageMagick reads packed grey with alpha in separate planes as opaque noise: the stored samples
             // instead. It converts Lab by other constants than the library: the library's reading of the
-            // same samples in one plane instead, the file's every other kind compared with ImageMagick.
+            // same samples in one plane instead, and so for YCbCr in strips of planes, which it shows as the
+            // stored samples; the file's every other kind compared with ImageMagick.
             const bool storedGrey =
                 kind.planes && kind.photometric == PHOTOMETRIC_MINISBLACK && kind.bits < 8 && kind.alpha;
-            const bool lab = kind.photometric == PHOTOMETRIC_CIELAB;
+            const bool lab = kind.photometric == PHOTOMETRIC_CIELAB ||
+                             (kind.photometric == PHOTOMETRIC_YCBCR && kind.planes && !kind.tiled);
             std::vector<uint32_t> twin;
             if (lab) {
                 TTiffKind one = kind;
@@ -1717,7 +1726,9 @@ QByteArray PlanesOfZeros(uint32_t side, uint32_t planes, uint16_t photometric,
         {277, {planes}}, {278, {side}},        {279, counts},
         {284, {2}}};
     if (!extras.empty()) entries.push_back({338, extras});
-    return HandTiff(entries, body, {258, 259, 262, 277, 284, 338});
+    // Colour difference samples one to a pixel, as separate planes hold them.
+    if (photometric == PHOTOMETRIC_YCBCR) entries.push_back({530, {1, 1}});
+    return HandTiff(entries, body, {258, 259, 262, 277, 284, 338, 530});
 }
 
 // A CMYK TIFF of width x height in one deflated tile of side², holding zeros for the picture's rows.
@@ -1894,8 +1905,9 @@ QByteArray PieceCut(const QString& scratch, const TTiffKind& kind, int width, in
         entries.push_back({278, {kind.rowsPerStrip}});
         entries.push_back({279, counts});
     }
+    if (kind.photometric == PHOTOMETRIC_YCBCR) entries.push_back({530, {1, 1}});
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    return HandTiff(entries, body, {258, 259, 262, 277, 284});
+    return HandTiff(entries, body, {258, 259, 262, 277, 284, 530});
 }
 
 // Every layout is read a band at a time on every road: separate planes of one strip each, a tile far
@@ -1936,6 +1948,9 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
           ColourInTiles(100, 100, 4096, PHOTOMETRIC_CIELAB, 1, 1, false, true));
     Write(QStringLiteral("lab_planes8k_tile1024.png"),
           ColourInTiles(8000, 8000, 1024, PHOTOMETRIC_CIELAB, 1, 1, false, true));
+    // Colour in strips of separate planes, one strip a plane.
+    Write(QStringLiteral("ycbcr_planes6k.png"), PlanesOfZeros(6000, 3, PHOTOMETRIC_YCBCR));
+    Write(QStringLiteral("lab_planes6k.png"), PlanesOfZeros(6000, 3, PHOTOMETRIC_CIELAB));
     Write(QStringLiteral("ycbcr44.png"), YCbCrInOneStrip({}, 12001, 11999, 4, 4, false));
     Write(QStringLiteral("ycbcr420.png"), YCbCrInOneStrip({}, 12000, 12000, 2, 2, false));
     const QString scratch = data.root() + QStringLiteral("/scratch.tif");
@@ -1967,6 +1982,16 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
     Write(QStringLiteral("rgb1_planes_cut.png"), PieceCut(scratch, rgb1, kWidth, kHeight, 2, 0.55));
     const uint32_t across = (kWidth + 31) / 32, down = (kHeight + 31) / 32;
     Write(QStringLiteral("lab_planes_tiled_whole.png"), PieceCut(scratch, lab, kWidth, kHeight, 0, 1));
+    // Colour in strips of separate planes, the last plane's one strip cut.
+    for (const uint16_t photometric : {PHOTOMETRIC_YCBCR, PHOTOMETRIC_CIELAB}) {
+        TTiffKind strips = rgb1;
+        strips.photometric = photometric;
+        strips.bits = 8;
+        const QString name =
+            photometric == PHOTOMETRIC_YCBCR ? QStringLiteral("ycbcr") : QStringLiteral("lab");
+        Write(name + QStringLiteral("_planes_whole.png"), PieceCut(scratch, strips, kWidth, kHeight, 2, 1));
+        Write(name + QStringLiteral("_planes_cut.png"), PieceCut(scratch, strips, kWidth, kHeight, 2, 0.55));
+    }
     Write(QStringLiteral("lab_planes_tiled_cut.png"),
           PieceCut(scratch, lab, kWidth, kHeight, 2 * across * down + 6 * across + 3, 0.5));
     const uint64_t shadow = uint64_t(kShadowFactor);
@@ -1998,6 +2023,8 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
         {"ycbcr_planes100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
         {"lab_planes100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
         {"lab_planes8k_tile1024.png", "8000 x 8000", "2048 x 2048", nullptr, 80, nullptr},
+        {"ycbcr_planes6k.png", "6000 x 6000", "2048 x 2048", nullptr, 48, nullptr},
+        {"lab_planes6k.png", "6000 x 6000", "2048 x 2048", nullptr, 48, nullptr},
         {"jpeg_runs_out.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing"},
         {"jpeg_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing"},
         {"lzw_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing"},
@@ -2005,6 +2032,10 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
          "rgb1_planes_whole.png"},
         {"lab_planes_tiled_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing",
          "lab_planes_tiled_whole.png"},
+        {"ycbcr_planes_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing",
+         "ycbcr_planes_whole.png"},
+        {"lab_planes_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing",
+         "lab_planes_whole.png"},
     };
     // The whole pictures as the engine's picture opener gives them, to compare the damaged ones' rows with.
     std::map<std::string, std::vector<TBpp32>> wholes;
