@@ -2202,6 +2202,55 @@ bool WriteFlatTiff(const QString& path, uint32_t width, uint32_t height, uint16_
     return file.write(QByteArray(qsizetype(count), '\xFF')) == qint64(count);
 }
 
+// JPEG-compressed YCbCr in separate planes, in tiles and in strips, opens with the colour the library's own
+// reading of the file gives: each plane's decoder gives that plane's samples, which are still YCbCr.
+TEST_F(PictureRoads, JpegYCbCrInSeparatePlanesOpensWithItsColour)
+{
+    WriteFiles();
+    OpenDocument();
+    constexpr int kWidth = 150, kHeight = 140;
+    for (const bool tiled : {true, false}) {
+        SCOPED_TRACE(tiled ? "tiles" : "strips");
+        // A JPEG strip holds whole blocks of rows.
+        const TTiffKind kind = {"ycbcr_jpeg_planes",
+                                PHOTOMETRIC_YCBCR,
+                                8,
+                                3,
+                                false,
+                                COMPRESSION_JPEG,
+                                tiled,
+                                true,
+                                ORIENTATION_TOPLEFT,
+                                false,
+                                SAMPLEFORMAT_UINT,
+                                16};
+        const QString path = data.root() + QStringLiteral("/ycbcr_jpeg_planes_%1.png").arg(int(tiled));
+        ASSERT_TRUE(WriteTiff(path, kind, kWidth, kHeight));
+        std::vector<uint32_t> expected(size_t(kWidth) * kHeight);
+        {
+            TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "r");
+            ASSERT_NE(tif, nullptr);
+            ASSERT_TRUE(
+                TIFFReadRGBAImageOriented(tif, kWidth, kHeight, expected.data(), ORIENTATION_TOPLEFT, 0));
+            TIFFClose(tif);
+        }
+        ASSERT_EQ(Take(TRoad::kFileOpen, path), QStringLiteral("%1 x %2").arg(kWidth).arg(kHeight));
+        const CImageTile32& layer = w.AC()->Canvas()->Engine()->ActiveLayer()->Img32();
+        int differ = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const TBpp32 p = layer.PixelGet(x, y);
+                const uint32_t e = expected[size_t(y) * kWidth + x];
+                if ((p.a != 255 || p.r != TIFFGetR(e) || p.g != TIFFGetG(e) || p.b != TIFFGetB(e)) &&
+                    differ++ < 3)
+                    ADD_FAILURE() << x << "," << y << ": " << std::hex << p.Word() << " against " << e;
+            }
+        EXPECT_EQ(differ, 0);
+        ASSERT_TRUE(w.AC()->parentWidget()->close());
+        QApplication::processEvents();
+    }
+}
+
 // What the file's samples mean reaches the picture: a flat PackBits strip compressed to its codec's best
 // (1024 x 256 in 4 KB) is sound, not damage; floating-point grey of min-is-white is inverted (0.25 shows as
 // 191) and premultiplied floating-point colour is made straight (0.25 at alpha 0.5 is 128); a file whose
