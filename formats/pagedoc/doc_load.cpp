@@ -62,10 +62,13 @@ Future<bool> Failed(const FException& e)
     return f;
 }
 
-// Every error leaving a pool task as an FException: page-store errors keep code 2.
+// Every error leaving a pool task as an FException: page-store errors keep code 2, memory that ran out is
+// the out-of-memory error.
 FException AsFException(const std::exception& e)
 {
     if (const auto* f = dynamic_cast<const FException*>(&e)) return *f;
+    // Memory that ran out is told as memory once the chains are in, not as a damaged store.
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return FException::OutOfMemory();
     return FException(e.what(), 2);
 }
 
@@ -1083,6 +1086,12 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
     const int given = FinishFileIDs(*engine, ids, lastFileID);
     if (info.addMode && info.lastLayerId == -1 && given != -1) info.lastLayerId = given;
     if (failed) throw error;
+    if (chainFailed && chainError.Code() == 1 && std::strcmp(chainError.what(), kFutureOutOfMemory) == 0) {
+        // The count fitted what was free and an allocation on a layer's chain still failed: the open names
+        // the need it counted, which says the memory ran out while the file was read.
+        if (!budget->Refused()) budget->RefuseNeeding(budget->Used());
+        if (info.openInfo) info.openInfo->memoryRefused = true;
+    }
     if (chainFailed) throw chainError;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/shell/main_window.h"
+#include "app/strings/main_texts.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
 #include "engine/layer/layer_overlay.h"
@@ -109,6 +110,12 @@ TEST_F(ActionCheck, APageStoreMaterialNamesOneNeedInEveryRoomAndOpensInARoomOfIt
         opened = told.empty() && window().Children().size() == documents + 1;
         if (opened) break;
         ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+        // The count fitted and an allocation still failed (a worker's new heap on a loaded machine): told
+        // as memory that ran out, never as damage; the room grows by a band.
+        if (told[0] == Trans_StrMain(870).arg(path).toStdString()) {
+            roomMB += 64;
+            continue;
+        }
         const TMemorySaid sizes = MemorySaid(QString::fromStdString(told[0]));
         ASSERT_TRUE(sizes.found) << told[0];
         ASSERT_LT(sizes.freeMB, needed.front()) << "refused where what was free held the need: " << told[0];
