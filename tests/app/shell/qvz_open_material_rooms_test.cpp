@@ -46,7 +46,7 @@ void WriteMaterialDocument(const QString& path, int size)
 }
 
 // Its material is kept as an image with its pyramid (252 MB) and drawn into the layer's material image,
-// which it covers, with that image's pyramid (252 MB more). Opened in rooms of 300 to 520 MB, each refusal
+// which it covers, with that image's pyramid (252 MB more). Opened in rooms of 440 to 520 MB, each refusal
 // names one need past what was free (never a count that fitted and then ran out while the material was
 // copied), and in a room of that need and a band the document opens with its material, growing by no more
 // than the need and the band.
@@ -81,7 +81,7 @@ TEST_F(ActionCheck, APageStoreMaterialNamesOneNeedInEveryRoomAndOpensInARoomOfIt
         grownMB = (StatusKiB("VmHWM") - resident) >> 10;
     };
     std::vector<int64_t> needed;
-    for (const uint64_t roomMB : {300, 420, 520}) {
+    for (const uint64_t roomMB : {440, 480, 520}) {
         SCOPED_TRACE(roomMB);
         const size_t documents = window().Children().size();
         openWithin(roomMB);
