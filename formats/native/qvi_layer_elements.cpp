@@ -183,11 +183,7 @@ bool OpenBitmap(CDovidLayerOverlay& overlay, const TiXmlElement& e, CPackerDecod
         overlay.AddImg(CImage32(), prop, false);
         return true;
     }
-    // Its pyramid once the rows are gone.
-    item->mipmap.source = &item->img;
-    item->mipmap.Resize();
-    item->mipmap.UpdateAll();
-    overlay.Append(std::move(item));
+    AppendBitmapMaterial(overlay, std::move(item));
     return true;
 }
 
@@ -280,6 +276,15 @@ bool OpenPenObject(CDovidLayerPen& pen, CDovidBrush& engine, const TiXmlElement&
 }
 
 } // namespace
+
+void AppendBitmapMaterial(CDovidLayerOverlay& overlay, std::unique_ptr<CDovidLayerOverlayData> item)
+{
+    item->Kind = CDovidLayerOverlayData::kImage;
+    item->mipmap.source = &item->img;
+    item->mipmap.Resize();
+    item->mipmap.UpdateAll();
+    overlay.Append(std::move(item));
+}
 
 void SaveQVILayerOverlay(CDovidLayer* layer, TiXmlElement& layerElement, CPackerEncode* container,
                          const std::string& prefix)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ class TiXmlElement;
 namespace vesk {
 
 class CDovidLayer;
+class CDovidLayerOverlay;
+class CDovidLayerOverlayData;
 class CPackerDecode;
 class CPackerEncode;
 class CQVISaveInfo;
@@ -41,6 +44,10 @@ void SaveQVILayerMask(CDovidLayer* layer, TiXmlElement& layerElement, CPackerEnc
 // (name is the writer's and not consulted). A damaged entry keeps what was decoded and gives false.
 bool OpenQVILayerMask(CDovidLayer* layer, TiXmlElement* layerElement, CPackerDecode* container,
                       const std::string& name, std::vector<std::string>* warnings = nullptr);
+
+// Appends a bitmap material's item whose rows were read straight into its image, with the image's pyramid
+// made once the rows are gone; the item is dropped when the layer holds no more.
+void AppendBitmapMaterial(CDovidLayerOverlay& overlay, std::unique_ptr<CDovidLayerOverlayData> item);
 
 // One "Obj" per pen object with one "V" per stroke sample, into the "Pen" element the caller made.
 void SaveQVILayerPen(CDovidLayer* layer, TiXmlElement& penElement);

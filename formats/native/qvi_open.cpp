@@ -305,48 +305,18 @@ template <class F> void ForEachBitmapMaterial(const TiXmlElement& layer, const T
     }
 }
 
-// Adds to tiles[k] the 128-pixel tiles that a bitmap material of w x h placed as its element says covers in
-// level k of a layer's material image of layerW x layerH (0 the image, then its pyramid's ten levels). Its
-// place is its centre; scaled or turned, the square about the centre that holds it whatever its angle. A
-// placement the reader refuses draws nothing.
+// Adds to tiles[k] the tiles a bitmap material of w x h placed as its element says covers in level k of a
+// layer's material image of layerW x layerH.
 void AddPlacedTiles(const TiXmlElement& e, int w, int h, int layerW, int layerH, std::vector<uint64_t>& tiles)
 {
     int ix = 0, iy = 0;
     double mulx = 1, muly = 1, rot = 0;
     e.QueryIntAttribute("x", &ix);
     e.QueryIntAttribute("y", &iy);
-    const double x = ix, y = iy;
     e.QueryDoubleAttribute("mulx", &mulx);
     e.QueryDoubleAttribute("muly", &muly);
     e.QueryDoubleAttribute("rot", &rot);
-    for (const double v : {x, y, mulx, muly, rot})
-        if (!std::isfinite(v) || std::fabs(v) > 1e9) return;
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    if (mulx == 1 && muly == 1 && rot == 0) {
-        x0 = double(int64_t(ix) - w / 2);
-        y0 = double(int64_t(iy) - h / 2);
-        x1 = x0 + w;
-        y1 = y0 + h;
-    } else {
-        const double r = 0.5 * std::hypot(w * mulx, h * muly);
-        x0 = std::floor(x - r);
-        y0 = std::floor(y - r);
-        x1 = std::ceil(x + r);
-        y1 = std::ceil(y + r);
-    }
-    tiles.resize(11, 0);
-    for (int k = 0; k < 11; ++k) {
-        const double scale = std::ldexp(1.0, -k);
-        const int64_t sizeW = k == 0 ? layerW : NMipmapLevelSize(layerW, k - 1);
-        const int64_t sizeH = k == 0 ? layerH : NMipmapLevelSize(layerH, k - 1);
-        const int64_t left = std::max<int64_t>(0, int64_t(std::floor(x0 * scale)));
-        const int64_t top = std::max<int64_t>(0, int64_t(std::floor(y0 * scale)));
-        const int64_t right = std::min<int64_t>(sizeW, int64_t(std::ceil(x1 * scale)));
-        const int64_t bottom = std::min<int64_t>(sizeH, int64_t(std::ceil(y1 * scale)));
-        if (right <= left || bottom <= top) continue;
-        tiles[size_t(k)] +=
-            uint64_t((right - 1) / 128 - left / 128 + 1) * uint64_t((bottom - 1) / 128 - top / 128 + 1);
-    }
+    NAddPlacedMaterialTiles(ix, iy, mulx, muly, rot, w, h, layerW, layerH, tiles);
 }
 
 // Bytes the layers the description declares take: every layer the open would make, at the size it keeps
@@ -387,11 +357,7 @@ uint64_t DeclaredLayerBytes(TiXmlElement* layers, CQVIOpenInfo& info, int canvas
                 AddPlacedTiles(material, w, h, layerW, layerH, drawn);
             }
         });
-        for (size_t k = 0; k < drawn.size(); ++k)
-            bytes += std::min(drawn[k], k == 0 ? NTilesOf(layerW, layerH)
-                                               : NTilesOf(NMipmapLevelSize(layerW, int(k) - 1),
-                                                          NMipmapLevelSize(layerH, int(k) - 1))) *
-                     NTileBytes(32);
+        bytes += NPlacedMaterialBytes(drawn, layerW, layerH);
         if (const TiXmlElement* mask = e->FirstChildElement("LayerMask")) {
             int w = 1, h = 1;
             mask->QueryIntAttribute("width", &w);

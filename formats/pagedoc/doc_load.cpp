@@ -62,10 +62,13 @@ Future<bool> Failed(const FException& e)
     return f;
 }
 
-// Every error leaving a pool task as an FException: page-store errors keep code 2.
+// Every error leaving a pool task as an FException: page-store errors keep code 2, memory that ran out is
+// the out-of-memory error.
 FException AsFException(const std::exception& e)
 {
     if (const auto* f = dynamic_cast<const FException*>(&e)) return *f;
+    // Memory that ran out is told as memory once the chains are in, not as a damaged store.
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return FException::OutOfMemory();
     return FException(e.what(), 2);
 }
 
@@ -603,8 +606,13 @@ bool LoadLayerOverlay(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::
                 const pxvinfo::MaterialBitmap* b = m->data_as_MaterialBitmap();
                 if (!b || !SizeWithinLimit(b->width(), b->height())) break;
                 const int64_t vidx = b->vidx();
-                CImageTile32 tiles;
-                tiles.Resize(b->width(), b->height());
+                // The rows are read straight into the item the layer keeps: no image of the bitmap is made
+                // beside it, so that the open needs the rows and the item's tiles at once, never a copy.
+                auto item = std::make_unique<CDovidLayerOverlayData>();
+                item->prop.SetImg(double(b->x()), double(b->y()), b->mulx(), b->muly(), b->rot());
+                item->stream = AutoVidx(&layer->GarbageStreams(), ValidVidx(vidx) ? vidx : -1);
+                CImageTile32& tiles = item->img;
+                if (!tiles.Resize(b->width(), b->height())) throw std::bad_alloc();
                 if (ValidVidx(vidx) && decoder.Store()->IsMappedVidx(vidx)) {
                     uint8_t method = 0;
                     int64_t size = 0;
@@ -621,10 +629,7 @@ bool LoadLayerOverlay(CDovidLayer* layer, const pxvinfo::Layer* entry, pxvpack::
                 } else if (ValidVidx(vidx)) {
                     whole = false;
                 }
-                prop.SetImg(double(b->x()), double(b->y()), b->mulx(), b->muly(), b->rot());
-                CImage32 image;
-                tiles.CopyTo(image);
-                overlay.AddImg(AutoVidx(&layer->GarbageStreams(), ValidVidx(vidx) ? vidx : -1), image, prop);
+                AppendBitmapMaterial(overlay, std::move(item));
                 break;
             }
             case pxvinfo::MaterialUnion_MaterialFrameRect: {
@@ -820,15 +825,22 @@ uint64_t DeclaredLayerBytes(const flatbuffers::Vector<flatbuffers::Offset<pxvinf
             bytes += canvas;
             break;
         }
-        // A bitmap material of a raster layer whose pixels are stored is kept as a flat image of its size
-        // and its pyramid; one without pixels keeps an empty image, which costs next to nothing.
-        if (const auto* materials = entry->materials(); materials && raster)
+        // A bitmap material of a raster layer whose pixels are stored is kept as an image of its size with
+        // its pyramid, and drawn into the layer's material image, where it lies, with that image's pyramid;
+        // one without pixels keeps an empty image, which costs next to nothing.
+        if (const auto* materials = entry->materials(); materials && raster) {
+            std::vector<uint64_t> drawn;
             for (const pxvinfo::Material* m : *materials)
                 if (const pxvinfo::MaterialBitmap* b = m->data_as_MaterialBitmap())
                     if (SizeWithinLimit(b->width(), b->height()) && ValidVidx(b->vidx())) {
                         bytes += NMaterialBitmapBytes(b->width(), b->height());
                         if (info) NKeepLargerMaterial(*info, int(b->width()), int(b->height()));
+                        NAddPlacedMaterialTiles(b->x(), b->y(), b->mulx(), b->muly(), b->rot(), b->width(),
+                                                b->height(), int(entry->width()), int(entry->height()),
+                                                drawn);
                     }
+            bytes += NPlacedMaterialBytes(drawn, int(entry->width()), int(entry->height()));
+        }
         // A vector layer's stored mask is not read.
         if (const pxvinfo::LayerMask* mask = entry->mask(); mask && kind != kPXVLayerVector)
             if (mask->width() > 0 && mask->height() > 0 && SizeWithinLimit(mask->width(), mask->height()) &&
@@ -1074,6 +1086,12 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
     const int given = FinishFileIDs(*engine, ids, lastFileID);
     if (info.addMode && info.lastLayerId == -1 && given != -1) info.lastLayerId = given;
     if (failed) throw error;
+    if (chainFailed && chainError.Code() == 1 && std::strcmp(chainError.what(), kFutureOutOfMemory) == 0) {
+        // The count fitted what was free and an allocation on a layer's chain still failed: the open names
+        // the need it counted, which says the memory ran out while the file was read.
+        if (!budget->Refused()) budget->RefuseNeeding(budget->Used());
+        if (info.openInfo) info.openInfo->memoryRefused = true;
+    }
     if (chainFailed) throw chainError;
 }
 

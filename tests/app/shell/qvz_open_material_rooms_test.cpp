@@ -1,0 +1,138 @@
+// A page-store document whose one layer holds a large bitmap material, through File > Open with little
+// memory left: the refusal names what the document needs at the least, the same whatever the room, and in a
+// room a little above that need the document opens with its material.
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QString>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/shell/main_window.h"
+#include "app/strings/main_texts.h"
+#include "engine/document/engine.h"
+#include "engine/layer/layer.h"
+#include "engine/layer/layer_overlay.h"
+#include "formats/pagedoc/doc_save.h"
+#include "tests/app/shell/action_check.h"
+#include "tests/app/support/memory_said.h"
+#include "tests/support/process_memory.h"
+#include "vesk/core/string_convert.h"
+
+namespace {
+
+using namespace vesk;
+using namespace vesk::test;
+using A = TFormAction;
+
+// A page-store document of one empty colour layer of size x size holding one bitmap material of that size
+// at its centre, every pixel 0x80808080, written by our own writer.
+void WriteMaterialDocument(const QString& path, int size)
+{
+    CDovidEngineParam param;
+    CDovidEngine doc(param);
+    doc.Initialize(size, size, kLayer32Bpp);
+    auto item = std::make_unique<CDovidLayerOverlayData>();
+    item->Kind = CDovidLayerOverlayData::kImage;
+    item->prop.SetImg(size / 2, size / 2, 1, 1, 0);
+    ASSERT_TRUE(item->img.Resize(size, size));
+    item->img.Fill(TBpp32::FromWord(0x80808080u));
+    ASSERT_TRUE(doc.LayerAt(0)->Overlay().Append(std::move(item)));
+    PXVSaveInfo info;
+    ASSERT_TRUE(SaveAsPXVWithoutAttach(&doc, utf8_to_nstring(path.toStdString()), &info));
+}
+
+// Its material is kept as an image with its pyramid (252 MB) and drawn into the layer's material image,
+// which it covers, with that image's pyramid (252 MB more). Opened in rooms of 440 to 520 MB, each refusal
+// names one need past what was free (never a count that fitted and then ran out while the material was
+// copied), and in a room of that need and a band the document opens with its material, growing by no more
+// than the need and the band.
+TEST_F(ActionCheck, APageStoreMaterialNamesOneNeedInEveryRoomAndOpensInARoomOfIt)
+{
+    // The first open of the process starts what every open uses (its workers, the file dialog): done once
+    // beforehand, so that each room below is the open's own.
+    const QString small = folder() + "/small.qvz";
+    WriteMaterialDocument(small, 256);
+    answers().clearSeen();
+    answers().chooseFile(small);
+    use(A::action_FileOpen);
+    ASSERT_EQ(Messages(*this), std::vector<std::string>{});
+    use(A::action_FileClose);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+
+    const QString path = folder() + "/material.qvz";
+    WriteMaterialDocument(path, 7000);
+    ASSERT_LT(QFile(path).size(), 8 << 20);
+    int64_t grownMB = 0;
+    const auto openWithin = [&](uint64_t roomMB) {
+        answers().clearSeen();
+        answers().chooseFile(path);
+        GiveBackFreedMemory();
+        ASSERT_TRUE(ResetPeakMemory());
+        const int64_t resident = StatusKiB("VmRSS");
+        {
+            const TAddressSpaceAbove limit(roomMB << 20);
+            use(A::action_FileOpen);
+        }
+        grownMB = (StatusKiB("VmHWM") - resident) >> 10;
+    };
+    std::vector<int64_t> needed;
+    for (const uint64_t roomMB : {440, 480, 520}) {
+        SCOPED_TRACE(roomMB);
+        const size_t documents = window().Children().size();
+        openWithin(roomMB);
+        EXPECT_EQ(window().Children().size(), documents);
+        const std::vector<std::string> told = Messages(*this);
+        ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+        const TMemorySaid sizes = MemorySaid(QString::fromStdString(told[0]));
+        ASSERT_TRUE(sizes.found) << told[0];
+        EXPECT_GT(sizes.needMB, sizes.freeMB) << told[0];
+        // The material's image and pyramid and the layer's material image it is drawn into.
+        EXPECT_GE(sizes.needMB, 2 * 252) << told[0];
+        needed.push_back(sizes.needMB);
+    }
+    for (const int64_t need : needed)
+        EXPECT_EQ(need, needed.front()) << "the need is the file's, not the room's";
+    // The need, the budget's reserve and a band of decoding beside. What the process grows by between the
+    // room set and the budget read leaves less free than the room: a refusal is wrong only where what it
+    // says was free holds the need, and the room grows by what it fell short.
+    const size_t documents = window().Children().size();
+    uint64_t roomMB = uint64_t(needed.front()) + 64 + 16;
+    bool opened = false;
+    for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
+        SCOPED_TRACE(roomMB);
+        openWithin(roomMB);
+        const std::vector<std::string> told = Messages(*this);
+        opened = told.empty() && window().Children().size() == documents + 1;
+        if (opened) break;
+        ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+        // The count fitted and an allocation still failed (a worker's new heap on a loaded machine): told
+        // as memory that ran out, never as damage; the room grows by a band.
+        if (told[0] == Trans_StrMain(870).arg(path).toStdString()) {
+            roomMB += 64;
+            continue;
+        }
+        const TMemorySaid sizes = MemorySaid(QString::fromStdString(told[0]));
+        ASSERT_TRUE(sizes.found) << told[0];
+        ASSERT_LT(sizes.freeMB, needed.front()) << "refused where what was free held the need: " << told[0];
+        roomMB += uint64_t(needed.front() - sizes.freeMB) + 16;
+    }
+    ASSERT_TRUE(opened);
+    // A copy of the material beside the item it is kept in (196 MB flat) would pass the band.
+    if (kShadowFactor == 1) {
+        EXPECT_LE(grownMB, needed.front() + 64) << "grew " << grownMB << " MB";
+    }
+    ASSERT_NE(engine(), nullptr);
+    ASSERT_EQ(engine()->LayerAt(0)->Overlay().Count(), 1);
+    const CDovidLayerOverlayData* material = engine()->LayerAt(0)->Overlay().Item(0);
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->img.width, 7000);
+    EXPECT_EQ(material->img.PixelGet(6999, 6999).Word(), 0x80808080u);
+    EXPECT_EQ(engine()->LayerAt(0)->Overlay().img.PixelGet(6999, 6999).Word(), 0x80808080u);
+}
+
+} // namespace
