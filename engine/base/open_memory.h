@@ -30,12 +30,13 @@ public:
     bool Take(uint64_t bytes);
     void Give(uint64_t bytes) { used = bytes < used ? used - bytes : 0; }
     // The allocator refused what the budget still allowed (another thread took the room, or an
-    // allocation the open could not count ahead): the open needed more than was free, by an amount nobody
-    // knows, and is refused as one the budget refused.
+    // allocation the open could not count ahead): the open is refused as one the budget refused, naming
+    // what it had counted. That is no more than was free, so the words say the memory ran out rather
+    // than a need nobody knows raised to just past what was free.
     void Exhausted()
     {
         refused = true;
-        if (needed <= available) needed = available + 1;
+        if (needed < used) needed = used;
     }
 
     // The open was refused and has counted what it needs at the least: Needed() says that, whatever was

@@ -156,6 +156,13 @@ TEST(OpenMeter, ARefusalNamesTheNeedItCountedWhateverTheRoom)
         EXPECT_EQ(room.Needed(), count);
         EXPECT_LE(room.Needed(), room.Available());
     }
+    // The allocator refused with nothing counted after it: the need is what was taken, within what was free.
+    COpenBudget room(100 * kMB);
+    CBudgetMeter meter(room);
+    meter.Take(30 * kMB);
+    meter.Exhausted();
+    EXPECT_TRUE(room.Refused());
+    EXPECT_EQ(room.Needed(), 30 * kMB);
 }
 
 } // namespace
