@@ -52,6 +52,10 @@ void WriteMaterialDocument(const QString& path, int size)
 // than the need and the band.
 TEST_F(ActionCheck, APageStoreMaterialNamesOneNeedInEveryRoomAndOpensInARoomOfIt)
 {
+    // A sanitizer's allocator keeps what is freed in quarantine and ends the process when its own maps
+    // are refused: it cannot run in an address-space room of a few hundred MB, and the 7000 x 7000
+    // document takes minutes to write under it.
+    if (kShadowFactor != 1) GTEST_SKIP() << "address-space rooms under a sanitizer's allocator";
     // The first open of the process starts what every open uses (its workers, the file dialog): done once
     // beforehand, so that each room below is the open's own.
     const QString small = folder() + "/small.qvz";
@@ -123,9 +127,7 @@ TEST_F(ActionCheck, APageStoreMaterialNamesOneNeedInEveryRoomAndOpensInARoomOfIt
     }
     ASSERT_TRUE(opened);
     // A copy of the material beside the item it is kept in (196 MB flat) would pass the band.
-    if (kShadowFactor == 1) {
-        EXPECT_LE(grownMB, needed.front() + 64) << "grew " << grownMB << " MB";
-    }
+    EXPECT_LE(grownMB, needed.front() + 64) << "grew " << grownMB << " MB";
     ASSERT_NE(engine(), nullptr);
     ASSERT_EQ(engine()->LayerAt(0)->Overlay().Count(), 1);
     const CDovidLayerOverlayData* material = engine()->LayerAt(0)->Overlay().Item(0);
