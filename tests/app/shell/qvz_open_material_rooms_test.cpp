@@ -52,10 +52,6 @@ void WriteMaterialDocument(const QString& path, int size)
 // than the need and the band.
 TEST_F(ActionCheck, APageStoreMaterialNamesOneNeedInEveryRoomAndOpensInARoomOfIt)
 {
-    // A sanitizer's allocator keeps what is freed in quarantine and ends the process when its own maps
-    // are refused: it cannot run in an address-space room of a few hundred MB, and the 7000 x 7000
-    // document takes minutes to write under it.
-    if (kShadowFactor != 1) GTEST_SKIP() << "address-space rooms under a sanitizer's allocator";
     // The first open of the process starts what every open uses (its workers, the file dialog): done once
     // beforehand, so that each room below is the open's own.
     const QString small = folder() + "/small.qvz";
@@ -68,8 +64,13 @@ TEST_F(ActionCheck, APageStoreMaterialNamesOneNeedInEveryRoomAndOpensInARoomOfIt
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     settle();
 
+    // A sanitizer's allocator keeps what is freed in quarantine and ends the process when its own maps are
+    // refused, so that no address-space room of a few hundred MB holds it: under one, a smaller document is
+    // read without a room, for what arrives.
+    const bool rooms = kShadowFactor == 1;
+    const int side = rooms ? 7000 : 1500;
     const QString path = folder() + "/material.qvz";
-    WriteMaterialDocument(path, 7000);
+    WriteMaterialDocument(path, side);
     ASSERT_LT(QFile(path).size(), 8 << 20);
     int64_t grownMB = 0;
     const auto openWithin = [&](uint64_t roomMB) {
@@ -84,8 +85,17 @@ TEST_F(ActionCheck, APageStoreMaterialNamesOneNeedInEveryRoomAndOpensInARoomOfIt
         }
         grownMB = (StatusKiB("VmHWM") - resident) >> 10;
     };
+    if (!rooms) {
+        const size_t documents = window().Children().size();
+        answers().clearSeen();
+        answers().chooseFile(path);
+        use(A::action_FileOpen);
+        EXPECT_EQ(Messages(*this), std::vector<std::string>{});
+        ASSERT_EQ(window().Children().size(), documents + 1);
+    }
     std::vector<int64_t> needed;
     for (const uint64_t roomMB : {440, 480, 520}) {
+        if (!rooms) break;
         SCOPED_TRACE(roomMB);
         const size_t documents = window().Children().size();
         openWithin(roomMB);
@@ -105,8 +115,8 @@ TEST_F(ActionCheck, APageStoreMaterialNamesOneNeedInEveryRoomAndOpensInARoomOfIt
     // room set and the budget read leaves less free than the room: a refusal is wrong only where what it
     // says was free holds the need, and the room grows by what it fell short.
     const size_t documents = window().Children().size();
-    uint64_t roomMB = uint64_t(needed.front()) + 64 + 16;
-    bool opened = false;
+    uint64_t roomMB = rooms ? uint64_t(needed.front()) + 64 + 16 : 0;
+    bool opened = !rooms;
     for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
         SCOPED_TRACE(roomMB);
         openWithin(roomMB);
@@ -127,14 +137,14 @@ TEST_F(ActionCheck, APageStoreMaterialNamesOneNeedInEveryRoomAndOpensInARoomOfIt
     }
     ASSERT_TRUE(opened);
     // A copy of the material beside the item it is kept in (196 MB flat) would pass the band.
-    EXPECT_LE(grownMB, needed.front() + 64) << "grew " << grownMB << " MB";
+    if (rooms) EXPECT_LE(grownMB, needed.front() + 64) << "grew " << grownMB << " MB";
     ASSERT_NE(engine(), nullptr);
     ASSERT_EQ(engine()->LayerAt(0)->Overlay().Count(), 1);
     const CDovidLayerOverlayData* material = engine()->LayerAt(0)->Overlay().Item(0);
     ASSERT_NE(material, nullptr);
-    EXPECT_EQ(material->img.width, 7000);
-    EXPECT_EQ(material->img.PixelGet(6999, 6999).Word(), 0x80808080u);
-    EXPECT_EQ(engine()->LayerAt(0)->Overlay().img.PixelGet(6999, 6999).Word(), 0x80808080u);
+    EXPECT_EQ(material->img.width, side);
+    EXPECT_EQ(material->img.PixelGet(side - 1, side - 1).Word(), 0x80808080u);
+    EXPECT_EQ(engine()->LayerAt(0)->Overlay().img.PixelGet(side - 1, side - 1).Word(), 0x80808080u);
 }
 
 } // namespace
