@@ -98,10 +98,30 @@ struct TFlatPicture
     CImageTile32 tiles;
     int width = 0;
     int height = 0;
-    int dotsPerMeter = 0; // 0: the file gives none
-    QString lost;         // empty for a whole file
-    bool sent = false;    // the rows went to the road's TBandRows as they were read; tiles stays empty
+    int dotsPerMeter = 0;    // 0: the file gives none
+    QString lost;            // empty for a whole file
+    bool sent = false;       // the rows went to the road's TBandRows as they were read; tiles stays empty
+    uint64_t heldBeside = 0; // the most the reader held beside the tiles at once (CImageBands::Take)
 };
+
+// Keeps, as the read ends whichever way, the most its reader held beside the tiles.
+struct TNoteHeldBeside
+{
+    const CImageBands& bands;
+    TFlatPicture& out;
+    ~TNoteHeldBeside() { out.heldBeside = std::max(out.heldBeside, bands.HeldBesidePeak()); }
+};
+
+// What the open of a picture takes at the least, known once its reader has read the header: the file's
+// bytes, its tiles as they are read, and the larger of what its reader held beside them and what is made
+// of the tiles after the reader is gone (then bytes). A refusal names it whatever room the read ran out in:
+// what the budget had been asked when the room ran out follows the room.
+uint64_t PictureNeed(const QString& native, const TFlatPicture& picture, uint64_t then)
+{
+    const uint64_t file = uint64_t(std::max<int64_t>(GetFileSize(native.toStdWString()), 0));
+    return file + CImageBands::BudgetOfDetail(picture.width, picture.height) +
+           std::max(picture.heldBeside, then);
+}
 
 TFlatRead StopOf(const CImageBands& bands)
 {
@@ -128,6 +148,7 @@ TFlatRead ReadFlatQt(const QString& path, COpenBudget& budget, CImageBands& band
     const auto fits = [](const QSize& s) {
         return s.width() <= CDovid::kMaxResolution && s.height() <= CDovid::kMaxResolution;
     };
+    const TNoteHeldBeside note{bands, out};
     QImage picture;
     uint64_t decoded = 0;
     {
@@ -141,7 +162,7 @@ TFlatRead ReadFlatQt(const QString& path, COpenBudget& budget, CImageBands& band
             if (!fits(size)) return TFlatRead::kFailed;
             const QImage::Format format = reader.imageFormat();
             decoded = uint64_t(size.width()) * uint64_t(size.height()) * DecodedBytesPerPixel(format);
-            if (!budget.Take(decoded)) return TFlatRead::kMemory;
+            if (!bands.Take(decoded)) return TFlatRead::kMemory;
             if (format != QImage::Format_Invalid && !size.isEmpty()) {
                 picture = QImage(size, format);
                 // Refused inside what the count allowed: the refusal says the memory ran out, with no
@@ -157,7 +178,7 @@ TFlatRead ReadFlatQt(const QString& path, COpenBudget& budget, CImageBands& band
     out.height = picture.height();
     const uint64_t made = uint64_t(std::max<qsizetype>(picture.sizeInBytes(), 0));
     if (made > decoded) {
-        if (!budget.Take(made - decoded)) return TFlatRead::kMemory;
+        if (!bands.Take(made - decoded)) return TFlatRead::kMemory;
         decoded = made;
     }
     out.dotsPerMeter = picture.dotsPerMeterX();
@@ -176,7 +197,7 @@ TFlatRead ReadFlatQt(const QString& path, COpenBudget& budget, CImageBands& band
         if (!bands.Commit(b)) return StopOf(bands);
     }
     // The decoded image goes with this frame; the document's copy of the tiles is taken next.
-    budget.Give(decoded);
+    bands.Give(decoded);
     return TFlatRead::kRead;
 }
 
@@ -223,6 +244,7 @@ TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out,
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
     const auto size = uint64_t(bytes.size());
     CImageBands bands(out.tiles, budget, progress);
+    const TNoteHeldBeside note{bands, out};
     if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
         TBitmapBandsInfo info;
         const TBitmapBands read = DecodeBitmapBands(data, size, bands, &info);
@@ -324,12 +346,9 @@ bool ReadForLayer(QWidget* parent, const QString& native, TFlatPicture& picture,
     }
     AfterQtProgress();
     if (read == TFlatRead::kMemory) {
-        // What the budget had been asked when the room ran out follows the room. The painter is told what
-        // the open of a picture of this size takes, known from its header: the file's bytes, its tiles as
-        // they are read and the document's copy of them.
-        const uint64_t file = uint64_t(std::max<int64_t>(GetFileSize(native.toStdWString()), 0));
-        const uint64_t whole = file + CImageBands::BudgetOfDetail(picture.width, picture.height) +
-                               CImageBands::TileBytesOf(picture.width, picture.height);
+        // The document's copy of the tiles is made after the reader is gone.
+        const uint64_t whole =
+            PictureNeed(native, picture, CImageBands::TileBytesOf(picture.width, picture.height));
         MainMisc::WarnOpenMemory(parent, native, picture.width, picture.height,
                                  std::max(budget.Needed(), whole), budget.Available());
     }
@@ -704,7 +723,8 @@ bool NReadPictureImage(CImage32* image, const std::wstring& path, int maxSide, s
     picture.tiles.Free();
     if (read == TFlatRead::kRead) return true;
     if (read == TFlatRead::kMemory)
-        return memory(picture.width, picture.height, std::max(budget.Needed(), flat), budget.Available());
+        return memory(picture.width, picture.height,
+                      std::max(budget.Needed(), PictureNeed(native, picture, flat)), budget.Available());
     return fail(Trans_StrMain(850).arg(native));
 }
 

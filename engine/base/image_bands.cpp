@@ -184,13 +184,18 @@ bool CImageBands::CommitColumns(int c, const TBpp32* pixels, size_t stride)
 bool CImageBands::Take(uint64_t bytes)
 {
     if (stop != TBandsStop::kNone) return false;
-    if (budget.Take(bytes)) return true;
+    besidePeak = std::max(besidePeak, beside + bytes);
+    if (budget.Take(bytes)) {
+        beside += bytes;
+        return true;
+    }
     stop = TBandsStop::kMemory;
     return false;
 }
 
 void CImageBands::Give(uint64_t bytes)
 {
+    beside -= std::min(beside, bytes);
     budget.Give(bytes);
 }
 

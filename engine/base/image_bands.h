@@ -95,6 +95,10 @@ public:
     // open's budget first; false, with Stop() kMemory, when it refuses. Give returns it when freed.
     bool Take(uint64_t bytes);
     void Give(uint64_t bytes);
+    // The most the reader held beside the bands at once, counting what it asked for when refused: the
+    // part of a refused open's need that the picture's size alone does not tell (coefficients held whole,
+    // a decoder's image of 16-bit samples).
+    uint64_t HeldBesidePeak() const { return besidePeak; }
     // A report of work done before or between the bands (a decoder that reads every scan of a file before
     // its first row); false, with Stop() kCanceled, when the callback asks to stop.
     bool Report(double percent);
@@ -133,6 +137,8 @@ private:
     int width = 0;
     int height = 0;
     int committed = 0;
+    uint64_t beside = 0;
+    uint64_t besidePeak = 0;
     TBandsStop stop = TBandsStop::kNone;
 };
 

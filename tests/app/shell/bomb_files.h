@@ -33,53 +33,54 @@ inline void PutChunk(QByteArray& png, const char* type, const QByteArray& data)
         png.append(char(crc >> (8 * i)));
 }
 
-// A one-bit grey PNG, black where set(x, y) says nothing and white where it says so, its rows deflated one
-// at a time so that the file is made without the whole picture in memory: a 16384² one of one colour is a
-// few kilobytes. An interlaced one holds its seven passes in turn.
-inline QByteArray GreyPng1(int width, int height, const std::function<bool(int, int)>& set,
-                           bool interlaced = false)
+// A PNG of the given bit depth and colour type whose rows, without filters, row(pass, y, columns, bytes)
+// fills (the bytes after each row's filter byte), deflated one at a time so that the file is made without
+// the whole picture in memory. An interlaced one holds its seven passes in turn, each as (first column,
+// first row, column step, row step); a plain picture is one pass.
+struct TPngPass
+{
+    int x0, y0, dx, dy;
+};
+
+inline QByteArray PngOfRows(int width, int height, int depth, int colour, int channels, bool interlaced,
+                            const std::function<void(const TPngPass&, int, int, uint8_t*)>& row)
 {
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     QByteArray ihdr;
     for (uint32_t v : {uint32_t(width), uint32_t(height)})
         for (int i = 3; i >= 0; --i)
             ihdr.append(char(v >> (8 * i)));
-    ihdr.append(QByteArray("\x01\x00\x00\x00", 4));
+    ihdr.append(char(depth));
+    ihdr.append(char(colour));
+    ihdr.append(QByteArray("\x00\x00", 2));
     ihdr.append(char(interlaced ? 1 : 0));
     PutChunk(png, "IHDR", ihdr);
     z_stream z{};
     deflateInit(&z, 9);
     std::vector<uint8_t> out(1 << 16);
     QByteArray idat;
-    const auto put = [&](const std::vector<uint8_t>* row) {
-        z.next_in = row ? const_cast<uint8_t*>(row->data()) : nullptr;
-        z.avail_in = row ? uInt(row->size()) : 0;
+    const auto put = [&](const std::vector<uint8_t>* bytes) {
+        z.next_in = bytes ? const_cast<uint8_t*>(bytes->data()) : nullptr;
+        z.avail_in = bytes ? uInt(bytes->size()) : 0;
         do {
             z.next_out = out.data();
             z.avail_out = uInt(out.size());
-            deflate(&z, row ? Z_NO_FLUSH : Z_FINISH);
+            deflate(&z, bytes ? Z_NO_FLUSH : Z_FINISH);
             idat.append(reinterpret_cast<const char*>(out.data()), qsizetype(out.size() - z.avail_out));
-        } while (z.avail_out == 0 || (!row && z.avail_in != 0));
+        } while (z.avail_out == 0 || (!bytes && z.avail_in != 0));
     };
-    // The passes as (first column, first row, column step, row step); a plain picture is one pass.
-    struct TPass
-    {
-        int x0, y0, dx, dy;
-    };
-    static constexpr TPass kAdam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                       {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-    static constexpr TPass kPlain[] = {{0, 0, 1, 1}};
-    for (const TPass& pass : interlaced ? std::vector<TPass>(std::begin(kAdam7), std::end(kAdam7))
-                                        : std::vector<TPass>(std::begin(kPlain), std::end(kPlain))) {
+    static constexpr TPngPass kAdam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                          {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    static constexpr TPngPass kPlain[] = {{0, 0, 1, 1}};
+    for (const TPngPass& pass : interlaced ? std::vector<TPngPass>(std::begin(kAdam7), std::end(kAdam7))
+                                           : std::vector<TPngPass>(std::begin(kPlain), std::end(kPlain))) {
         const int columns = width > pass.x0 ? (width - pass.x0 + pass.dx - 1) / pass.dx : 0;
         if (columns == 0) continue;
-        std::vector<uint8_t> row(size_t((columns + 7) / 8 + 1));
+        std::vector<uint8_t> bytes(size_t((uint64_t(columns) * depth * channels + 7) / 8 + 1));
         for (int y = pass.y0; y < height; y += pass.dy) {
-            std::fill(row.begin(), row.end(), 0);
-            if (set)
-                for (int i = 0; i < columns; ++i)
-                    if (set(pass.x0 + i * pass.dx, y)) row[size_t(1 + i / 8)] |= uint8_t(0x80 >> (i % 8));
-            put(&row);
+            std::fill(bytes.begin(), bytes.end(), 0);
+            row(pass, y, columns, bytes.data() + 1);
+            put(&bytes);
         }
     }
     put(nullptr);
@@ -87,6 +88,19 @@ inline QByteArray GreyPng1(int width, int height, const std::function<bool(int, 
     PutChunk(png, "IDAT", idat);
     PutChunk(png, "IEND", QByteArray());
     return png;
+}
+
+// A one-bit grey PNG, black where set(x, y) says nothing and white where it says so: a 16384² one of one
+// colour is a few kilobytes.
+inline QByteArray GreyPng1(int width, int height, const std::function<bool(int, int)>& set,
+                           bool interlaced = false)
+{
+    return PngOfRows(width, height, 1, 0, 1, interlaced,
+                     [&](const TPngPass& pass, int y, int columns, uint8_t* row) {
+                         if (set)
+                             for (int i = 0; i < columns; ++i)
+                                 if (set(pass.x0 + i * pass.dx, y)) row[i / 8] |= uint8_t(0x80 >> (i % 8));
+                     });
 }
 
 // An icon file of one directory entry that says 256 x 256 (written 0, as the format writes that size) and

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "app/canvas/widget_canvas.h"
@@ -26,6 +27,7 @@
 #include "engine/base/open_memory.h"
 #include "engine/document/engine.h"
 #include "engine/layer/layer.h"
+#include "tests/app/shell/bomb_files.h"
 #include "tests/app/shell/open_cancel.h"
 #include "tests/app/support/memory_said.h"
 #include "tests/app/support/ui_harness.h"
@@ -425,12 +427,88 @@ protected:
     }
 };
 
+// A picture whose reader holds more beside the tiles than they take (the toolkit's image of a 16-bit
+// interlaced PNG, a progressive JPEG's coefficients held whole) is refused in every room across its read
+// naming one need, the least its open takes, and opens in a room of it: a room a step past the last
+// refusal's. The number of failures.
+class OpenCodecsHeldBeside : public OpenCodecsUnderPolicy
+{
+protected:
+    int OneNeedInEveryRoom(const QString& path)
+    {
+        EXPECT_TRUE(NImageMemoryPolicyInForce());
+        const QString small = data.root() + QStringLiteral("/small.png");
+        EXPECT_TRUE(QImage(256, 256, QImage::Format_ARGB32).save(small, "PNG"));
+        EXPECT_TRUE(Trigger(w.form()->action_FileOpen, small, false).isEmpty());
+        QApplication::processEvents();
+        const uint64_t file = uint64_t(QFileInfo(path).size());
+        constexpr uint64_t kStep = (uint64_t(1) << 20) + 12345;
+        std::vector<vesk::test::TMemorySaid> said;
+        int failures = 0;
+        for (uint64_t extra = 0; extra < uint64_t(64) << 20; extra += kStep) {
+            const size_t open = w.Children().size();
+            QStringList told;
+            {
+                const vesk::test::TAddressSpaceAbove limit(COpenBudget::kReserveBytes + file + extra);
+                told = Trigger(w.form()->action_FileOpen, path, true);
+            }
+            std::fprintf(stderr, "%s, room %llu: %s\n", qPrintable(QFileInfo(path).fileName()),
+                         (unsigned long long)(extra >> 20), qPrintable(told.join(QStringLiteral(" | "))));
+            if (w.Children().size() != open) {
+                // Opened, a step past the last refusal's room.
+                failures += !told.isEmpty() || said.size() < 3;
+                if (!said.empty())
+                    failures +=
+                        uint64_t(said.back().freeMB) + (kStep >> 20) + 1 < uint64_t(said.back().needMB);
+                return failures;
+            }
+            if (told.size() != 1) return failures + 100;
+            said.push_back(vesk::test::MemorySaid(told[0]));
+            if (!said.back().found) return failures + 101;
+            failures += said.back().needMB != said.front().needMB || said.back().needMB <= said.back().freeMB;
+        }
+        return failures + 102;
+    }
+};
+
+TEST_F(OpenCodecsHeldBeside, APictureWhoseReaderHoldsMoreThanItsTilesNamesOneNeedInEveryRoom)
+{
+    constexpr int kSide = 1024;
+    uint32_t state = 1222;
+    const auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    const QString png = data.root() + QStringLiteral("/deep.png");
+    {
+        QFile f(png);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(vesk::test::PngOfRows(kSide, kSide, 16, 6, 4, true,
+                                      [&](const vesk::test::TPngPass&, int, int columns, uint8_t* row) {
+                                          for (int i = 0; i < columns * 8; i += 4) {
+                                              const uint32_t v = next();
+                                              std::memcpy(row + i, &v, 4);
+                                          }
+                                      }));
+    }
+    // Colour at every pixel: its coefficients take 6 bytes a pixel, more than its tiles.
+    const vesk_picture_test::TBytes scans = vesk_picture_test::Jpeg(
+        kSide, kSide, 3, true, [&](int, int) { return uint8_t(next() >> 24); }, 95, true);
+    const QString jpeg = data.root() + QStringLiteral("/scans.jpg");
+    {
+        QFile f(jpeg);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(scans.data()), qint64(scans.size()));
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(OneNeedInEveryRoom(png) + OneNeedInEveryRoom(jpeg)), ::testing::ExitedWithCode(0),
+                "");
+}
+
 TEST_F(OpenCodecsUnderPolicy, ARetriedRefusalNamesTheSameNeedAndFindsTheSameRoom)
 {
     // A process of its own, started afresh, so that the policy comes before any image.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(RetriedRefusals()), ::testing::ExitedWithCode(0), "");
 }
+
 #endif
 
 } // namespace

@@ -20,9 +20,10 @@ namespace vesk_picture_test {
 using TBytes = std::vector<uint8_t>;
 
 // A grey (components 1) or colour (3) JPEG of the pixels value(x, y) gives (the same value in every
-// channel); a progressive one takes the library's own scan script.
+// channel); a progressive one takes the library's own scan script. Its colour is kept at every pixel, not
+// subsampled, when fullColour says so.
 inline TBytes Jpeg(int width, int height, int components, bool progressive,
-                   const std::function<uint8_t(int, int)>& value, int quality = 90)
+                   const std::function<uint8_t(int, int)>& value, int quality = 90, bool fullColour = false)
 {
     jpeg_compress_struct c{};
     jpeg_error_mgr error{};
@@ -37,6 +38,9 @@ inline TBytes Jpeg(int width, int height, int components, bool progressive,
     c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, quality, TRUE);
+    if (fullColour)
+        for (int k = 0; k < c.num_components; ++k)
+            c.comp_info[k].h_samp_factor = c.comp_info[k].v_samp_factor = 1;
     if (progressive) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
     std::vector<uint8_t> row(size_t(width) * size_t(components));
