@@ -18,11 +18,14 @@
 #include <cstring>
 #include <vector>
 
+#include "app/brush/widget_brush.h"
+#include "app/brush/widget_brush_list.h"
 #include "app/canvas/widget_canvas.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_form.h"
 #include "app/strings/main_texts.h"
+#include "app/widgets/panel_registry.h"
 #include "app/widgets/progress.h"
 #include "engine/base/open_memory.h"
 #include "engine/document/engine.h"
@@ -429,12 +432,19 @@ protected:
 
 // A picture whose reader holds more beside the tiles than they take (the toolkit's image of a 16-bit
 // interlaced PNG, a progressive JPEG's coefficients held whole) is refused in every room across its read
-// naming one need, the least its open takes, and opens in a room of it: a room a step past the last
-// refusal's. The number of failures.
+// naming one need, the least its open takes, and arrives in a room of it: a room a step past the last
+// refusal's. On File > Open, whose reader the other roads of a layer's picture share, and on Add Brush
+// (Material Brush), which reads through the engine's reader. The number of failures.
 class OpenCodecsHeldBeside : public OpenCodecsUnderPolicy
 {
 protected:
-    int OneNeedInEveryRoom(const QString& path)
+    size_t Arrived(bool brush)
+    {
+        return brush ? Man()->Brush()->List()->Items(Man()->Brush()->List()->Slot()).size()
+                     : w.Children().size();
+    }
+
+    int OneNeedInEveryRoom(const QString& path, bool brush)
     {
         EXPECT_TRUE(NImageMemoryPolicyInForce());
         const QString small = data.root() + QStringLiteral("/small.png");
@@ -446,17 +456,21 @@ protected:
         std::vector<vesk::test::TMemorySaid> said;
         int failures = 0;
         for (uint64_t extra = 0; extra < uint64_t(64) << 20; extra += kStep) {
-            const size_t open = w.Children().size();
+            const size_t before = Arrived(brush);
             QStringList told;
             {
                 const vesk::test::TAddressSpaceAbove limit(COpenBudget::kReserveBytes + file + extra);
-                told = Trigger(w.form()->action_FileOpen, path, true);
+                told = Trigger(brush ? w.form()->action_BrushAddMaterial : w.form()->action_FileOpen, path,
+                               true);
             }
-            std::fprintf(stderr, "%s, room %llu: %s\n", qPrintable(QFileInfo(path).fileName()),
-                         (unsigned long long)(extra >> 20), qPrintable(told.join(QStringLiteral(" | "))));
-            if (w.Children().size() != open) {
-                // Opened, a step past the last refusal's room.
-                failures += !told.isEmpty() || said.size() < 3;
+            std::fprintf(stderr, "%s%s, room %llu: %s\n", brush ? "brush " : "",
+                         qPrintable(QFileInfo(path).fileName()), (unsigned long long)(extra >> 20),
+                         qPrintable(told.join(QStringLiteral(" | "))));
+            if (Arrived(brush) != before) {
+                // Opened, a step past the last refusal's room. The brush's tip is read twice more as it is
+                // added (for the list and as the current brush), which the first room that fits the read
+                // may not fit: what the brush road is checked for is the need it names.
+                failures += (!brush && !told.isEmpty()) || said.size() < 3;
                 if (!said.empty())
                     failures +=
                         uint64_t(said.back().freeMB) + (kStep >> 20) + 1 < uint64_t(said.back().needMB);
@@ -498,8 +512,9 @@ TEST_F(OpenCodecsHeldBeside, APictureWhoseReaderHoldsMoreThanItsTilesNamesOneNee
         f.write(reinterpret_cast<const char*>(scans.data()), qint64(scans.size()));
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(OneNeedInEveryRoom(png) + OneNeedInEveryRoom(jpeg)), ::testing::ExitedWithCode(0),
-                "");
+    EXPECT_EXIT(std::_Exit(OneNeedInEveryRoom(png, false) + OneNeedInEveryRoom(jpeg, false) +
+                           OneNeedInEveryRoom(png, true) + OneNeedInEveryRoom(jpeg, true)),
+                ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(OpenCodecsUnderPolicy, ARetriedRefusalNamesTheSameNeedAndFindsTheSameRoom)
