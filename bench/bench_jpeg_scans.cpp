@@ -419,53 +419,32 @@ void BM_TiffPlanarToolkitRead(benchmark::State& state)
     CountPixels(state, kTiffWidth, kTiffHeight);
 }
 
+// The TIFF reads' medians of seven runs in milliseconds of real time.
+void TiffMedians(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
+}
+
+// The planar reads' medians of five runs, with one strip a plane and strips of 80 rows.
+void PlanarMedians(benchmark::internal::Benchmark* b)
+{
+    b->Arg(kTiffHeight)
+        ->Arg(80)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+}
+
 } // namespace
 
-BENCHMARK(BM_TiffCmykOneStripBandReader)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_TiffCmykOneStripLibraryWhole)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_TiffDeflateBandReader)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_TiffDeflateScanlineLoop)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_TiffDeflateToolkitRead)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_TiffCmykOneStripBandReader)->Apply(TiffMedians);
+BENCHMARK(BM_TiffCmykOneStripLibraryWhole)->Apply(TiffMedians);
+BENCHMARK(BM_TiffDeflateBandReader)->Apply(TiffMedians);
+BENCHMARK(BM_TiffDeflateScanlineLoop)->Apply(TiffMedians);
+BENCHMARK(BM_TiffDeflateToolkitRead)->Apply(TiffMedians);
 BENCHMARK(BM_OldToolkitRead)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NewBandReader)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TiffPlanarBandReader)
-    ->Arg(kTiffHeight)
-    ->Arg(80)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_TiffPlanarLibraryWhole)
-    ->Arg(kTiffHeight)
-    ->Arg(80)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_TiffPlanarToolkitRead)
-    ->Arg(kTiffHeight)
-    ->Arg(80)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_TiffPlanarBandReader)->Apply(PlanarMedians);
+BENCHMARK(BM_TiffPlanarLibraryWhole)->Apply(PlanarMedians);
+BENCHMARK(BM_TiffPlanarToolkitRead)->Apply(PlanarMedians);
