@@ -115,23 +115,147 @@ struct TDeflateTiff
     std::vector<uint8_t> bytes;
 };
 
+// The layout of a TIFF of 8-bit samples that libtiff writes.
+struct TTiffLayout
+{
+    int width = 0, height = 0;
+    int samples = 0;
+    uint16_t photometric = PHOTOMETRIC_RGB;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    uint16_t compression = COMPRESSION_NONE;
+    uint16_t predictor = PREDICTOR_NONE; // PREDICTOR_NONE: no predictor tag
+    uint32_t rowsPerStrip = 0;
+};
+
+// A TIFF of the layout opened for writing at path, its tags set; null when it cannot be made.
+TIFF* NewTiff(const std::string& path, const TTiffLayout& layout)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif) return nullptr;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(layout.width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(layout.height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, layout.samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, layout.photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, layout.planar);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, layout.compression);
+    if (layout.predictor != PREDICTOR_NONE) TIFFSetField(tif, TIFFTAG_PREDICTOR, layout.predictor);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, layout.rowsPerStrip);
+    return tif;
+}
+
+// The bytes of the file at path; empty when it cannot be read.
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    std::fseek(f, 0, SEEK_END);
+    bytes.resize(size_t(std::ftell(f)));
+    std::fseek(f, 0, SEEK_SET);
+    if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
+    std::fclose(f);
+    return bytes;
+}
+
+// The rate of a picture of width x height read once an iteration.
+void CountPixels(benchmark::State& state, int width, int height)
+{
+    state.counters["Mpixels_per_s"] =
+        benchmark::Counter(double(width) * height / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The band reader on the TIFF's bytes, once an iteration.
+void ReadTiffBands(benchmark::State& state, const std::vector<uint8_t>& bytes)
+{
+    for (auto _ : state) {
+        CImageTile32 tiles;
+        COpenBudget budget(uint64_t(4) << 30);
+        CImageBands bands(tiles, budget, nullptr);
+        TPictureInfo info;
+        if (NReadTiffBands(bytes.data(), bytes.size(), bands, &info) != TPictureRead::kWhole)
+            state.SkipWithError("not read");
+    }
+}
+
+// The library's whole-picture read of the TIFF at path, of width x height, its raster then copied into the
+// bands, once an iteration.
+void ReadTiffWholeIntoBands(benchmark::State& state, const std::string& path, int width, int height)
+{
+    for (auto _ : state) {
+        TIFF* tif = TIFFOpen(path.c_str(), "rm");
+        if (!tif) {
+            state.SkipWithError("not opened");
+            break;
+        }
+        std::vector<uint32_t> raster(size_t(width) * height);
+        if (!TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 1))
+            state.SkipWithError("not converted");
+        TIFFClose(tif);
+        CImageTile32 tiles;
+        COpenBudget budget(uint64_t(4) << 30);
+        CImageBands bands(tiles, budget, nullptr);
+        bands.Begin(width, height);
+        for (int b = 0; b < bands.Bands(); ++b) {
+            const int top = b * CImageBands::kBand;
+            const int rows = std::min(CImageBands::kBand, height - top);
+            for (int k = 0; k < rows; ++k) {
+                const uint32_t* s = raster.data() + size_t(top + k) * width;
+                TBpp32* out = bands.BandRow(k);
+                for (int x = 0; x < width; ++x)
+                    out[x] = TBpp32::FromWord(0xFF000000u | TIFFGetR(s[x]) << 16 | TIFFGetG(s[x]) << 8 |
+                                              TIFFGetB(s[x]));
+            }
+            bands.Commit(b);
+        }
+    }
+}
+
+// The toolkit road: the toolkit's reader decodes the TIFF's bytes whole, which are then copied into the
+// bands, once an iteration.
+void ReadToolkitIntoBands(benchmark::State& state, const std::vector<uint8_t>& bytes)
+{
+    NeedApplication();
+    const QByteArray data(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "tiff");
+        const QImage image = reader.read();
+        if (image.isNull()) {
+            state.SkipWithError("the toolkit read nothing");
+            break;
+        }
+        CImageTile32 tiles;
+        COpenBudget budget(uint64_t(4) << 30);
+        CImageBands bands(tiles, budget, nullptr);
+        bands.Begin(image.width(), image.height());
+        for (int b = 0; b < bands.Bands(); ++b) {
+            const int top = b * CImageBands::kBand;
+            const int rows = std::min(CImageBands::kBand, image.height() - top);
+            const QImage part =
+                image.copy(0, top, image.width(), rows).convertToFormat(QImage::Format_ARGB32);
+            for (int k = 0; k < rows; ++k)
+                std::memcpy(bands.BandRow(k), part.constScanLine(k), size_t(part.width()) * sizeof(TBpp32));
+            bands.Commit(b);
+        }
+    }
+}
+
 const TDeflateTiff& DeflateTiff()
 {
     static TDeflateTiff file;
     if (!file.path.empty()) return file;
     const std::string folder = vesk_bench::NScratchFolder("bench_tiff_");
     file.path = folder + "/deflate.tif";
-    TIFF* tif = TIFFOpen(file.path.c_str(), "w");
+    TIFF* tif = NewTiff(file.path, {.width = kTiffWidth,
+                                    .height = kTiffHeight,
+                                    .samples = 3,
+                                    .compression = COMPRESSION_ADOBE_DEFLATE,
+                                    .predictor = PREDICTOR_HORIZONTAL,
+                                    .rowsPerStrip = 80u});
     if (!tif) return file;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(kTiffWidth));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(kTiffHeight));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-    TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 80u);
     std::vector<uint8_t> row(size_t(kTiffWidth) * 3);
     uint32_t noise = 12345;
     for (int y = 0; y < kTiffHeight; ++y) {
@@ -143,29 +267,14 @@ const TDeflateTiff& DeflateTiff()
         TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
     }
     TIFFClose(tif);
-    FILE* f = std::fopen(file.path.c_str(), "rb");
-    if (!f) return file;
-    std::fseek(f, 0, SEEK_END);
-    file.bytes.resize(size_t(std::ftell(f)));
-    std::fseek(f, 0, SEEK_SET);
-    if (std::fread(file.bytes.data(), 1, file.bytes.size(), f) != file.bytes.size()) file.bytes.clear();
-    std::fclose(f);
+    file.bytes = FileBytes(file.path);
     return file;
 }
 
 void BM_TiffDeflateBandReader(benchmark::State& state)
 {
-    const TDeflateTiff& file = DeflateTiff();
-    for (auto _ : state) {
-        CImageTile32 tiles;
-        COpenBudget budget(uint64_t(4) << 30);
-        CImageBands bands(tiles, budget, nullptr);
-        TPictureInfo info;
-        if (NReadTiffBands(file.bytes.data(), file.bytes.size(), bands, &info) != TPictureRead::kWhole)
-            state.SkipWithError("not read");
-    }
-    state.counters["Mpixels_per_s"] = benchmark::Counter(double(kTiffWidth) * kTiffHeight / 1e6,
-                                                         benchmark::Counter::kIsIterationInvariantRate);
+    ReadTiffBands(state, DeflateTiff().bytes);
+    CountPixels(state, kTiffWidth, kTiffHeight);
 }
 
 // The band reader's loop before whole strips: a scanline at a time from the mapped file, each row unpacked
@@ -200,42 +309,13 @@ void BM_TiffDeflateScanlineLoop(benchmark::State& state)
         }
         TIFFClose(tif);
     }
-    state.counters["Mpixels_per_s"] = benchmark::Counter(double(kTiffWidth) * kTiffHeight / 1e6,
-                                                         benchmark::Counter::kIsIterationInvariantRate);
+    CountPixels(state, kTiffWidth, kTiffHeight);
 }
 
-// The toolkit road: the toolkit's reader decodes the picture whole, which is then copied into the bands.
 void BM_TiffDeflateToolkitRead(benchmark::State& state)
 {
-    NeedApplication();
-    const TDeflateTiff& file = DeflateTiff();
-    const QByteArray data(reinterpret_cast<const char*>(file.bytes.data()), qsizetype(file.bytes.size()));
-    for (auto _ : state) {
-        QBuffer buffer;
-        buffer.setData(data);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "tiff");
-        const QImage image = reader.read();
-        if (image.isNull()) {
-            state.SkipWithError("the toolkit read nothing");
-            break;
-        }
-        CImageTile32 tiles;
-        COpenBudget budget(uint64_t(4) << 30);
-        CImageBands bands(tiles, budget, nullptr);
-        bands.Begin(image.width(), image.height());
-        for (int b = 0; b < bands.Bands(); ++b) {
-            const int top = b * CImageBands::kBand;
-            const int rows = std::min(CImageBands::kBand, image.height() - top);
-            const QImage part =
-                image.copy(0, top, image.width(), rows).convertToFormat(QImage::Format_ARGB32);
-            for (int k = 0; k < rows; ++k)
-                std::memcpy(bands.BandRow(k), part.constScanLine(k), size_t(part.width()) * sizeof(TBpp32));
-            bands.Commit(b);
-        }
-    }
-    state.counters["Mpixels_per_s"] = benchmark::Counter(double(kTiffWidth) * kTiffHeight / 1e6,
-                                                         benchmark::Counter::kIsIterationInvariantRate);
+    ReadToolkitIntoBands(state, DeflateTiff().bytes);
+    CountPixels(state, kTiffWidth, kTiffHeight);
 }
 
 constexpr int kCmykWidth = 4000, kCmykHeight = 3000;
@@ -245,16 +325,13 @@ const std::vector<uint8_t>& CmykTiff()
     static std::vector<uint8_t> bytes;
     if (!bytes.empty()) return bytes;
     const std::string path = vesk_bench::NScratchFolder("bench_tiff_cmyk_") + "/cmyk.tif";
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    TIFF* tif = NewTiff(path, {.width = kCmykWidth,
+                               .height = kCmykHeight,
+                               .samples = 4,
+                               .photometric = PHOTOMETRIC_SEPARATED,
+                               .compression = COMPRESSION_LZW,
+                               .rowsPerStrip = uint32_t(kCmykHeight)});
     if (!tif) return bytes;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(kCmykWidth));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(kCmykHeight));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(kCmykHeight));
     std::vector<uint8_t> row(size_t(kCmykWidth) * 4);
     for (int y = 0; y < kCmykHeight; ++y) {
         for (int x = 0; x < kCmykWidth; ++x)
@@ -263,30 +340,15 @@ const std::vector<uint8_t>& CmykTiff()
         TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
     }
     TIFFClose(tif);
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    std::fseek(f, 0, SEEK_END);
-    bytes.resize(size_t(std::ftell(f)));
-    std::fseek(f, 0, SEEK_SET);
-    if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
-    std::fclose(f);
+    bytes = FileBytes(path);
     std::remove(path.c_str());
     return bytes;
 }
 
 void BM_TiffCmykOneStripBandReader(benchmark::State& state)
 {
-    const std::vector<uint8_t>& bytes = CmykTiff();
-    for (auto _ : state) {
-        CImageTile32 tiles;
-        COpenBudget budget(uint64_t(4) << 30);
-        CImageBands bands(tiles, budget, nullptr);
-        TPictureInfo info;
-        if (NReadTiffBands(bytes.data(), bytes.size(), bands, &info) != TPictureRead::kWhole)
-            state.SkipWithError("not read");
-    }
-    state.counters["Mpixels_per_s"] = benchmark::Counter(double(kCmykWidth) * kCmykHeight / 1e6,
-                                                         benchmark::Counter::kIsIterationInvariantRate);
+    ReadTiffBands(state, CmykTiff());
+    CountPixels(state, kCmykWidth, kCmykHeight);
 }
 
 // The library's whole-picture read from the same bytes in memory, its raster then copied into the bands.
@@ -298,36 +360,9 @@ void BM_TiffCmykOneStripLibraryWhole(benchmark::State& state)
     if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
         state.SkipWithError("not written");
     if (f) std::fclose(f);
-    for (auto _ : state) {
-        TIFF* tif = TIFFOpen(path.c_str(), "rm");
-        if (!tif) {
-            state.SkipWithError("not opened");
-            break;
-        }
-        std::vector<uint32_t> raster(size_t(kCmykWidth) * kCmykHeight);
-        if (!TIFFReadRGBAImageOriented(tif, kCmykWidth, kCmykHeight, raster.data(), ORIENTATION_TOPLEFT, 1))
-            state.SkipWithError("not converted");
-        TIFFClose(tif);
-        CImageTile32 tiles;
-        COpenBudget budget(uint64_t(4) << 30);
-        CImageBands bands(tiles, budget, nullptr);
-        bands.Begin(kCmykWidth, kCmykHeight);
-        for (int b = 0; b < bands.Bands(); ++b) {
-            const int top = b * CImageBands::kBand;
-            const int rows = std::min(CImageBands::kBand, kCmykHeight - top);
-            for (int k = 0; k < rows; ++k) {
-                const uint32_t* s = raster.data() + size_t(top + k) * kCmykWidth;
-                TBpp32* out = bands.BandRow(k);
-                for (int x = 0; x < kCmykWidth; ++x)
-                    out[x] = TBpp32::FromWord(0xFF000000u | TIFFGetR(s[x]) << 16 | TIFFGetG(s[x]) << 8 |
-                                              TIFFGetB(s[x]));
-            }
-            bands.Commit(b);
-        }
-    }
+    ReadTiffWholeIntoBands(state, path, kCmykWidth, kCmykHeight);
     std::remove(path.c_str());
-    state.counters["Mpixels_per_s"] = benchmark::Counter(double(kCmykWidth) * kCmykHeight / 1e6,
-                                                         benchmark::Counter::kIsIterationInvariantRate);
+    CountPixels(state, kCmykWidth, kCmykHeight);
 }
 
 // The planar TIFF of rows per strip, written once by libtiff: the same smooth picture with noise, each plane
@@ -338,17 +373,14 @@ const TDeflateTiff& PlanarTiff(uint32_t rowsPerStrip)
     TDeflateTiff& file = files[rowsPerStrip];
     if (!file.path.empty()) return file;
     file.path = vesk_bench::NScratchFolder("bench_tiff_planar_") + "/planar.tif";
-    TIFF* tif = TIFFOpen(file.path.c_str(), "w");
+    TIFF* tif = NewTiff(file.path, {.width = kTiffWidth,
+                                    .height = kTiffHeight,
+                                    .samples = 3,
+                                    .planar = PLANARCONFIG_SEPARATE,
+                                    .compression = COMPRESSION_ADOBE_DEFLATE,
+                                    .predictor = PREDICTOR_HORIZONTAL,
+                                    .rowsPerStrip = rowsPerStrip});
     if (!tif) return file;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(kTiffWidth));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(kTiffHeight));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-    TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
     std::vector<uint8_t> row(static_cast<size_t>(kTiffWidth));
     uint32_t noise = 12345;
     for (int c = 0; c < 3; ++c)
@@ -360,150 +392,59 @@ const TDeflateTiff& PlanarTiff(uint32_t rowsPerStrip)
             TIFFWriteScanline(tif, row.data(), uint32_t(y), uint16_t(c));
         }
     TIFFClose(tif);
-    FILE* f = std::fopen(file.path.c_str(), "rb");
-    if (!f) return file;
-    std::fseek(f, 0, SEEK_END);
-    file.bytes.resize(size_t(std::ftell(f)));
-    std::fseek(f, 0, SEEK_SET);
-    if (std::fread(file.bytes.data(), 1, file.bytes.size(), f) != file.bytes.size()) file.bytes.clear();
-    std::fclose(f);
+    file.bytes = FileBytes(file.path);
     return file;
 }
 
 void BM_TiffPlanarBandReader(benchmark::State& state)
 {
-    const TDeflateTiff& file = PlanarTiff(uint32_t(state.range(0)));
-    for (auto _ : state) {
-        CImageTile32 tiles;
-        COpenBudget budget(uint64_t(4) << 30);
-        CImageBands bands(tiles, budget, nullptr);
-        TPictureInfo info;
-        if (NReadTiffBands(file.bytes.data(), file.bytes.size(), bands, &info) != TPictureRead::kWhole)
-            state.SkipWithError("not read");
-    }
+    ReadTiffBands(state, PlanarTiff(uint32_t(state.range(0))).bytes);
     state.counters["rows_per_strip"] = double(state.range(0));
-    state.counters["Mpixels_per_s"] = benchmark::Counter(double(kTiffWidth) * kTiffHeight / 1e6,
-                                                         benchmark::Counter::kIsIterationInvariantRate);
+    CountPixels(state, kTiffWidth, kTiffHeight);
 }
 
 // The library's whole-picture read of the planar file (the road before the band reader took planes), its
 // raster then copied into the bands.
 void BM_TiffPlanarLibraryWhole(benchmark::State& state)
 {
-    const TDeflateTiff& file = PlanarTiff(uint32_t(state.range(0)));
-    for (auto _ : state) {
-        TIFF* tif = TIFFOpen(file.path.c_str(), "rm");
-        if (!tif) {
-            state.SkipWithError("not opened");
-            break;
-        }
-        std::vector<uint32_t> raster(size_t(kTiffWidth) * kTiffHeight);
-        if (!TIFFReadRGBAImageOriented(tif, kTiffWidth, kTiffHeight, raster.data(), ORIENTATION_TOPLEFT, 1))
-            state.SkipWithError("not converted");
-        TIFFClose(tif);
-        CImageTile32 tiles;
-        COpenBudget budget(uint64_t(4) << 30);
-        CImageBands bands(tiles, budget, nullptr);
-        bands.Begin(kTiffWidth, kTiffHeight);
-        for (int b = 0; b < bands.Bands(); ++b) {
-            const int top = b * CImageBands::kBand;
-            const int rows = std::min(CImageBands::kBand, kTiffHeight - top);
-            for (int k = 0; k < rows; ++k) {
-                const uint32_t* s = raster.data() + size_t(top + k) * kTiffWidth;
-                TBpp32* out = bands.BandRow(k);
-                for (int x = 0; x < kTiffWidth; ++x)
-                    out[x] = TBpp32::FromWord(0xFF000000u | TIFFGetR(s[x]) << 16 | TIFFGetG(s[x]) << 8 |
-                                              TIFFGetB(s[x]));
-            }
-            bands.Commit(b);
-        }
-    }
+    ReadTiffWholeIntoBands(state, PlanarTiff(uint32_t(state.range(0))).path, kTiffWidth, kTiffHeight);
     state.counters["rows_per_strip"] = double(state.range(0));
-    state.counters["Mpixels_per_s"] = benchmark::Counter(double(kTiffWidth) * kTiffHeight / 1e6,
-                                                         benchmark::Counter::kIsIterationInvariantRate);
+    CountPixels(state, kTiffWidth, kTiffHeight);
 }
 
 void BM_TiffPlanarToolkitRead(benchmark::State& state)
 {
-    NeedApplication();
-    const TDeflateTiff& file = PlanarTiff(uint32_t(state.range(0)));
-    const QByteArray data(reinterpret_cast<const char*>(file.bytes.data()), qsizetype(file.bytes.size()));
-    for (auto _ : state) {
-        QBuffer buffer;
-        buffer.setData(data);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "tiff");
-        const QImage image = reader.read();
-        if (image.isNull()) {
-            state.SkipWithError("the toolkit read nothing");
-            break;
-        }
-        CImageTile32 tiles;
-        COpenBudget budget(uint64_t(4) << 30);
-        CImageBands bands(tiles, budget, nullptr);
-        bands.Begin(image.width(), image.height());
-        for (int b = 0; b < bands.Bands(); ++b) {
-            const int top = b * CImageBands::kBand;
-            const int rows = std::min(CImageBands::kBand, image.height() - top);
-            const QImage part =
-                image.copy(0, top, image.width(), rows).convertToFormat(QImage::Format_ARGB32);
-            for (int k = 0; k < rows; ++k)
-                std::memcpy(bands.BandRow(k), part.constScanLine(k), size_t(part.width()) * sizeof(TBpp32));
-            bands.Commit(b);
-        }
-    }
+    ReadToolkitIntoBands(state, PlanarTiff(uint32_t(state.range(0))).bytes);
     state.counters["rows_per_strip"] = double(state.range(0));
-    state.counters["Mpixels_per_s"] = benchmark::Counter(double(kTiffWidth) * kTiffHeight / 1e6,
-                                                         benchmark::Counter::kIsIterationInvariantRate);
+    CountPixels(state, kTiffWidth, kTiffHeight);
+}
+
+// The TIFF reads' medians of seven runs in milliseconds of real time.
+void TiffMedians(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
+}
+
+// The planar reads' medians of five runs, with one strip a plane and strips of 80 rows.
+void PlanarMedians(benchmark::internal::Benchmark* b)
+{
+    b->Arg(kTiffHeight)
+        ->Arg(80)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
 }
 
 } // namespace
 
-BENCHMARK(BM_TiffCmykOneStripBandReader)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_TiffCmykOneStripLibraryWhole)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_TiffDeflateBandReader)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_TiffDeflateScanlineLoop)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_TiffDeflateToolkitRead)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_TiffCmykOneStripBandReader)->Apply(TiffMedians);
+BENCHMARK(BM_TiffCmykOneStripLibraryWhole)->Apply(TiffMedians);
+BENCHMARK(BM_TiffDeflateBandReader)->Apply(TiffMedians);
+BENCHMARK(BM_TiffDeflateScanlineLoop)->Apply(TiffMedians);
+BENCHMARK(BM_TiffDeflateToolkitRead)->Apply(TiffMedians);
 BENCHMARK(BM_OldToolkitRead)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NewBandReader)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TiffPlanarBandReader)
-    ->Arg(kTiffHeight)
-    ->Arg(80)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_TiffPlanarLibraryWhole)
-    ->Arg(kTiffHeight)
-    ->Arg(80)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_TiffPlanarToolkitRead)
-    ->Arg(kTiffHeight)
-    ->Arg(80)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_TiffPlanarBandReader)->Apply(PlanarMedians);
+BENCHMARK(BM_TiffPlanarLibraryWhole)->Apply(PlanarMedians);
+BENCHMARK(BM_TiffPlanarToolkitRead)->Apply(PlanarMedians);

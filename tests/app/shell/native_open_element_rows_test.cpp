@@ -32,6 +32,7 @@
 #include "formats/native/qvi_options.h"
 #include "formats/native/qvp_file.h"
 #include "tests/app/shell/action_check.h"
+#include "tests/app/shell/room_opens.h"
 #include "tests/app/support/memory_said.h"
 #include "tests/support/child_process.h"
 #include "tests/support/process_memory.h"
@@ -262,40 +263,7 @@ TEST_F(ActionCheck, AMaterialInRowsNamesOneNeedInEveryRoomAndOpensInARoomOfIt)
         const TAddressSpaceAbove limit(roomMB << 20);
         use(A::action_FileOpen);
     };
-    std::vector<int64_t> needed;
-    for (const uint64_t roomMB : {480, 540, 580}) {
-        SCOPED_TRACE(roomMB);
-        const size_t documents = window().Children().size();
-        openWithin(roomMB);
-        EXPECT_EQ(window().Children().size(), documents);
-        const std::vector<std::string> told = Messages(*this);
-        ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
-        const TMemorySaid sizes = MemorySaid(QString::fromStdString(told[0]));
-        ASSERT_TRUE(sizes.found) << told[0];
-        EXPECT_GT(sizes.needMB, sizes.freeMB) << told[0];
-        needed.push_back(sizes.needMB);
-    }
-    for (const int64_t need : needed)
-        EXPECT_EQ(need, needed.front()) << "the need is the file's, not the room's";
-    // The need, the budget's reserve and a band of decoding beside. What the process grows by between the
-    // room set and the budget read (more on a loaded machine) leaves less free than the room: a refusal is
-    // wrong only where what it says was free holds the need, and the room grows by what it fell short.
-    const size_t documents = window().Children().size();
-    uint64_t roomMB = uint64_t(needed.front()) + 64 + 16;
-    bool opened = false;
-    for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
-        SCOPED_TRACE(roomMB);
-        openWithin(roomMB);
-        const std::vector<std::string> told = Messages(*this);
-        opened = told.empty() && window().Children().size() == documents + 1;
-        if (opened) break;
-        ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
-        const TMemorySaid sizes = MemorySaid(QString::fromStdString(told[0]));
-        ASSERT_TRUE(sizes.found) << told[0];
-        ASSERT_LT(sizes.freeMB, needed.front()) << "refused where what was free held the need: " << told[0];
-        roomMB += uint64_t(needed.front() - sizes.freeMB) + 16;
-    }
-    ASSERT_TRUE(opened);
+    ASSERT_NO_FATAL_FAILURE(RefusedInEveryRoomThenOpens(*this, {480, 540, 580}, openWithin));
     ASSERT_NE(engine(), nullptr);
     ASSERT_EQ(engine()->LayerAt(0)->Overlay().Count(), 1);
     const CDovidLayerOverlayData* material = engine()->LayerAt(0)->Overlay().Item(0);

@@ -18,6 +18,7 @@
 #include "engine/layer/layer_overlay.h"
 #include "formats/pagedoc/doc_save.h"
 #include "tests/app/shell/action_check.h"
+#include "tests/app/shell/room_opens.h"
 #include "tests/app/support/memory_said.h"
 #include "tests/support/process_memory.h"
 #include "vesk/core/string_convert.h"
@@ -85,7 +86,16 @@ TEST_F(ActionCheck, APageStoreMaterialNamesOneNeedInEveryRoomAndOpensInARoomOfIt
         }
         grownMB = (StatusKiB("VmHWM") - resident) >> 10;
     };
-    if (!rooms) {
+    if (rooms) {
+        int64_t needMB = 0;
+        // At the least the material's image and pyramid and the layer's material image it is drawn into.
+        const TRoomRefusal refusal{.leastNeedMB = 2 * 252,
+                                   .ranOut = Trans_StrMain(870).arg(path).toStdString()};
+        ASSERT_NO_FATAL_FAILURE(
+            RefusedInEveryRoomThenOpens(*this, {440, 480, 520}, openWithin, refusal, &needMB));
+        // A copy of the material beside the item it is kept in (196 MB flat) would pass the band.
+        EXPECT_LE(grownMB, needMB + 64) << "grew " << grownMB << " MB";
+    } else {
         const size_t documents = window().Children().size();
         answers().clearSeen();
         answers().chooseFile(path);
@@ -93,51 +103,6 @@ TEST_F(ActionCheck, APageStoreMaterialNamesOneNeedInEveryRoomAndOpensInARoomOfIt
         EXPECT_EQ(Messages(*this), std::vector<std::string>{});
         ASSERT_EQ(window().Children().size(), documents + 1);
     }
-    std::vector<int64_t> needed;
-    for (const uint64_t roomMB : {440, 480, 520}) {
-        if (!rooms) break;
-        SCOPED_TRACE(roomMB);
-        const size_t documents = window().Children().size();
-        openWithin(roomMB);
-        EXPECT_EQ(window().Children().size(), documents);
-        const std::vector<std::string> told = Messages(*this);
-        ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
-        const TMemorySaid sizes = MemorySaid(QString::fromStdString(told[0]));
-        ASSERT_TRUE(sizes.found) << told[0];
-        EXPECT_GT(sizes.needMB, sizes.freeMB) << told[0];
-        // The material's image and pyramid and the layer's material image it is drawn into.
-        EXPECT_GE(sizes.needMB, 2 * 252) << told[0];
-        needed.push_back(sizes.needMB);
-    }
-    for (const int64_t need : needed)
-        EXPECT_EQ(need, needed.front()) << "the need is the file's, not the room's";
-    // The need, the budget's reserve and a band of decoding beside. What the process grows by between the
-    // room set and the budget read leaves less free than the room: a refusal is wrong only where what it
-    // says was free holds the need, and the room grows by what it fell short.
-    const size_t documents = window().Children().size();
-    uint64_t roomMB = rooms ? uint64_t(needed.front()) + 64 + 16 : 0;
-    bool opened = !rooms;
-    for (int attempt = 0; attempt < 4 && !opened; ++attempt) {
-        SCOPED_TRACE(roomMB);
-        openWithin(roomMB);
-        const std::vector<std::string> told = Messages(*this);
-        opened = told.empty() && window().Children().size() == documents + 1;
-        if (opened) break;
-        ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
-        // The count fitted and an allocation still failed (a worker's new heap on a loaded machine): told
-        // as memory that ran out, never as damage; the room grows by a band.
-        if (told[0] == Trans_StrMain(870).arg(path).toStdString()) {
-            roomMB += 64;
-            continue;
-        }
-        const TMemorySaid sizes = MemorySaid(QString::fromStdString(told[0]));
-        ASSERT_TRUE(sizes.found) << told[0];
-        ASSERT_LT(sizes.freeMB, needed.front()) << "refused where what was free held the need: " << told[0];
-        roomMB += uint64_t(needed.front() - sizes.freeMB) + 16;
-    }
-    ASSERT_TRUE(opened);
-    // A copy of the material beside the item it is kept in (196 MB flat) would pass the band.
-    if (rooms) EXPECT_LE(grownMB, needed.front() + 64) << "grew " << grownMB << " MB";
     ASSERT_NE(engine(), nullptr);
     ASSERT_EQ(engine()->LayerAt(0)->Overlay().Count(), 1);
     const CDovidLayerOverlayData* material = engine()->LayerAt(0)->Overlay().Item(0);

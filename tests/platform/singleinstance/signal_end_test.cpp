@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/singleinstance/single_instance.h"
+#include "tests/platform/singleinstance/ready_child.h"
 #include "tests/platform/singleinstance/temp_folder.h"
 
 using namespace kv;
@@ -22,6 +23,7 @@ namespace {
 
 using test::CTempFolder;
 using test::Exists;
+using test::ForkReadyChild;
 
 bool MakeFile(const std::string& path)
 {
@@ -33,27 +35,8 @@ bool MakeFile(const std::string& path)
 // returns how it ended (its wait status), or -1 when it did not get ready.
 int EndChild(const std::function<bool()>& setup, int ignored, int signal)
 {
-    int ready[2];
-    if (::pipe(ready) != 0) return -1;
-    const pid_t child = ::fork();
+    const pid_t child = ForkReadyChild(setup);
     if (child < 0) return -1;
-    if (child == 0) {
-        ::close(ready[0]);
-        if (!setup()) ::_exit(2);
-        const char c = 1;
-        if (::write(ready[1], &c, 1) != 1) ::_exit(3);
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
-    char c = 0;
-    const bool started = ::read(ready[0], &c, 1) == 1;
-    ::close(ready[0]);
-    if (!started) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        return -1;
-    }
     // Both pending at once, the lower number comes first: an ignored one that ended the child would be the
     // signal it died of.
     if (ignored != 0) ::kill(child, ignored);

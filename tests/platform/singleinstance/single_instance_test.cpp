@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "platform/singleinstance/live_lock.h"
+#include "tests/platform/singleinstance/ready_child.h"
 #include "tests/platform/singleinstance/temp_folder.h"
 
 using namespace kv;
@@ -30,6 +31,7 @@ namespace {
 
 using test::CTempFolder;
 using test::Exists;
+using test::ForkReadyChild;
 
 // Another process that does work (takes its locks), says so, and lives until it is killed: the kernel then
 // drops its locks, as it does for a program that crashes.
@@ -37,22 +39,11 @@ class CHolder
 {
 public:
     explicit CHolder(const std::function<void()>& work)
+        : pid(ForkReadyChild([&] {
+              work();
+              return true;
+          }))
     {
-        int ready[2];
-        if (::pipe(ready) != 0) return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(ready[0]);
-            work();
-            const char c = 1;
-            if (::write(ready[1], &c, 1) != 1) ::_exit(3);
-            for (;;)
-                ::pause();
-        }
-        ::close(ready[1]);
-        char c = 0;
-        if (::read(ready[0], &c, 1) != 1) pid = -1;
-        ::close(ready[0]);
     }
     ~CHolder() { Kill(); }
     void Kill()
