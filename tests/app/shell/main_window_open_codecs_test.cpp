@@ -115,6 +115,22 @@ protected:
         w.show();
     }
 
+    // An opaque PNG of side x side pixels of noise from the seed, stored without compression (its path, or
+    // empty when it could not be written): no tile of it is of one colour.
+    QString NoisePng(int side, uint32_t state)
+    {
+        QImage noise(side, side, QImage::Format_ARGB32);
+        for (int y = 0; y < side; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(noise.scanLine(y));
+            for (int x = 0; x < side; ++x) {
+                state = state * 1664525u + 1013904223u;
+                row[x] = state | 0xFF000000u;
+            }
+        }
+        const QString path = data.root() + QStringLiteral("/noise.png");
+        return noise.save(path, "PNG", 0) ? path : QString();
+    }
+
     QString Write(const char* name, const TBytes& bytes)
     {
         const QString path = data.root() + QStringLiteral("/") + QLatin1String(name);
@@ -314,18 +330,8 @@ TEST_F(OpenCodecs, ALosslessWebpWhoseDecoderCannotFitIsRefusedWithWhatItNeeds)
 TEST_F(OpenCodecs, APictureRefusedPartWayNamesANeedPastWhatIsFree)
 {
     constexpr int kSide = 1024; // 4 MB of pixels, 256 tiles
-    QImage noise(kSide, kSide, QImage::Format_ARGB32);
-    uint32_t state = 1180;
-    for (int y = 0; y < kSide; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(noise.scanLine(y));
-        for (int x = 0; x < kSide; ++x) {
-            state = state * 1664525u + 1013904223u;
-            row[x] = state | 0xFF000000u;
-        }
-    }
-    const QString path = data.root() + QStringLiteral("/noise.png");
-    ASSERT_TRUE(noise.save(path, "PNG", 0));
-    noise = QImage();
+    const QString path = NoisePng(kSide, 1180);
+    ASSERT_FALSE(path.isEmpty());
     const uint64_t file = uint64_t(QFileInfo(path).size());
     const uint64_t reserve = COpenBudget::kReserveBytes;
     int refusals = 0;
@@ -381,18 +387,8 @@ protected:
     {
         EXPECT_TRUE(NImageMemoryPolicyInForce());
         constexpr int kSide = 4096; // 64 MB of pixels
-        QImage noise(kSide, kSide, QImage::Format_ARGB32);
-        uint32_t state = 1281;
-        for (int y = 0; y < kSide; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(noise.scanLine(y));
-            for (int x = 0; x < kSide; ++x) {
-                state = state * 1664525u + 1013904223u;
-                row[x] = state | 0xFF000000u;
-            }
-        }
-        const QString path = data.root() + QStringLiteral("/noise.png");
-        EXPECT_TRUE(noise.save(path, "PNG", 0));
-        noise = QImage();
+        const QString path = NoisePng(kSide, 1281);
+        EXPECT_FALSE(path.isEmpty());
         const uint64_t file = uint64_t(QFileInfo(path).size());
         constexpr uint64_t kPixels = uint64_t(kSide) * kSide * 4;
         // A small picture opened first makes what the first read makes once and keeps (the reader's threads
