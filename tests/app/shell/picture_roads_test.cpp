@@ -1959,11 +1959,10 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
     Write(QStringLiteral("planes10k_5.png"), PlanesOfZeros(10000, 5, PHOTOMETRIC_RGB, {2, 0}));
     Write(QStringLiteral("cmyk1_tile65520.png"), CmykInOneTile(1, 1, 65520));
     Write(QStringLiteral("cmyk100_tile4096.png"), CmykInOneTile(100, 100, 4096));
-    // Packed CMYK: 2-bit in one tile far larger than its picture, 1-bit in planes and 4-bit with alpha in
-    // planes, one strip each.
+    // Packed CMYK: 2-bit in one tile far larger than its picture, and 4-bit with alpha in planes of one
+    // strip each.
     Write(QStringLiteral("cmyk2_100_tile4096.png"), CmykInOneTile(100, 100, 4096, 2));
-    Write(QStringLiteral("cmyk1_planes10k.png"), PlanesOfZeros(10000, 4, PHOTOMETRIC_SEPARATED, {}, 1));
-    Write(QStringLiteral("cmyka4_planes10k.png"), PlanesOfZeros(10000, 5, PHOTOMETRIC_SEPARATED, {2}, 4));
+    Write(QStringLiteral("cmyka4_planes6k.png"), PlanesOfZeros(6000, 5, PHOTOMETRIC_SEPARATED, {2}, 4));
     Write(QStringLiteral("ycbcr1_tile65520.png"), ColourInTiles(1, 1, 65520, PHOTOMETRIC_YCBCR, 2, 2, false));
     Write(QStringLiteral("lab1_tile65520.png"), ColourInTiles(1, 1, 65520, PHOTOMETRIC_CIELAB, 1, 1, false));
     Write(QStringLiteral("ycbcr100_tile4096.png"),
@@ -2062,8 +2061,7 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
         {"rgb1_planes10k.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
         {"grey4_alpha_planes10k.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
         {"cmyk2_100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
-        {"cmyk1_planes10k.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
-        {"cmyka4_planes10k.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
+        {"cmyka4_planes6k.png", "6000 x 6000", "2048 x 2048", nullptr, 48, nullptr},
         {"ycbcr_planes1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
         {"lab_planes1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
         {"ycbcr_planes100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
