@@ -197,8 +197,9 @@ int ColourSamples(const TLayout& l)
 }
 
 // Whether the rows road takes the file: grey, RGB, palette and CMYK, with or without alpha, of whole or
-// packed integer samples or floating point, in one plane or in planes of their own, in strips or tiles of
-// any size, their samples unpacked here. Everything else goes through the library's own colour conversion.
+// packed integer samples (unsigned, or signed for all but a palette's indices) or floating point, in one
+// plane or in planes of their own, in strips or tiles of any size, their samples unpacked here. Everything
+// else goes through the library's own colour conversion.
 bool RowsRoad(const TLayout& l)
 {
     if (l.tiled && (l.tileWidth < 1 || l.tileHeight < 1)) return false;
@@ -212,7 +213,8 @@ bool RowsRoad(const TLayout& l)
                ((l.photometric == PHOTOMETRIC_RGB && l.samples >= 3 && (l.alpha < 0 || l.alpha >= 3)) ||
                 ((l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE) &&
                  (l.alpha < 0 || l.alpha >= 1)));
-    if (l.format != SAMPLEFORMAT_UINT) return false;
+    if (l.format != SAMPLEFORMAT_UINT && l.format != SAMPLEFORMAT_INT) return false;
+    if (l.format == SAMPLEFORMAT_INT && l.photometric == PHOTOMETRIC_PALETTE) return false;
     switch (l.photometric) {
     case PHOTOMETRIC_MINISBLACK:
     case PHOTOMETRIC_MINISWHITE:
@@ -222,7 +224,8 @@ bool RowsRoad(const TLayout& l)
         return (l.bits == 1 || l.bits == 2 || l.bits == 4 || l.bits == 8 || l.bits == 16) && l.samples >= 3 &&
                (l.alpha < 0 || l.alpha >= 3);
     case PHOTOMETRIC_SEPARATED:
-        return l.inkset == INKSET_CMYK && (l.bits == 8 || l.bits == 16) && l.samples >= 4 &&
+        return l.inkset == INKSET_CMYK &&
+               (l.bits == 1 || l.bits == 2 || l.bits == 4 || l.bits == 8 || l.bits == 16) && l.samples >= 4 &&
                (l.alpha < 0 || l.alpha >= 4);
     case PHOTOMETRIC_PALETTE:
         return (l.bits == 1 || l.bits == 2 || l.bits == 4 || l.bits == 8) && l.samples == 1 && l.red &&
@@ -316,7 +319,15 @@ uint32_t HeldRows(TIFF* tif, const TLayout& l, uint64_t fileSize)
     return l.height;
 }
 
-// Sample s of pixel x of a row of packed samples, scaled to 8 bits (a palette index as it stands).
+// What is added to an integer sample so that its least value reads as 0 and its greatest as the most its
+// bits hold: half the range for signed samples, whose sign bit it flips, nothing for unsigned ones.
+inline uint32_t SignFlip(const TLayout& l)
+{
+    return l.format == SAMPLEFORMAT_INT ? 1u << (l.bits - 1) : 0;
+}
+
+// Sample s of pixel x of a row of packed samples as unsigned, 16 bits scaled to 8 (a palette index as it
+// stands, packed samples as their bits hold them).
 inline uint32_t SampleAt(const uint8_t* row, const TLayout& l, uint32_t x, int s)
 {
     const uint64_t index = uint64_t(x) * l.samples + uint64_t(s);
@@ -324,15 +335,23 @@ inline uint32_t SampleAt(const uint8_t* row, const TLayout& l, uint32_t x, int s
     case 16: {
         uint16_t v;
         std::memcpy(&v, row + index * 2, 2);
-        return (uint32_t(v) * 255 + 32767) / 65535;
+        return ((uint32_t(v) ^ SignFlip(l)) * 255 + 32767) / 65535;
     }
     case 8:
-        return row[index];
+        return row[index] ^ SignFlip(l);
     default: {
         const uint64_t bit = index * l.bits;
-        return (row[bit >> 3] >> (8 - l.bits - (bit & 7))) & ((1u << l.bits) - 1);
+        return ((row[bit >> 3] >> (8 - l.bits - (bit & 7))) & ((1u << l.bits) - 1)) ^ SignFlip(l);
     }
     }
+}
+
+// Sample s of pixel x of a row of 16-bit samples as unsigned, at its own precision.
+inline uint32_t Sample16(const uint8_t* row, const TLayout& l, uint32_t x, size_t s)
+{
+    uint16_t v;
+    std::memcpy(&v, row + (size_t(x) * l.samples + s) * 2, 2);
+    return uint32_t(v) ^ SignFlip(l);
 }
 
 // A pixel whose 8-bit colour is premultiplied by its alpha, made straight as the engine keeps it (an opaque
@@ -420,14 +439,15 @@ void ConvertRow(const uint8_t* row, const TLayout& l, TBpp32* out)
         return;
     }
     // The common opaque 8-bit kinds without a pass through the general unpacking.
-    if (l.bits == 8 && l.alpha < 0 && l.photometric == PHOTOMETRIC_MINISBLACK) {
+    const bool plain = l.format == SAMPLEFORMAT_UINT;
+    if (plain && l.bits == 8 && l.alpha < 0 && l.photometric == PHOTOMETRIC_MINISBLACK) {
         for (uint32_t x = 0; x < l.width; ++x) {
             const uint32_t v = row[size_t(x) * l.samples];
             out[x] = TBpp32::FromWord(0xFF000000u | (v << 16) | (v << 8) | v);
         }
         return;
     }
-    if (l.bits == 8 && l.alpha < 0 && l.photometric == PHOTOMETRIC_RGB) {
+    if (plain && l.bits == 8 && l.alpha < 0 && l.photometric == PHOTOMETRIC_RGB) {
         for (uint32_t x = 0; x < l.width; ++x) {
             const uint8_t* p = row + size_t(x) * l.samples;
             out[x] = TBpp32::FromWord(0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]);
@@ -438,12 +458,8 @@ void ConvertRow(const uint8_t* row, const TLayout& l, TBpp32* out)
         (l.photometric == PHOTOMETRIC_RGB || l.photometric == PHOTOMETRIC_MINISBLACK)) {
         const bool rgb = l.photometric == PHOTOMETRIC_RGB;
         for (uint32_t x = 0; x < l.width; ++x) {
-            uint16_t s[4];
-            const uint8_t* p = row + (size_t(x) * l.samples) * 2;
-            std::memcpy(&s[0], p, 2);
-            std::memcpy(&s[1], p + (rgb ? 2 : 0), 2);
-            std::memcpy(&s[2], p + (rgb ? 4 : 0), 2);
-            std::memcpy(&s[3], p + size_t(l.alpha) * 2, 2);
+            const uint32_t s[4] = {Sample16(row, l, x, 0), Sample16(row, l, x, rgb ? 1 : 0),
+                                   Sample16(row, l, x, rgb ? 2 : 0), Sample16(row, l, x, size_t(l.alpha))};
             const uint32_t a = s[3];
             out[x] = TBpp32::FromWord(((a * 255 + 32767) / 65535) << 24 | Straight16(s[0], a) << 16 |
                                       Straight16(s[1], a) << 8 | Straight16(s[2], a));
@@ -466,13 +482,10 @@ void ConvertRow(const uint8_t* row, const TLayout& l, TBpp32* out)
             b = grey(SampleAt(row, l, x, 2));
         } else if (l.photometric == PHOTOMETRIC_SEPARATED) {
             // Each colour what its ink and the black leave: 8-bit inks as the library's conversion takes
-            // them, 16-bit ones at their own precision before they are scaled.
+            // them (packed ones scaled to 8 bits first), 16-bit ones at their own precision before they are
+            // scaled.
             if (l.bits == 16) {
-                const auto ink = [&](int s) {
-                    uint16_t v;
-                    std::memcpy(&v, row + (size_t(x) * l.samples + size_t(s)) * 2, 2);
-                    return 65535u - v;
-                };
+                const auto ink = [&](int s) { return 65535u - Sample16(row, l, x, size_t(s)); };
                 const uint32_t k = ink(3);
                 const auto colour = [&](int s) {
                     const uint32_t v = uint32_t((uint64_t(ink(s)) * k + 32767) / 65535);
@@ -482,10 +495,10 @@ void ConvertRow(const uint8_t* row, const TLayout& l, TBpp32* out)
                 g = colour(1);
                 b = colour(2);
             } else {
-                const uint32_t k = 255 - SampleAt(row, l, x, 3);
-                r = k * (255 - SampleAt(row, l, x, 0)) / 255;
-                g = k * (255 - SampleAt(row, l, x, 1)) / 255;
-                b = k * (255 - SampleAt(row, l, x, 2)) / 255;
+                const uint32_t k = 255 - grey(SampleAt(row, l, x, 3));
+                r = k * (255 - grey(SampleAt(row, l, x, 0))) / 255;
+                g = k * (255 - grey(SampleAt(row, l, x, 1))) / 255;
+                b = k * (255 - grey(SampleAt(row, l, x, 2))) / 255;
             }
         } else {
             r = grey(SampleAt(row, l, x, 0));

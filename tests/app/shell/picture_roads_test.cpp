@@ -1075,9 +1075,9 @@ QByteArray ShownFromStored(uint16_t orientation, int width, int height,
 
 // A TIFF of each of the eight orientations opens as it is meant to be shown, pixel for pixel as ImageMagick
 // shows it: bottom row first, right to left, and turned a quarter (the picture height x width), from
-// strips, tiles and separate planes of 8 and 16 bits and floating point and from the library's conversion;
-// more than two bands and a column of tiles tall, so that a band or a column placed where another belongs
-// shows. Every one through the engine's picture opener, one kind through File > Open, and
+// strips, tiles and separate planes of 8 and 16 bits, packed CMYK and floating point and from the library's
+// conversion; more than two bands and a column of tiles tall, so that a band or a column placed where another
+// belongs shows. Every one through the engine's picture opener, one kind through File > Open, and
 // the Reference dock, which keeps a shrunk copy, takes such files whole too.
 TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
 {
@@ -1123,6 +1123,14 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
         {"ycbcr_planes_one_strip", PHOTOMETRIC_YCBCR, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, false, true,
          ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 300},
         {"lab16_planes_one_strip", PHOTOMETRIC_CIELAB, 16, 3, false, COMPRESSION_ADOBE_DEFLATE, false, true,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 300},
+        // CMYK of packed samples, scaled to 8 bits before the inks are taken: in one plane and in planes of
+        // their own, strips, one strip and tiles, with and without alpha.
+        {"cmyk4", PHOTOMETRIC_SEPARATED, 4, 4, false, COMPRESSION_LZW, false, false},
+        {"cmyk1_planes", PHOTOMETRIC_SEPARATED, 1, 4, false, COMPRESSION_ADOBE_DEFLATE, false, true},
+        {"cmyka2_tiled", PHOTOMETRIC_SEPARATED, 2, 5, true, COMPRESSION_ADOBE_DEFLATE, true, false},
+        {"cmyka4_planes_tiled", PHOTOMETRIC_SEPARATED, 4, 5, true, COMPRESSION_LZW, true, true},
+        {"cmyk2_planes_one_strip", PHOTOMETRIC_SEPARATED, 2, 4, false, COMPRESSION_PACKBITS, false, true,
          ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 300},
     };
     constexpr int kWidth = 150, kHeight = 300;
@@ -1535,14 +1543,17 @@ TEST_F(PictureRoads, ATiffWhosePiecesCannotHoldWhatTheyDeclareIsRefusedBeforeAny
     }
 }
 
-// An uncompressed 8-bit grey TIFF of strips of 16 rows whose directory comes first, as some writers put it:
-// a file cut short (head -c) keeps its directory and loses the strips it stored last.
-QByteArray DirectoryFirstTiff(int width, int height, uint16_t orientation)
+// An uncompressed 8-bit grey (or 4-bit CMYK) TIFF of strips of 16 rows whose directory comes first, as some
+// writers put it: a file cut short (head -c) keeps its directory and loses the strips it stored last.
+QByteArray DirectoryFirstTiff(int width, int height, uint16_t orientation, bool cmyk4 = false)
 {
     const int rows = 16, strips = (height + rows - 1) / rows;
     const int entries = 11;
+    // A row's bytes: four samples of 4 bits a pixel for CMYK.
+    const int rowBytes = cmyk4 ? width * 2 : width;
     const uint32_t directory = 8, arrays = directory + 2 + entries * 12 + 4;
-    const uint32_t data = arrays + uint32_t(strips) * 8;
+    const uint32_t bitsAt = arrays + uint32_t(strips) * 8;
+    const uint32_t data = bitsAt + (cmyk4 ? 8 : 0);
     QByteArray b("II*\0", 4);
     Put32(b, directory);
     const auto put16 = [&b](uint32_t v) { b.append(char(v)).append(char(v >> 8)); };
@@ -1560,30 +1571,40 @@ QByteArray DirectoryFirstTiff(int width, int height, uint16_t orientation)
     put16(entries);
     entry(256, 4, 1, uint32_t(width));
     entry(257, 4, 1, uint32_t(height));
-    entry(258, 3, 1, 8);
+    if (cmyk4) {
+        put16(258);
+        put16(3);
+        Put32(b, 4);
+        Put32(b, bitsAt);
+    } else {
+        entry(258, 3, 1, 8);
+    }
     entry(259, 3, 1, 1);
-    entry(262, 3, 1, 1);
+    entry(262, 3, 1, cmyk4 ? PHOTOMETRIC_SEPARATED : PHOTOMETRIC_MINISBLACK);
     entry(273, 4, uint32_t(strips), arrays);
     entry(274, 3, 1, orientation);
-    entry(277, 3, 1, 1);
+    entry(277, 3, 1, cmyk4 ? 4 : 1);
     entry(278, 4, 1, uint32_t(rows));
     entry(279, 4, uint32_t(strips), arrays + uint32_t(strips) * 4);
     entry(284, 3, 1, 1);
     Put32(b, 0);
     for (int i = 0; i < strips; ++i)
-        Put32(b, data + uint32_t(i * rows * width));
+        Put32(b, data + uint32_t(i * rows * rowBytes));
     for (int i = 0; i < strips; ++i)
-        Put32(b, uint32_t(std::min(rows, height - i * rows) * width));
+        Put32(b, uint32_t(std::min(rows, height - i * rows) * rowBytes));
+    if (cmyk4)
+        for (int i = 0; i < 4; ++i)
+            put16(4);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            b.append(char(64 + (TiffSample(x, y, 0) >> 26)));
+        for (int x = 0; x < rowBytes; ++x)
+            b.append(char(cmyk4 ? TiffSample(x, y, 1) >> 24 : 64 + (TiffSample(x, y, 0) >> 26)));
     return b;
 }
 
 // A TIFF cut short lacks the rows it stores last, which its orientation may show anywhere: one stored
 // bottom row first lacks its top, one stored turned a quarter a side, and the painter is told which part
-// is missing, by File > Open and by the Reference dock. What arrived is the file's picture there, and the
-// part said missing is transparent.
+// is missing, by File > Open and by the Reference dock, for grey and for CMYK of 4 bits alike. What arrived
+// is the file's picture there, and the part said missing is transparent.
 TEST_F(PictureRoads, ACutTiffSaysThePartItsOrientationLeftOut)
 {
     WriteFiles();
@@ -1595,6 +1616,7 @@ TEST_F(PictureRoads, ACutTiffSaysThePartItsOrientationLeftOut)
         uint16_t orientation;
         TPictureSide side;
         const char* told;
+        bool cmyk4 = false; // packed CMYK, whose colour ImageMagick rounds where the library's formula floors
     } rows[] = {
         {TRoad::kFileOpen, ORIENTATION_TOPLEFT, TPictureSide::kBottom, "its lower part is missing"},
         {TRoad::kFileOpen, ORIENTATION_BOTRIGHT, TPictureSide::kTop, "its upper part is missing"},
@@ -1605,17 +1627,22 @@ TEST_F(PictureRoads, ACutTiffSaysThePartItsOrientationLeftOut)
         {TRoad::kFileOpen, ORIENTATION_LEFTBOT, TPictureSide::kRight, "its right part is missing"},
         {TRoad::kReference, ORIENTATION_BOTLEFT, TPictureSide::kTop, "its upper part is missing"},
         {TRoad::kReference, ORIENTATION_RIGHTBOT, TPictureSide::kLeft, "its left part is missing"},
+        {TRoad::kFileOpen, ORIENTATION_BOTLEFT, TPictureSide::kTop, "its upper part is missing", true},
+        {TRoad::kFileOpen, ORIENTATION_RIGHTBOT, TPictureSide::kLeft, "its left part is missing", true},
+        {TRoad::kReference, ORIENTATION_LEFTTOP, TPictureSide::kRight, "its right part is missing", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(::testing::Message() << RoadName(row.road) << ", orientation " << row.orientation);
-        const QString whole = Write(QStringLiteral("whole_%1.png").arg(row.orientation),
-                                    DirectoryFirstTiff(kWidth, kHeight, row.orientation));
+        const QString kind = row.cmyk4 ? QStringLiteral("cmyk4_") : QString();
+        const QString whole = Write(kind + QStringLiteral("whole_%1.png").arg(row.orientation),
+                                    DirectoryFirstTiff(kWidth, kHeight, row.orientation, row.cmyk4));
         const bool turned = row.orientation >= ORIENTATION_LEFTTOP;
         const int shownWidth = turned ? kHeight : kWidth, shownHeight = turned ? kWidth : kHeight;
         const QByteArray expected = AutoOriented(whole, shownWidth, shownHeight);
         ASSERT_EQ(expected.size(), qsizetype(shownWidth) * shownHeight * 4);
         // head -c of three fifths of the file: its directory and the first of its strips.
-        const QString path = data.root() + QStringLiteral("/cut_%1.png").arg(row.orientation);
+        const QString path =
+            data.root() + QStringLiteral("/") + kind + QStringLiteral("cut_%1.png").arg(row.orientation);
         ASSERT_EQ(vesk::test::RunChild(QStringLiteral("sh"),
                                        {QStringLiteral("-c"), QStringLiteral("head -c %1 '%2' > '%3'")
                                                                   .arg(QFileInfo(whole).size() * 3 / 5)
@@ -1665,7 +1692,10 @@ TEST_F(PictureRoads, ACutTiffSaysThePartItsOrientationLeftOut)
                     reinterpret_cast<const uint8_t*>(expected.constData()) + (size_t(y) * shownWidth + x) * 4;
                 const TBpp32 p = pixel(x, y);
                 const bool missing = line == (far ? lines - 1 : 0);
-                const bool ok = missing ? p.a == 0 : p.a == 255 && p.r == s[0] && p.g == s[1] && p.b == s[2];
+                const int t = row.cmyk4 ? 1 : 0;
+                const bool ok = missing ? p.a == 0
+                                        : p.a == 255 && std::abs(p.r - s[0]) <= t &&
+                                              std::abs(p.g - s[1]) <= t && std::abs(p.b - s[2]) <= t;
                 if (!ok && wrong++ < 3)
                     ADD_FAILURE() << x << "," << y << (missing ? " should be missing: " : ": ") << std::hex
                                   << p.Word();
@@ -1731,13 +1761,14 @@ QByteArray PlanesOfZeros(uint32_t side, uint32_t planes, uint16_t photometric,
     return HandTiff(entries, body, {258, 259, 262, 277, 284, 338, 530});
 }
 
-// A CMYK TIFF of width x height in one deflated tile of side², holding zeros for the picture's rows.
-QByteArray CmykInOneTile(uint32_t width, uint32_t height, uint32_t side)
+// A CMYK TIFF of width x height in one deflated tile of side², holding zeros for the picture's rows, its
+// samples of the bits given.
+QByteArray CmykInOneTile(uint32_t width, uint32_t height, uint32_t side, uint32_t bits = 8)
 {
-    const QByteArray tile = DeflatedZeros(uint64_t(side) * 4 * (height + 1));
+    const QByteArray tile = DeflatedZeros(uint64_t(side) * 4 * bits / 8 * (height + 1));
     return HandTiff({{256, {width}},
                      {257, {height}},
-                     {258, {8, 8, 8, 8}},
+                     {258, {bits, bits, bits, bits}},
                      {259, {8}},
                      {262, {5}},
                      {277, {4}},
@@ -1918,7 +1949,8 @@ QByteArray PieceCut(const QString& scratch, const TTiffKind& kind, int width, in
 // it held and says the part that is missing, where the one strip was refused whole or a JPEG decoder's grey
 // came in as the picture. Packed samples in separate planes (1-bit RGB, 4-bit grey with alpha) and colour
 // in tiles of separate planes, which the library's conversion refused, are read the same way (a 100² YCbCr
-// in planes of 4096² tiles took +48 MB and was refused).
+// in planes of 4096² tiles took +48 MB and was refused), and so is CMYK of 1, 2 and 4 bits, which was
+// refused as not a picture on every road.
 TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
 {
     WriteFiles();
@@ -1927,6 +1959,10 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
     Write(QStringLiteral("planes10k_5.png"), PlanesOfZeros(10000, 5, PHOTOMETRIC_RGB, {2, 0}));
     Write(QStringLiteral("cmyk1_tile65520.png"), CmykInOneTile(1, 1, 65520));
     Write(QStringLiteral("cmyk100_tile4096.png"), CmykInOneTile(100, 100, 4096));
+    // Packed CMYK: 2-bit in one tile far larger than its picture, and 4-bit with alpha in planes of one
+    // strip each.
+    Write(QStringLiteral("cmyk2_100_tile4096.png"), CmykInOneTile(100, 100, 4096, 2));
+    Write(QStringLiteral("cmyka4_planes6k.png"), PlanesOfZeros(6000, 5, PHOTOMETRIC_SEPARATED, {2}, 4));
     Write(QStringLiteral("ycbcr1_tile65520.png"), ColourInTiles(1, 1, 65520, PHOTOMETRIC_YCBCR, 2, 2, false));
     Write(QStringLiteral("lab1_tile65520.png"), ColourInTiles(1, 1, 65520, PHOTOMETRIC_CIELAB, 1, 1, false));
     Write(QStringLiteral("ycbcr100_tile4096.png"),
@@ -1980,6 +2016,12 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
     const TTiffKind lab = {"lab", PHOTOMETRIC_CIELAB, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, true, true};
     Write(QStringLiteral("rgb1_planes_whole.png"), PieceCut(scratch, rgb1, kWidth, kHeight, 2, 1));
     Write(QStringLiteral("rgb1_planes_cut.png"), PieceCut(scratch, rgb1, kWidth, kHeight, 2, 0.55));
+    TTiffKind cmyk2 = rgb1;
+    cmyk2.photometric = PHOTOMETRIC_SEPARATED;
+    cmyk2.bits = 2;
+    cmyk2.samples = 4;
+    Write(QStringLiteral("cmyk2_planes_whole.png"), PieceCut(scratch, cmyk2, kWidth, kHeight, 3, 1));
+    Write(QStringLiteral("cmyk2_planes_cut.png"), PieceCut(scratch, cmyk2, kWidth, kHeight, 3, 0.55));
     const uint32_t across = (kWidth + 31) / 32, down = (kHeight + 31) / 32;
     Write(QStringLiteral("lab_planes_tiled_whole.png"), PieceCut(scratch, lab, kWidth, kHeight, 0, 1));
     // Colour in strips of separate planes, the last plane's one strip cut.
@@ -2018,6 +2060,8 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
         {"lab100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
         {"rgb1_planes10k.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
         {"grey4_alpha_planes10k.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
+        {"cmyk2_100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
+        {"cmyka4_planes6k.png", "6000 x 6000", "2048 x 2048", nullptr, 48, nullptr},
         {"ycbcr_planes1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
         {"lab_planes1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
         {"ycbcr_planes100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
@@ -2030,6 +2074,8 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
         {"lzw_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing"},
         {"rgb1_planes_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing",
          "rgb1_planes_whole.png"},
+        {"cmyk2_planes_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing",
+         "cmyk2_planes_whole.png"},
         {"lab_planes_tiled_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing",
          "lab_planes_tiled_whole.png"},
         {"ycbcr_planes_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing",
@@ -2156,9 +2202,9 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
     }
 }
 
-// A 64² (or 1024 x 256) TIFF of one sample value in every pixel, written by libtiff: samples of the bits,
-// format and photometric given (the values as stored, one row's worth repeated), optionally premultiplied
-// alpha; then, where asked, its first strip's bytes spoilt.
+// A 64² (or 1024 x 256) TIFF of one sample value in every pixel, written by libtiff: samples of the bits
+// (8 or 16 of integers, 32 of floats), format and photometric given (the values as stored, one row's worth
+// repeated), optionally premultiplied alpha; then, where asked, its first strip's bytes spoilt.
 bool WriteFlatTiff(const QString& path, uint32_t width, uint32_t height, uint16_t bits, uint16_t photometric,
                    uint16_t format, uint16_t compression, const std::vector<float>& pixel, int extra,
                    bool spoilFirstStrip = false)
@@ -2183,10 +2229,15 @@ bool WriteFlatTiff(const QString& path, uint32_t width, uint32_t height, uint16_
     for (uint32_t x = 0; x < width; ++x)
         for (uint16_t s = 0; s < samples; ++s) {
             const size_t i = size_t(x) * samples + s;
-            if (format == SAMPLEFORMAT_IEEEFP)
+            if (format == SAMPLEFORMAT_IEEEFP) {
                 std::memcpy(row.data() + i * 4, &pixel[s], 4);
-            else
-                row[i] = uint8_t(pixel[s]);
+            } else if (bits == 16) {
+                // A signed value as its two's complement.
+                const uint16_t v = uint16_t(int32_t(pixel[s]));
+                std::memcpy(row.data() + i * 2, &v, 2);
+            } else {
+                row[i] = uint8_t(int32_t(pixel[s]));
+            }
         }
     bool ok = true;
     for (uint32_t y = 0; y < height && ok; ++y)
@@ -2253,8 +2304,11 @@ TEST_F(PictureRoads, JpegYCbCrInSeparatePlanesOpensWithItsColour)
 
 // What the file's samples mean reaches the picture: a flat PackBits strip compressed to its codec's best
 // (1024 x 256 in 4 KB) is sound, not damage; floating-point grey of min-is-white is inverted (0.25 shows as
-// 191) and premultiplied floating-point colour is made straight (0.25 at alpha 0.5 is 128); a file whose
-// very first strip is spoilt is refused, not opened as a clear picture missing its lower part.
+// 191) and premultiplied floating-point colour is made straight (0.25 at alpha 0.5 is 128); signed integer
+// samples run from black at their least to white at their greatest (-1 of 8 bits is 127, where it was read
+// as the unsigned 255, and -32768, 0 and 32767 of 16 bits are 0, 128 and 255, where they were 128, 0 and
+// 127); a file whose very first strip is spoilt is refused, not opened as a clear picture missing its lower
+// part.
 TEST_F(PictureRoads, ATiffsSamplesArriveAsTheyAreMeant)
 {
     WriteFiles();
@@ -2302,6 +2356,39 @@ TEST_F(PictureRoads, ATiffsSamplesArriveAsTheyAreMeant)
          EXTRASAMPLE_ASSOCALPHA,
          false,
          0x80808080},
+        {"signed8_grey",
+         64,
+         64,
+         8,
+         PHOTOMETRIC_MINISBLACK,
+         SAMPLEFORMAT_INT,
+         COMPRESSION_NONE,
+         {-1},
+         -1,
+         false,
+         0xFF7F7F7F},
+        {"signed16_rgb",
+         64,
+         64,
+         16,
+         PHOTOMETRIC_RGB,
+         SAMPLEFORMAT_INT,
+         COMPRESSION_ADOBE_DEFLATE,
+         {-32768, 0, 32767},
+         -1,
+         false,
+         0xFF0080FF},
+        {"signed8_cmyk",
+         64,
+         64,
+         8,
+         PHOTOMETRIC_SEPARATED,
+         SAMPLEFORMAT_INT,
+         COMPRESSION_LZW,
+         {-128, 127, 0, -128},
+         -1,
+         false,
+         0xFFFF007F},
         {"spoilt_first_strip",
          64,
          64,
