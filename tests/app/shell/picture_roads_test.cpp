@@ -1092,8 +1092,7 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
         // Floating-point grey, which the toolkit's reader does not take.
         {"grey_float32", PHOTOMETRIC_MINISBLACK, 32, 1, false, COMPRESSION_ADOBE_DEFLATE, false, false,
          ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_IEEEFP},
-        // One strip of every row through the library's conversion: CMYK decoded a band at a time and
-        // converted by the library, and separate planes converted a band at a time.
+        // One strip of every row, read a band at a time: CMYK, and samples in separate planes.
         {"cmyk_one_strip", PHOTOMETRIC_SEPARATED, 8, 4, false, COMPRESSION_LZW, false, false,
          ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 300},
         {"rgb_planes_one_strip", PHOTOMETRIC_RGB, 8, 3, false, COMPRESSION_LZW, false, true,
