@@ -2225,7 +2225,7 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
         {"planes14k.png", "14000 x 14000", "2048 x 2048", nullptr, 64, nullptr},
         {"planes10k_5.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
         {"cmyk1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
-        {"ycbcr_jpeg_planes6k.png", "6000 x 6000", "2048 x 2048", nullptr, 48, nullptr},
+        {"ycbcr_jpeg_planes6k.png", "6000 x 6000", "2048 x 2048", nullptr, 64, nullptr},
         {"ycbcr_jpeg_planes420_6k.png", "6000 x 6000", "2048 x 2048", nullptr, 48, nullptr},
         {"ycbcr_jpeg_planes100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
         {"ycbcr_jpeg_planes420_100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
@@ -2334,29 +2334,52 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
     // A subsampled colour read a band at a time has the pixels of the library's own reading of the whole
     // picture (ImageMagick shows the stored samples as RGB), its last block of rows too where that block
     // reaches past the picture.
-    // Tiles cut at the picture's right and lower edges, the same.
+    // Tiles cut at the picture's right and lower edges, the same. So does YCbCr in separate planes,
+    // subsampled or of a JPEG codec, whose planes' samples as the library decodes them it converts side by
+    // side: in strips of whole blocks of rows, in one uncompressed strip, in tiles.
     const struct
     {
         uint32_t width, height;
         uint16_t across, down;
         uint32_t tile; // 0: one strip
         uint16_t photometric;
-    } blocks[] = {{150, 301, 4, 4, 0, PHOTOMETRIC_YCBCR}, {151, 300, 2, 2, 0, PHOTOMETRIC_YCBCR},
-                  {150, 299, 2, 2, 0, PHOTOMETRIC_YCBCR}, {150, 301, 4, 4, 64, PHOTOMETRIC_YCBCR},
-                  {151, 99, 2, 2, 32, PHOTOMETRIC_YCBCR}, {151, 99, 1, 1, 32, PHOTOMETRIC_CIELAB}};
+        uint16_t planes = 0;       // the compression of separate planes; 0: one plane
+        uint32_t rowsPerStrip = 0; // of separate planes in strips
+    } blocks[] = {{150, 301, 4, 4, 0, PHOTOMETRIC_YCBCR},
+                  {151, 300, 2, 2, 0, PHOTOMETRIC_YCBCR},
+                  {150, 299, 2, 2, 0, PHOTOMETRIC_YCBCR},
+                  {150, 301, 4, 4, 64, PHOTOMETRIC_YCBCR},
+                  {151, 99, 2, 2, 32, PHOTOMETRIC_YCBCR},
+                  {151, 99, 1, 1, 32, PHOTOMETRIC_CIELAB},
+                  {151, 99, 4, 4, 0, PHOTOMETRIC_YCBCR, COMPRESSION_LZW, 8},
+                  {151, 99, 4, 2, 0, PHOTOMETRIC_YCBCR, COMPRESSION_NONE, 99},
+                  {151, 99, 2, 1, 0, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG, 16},
+                  {151, 99, 4, 4, 32, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG}};
     for (const auto& b : blocks) {
-        SCOPED_TRACE(::testing::Message() << b.width << " x " << b.height << " in blocks of " << b.across
-                                          << " x " << b.down << ", tiles of " << b.tile);
+        SCOPED_TRACE(::testing::Message()
+                     << b.width << " x " << b.height << " in blocks of " << b.across << " x " << b.down
+                     << ", tiles of " << b.tile << ", planes of " << b.planes);
+        const QString name = QStringLiteral("colour_%1_%2_%3_%4_%5_%6.png")
+                                 .arg(b.across)
+                                 .arg(b.down)
+                                 .arg(b.height)
+                                 .arg(b.tile)
+                                 .arg(b.photometric)
+                                 .arg(b.planes);
         const QString path =
-            Write(QStringLiteral("colour_%1_%2_%3_%4.png")
-                      .arg(b.across)
-                      .arg(b.height)
-                      .arg(b.tile)
-                      .arg(b.photometric),
-                  b.tile ? ColourInTiles(b.width, b.height, b.tile, b.photometric, b.across, b.down, true)
-                         : YCbCrInOneStrip({}, b.width, b.height, b.across, b.down, true));
+            b.planes ? data.root() + QStringLiteral("/") + name
+                     : Write(name, b.tile ? ColourInTiles(b.width, b.height, b.tile, b.photometric, b.across,
+                                                          b.down, true)
+                                          : YCbCrInOneStrip({}, b.width, b.height, b.across, b.down, true));
+        if (b.planes) {
+            ASSERT_TRUE(WriteYCbCrPlanes(path, b.width, b.height, b.across, b.down, b.planes, b.tile,
+                                         b.rowsPerStrip));
+        }
         std::vector<uint32_t> expected(size_t(b.width) * b.height);
-        {
+        if (b.planes) {
+            expected = YCbCrPlanesAsOnePlane(path, data.root() + QStringLiteral("/twin.tif"));
+            ASSERT_EQ(expected.size(), size_t(b.width) * b.height);
+        } else {
             TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "r");
             ASSERT_NE(tif, nullptr);
             ASSERT_TRUE(
