@@ -1760,10 +1760,53 @@ QByteArray DirectoryFirstTiff(int width, int height, uint16_t orientation)
     return b;
 }
 
+// A JPEG YCbCr TIFF of width x height in separate planes, its colour difference planes subsampled 2 x 2, in
+// strips of 16 rows, written by libtiff and stored again by hand with its directory first: cut short, it
+// keeps its directory and loses its last plane's last strips.
+QByteArray YCbCrPlanesDirectoryFirst(const QString& scratch, int width, int height, uint16_t orientation)
+{
+    if (!WriteYCbCrPlanes(scratch, uint32_t(width), uint32_t(height), 2, 2, COMPRESSION_JPEG, 0, 16,
+                          ORIENTATION_TOPLEFT, false, true, true))
+        return {};
+    TIFF* tif = TIFFOpen(scratch.toLocal8Bit().constData(), "r");
+    if (!tif) return {};
+    QByteArray body;
+    std::vector<uint32_t> at, counts;
+    for (uint32_t p = 0; p < TIFFNumberOfStrips(tif); ++p) {
+        QByteArray raw(qsizetype(TIFFGetStrileByteCount(tif, p)), '\0');
+        raw.resize(qsizetype(TIFFReadRawStrip(tif, p, raw.data(), raw.size())));
+        at.push_back(uint32_t(body.size()));
+        counts.push_back(uint32_t(raw.size()));
+        body.append(raw);
+    }
+    TIFFClose(tif);
+    const auto directory = [&](uint32_t start) {
+        std::vector<uint32_t> offsets;
+        for (uint32_t a : at)
+            offsets.push_back(start + a);
+        return HandTiff({{256, {uint32_t(width)}},
+                         {257, {uint32_t(height)}},
+                         {258, {8, 8, 8}},
+                         {259, {COMPRESSION_JPEG}},
+                         {262, {PHOTOMETRIC_YCBCR}},
+                         {273, offsets},
+                         {274, {orientation}},
+                         {277, {3}},
+                         {278, {16}},
+                         {279, counts},
+                         {284, {PLANARCONFIG_SEPARATE}},
+                         {530, {2, 2}}},
+                        {}, {258, 259, 262, 274, 277, 284, 530});
+    };
+    // The directory's size does not hang on the offsets it holds.
+    const QByteArray head = directory(uint32_t(directory(0).size()));
+    return head + body;
+}
+
 // A TIFF cut short lacks the rows it stores last, which its orientation may show anywhere: one stored
 // bottom row first lacks its top, one stored turned a quarter a side, and the painter is told which part
 // is missing, by File > Open and by the Reference dock. What arrived is the file's picture there, and the
-// part said missing is transparent.
+// part said missing is transparent. So for JPEG YCbCr in separate planes cut inside its last plane.
 TEST_F(PictureRoads, ACutTiffSaysThePartItsOrientationLeftOut)
 {
     WriteFiles();
@@ -1775,6 +1818,7 @@ TEST_F(PictureRoads, ACutTiffSaysThePartItsOrientationLeftOut)
         uint16_t orientation;
         TPictureSide side;
         const char* told;
+        bool planes = false; // JPEG YCbCr in separate planes
     } rows[] = {
         {TRoad::kFileOpen, ORIENTATION_TOPLEFT, TPictureSide::kBottom, "its lower part is missing"},
         {TRoad::kFileOpen, ORIENTATION_BOTRIGHT, TPictureSide::kTop, "its upper part is missing"},
@@ -1785,22 +1829,47 @@ TEST_F(PictureRoads, ACutTiffSaysThePartItsOrientationLeftOut)
         {TRoad::kFileOpen, ORIENTATION_LEFTBOT, TPictureSide::kRight, "its right part is missing"},
         {TRoad::kReference, ORIENTATION_BOTLEFT, TPictureSide::kTop, "its upper part is missing"},
         {TRoad::kReference, ORIENTATION_RIGHTBOT, TPictureSide::kLeft, "its left part is missing"},
+        {TRoad::kFileOpen, ORIENTATION_TOPLEFT, TPictureSide::kBottom, "its lower part is missing", true},
+        {TRoad::kFileOpen, ORIENTATION_RIGHTBOT, TPictureSide::kLeft, "its left part is missing", true},
+        {TRoad::kReference, ORIENTATION_BOTRIGHT, TPictureSide::kTop, "its upper part is missing", true},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(::testing::Message() << RoadName(row.road) << ", orientation " << row.orientation);
-        const QString whole = Write(QStringLiteral("whole_%1.png").arg(row.orientation),
-                                    DirectoryFirstTiff(kWidth, kHeight, row.orientation));
+        SCOPED_TRACE(::testing::Message() << RoadName(row.road) << ", orientation " << row.orientation
+                                          << (row.planes ? ", planes" : ""));
+        const QString name =
+            (row.planes ? QStringLiteral("planes_%1.png") : QStringLiteral("%1.png")).arg(row.orientation);
+        const QString whole =
+            Write(QStringLiteral("whole_") + name,
+                  row.planes ? YCbCrPlanesDirectoryFirst(data.root() + QStringLiteral("/scratch.tif"), kWidth,
+                                                         kHeight, row.orientation)
+                             : DirectoryFirstTiff(kWidth, kHeight, row.orientation));
         const bool turned = row.orientation >= ORIENTATION_LEFTTOP;
         const int shownWidth = turned ? kHeight : kWidth, shownHeight = turned ? kWidth : kHeight;
-        const QByteArray expected = AutoOriented(whole, shownWidth, shownHeight);
+        // No peer converts these planes: the library's reading of their samples side by side.
+        std::vector<uint32_t> twin;
+        if (row.planes) {
+            twin = YCbCrPlanesAsOnePlane(whole, data.root() + QStringLiteral("/twin.tif"));
+            ASSERT_EQ(twin.size(), size_t(kWidth) * kHeight);
+        }
+        const QByteArray expected =
+            row.planes ? ShownFromStored(row.orientation, kWidth, kHeight,
+                                         [&](int x, int y) {
+                                             const uint32_t e = twin[size_t(y) * kWidth + x];
+                                             return std::array<int, 4>{int(TIFFGetR(e)), int(TIFFGetG(e)),
+                                                                       int(TIFFGetB(e)), 255};
+                                         })
+                       : AutoOriented(whole, shownWidth, shownHeight);
         ASSERT_EQ(expected.size(), qsizetype(shownWidth) * shownHeight * 4);
-        // head -c of three fifths of the file: its directory and the first of its strips.
-        const QString path = data.root() + QStringLiteral("/cut_%1.png").arg(row.orientation);
-        ASSERT_EQ(vesk::test::RunChild(QStringLiteral("sh"),
-                                       {QStringLiteral("-c"), QStringLiteral("head -c %1 '%2' > '%3'")
-                                                                  .arg(QFileInfo(whole).size() * 3 / 5)
-                                                                  .arg(whole, path)},
-                                       10000)
+        // head -c of three fifths of the file: its directory and the first of its strips; of the planes,
+        // eleven twelfths: inside the last colour difference plane, a sixth of the file.
+        const QString path = data.root() + QStringLiteral("/cut_") + name;
+        ASSERT_EQ(vesk::test::RunChild(
+                      QStringLiteral("sh"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("head -c %1 '%2' > '%3'")
+                           .arg(QFileInfo(whole).size() * (row.planes ? 11 : 3) / (row.planes ? 12 : 5))
+                           .arg(whole, path)},
+                      10000)
                       .exitCode,
                   0);
         QApplication::processEvents();
