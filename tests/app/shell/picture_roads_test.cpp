@@ -1289,6 +1289,8 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
         // in strips and in one strip a plane.
         {"ycbcr_jpeg_planes", PHOTOMETRIC_YCBCR, 8, 3, false, COMPRESSION_JPEG, false, true,
          ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 16},
+        {"ycbcr_jpeg_planes420", PHOTOMETRIC_YCBCR, 8, 3, false, COMPRESSION_JPEG, false, true,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 16, 2, 2},
         {"ycbcr_jpeg_planes420_tiled", PHOTOMETRIC_YCBCR, 8, 3, false, COMPRESSION_JPEG, true, true,
          ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 16, 2, 2},
         {"ycbcr_planes420", PHOTOMETRIC_YCBCR, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, false, true,
