@@ -1166,7 +1166,8 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands&
 bool YCbCrPlanes(const TLayout& l)
 {
     return Planes(l) && l.photometric == PHOTOMETRIC_YCBCR && l.format == SAMPLEFORMAT_UINT && l.bits == 8 &&
-           l.samples == 3 && (l.compression == COMPRESSION_JPEG || l.chromaColumns != 1 || l.chromaRows != 1);
+           l.samples == 3 && l.compression != COMPRESSION_OJPEG &&
+           (l.compression == COMPRESSION_JPEG || l.chromaColumns != 1 || l.chromaRows != 1);
 }
 
 // Whether the layout of YCbCrPlanes is one read here: blocks of 1, 2 or 4 pixels each way; in tiles, only

@@ -2216,6 +2216,8 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
     planesOfYCbCr("ycbcr_jpeg_planes100_tile4096.png", 100, 1, COMPRESSION_JPEG, 4096, true);
     planesOfYCbCr("ycbcr_jpeg_planes420_100_tile4096.png", 100, 2, COMPRESSION_JPEG, 4096, true);
     planesOfYCbCr("ycbcr_planes420_6k.png", 6000, 2, COMPRESSION_ADOBE_DEFLATE, 0, false);
+    Write(QStringLiteral("ycbcr_planes420_tile4096.png"),
+          ColourInTiles(100, 100, 4096, PHOTOMETRIC_YCBCR, 2, 2, false, true));
     Write(QStringLiteral("ycbcr44.png"), YCbCrInOneStrip({}, 12001, 11999, 4, 4, false));
     Write(QStringLiteral("ycbcr420.png"), YCbCrInOneStrip({}, 12000, 12000, 2, 2, false));
     const QString scratch = data.root() + QStringLiteral("/scratch.tif");
@@ -2301,6 +2303,9 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
         {"ycbcr_jpeg_planes100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
         {"ycbcr_jpeg_planes420_100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
         {"ycbcr_planes420_6k.png", "6000 x 6000", "2048 x 2048", nullptr, 48, nullptr},
+        // Subsampled planes in tiles of a codec other than JPEG, whose tiles' layout the format leaves open,
+        // are refused with words.
+        {"ycbcr_planes420_tile4096.png", "", nullptr, nullptr, 16, "could not be read as a picture"},
         {"ycbcr44.png", "12001 x 11999", "2048 x 2047", nullptr, 64, nullptr},
         {"ycbcr420.png", "12000 x 12000", "2048 x 2048", nullptr, 64, nullptr},
         {"cmyk100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
