@@ -19,7 +19,9 @@
 //
 // The open of a 4000 x 3000 RGB TIFF of 8 bits in separate planes, deflated (one strip a plane, and strips of
 // 80 rows): the band reader (a decoder for each plane, each plane's rows inflated in order once) beside the
-// toolkit's reader and the library's whole-picture read, each copied into the bands.
+// toolkit's reader and the library's whole-picture read, each copied into the bands. The same for the
+// picture as JPEG-compressed YCbCr in separate planes (the band reader a JPEG decoder for each plane, a row
+// at a time, and the library's YCbCr conversion of each row; the library decodes each plane's strip whole).
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -331,11 +333,11 @@ void BM_TiffCmykOneStripLibraryWhole(benchmark::State& state)
 }
 
 // The planar TIFF of rows per strip, written once by libtiff: the same smooth picture with noise, each plane
-// whole before the next.
-const TDeflateTiff& PlanarTiff(uint32_t rowsPerStrip)
+// whole before the next; deflated RGB, or (jpeg) JPEG-compressed YCbCr, its colour difference planes whole.
+const TDeflateTiff& PlanarTiff(uint32_t rowsPerStrip, bool jpeg = false)
 {
-    static std::map<uint32_t, TDeflateTiff> files;
-    TDeflateTiff& file = files[rowsPerStrip];
+    static std::map<std::pair<uint32_t, bool>, TDeflateTiff> files;
+    TDeflateTiff& file = files[{rowsPerStrip, jpeg}];
     if (!file.path.empty()) return file;
     file.path = vesk_bench::NScratchFolder("bench_tiff_planar_") + "/planar.tif";
     TIFF* tif = TIFFOpen(file.path.c_str(), "w");
@@ -344,10 +346,13 @@ const TDeflateTiff& PlanarTiff(uint32_t rowsPerStrip)
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(kTiffHeight));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, jpeg ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-    TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, jpeg ? COMPRESSION_JPEG : COMPRESSION_ADOBE_DEFLATE);
+    if (jpeg)
+        TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 1, 1);
+    else
+        TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
     std::vector<uint8_t> row(static_cast<size_t>(kTiffWidth));
     uint32_t noise = 12345;
@@ -372,7 +377,7 @@ const TDeflateTiff& PlanarTiff(uint32_t rowsPerStrip)
 
 void BM_TiffPlanarBandReader(benchmark::State& state)
 {
-    const TDeflateTiff& file = PlanarTiff(uint32_t(state.range(0)));
+    const TDeflateTiff& file = PlanarTiff(uint32_t(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
         CImageTile32 tiles;
         COpenBudget budget(uint64_t(4) << 30);
@@ -382,6 +387,7 @@ void BM_TiffPlanarBandReader(benchmark::State& state)
             state.SkipWithError("not read");
     }
     state.counters["rows_per_strip"] = double(state.range(0));
+    state.counters["jpeg_ycbcr"] = double(state.range(1));
     state.counters["Mpixels_per_s"] = benchmark::Counter(double(kTiffWidth) * kTiffHeight / 1e6,
                                                          benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -390,7 +396,7 @@ void BM_TiffPlanarBandReader(benchmark::State& state)
 // raster then copied into the bands.
 void BM_TiffPlanarLibraryWhole(benchmark::State& state)
 {
-    const TDeflateTiff& file = PlanarTiff(uint32_t(state.range(0)));
+    const TDeflateTiff& file = PlanarTiff(uint32_t(state.range(0)), state.range(1) != 0);
     for (auto _ : state) {
         TIFF* tif = TIFFOpen(file.path.c_str(), "rm");
         if (!tif) {
@@ -419,6 +425,7 @@ void BM_TiffPlanarLibraryWhole(benchmark::State& state)
         }
     }
     state.counters["rows_per_strip"] = double(state.range(0));
+    state.counters["jpeg_ycbcr"] = double(state.range(1));
     state.counters["Mpixels_per_s"] = benchmark::Counter(double(kTiffWidth) * kTiffHeight / 1e6,
                                                          benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -426,7 +433,7 @@ void BM_TiffPlanarLibraryWhole(benchmark::State& state)
 void BM_TiffPlanarToolkitRead(benchmark::State& state)
 {
     NeedApplication();
-    const TDeflateTiff& file = PlanarTiff(uint32_t(state.range(0)));
+    const TDeflateTiff& file = PlanarTiff(uint32_t(state.range(0)), state.range(1) != 0);
     const QByteArray data(reinterpret_cast<const char*>(file.bytes.data()), qsizetype(file.bytes.size()));
     for (auto _ : state) {
         QBuffer buffer;
@@ -453,6 +460,7 @@ void BM_TiffPlanarToolkitRead(benchmark::State& state)
         }
     }
     state.counters["rows_per_strip"] = double(state.range(0));
+    state.counters["jpeg_ycbcr"] = double(state.range(1));
     state.counters["Mpixels_per_s"] = benchmark::Counter(double(kTiffWidth) * kTiffHeight / 1e6,
                                                          benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -487,22 +495,28 @@ BENCHMARK(BM_TiffDeflateToolkitRead)
 BENCHMARK(BM_OldToolkitRead)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NewBandReader)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TiffPlanarBandReader)
-    ->Arg(kTiffHeight)
-    ->Arg(80)
+    ->Args({kTiffHeight, 0})
+    ->Args({80, 0})
+    ->Args({kTiffHeight, 1})
+    ->Args({80, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_TiffPlanarLibraryWhole)
-    ->Arg(kTiffHeight)
-    ->Arg(80)
+    ->Args({kTiffHeight, 0})
+    ->Args({80, 0})
+    ->Args({kTiffHeight, 1})
+    ->Args({80, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_TiffPlanarToolkitRead)
-    ->Arg(kTiffHeight)
-    ->Arg(80)
+    ->Args({kTiffHeight, 0})
+    ->Args({80, 0})
+    ->Args({kTiffHeight, 1})
+    ->Args({80, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)
