@@ -19,7 +19,9 @@
 //
 // The open of a 4000 x 3000 RGB TIFF of 8 bits in separate planes, deflated (one strip a plane, and strips of
 // 80 rows): the band reader (a decoder for each plane, each plane's rows inflated in order once) beside the
-// toolkit's reader and the library's whole-picture read, each copied into the bands.
+// toolkit's reader and the library's whole-picture read, each copied into the bands. The same for the
+// picture as JPEG-compressed YCbCr in separate planes (the band reader a JPEG decoder for each plane, a row
+// at a time, and the library's YCbCr conversion of each row; the library decodes each plane's strip whole).
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -125,6 +127,7 @@ struct TTiffLayout
     uint16_t compression = COMPRESSION_NONE;
     uint16_t predictor = PREDICTOR_NONE; // PREDICTOR_NONE: no predictor tag
     uint32_t rowsPerStrip = 0;
+    bool fullColour = false; // YCbCr whose colour differences are not subsampled
 };
 
 // A TIFF of the layout opened for writing at path, its tags set; null when it cannot be made.
@@ -140,6 +143,7 @@ TIFF* NewTiff(const std::string& path, const TTiffLayout& layout)
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, layout.planar);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, layout.compression);
     if (layout.predictor != PREDICTOR_NONE) TIFFSetField(tif, TIFFTAG_PREDICTOR, layout.predictor);
+    if (layout.fullColour) TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 1, 1);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, layout.rowsPerStrip);
     return tif;
 }
@@ -366,20 +370,22 @@ void BM_TiffCmykOneStripLibraryWhole(benchmark::State& state)
 }
 
 // The planar TIFF of rows per strip, written once by libtiff: the same smooth picture with noise, each plane
-// whole before the next.
-const TDeflateTiff& PlanarTiff(uint32_t rowsPerStrip)
+// whole before the next; deflated RGB, or (jpeg) JPEG-compressed YCbCr, its colour difference planes whole.
+const TDeflateTiff& PlanarTiff(uint32_t rowsPerStrip, bool jpeg = false)
 {
-    static std::map<uint32_t, TDeflateTiff> files;
-    TDeflateTiff& file = files[rowsPerStrip];
+    static std::map<std::pair<uint32_t, bool>, TDeflateTiff> files;
+    TDeflateTiff& file = files[{rowsPerStrip, jpeg}];
     if (!file.path.empty()) return file;
     file.path = vesk_bench::NScratchFolder("bench_tiff_planar_") + "/planar.tif";
     TIFF* tif = NewTiff(file.path, {.width = kTiffWidth,
                                     .height = kTiffHeight,
                                     .samples = 3,
+                                    .photometric = jpeg ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_RGB,
                                     .planar = PLANARCONFIG_SEPARATE,
-                                    .compression = COMPRESSION_ADOBE_DEFLATE,
-                                    .predictor = PREDICTOR_HORIZONTAL,
-                                    .rowsPerStrip = rowsPerStrip});
+                                    .compression = jpeg ? COMPRESSION_JPEG : COMPRESSION_ADOBE_DEFLATE,
+                                    .predictor = jpeg ? PREDICTOR_NONE : PREDICTOR_HORIZONTAL,
+                                    .rowsPerStrip = rowsPerStrip,
+                                    .fullColour = jpeg});
     if (!tif) return file;
     std::vector<uint8_t> row(static_cast<size_t>(kTiffWidth));
     uint32_t noise = 12345;
@@ -398,8 +404,9 @@ const TDeflateTiff& PlanarTiff(uint32_t rowsPerStrip)
 
 void BM_TiffPlanarBandReader(benchmark::State& state)
 {
-    ReadTiffBands(state, PlanarTiff(uint32_t(state.range(0))).bytes);
+    ReadTiffBands(state, PlanarTiff(uint32_t(state.range(0)), state.range(1) != 0).bytes);
     state.counters["rows_per_strip"] = double(state.range(0));
+    state.counters["jpeg_ycbcr"] = double(state.range(1));
     CountPixels(state, kTiffWidth, kTiffHeight);
 }
 
@@ -407,15 +414,18 @@ void BM_TiffPlanarBandReader(benchmark::State& state)
 // raster then copied into the bands.
 void BM_TiffPlanarLibraryWhole(benchmark::State& state)
 {
-    ReadTiffWholeIntoBands(state, PlanarTiff(uint32_t(state.range(0))).path, kTiffWidth, kTiffHeight);
+    ReadTiffWholeIntoBands(state, PlanarTiff(uint32_t(state.range(0)), state.range(1) != 0).path, kTiffWidth,
+                           kTiffHeight);
     state.counters["rows_per_strip"] = double(state.range(0));
+    state.counters["jpeg_ycbcr"] = double(state.range(1));
     CountPixels(state, kTiffWidth, kTiffHeight);
 }
 
 void BM_TiffPlanarToolkitRead(benchmark::State& state)
 {
-    ReadToolkitIntoBands(state, PlanarTiff(uint32_t(state.range(0))).bytes);
+    ReadToolkitIntoBands(state, PlanarTiff(uint32_t(state.range(0)), state.range(1) != 0).bytes);
     state.counters["rows_per_strip"] = double(state.range(0));
+    state.counters["jpeg_ycbcr"] = double(state.range(1));
     CountPixels(state, kTiffWidth, kTiffHeight);
 }
 
@@ -425,11 +435,14 @@ void TiffMedians(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
 }
 
-// The planar reads' medians of five runs, with one strip a plane and strips of 80 rows.
+// The planar reads' medians of five runs, with one strip a plane and strips of 80 rows, of deflated RGB
+// and of JPEG YCbCr.
 void PlanarMedians(benchmark::internal::Benchmark* b)
 {
-    b->Arg(kTiffHeight)
-        ->Arg(80)
+    b->Args({kTiffHeight, 0})
+        ->Args({80, 0})
+        ->Args({kTiffHeight, 1})
+        ->Args({80, 1})
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Repetitions(5)

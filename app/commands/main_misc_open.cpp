@@ -143,7 +143,7 @@ uint64_t DecodedBytesPerPixel(QImage::Format format)
 // own instead (an icon whose entry is larger than its directory says) is held to that cap, and what it made
 // is counted before it is used. The decoded image goes into the tiles a band at a time, never converted
 // whole.
-TFlatRead ReadFlatQt(const QString& path, COpenBudget& budget, CImageBands& bands, TFlatPicture& out)
+TFlatRead ReadFlatQt(const QString& path, CImageBands& bands, TFlatPicture& out)
 {
     const auto fits = [](const QSize& s) {
         return s.width() <= CDovid::kMaxResolution && s.height() <= CDovid::kMaxResolution;
@@ -293,7 +293,7 @@ TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out,
         if (read == TPictureRead::kOtherForm) {
             out.tiles.Free();
             CImageBands again(out.tiles, budget, progress);
-            return ReadFlatQt(path, budget, again, out);
+            return ReadFlatQt(path, again, out);
         }
         if (read == TPictureRead::kBad) {
             out.tiles.Free();
@@ -308,7 +308,7 @@ TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out,
         return TFlatRead::kRead;
     }
     CImageBands again(out.tiles, budget, progress);
-    return ReadFlatQt(path, budget, again, out);
+    return ReadFlatQt(path, again, out);
 }
 
 // Reads a picture for a layer that will copy its tiles, the copy taken from the budget too, with the

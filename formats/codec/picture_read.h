@@ -70,7 +70,9 @@ TPictureRead NReadWebpBands(const uint8_t* data, uint64_t size, CImageBands& out
 // 16, palettes, floating-point grey and RGB of 16 and 32 bits, with alpha or without, in one plane or
 // planes of their own, premultiplied alpha made straight) unpacked here and every other kind libtiff can
 // convert (YCbCr, Lab) through its colour conversion a strip or a row of tiles at a time (a strip taller
-// than a band a band of rows at a time, a subsampled colour's whole blocks of rows). Rows stored bottom first
+// than a band a band of rows at a time, a subsampled colour's whole blocks of rows); YCbCr in separate planes
+// of a JPEG codec, or subsampled in strips of any codec, a row of each plane at a time (a row of tiles of a
+// JPEG codec's), by the library's YCbCr conversion with the file's coefficients. Rows stored bottom first
 // fill the bands from the bottom up, and a picture stored turned a quarter a column of tiles at a time; a
 // road that asked for rows (CImageBands::SendRows) is given them in that order (CImageBands::SetOrder). A
 // file whose first strip or tile cannot hold what it declares (it begins past the end, or its bytes at the

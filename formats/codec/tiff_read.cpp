@@ -128,6 +128,9 @@ struct TLayout
     // picture's last one that hold the colour of its last rows.
     uint16_t blockRows = 1, blockColumns = 1;
     uint32_t blockHeight = 0;
+    // YCbCr in separate planes: the pixels each colour difference sample covers, across and down (its planes
+    // ceil(width / across) x ceil(height / down) samples).
+    uint16_t chromaColumns = 1, chromaRows = 1;
     uint32_t tileWidth = 0, tileHeight = 0;
     uint32_t rowsPerStrip = 0; // clamped to the height
     uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
@@ -175,6 +178,8 @@ bool ReadLayout(TIFF* tif, TLayout& l)
         l.blockColumns = across;
         l.blockHeight = uint32_t((uint64_t(l.height) + l.blockRows - 1) / l.blockRows * l.blockRows);
     }
+    if (l.photometric == PHOTOMETRIC_YCBCR && l.planar == PLANARCONFIG_SEPARATE)
+        TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &l.chromaColumns, &l.chromaRows);
     return true;
 }
 
@@ -302,10 +307,16 @@ uint32_t HeldRows(TIFF* tif, const TLayout& l, uint64_t fileSize)
     const uint32_t across = l.tiled ? uint32_t((uint64_t(l.width) + l.tileWidth - 1) / l.tileWidth) : 1;
     const uint64_t perPlane = uint64_t(down) * across;
     const uint64_t pieces = l.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    // A subsampled colour difference plane's pieces hold a fraction of the rows' samples.
+    const uint64_t fraction =
+        l.planar == PLANARCONFIG_SEPARATE
+            ? uint64_t(std::max<uint16_t>(l.chromaColumns, 1)) * std::max<uint16_t>(l.chromaRows, 1)
+            : 1;
     for (uint32_t d = 0; d < down; ++d) {
         const uint32_t rows = std::min(unit, l.height - d * unit);
-        const uint64_t decoded = l.tiled ? TIFFVTileSize64(tif, rows) : TIFFVStripSize64(tif, rows);
-        for (uint32_t p = 0; p < planes; ++p)
+        const uint64_t whole = l.tiled ? TIFFVTileSize64(tif, rows) : TIFFVStripSize64(tif, rows);
+        for (uint32_t p = 0; p < planes; ++p) {
+            const uint64_t decoded = p == 0 ? whole : (whole + fraction - 1) / fraction;
             for (uint32_t a = 0; a < across; ++a) {
                 const uint64_t piece = p * perPlane + uint64_t(d) * across + a;
                 if (piece >= pieces || decoded == 0) return d * unit;
@@ -315,6 +326,7 @@ uint32_t HeldRows(TIFF* tif, const TLayout& l, uint64_t fileSize)
                 const uint64_t held = std::min(count, fileSize - offset);
                 if (most && (held == 0 || decoded / most > held)) return d * unit;
             }
+        }
     }
     return l.height;
 }
@@ -1161,6 +1173,167 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands&
     return TPictureRead::kWhole;
 }
 
+// YCbCr in separate planes that the colour road would otherwise decode whole or not at all: of a JPEG codec,
+// whose decoder of each plane gives that plane's samples (still YCbCr, the colour difference planes perhaps
+// subsampled), and subsampled YCbCr of any other codec, which the library's conversion does not take.
+bool YCbCrPlanes(const TLayout& l)
+{
+    return Planes(l) && l.photometric == PHOTOMETRIC_YCBCR && l.format == SAMPLEFORMAT_UINT && l.bits == 8 &&
+           l.samples == 3 && l.compression != COMPRESSION_OJPEG &&
+           (l.compression == COMPRESSION_JPEG || l.chromaColumns != 1 || l.chromaRows != 1);
+}
+
+// Whether the layout of YCbCrPlanes is one read here: blocks of 1, 2 or 4 pixels each way; in tiles, only
+// a JPEG codec's (which lays out a subsampled plane's tiles itself), of whole blocks; in strips of another
+// codec, strips of whole blocks of rows (each holding its rows over the subsampling of a plane), or one.
+bool YCbCrPlanesRead(const TLayout& l)
+{
+    const auto block = [](uint32_t n) { return n == 1 || n == 2 || n == 4; };
+    if (!block(l.chromaColumns) || !block(l.chromaRows)) return false;
+    if (l.tiled)
+        return l.compression == COMPRESSION_JPEG && l.tileWidth > 0 && l.tileHeight > 0 &&
+               l.tileWidth % l.chromaColumns == 0 && l.tileHeight % l.chromaRows == 0;
+    return l.compression == COMPRESSION_JPEG || l.rowsPerStrip >= l.height ||
+           l.rowsPerStrip % l.chromaRows == 0;
+}
+
+// YCbCr in separate planes (YCbCrPlanes) a band at a time: in strips, the luma plane and each colour
+// difference plane by a decoder of its own a row at a time, a colour difference row once for its block's
+// rows (of a JPEG codec through the file's own reader, whose codec knows a plane's strip is smaller; of any
+// other through planeReopen's, whose directory gives the plane's own size); in tiles, a row of each plane's
+// tiles decoded only down to the picture's rows, their columns past the picture left out. Converted by the
+// library's YCbCr conversion with the file's coefficients and reference black and white, each colour
+// difference sample over its block of pixels, as the library converts the same samples side by side.
+TPictureRead ReadYCbCrPlanes(TIFF* tif, const TLayout& l, uint32_t held, CImageBands& out, TPictureInfo& info,
+                             const TReopen& reopen, const TReopen& planeReopen, TDecodeWords& words)
+{
+    if (!YCbCrPlanesRead(l)) return TPictureRead::kBad;
+    const uint32_t across = l.chromaColumns, down = l.chromaRows;
+    const bool jpeg = l.compression == COMPRESSION_JPEG;
+    float* luma = nullptr;
+    float* reference = nullptr;
+    if (!TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRCOEFFICIENTS, &luma) ||
+        !TIFFGetFieldDefaulted(tif, TIFFTAG_REFERENCEBLACKWHITE, &reference) || !luma || !reference)
+        return TPictureRead::kBad;
+    // Values the conversion divides by or scales with: finite, the green coefficient not zero.
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(luma[i])) return TPictureRead::kBad;
+    if (std::fabs(luma[1]) < 1e-6f) return TPictureRead::kBad;
+    for (int i = 0; i < 6; ++i)
+        if (!std::isfinite(reference[i]) || std::fabs(reference[i]) > 2e9f) return TPictureRead::kBad;
+    // The conversion's record and the tables the library lays out after it (a clamping table of 1024
+    // entries and five of 256).
+    std::vector<uint64_t> tables((sizeof(TIFFYCbCrToRGB) + 1024 + 5 * 256 * sizeof(int32_t)) / 8 + 8, 0);
+    auto* ycbcr = reinterpret_cast<TIFFYCbCrToRGB*>(tables.data());
+    if (TIFFYCbCrToRGBInit(ycbcr, luma, reference) < 0) return TPictureRead::kBad;
+    const tmsize_t line = TIFFScanlineSize(tif);
+    if (line <= 0 || uint64_t(line) < l.width) return TPictureRead::kBad;
+    const uint32_t chromaWidth = (l.width + across - 1) / across;
+    const uint32_t stripeRows = l.tiled ? std::min(l.tileHeight, l.height) : 1;
+    const uint32_t chromaStripe = (stripeRows + down - 1) / down;
+    const tmsize_t tileRow = l.tiled ? TIFFTileRowSize(tif) : 0;
+    if (l.tiled && (tileRow <= 0 || uint64_t(tileRow) < l.tileWidth)) return TPictureRead::kBad;
+    // A row of each plane (of each plane's rows of a row of tiles) and a tile's rows decoded.
+    const uint64_t bytes = l.tiled ? uint64_t(stripeRows) * (l.width + uint64_t(tileRow)) +
+                                         2 * uint64_t(chromaStripe) * chromaWidth
+                                   : 3 * uint64_t(line);
+    if (!out.Take(bytes)) return TPictureRead::kStopped;
+    struct TGive
+    {
+        CImageBands& out;
+        uint64_t bytes;
+        ~TGive() { out.Give(bytes); }
+    } give{out, bytes};
+    CPlacer placer(l, out);
+    if (!placer.Prepare()) return TPictureRead::kStopped;
+    std::vector<uint8_t> lumaRows, tile;
+    std::vector<uint8_t> chroma[2];
+    const size_t chromaLine = l.tiled ? chromaWidth : size_t(line);
+    lumaRows.resize(l.tiled ? size_t(stripeRows) * l.width : size_t(line));
+    for (std::vector<uint8_t>& c : chroma)
+        c.resize(l.tiled ? size_t(chromaStripe) * chromaWidth : size_t(line));
+    if (l.tiled) tile.resize(size_t(stripeRows) * size_t(tileRow));
+    // Row f of the picture as stored from the planes' rows: the luma row and its block's colour difference
+    // rows.
+    const auto place = [&](uint32_t f, const uint8_t* y, const uint8_t* cb, const uint8_t* cr) {
+        TBpp32* d = placer.Target(f);
+        for (uint32_t x = 0; x < l.width; ++x) {
+            uint32_t r = 0, g = 0, b = 0;
+            TIFFYCbCrtoRGB(ycbcr, y[x], cb[x / across], cr[x / across], &r, &g, &b);
+            d[x] = TBpp32::FromWord(0xFF000000u | (r << 16) | (g << 8) | b);
+        }
+        ++info.rowsRead;
+        info.work += l.width;
+        return placer.Place(f);
+    };
+    const auto scanline = [&](TIFF* from, uint8_t* to, uint32_t y, uint16_t sample) {
+        words.damaged = false;
+        return TIFFReadScanline(from, to, y, sample) >= 0 && !words.damaged;
+    };
+    if (!l.tiled) {
+        std::unique_ptr<TIFF, TClose> readers[2];
+        for (std::unique_ptr<TIFF, TClose>& r : readers) {
+            r.reset(jpeg ? (reopen ? reopen() : nullptr) : (planeReopen ? planeReopen() : nullptr));
+            if (!r) return TPictureRead::kBad;
+            // A plane's reader of its own size reads rows of that size.
+            if (!jpeg && TIFFScanlineSize(r.get()) > line) return TPictureRead::kBad;
+        }
+        for (uint32_t f = 0; f < l.height; ++f) {
+            if (f >= held) return EndAt(out, placer, f, info);
+            const uint32_t strip = f / l.rowsPerStrip, inStrip = f - strip * l.rowsPerStrip;
+            if (inStrip % down == 0) {
+                // A JPEG codec's strip of a colour difference plane holds the strip's rows over the
+                // subsampling, read as the strip's first rows; a plane of its own size holds its rows in
+                // order.
+                const uint32_t row = jpeg ? strip * l.rowsPerStrip + inStrip / down : f / down;
+                for (uint16_t s = 1; s < 3; ++s)
+                    if (!scanline(readers[s - 1].get(), chroma[s - 1].data(), row, s))
+                        return EndAt(out, placer, f, info);
+            }
+            if (!scanline(tif, lumaRows.data(), f, 0)) return EndAt(out, placer, f, info);
+            if (!place(f, lumaRows.data(), chroma[0].data(), chroma[1].data())) return TPictureRead::kStopped;
+        }
+        return TPictureRead::kWhole;
+    }
+    const uint32_t tilesAcross = (l.width + l.tileWidth - 1) / l.tileWidth;
+    for (uint32_t top = 0; top < l.height; top += l.tileHeight) {
+        if (top >= held) return EndAt(out, placer, top, info);
+        const uint32_t rows = std::min(l.tileHeight, l.height - top);
+        const uint32_t chromaRows = (rows + down - 1) / down;
+        for (uint32_t t = 0; t < tilesAcross; ++t) {
+            const uint32_t x = t * l.tileWidth;
+            for (uint16_t s = 0; s < 3; ++s) {
+                // A colour difference plane's tile holds the tile's pixels over the subsampling, rows of a
+                // tile's row apart, as its codec lays them out.
+                const uint32_t decoded = s ? chromaRows : rows;
+                const tmsize_t want = tmsize_t(uint64_t(decoded) * uint64_t(tileRow));
+                words.damaged = false;
+                if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, top, 0, s), tile.data(), want) != want ||
+                    words.damaged)
+                    return EndAt(out, placer, top, info);
+                const uint32_t planeWidth = s ? chromaWidth : l.width, at = s ? x / across : x;
+                const size_t count =
+                    std::min<size_t>(s ? l.tileWidth / across : l.tileWidth, planeWidth - at);
+                uint8_t* to = s ? chroma[s - 1].data() : lumaRows.data();
+                for (uint32_t k = 0; k < decoded; ++k)
+                    std::memcpy(to + size_t(k) * planeWidth + at, tile.data() + size_t(k) * size_t(tileRow),
+                                count);
+            }
+            // A row of wide tiles decodes many pixels before its first band: the bar moves between tiles.
+            const double done = double(t + 1) / double(tilesAcross);
+            if (!out.Report(99.0 * (double(top) + double(rows) * done) / double(l.height)))
+                return TPictureRead::kStopped;
+        }
+        for (uint32_t k = 0; k < rows; ++k) {
+            const size_t c = size_t(k / down) * chromaLine;
+            if (!place(top + k, lumaRows.data() + size_t(k) * l.width, chroma[0].data() + c,
+                       chroma[1].data() + c))
+                return TPictureRead::kStopped;
+        }
+    }
+    return TPictureRead::kWhole;
+}
+
 int DotsPerMeter(TIFF* tif)
 {
     float resolution = 0;
@@ -1228,6 +1401,49 @@ std::vector<TPatch> CutCounts(const uint8_t* data, uint64_t size)
     return patches;
 }
 
+// The patches that make the first directory say the values given of its tags of one value (width, length,
+// rows per strip), where each is stored in the entry itself: for a reader of a plane smaller than the
+// picture. False where a tag is not found so or its type cannot hold the value.
+bool DirectoryValues(const uint8_t* data, uint64_t size,
+                     const std::vector<std::pair<uint16_t, uint64_t>>& values, std::vector<TPatch>& patches)
+{
+    if (size < 16) return false;
+    const bool little = data[0] == 'I';
+    const auto get = [&](uint64_t at, unsigned bytes, uint64_t& v) {
+        if (at > size || bytes > size - at) return false;
+        v = 0;
+        for (unsigned i = 0; i < bytes; ++i)
+            v |= uint64_t(data[at + (little ? i : bytes - 1 - i)]) << (8 * i);
+        return true;
+    };
+    uint64_t version = 0, directory = 0, entries = 0;
+    get(2, 2, version);
+    const bool big = version == 43;
+    if (!get(big ? 8 : 4, big ? 8 : 4, directory) || !get(directory, big ? 8 : 2, entries)) return false;
+    const unsigned entryBytes = big ? 20 : 12;
+    for (const auto& [want, value] : values) {
+        bool found = false;
+        for (uint64_t e = 0; e < entries && e < 4096 && !found; ++e) {
+            const uint64_t at = directory + (big ? 8 : 2) + e * entryBytes;
+            uint64_t tag = 0, type = 0, count = 0;
+            if (!get(at, 2, tag) || !get(at + 2, 2, type) || !get(at + 4, big ? 8 : 4, count)) break;
+            if (tag != want) continue;
+            const unsigned width = type == TIFF_SHORT   ? 2
+                                   : type == TIFF_LONG  ? 4
+                                   : type == TIFF_LONG8 ? 8
+                                                        : 0;
+            if (count != 1 || width == 0 || (width < 8 && value >> (8 * width) != 0)) return false;
+            const uint64_t place = at + (big ? 12 : 8);
+            if (place + width > size) return false;
+            for (unsigned i = 0; i < width; ++i)
+                patches.push_back(TPatch{place + (little ? i : width - 1 - i), uint8_t(value >> (8 * i))});
+            found = true;
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out, TPictureInfo* info)
@@ -1241,13 +1457,13 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
     const std::vector<TPatch> patches = CutCounts(data, size);
     TDecodeWords words;
     bool jpegColour = false;
-    const auto open = [&](tmsize_t cap) -> TIFF* {
+    const auto open = [&](tmsize_t cap, const std::vector<TPatch>* with = nullptr) -> TIFF* {
         std::unique_ptr<TIFFOpenOptions, TOptionsFree> options(TIFFOpenOptionsAlloc());
         if (!options) return nullptr;
         TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), cap);
         TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Quiet, nullptr);
         TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Listen, &words);
-        places.push_back(TMemory{data, size, 0, &patches});
+        places.push_back(TMemory{data, size, 0, with ? with : &patches});
         TIFF* t = TIFFClientOpenExt("picture", "r", &places.back(), ReadProc, WriteProc, SeekProc, CloseProc,
                                     SizeProc, MapProc, UnmapProc, options.get());
         if (t && jpegColour) TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
@@ -1310,6 +1526,29 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
     if (rows)
         return ReadRows(
             tif.get(), layout, held, out, *info, [&open] { return open(kLibraryAllocation); }, words);
+    if (YCbCrPlanes(layout)) {
+        // A subsampled plane of a codec other than JPEG is read by a reader told the plane's own size, its
+        // strips of the strip's rows over the subsampling.
+        std::vector<TPatch> plane = patches;
+        const bool sized =
+            layout.compression == COMPRESSION_JPEG || layout.tiled ||
+            DirectoryValues(data, size,
+                            {{TIFFTAG_IMAGEWIDTH, (uint64_t(layout.width) + layout.chromaColumns - 1) /
+                                                      std::max<uint16_t>(layout.chromaColumns, 1)},
+                             {TIFFTAG_IMAGELENGTH, (uint64_t(layout.height) + layout.chromaRows - 1) /
+                                                       std::max<uint16_t>(layout.chromaRows, 1)}},
+                            plane);
+        if (!sized) return TPictureRead::kBad;
+        if (layout.compression != COMPRESSION_JPEG && !layout.tiled && layout.rowsPerStrip < layout.height &&
+            !DirectoryValues(
+                data, size,
+                {{TIFFTAG_ROWSPERSTRIP, layout.rowsPerStrip / std::max<uint16_t>(layout.chromaRows, 1)}},
+                plane))
+            return TPictureRead::kBad;
+        return ReadYCbCrPlanes(
+            tif.get(), layout, held, out, *info, [&open] { return open(kLibraryAllocation); },
+            [&open, &plane] { return open(kLibraryAllocation, &plane); }, words);
+    }
     // The strip or tile buffers the library makes for its conversion (one for each of up to four planes),
     // taken from the budget first. The library asks for them in one piece, which its own cap on one
     // allocation would refuse past a size: a file whose pieces the budget grants is opened again with the

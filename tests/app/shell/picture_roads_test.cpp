@@ -850,6 +850,8 @@ struct TTiffKind
     bool associated = false;             // the alpha is associated: every colour sample premultiplied by it
     uint16_t format = SAMPLEFORMAT_UINT; // SAMPLEFORMAT_IEEEFP: samples of 16 or 32-bit floats in 0..1
     uint32_t rowsPerStrip = 7;
+    // YCbCr in separate planes: the pixels a colour difference sample covers, across and down.
+    uint16_t across = 1, down = 1;
 };
 
 uint32_t TiffSample(int x, int y, int s)
@@ -859,8 +861,167 @@ uint32_t TiffSample(int x, int y, int s)
     return h * 2246822519u;
 }
 
+// A YCbCr TIFF of width x height in separate planes written by libtiff, each colour difference plane
+// subsampled across x down (ceil(width / across) x ceil(height / down) samples, a strip of it holding a
+// strip's rows over down, a tile of it a tile over the subsampling), in strips of rowsPerStrip rows or tiles
+// of tile², of the compression given; every sample a hash of its place in its plane, or (flat) mid-grey.
+// Without the subsampling tag, the default of 2 x 2 holds. A JPEG codec's tables go in the file's tag, or in
+// each piece (tablesInPieces), so that a piece stored again by hand decodes alone.
+bool WriteYCbCrPlanes(const QString& path, uint32_t width, uint32_t height, uint16_t across, uint16_t down,
+                      uint16_t compression, uint32_t tile, uint32_t rowsPerStrip,
+                      uint16_t orientation = ORIENTATION_TOPLEFT, bool flat = false, bool tagged = true,
+                      bool tablesInPieces = false)
+{
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    if (!tif) return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+    if (tagged) TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, across, down);
+    const bool jpeg = compression == COMPRESSION_JPEG;
+    if (jpeg && tablesInPieces) TIFFSetField(tif, TIFFTAG_JPEGTABLESMODE, 0);
+    if (tile) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, tile);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, tile);
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    }
+    // A JPEG codec takes a plane's rows at the stride of a whole row of the picture or tile.
+    const size_t line = size_t(tile ? TIFFTileRowSize(tif) : TIFFScanlineSize(tif));
+    const auto sample = [&](int s, uint32_t x, uint32_t y) {
+        return flat ? uint8_t(128) : uint8_t(TiffSample(int(x), int(y), s) >> 24);
+    };
+    bool ok = true;
+    std::vector<uint8_t> piece;
+    for (int s = 0; s < 3 && ok; ++s) {
+        const uint32_t h = s ? across : 1, v = s ? down : 1;
+        const uint32_t planeWidth = (width + h - 1) / h, planeHeight = (height + v - 1) / v;
+        if (tile) {
+            const uint32_t tw = tile / h, th = tile / v;
+            const size_t stride = jpeg ? line : tw;
+            piece.assign(size_t(th) * stride, 0);
+            for (uint32_t ty = 0; ty < height && ok; ty += tile)
+                for (uint32_t tx = 0; tx < width && ok; tx += tile) {
+                    std::fill(piece.begin(), piece.end(), 0);
+                    for (uint32_t j = 0; j < th; ++j)
+                        for (uint32_t i = 0; i < tw; ++i)
+                            if (tx / h + i < planeWidth && ty / v + j < planeHeight)
+                                piece[j * stride + i] = sample(s, tx / h + i, ty / v + j);
+                    ok = TIFFWriteEncodedTile(tif, TIFFComputeTile(tif, tx, ty, 0, uint16_t(s)), piece.data(),
+                                              tmsize_t(piece.size())) >= 0;
+                }
+        } else {
+            const uint32_t strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+            for (uint32_t k = 0; k < strips && ok; ++k) {
+                const uint32_t rows = std::min(rowsPerStrip, height - k * rowsPerStrip);
+                const uint32_t planeRows = (rows + v - 1) / v, top = k * rowsPerStrip / v;
+                const size_t stride = jpeg ? line : planeWidth;
+                piece.assign(size_t(planeRows) * stride, 0);
+                for (uint32_t j = 0; j < planeRows; ++j)
+                    for (uint32_t i = 0; i < planeWidth; ++i)
+                        piece[j * stride + i] = sample(s, i, top + j);
+                ok = TIFFWriteEncodedStrip(tif, uint32_t(s) * strips + k, piece.data(),
+                                           tmsize_t(piece.size())) >= 0;
+            }
+        }
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+// The pixels the library's own conversion gives a file of YCbCr in separate planes (which it converts only
+// unsubsampled and not through a JPEG codec), as stored, top row first: each plane's samples as the
+// library decodes them, stored again side by side in blocks in one plane, which the library converts.
+std::vector<uint32_t> YCbCrPlanesAsOnePlane(const QString& path, const QString& scratch)
+{
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "r");
+    if (!tif) return {};
+    uint32_t width = 0, height = 0, tileWidth = 0, tileHeight = 0, perStrip = 0;
+    uint16_t across = 1, down = 1, compression = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const bool tiled = TIFFIsTiled(tif), jpeg = compression == COMPRESSION_JPEG;
+    if (tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
+    } else {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
+        perStrip = std::min(perStrip, height);
+    }
+    std::vector<std::vector<uint8_t>> planes(3);
+    for (uint16_t s = 0; s < 3; ++s) {
+        const uint32_t h = s ? across : 1, v = s ? down : 1;
+        const uint32_t planeWidth = (width + h - 1) / h, planeHeight = (height + v - 1) / v;
+        planes[s].assign(size_t(planeWidth) * planeHeight, 0);
+        const size_t line = size_t(tiled ? TIFFTileRowSize(tif) : TIFFScanlineSize(tif));
+        std::vector<uint8_t> piece(size_t(tiled ? TIFFTileSize(tif) : TIFFStripSize(tif)));
+        const uint32_t pw = tiled ? tileWidth / h : planeWidth;
+        const size_t stride = jpeg ? line : pw;
+        const uint32_t stepX = tiled ? tileWidth : width, stepY = tiled ? tileHeight : perStrip;
+        for (uint32_t y0 = 0; y0 < height; y0 += stepY)
+            for (uint32_t x0 = 0; x0 < width; x0 += stepX) {
+                const uint32_t rows = tiled ? tileHeight : std::min(perStrip, height - y0);
+                const uint32_t ph = (rows + v - 1) / v;
+                const tmsize_t want = tmsize_t(size_t(ph) * stride);
+                const tmsize_t got =
+                    tiled ? TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x0, y0, 0, s), piece.data(), want)
+                          : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, s), piece.data(), want);
+                if (got != want) {
+                    TIFFClose(tif);
+                    return {};
+                }
+                for (uint32_t j = 0; j < ph && y0 / v + j < planeHeight; ++j)
+                    for (uint32_t i = 0; i < pw && x0 / h + i < planeWidth; ++i)
+                        planes[s][size_t(y0 / v + j) * planeWidth + x0 / h + i] = piece[j * stride + i];
+            }
+    }
+    TIFFClose(tif);
+    const uint32_t blocksAcross = (width + across - 1) / across, blocksDown = (height + down - 1) / down;
+    std::vector<uint8_t> blocks;
+    for (uint32_t by = 0; by < blocksDown; ++by)
+        for (uint32_t bx = 0; bx < blocksAcross; ++bx) {
+            for (uint32_t j = 0; j < down; ++j)
+                for (uint32_t i = 0; i < across; ++i) {
+                    const uint32_t x = std::min(bx * across + i, width - 1),
+                                   y = std::min(by * down + j, height - 1);
+                    blocks.push_back(planes[0][size_t(y) * width + x]);
+                }
+            blocks.push_back(planes[1][size_t(by) * blocksAcross + bx]);
+            blocks.push_back(planes[2][size_t(by) * blocksAcross + bx]);
+        }
+    TIFF* one = TIFFOpen(scratch.toLocal8Bit().constData(), "w");
+    if (!one) return {};
+    TIFFSetField(one, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(one, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(one, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(one, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(one, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFFSetField(one, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(one, TIFFTAG_YCBCRSUBSAMPLING, across, down);
+    TIFFSetField(one, TIFFTAG_ROWSPERSTRIP, blocksDown * down);
+    const bool written = TIFFWriteRawStrip(one, 0, blocks.data(), tmsize_t(blocks.size())) >= 0;
+    TIFFClose(one);
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    one = TIFFOpen(scratch.toLocal8Bit().constData(), "r");
+    if (!written || !one) return {};
+    const bool read = TIFFReadRGBAImageOriented(one, width, height, pixels.data(), ORIENTATION_TOPLEFT, 0);
+    TIFFClose(one);
+    return read ? pixels : std::vector<uint32_t>();
+}
+
 bool WriteTiff(const QString& path, const TTiffKind& k, int width, int height)
 {
+    if (k.photometric == PHOTOMETRIC_YCBCR && k.planes &&
+        (k.compression == COMPRESSION_JPEG || k.across != 1 || k.down != 1))
+        return WriteYCbCrPlanes(path, uint32_t(width), uint32_t(height), k.across, k.down, k.compression,
+                                k.tiled ? 32 : 0, k.rowsPerStrip, k.orientation, false, true, true);
     TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
     if (!tif) return false;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
@@ -1131,6 +1292,18 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
         {"cmyka4_planes_tiled", PHOTOMETRIC_SEPARATED, 4, 5, true, COMPRESSION_LZW, true, true},
         {"cmyk2_planes_one_strip", PHOTOMETRIC_SEPARATED, 2, 4, false, COMPRESSION_PACKBITS, false, true,
          ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 300},
+        // YCbCr in planes of a JPEG codec, in strips and in tiles, and subsampled planes of another codec,
+        // in strips and in one strip a plane.
+        {"ycbcr_jpeg_planes", PHOTOMETRIC_YCBCR, 8, 3, false, COMPRESSION_JPEG, false, true,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 16},
+        {"ycbcr_jpeg_planes420", PHOTOMETRIC_YCBCR, 8, 3, false, COMPRESSION_JPEG, false, true,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 16, 2, 2},
+        {"ycbcr_jpeg_planes420_tiled", PHOTOMETRIC_YCBCR, 8, 3, false, COMPRESSION_JPEG, true, true,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 16, 2, 2},
+        {"ycbcr_planes420", PHOTOMETRIC_YCBCR, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, false, true,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 16, 2, 2},
+        {"ycbcr_planes42_one_strip", PHOTOMETRIC_YCBCR, 8, 3, false, COMPRESSION_LZW, false, true,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 300, 4, 2},
     };
     constexpr int kWidth = 150, kHeight = 300;
     for (TTiffKind kind : kinds) {
@@ -1148,10 +1321,19 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
             // stored samples; the file's every other kind compared with ImageMagick.
             const bool storedGrey =
                 kind.planes && kind.photometric == PHOTOMETRIC_MINISBLACK && kind.bits < 8 && kind.alpha;
-            const bool lab = kind.photometric == PHOTOMETRIC_CIELAB ||
-                             (kind.photometric == PHOTOMETRIC_YCBCR && kind.planes && !kind.tiled);
+            // No peer converts YCbCr in planes of a JPEG codec or subsampled planes: the library's reading of
+            // the planes' samples as it decodes them, stored side by side, instead.
+            const bool ycbcrPlanes =
+                kind.photometric == PHOTOMETRIC_YCBCR && kind.planes &&
+                (kind.compression == COMPRESSION_JPEG || kind.across != 1 || kind.down != 1);
+            const bool lab =
+                !ycbcrPlanes && (kind.photometric == PHOTOMETRIC_CIELAB ||
+                                 (kind.photometric == PHOTOMETRIC_YCBCR && kind.planes && !kind.tiled));
             std::vector<uint32_t> twin;
-            if (lab) {
+            if (ycbcrPlanes) {
+                twin = YCbCrPlanesAsOnePlane(path, data.root() + QStringLiteral("/twin.tif"));
+                ASSERT_EQ(twin.size(), size_t(kWidth) * kHeight);
+            } else if (lab) {
                 TTiffKind one = kind;
                 one.planes = false;
                 one.orientation = ORIENTATION_TOPLEFT;
@@ -1165,7 +1347,7 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
                 TIFFClose(tif);
             }
             const auto stored = [&](int x, int y) {
-                if (lab) {
+                if (lab || ycbcrPlanes) {
                     const uint32_t e = twin[size_t(y) * kWidth + x];
                     return std::array<int, 4>{int(TIFFGetR(e)), int(TIFFGetG(e)), int(TIFFGetB(e)), 255};
                 }
@@ -1175,7 +1357,7 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
                 };
                 return std::array<int, 4>{sample(0), sample(0), sample(0), sample(1)};
             };
-            const QByteArray expected = storedGrey || lab
+            const QByteArray expected = storedGrey || lab || ycbcrPlanes
                                             ? ShownFromStored(orientation, kWidth, kHeight, stored)
                                             : AutoOriented(path, shownWidth, shownHeight);
             ASSERT_EQ(expected.size(), qsizetype(shownWidth) * shownHeight * 4);
@@ -1600,22 +1782,69 @@ QByteArray DirectoryFirstTiff(int width, int height, uint16_t orientation, bool 
     return b;
 }
 
+// A JPEG YCbCr TIFF of width x height in separate planes, its colour difference planes subsampled 2 x 2, in
+// strips of 16 rows, written by libtiff and stored again by hand with its directory first: cut short, it
+// keeps its directory and loses its last plane's last strips.
+QByteArray YCbCrPlanesDirectoryFirst(const QString& scratch, int width, int height, uint16_t orientation)
+{
+    if (!WriteYCbCrPlanes(scratch, uint32_t(width), uint32_t(height), 2, 2, COMPRESSION_JPEG, 0, 16,
+                          ORIENTATION_TOPLEFT, false, true, true))
+        return {};
+    TIFF* tif = TIFFOpen(scratch.toLocal8Bit().constData(), "r");
+    if (!tif) return {};
+    QByteArray body;
+    std::vector<uint32_t> at, counts;
+    for (uint32_t p = 0; p < TIFFNumberOfStrips(tif); ++p) {
+        QByteArray raw(qsizetype(TIFFGetStrileByteCount(tif, p)), '\0');
+        raw.resize(qsizetype(TIFFReadRawStrip(tif, p, raw.data(), raw.size())));
+        at.push_back(uint32_t(body.size()));
+        counts.push_back(uint32_t(raw.size()));
+        body.append(raw);
+    }
+    TIFFClose(tif);
+    const auto directory = [&](uint32_t start) {
+        std::vector<uint32_t> offsets;
+        for (uint32_t a : at)
+            offsets.push_back(start + a);
+        return HandTiff({{256, {uint32_t(width)}},
+                         {257, {uint32_t(height)}},
+                         {258, {8, 8, 8}},
+                         {259, {COMPRESSION_JPEG}},
+                         {262, {PHOTOMETRIC_YCBCR}},
+                         {273, offsets},
+                         {274, {orientation}},
+                         {277, {3}},
+                         {278, {16}},
+                         {279, counts},
+                         {284, {PLANARCONFIG_SEPARATE}},
+                         {530, {2, 2}}},
+                        {}, {258, 259, 262, 274, 277, 284, 530});
+    };
+    // The directory's size does not hang on the offsets it holds.
+    const QByteArray head = directory(uint32_t(directory(0).size()));
+    return head + body;
+}
+
 // A TIFF cut short lacks the rows it stores last, which its orientation may show anywhere: one stored
 // bottom row first lacks its top, one stored turned a quarter a side, and the painter is told which part
 // is missing, by File > Open and by the Reference dock, for grey and for CMYK of 4 bits alike. What arrived
-// is the file's picture there, and the part said missing is transparent.
+// is the file's picture there, and the part said missing is transparent. So for JPEG YCbCr in separate
+// planes cut inside its last plane.
 TEST_F(PictureRoads, ACutTiffSaysThePartItsOrientationLeftOut)
 {
     WriteFiles();
     OpenDocument();
     constexpr int kWidth = 96, kHeight = 200;
+    // Grey; packed CMYK, whose colour ImageMagick rounds where the library's formula floors; JPEG YCbCr in
+    // separate planes.
+    enum TCutKind { kGrey, kCmyk4, kPlanes };
     const struct
     {
         TRoad road;
         uint16_t orientation;
         TPictureSide side;
         const char* told;
-        bool cmyk4 = false; // packed CMYK, whose colour ImageMagick rounds where the library's formula floors
+        TCutKind kind = kGrey;
     } rows[] = {
         {TRoad::kFileOpen, ORIENTATION_TOPLEFT, TPictureSide::kBottom, "its lower part is missing"},
         {TRoad::kFileOpen, ORIENTATION_BOTRIGHT, TPictureSide::kTop, "its upper part is missing"},
@@ -1626,25 +1855,49 @@ TEST_F(PictureRoads, ACutTiffSaysThePartItsOrientationLeftOut)
         {TRoad::kFileOpen, ORIENTATION_LEFTBOT, TPictureSide::kRight, "its right part is missing"},
         {TRoad::kReference, ORIENTATION_BOTLEFT, TPictureSide::kTop, "its upper part is missing"},
         {TRoad::kReference, ORIENTATION_RIGHTBOT, TPictureSide::kLeft, "its left part is missing"},
-        {TRoad::kFileOpen, ORIENTATION_BOTLEFT, TPictureSide::kTop, "its upper part is missing", true},
-        {TRoad::kFileOpen, ORIENTATION_RIGHTBOT, TPictureSide::kLeft, "its left part is missing", true},
-        {TRoad::kReference, ORIENTATION_LEFTTOP, TPictureSide::kRight, "its right part is missing", true},
+        {TRoad::kFileOpen, ORIENTATION_BOTLEFT, TPictureSide::kTop, "its upper part is missing", kCmyk4},
+        {TRoad::kFileOpen, ORIENTATION_RIGHTBOT, TPictureSide::kLeft, "its left part is missing", kCmyk4},
+        {TRoad::kReference, ORIENTATION_LEFTTOP, TPictureSide::kRight, "its right part is missing", kCmyk4},
+        {TRoad::kFileOpen, ORIENTATION_TOPLEFT, TPictureSide::kBottom, "its lower part is missing", kPlanes},
+        {TRoad::kFileOpen, ORIENTATION_RIGHTBOT, TPictureSide::kLeft, "its left part is missing", kPlanes},
+        {TRoad::kReference, ORIENTATION_BOTRIGHT, TPictureSide::kTop, "its upper part is missing", kPlanes},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(::testing::Message() << RoadName(row.road) << ", orientation " << row.orientation);
-        const QString kind = row.cmyk4 ? QStringLiteral("cmyk4_") : QString();
-        const QString whole = Write(kind + QStringLiteral("whole_%1.png").arg(row.orientation),
-                                    DirectoryFirstTiff(kWidth, kHeight, row.orientation, row.cmyk4));
+        const bool planes = row.kind == kPlanes;
+        const char* kindName = planes ? "planes_" : row.kind == kCmyk4 ? "cmyk4_" : "";
+        SCOPED_TRACE(::testing::Message()
+                     << RoadName(row.road) << ", orientation " << row.orientation << ", " << kindName);
+        const QString name =
+            QLatin1String(kindName) + QString::number(row.orientation) + QStringLiteral(".png");
+        const QString whole =
+            Write(QStringLiteral("whole_") + name,
+                  planes ? YCbCrPlanesDirectoryFirst(data.root() + QStringLiteral("/scratch.tif"), kWidth,
+                                                     kHeight, row.orientation)
+                         : DirectoryFirstTiff(kWidth, kHeight, row.orientation, row.kind == kCmyk4));
         const bool turned = row.orientation >= ORIENTATION_LEFTTOP;
         const int shownWidth = turned ? kHeight : kWidth, shownHeight = turned ? kWidth : kHeight;
-        const QByteArray expected = AutoOriented(whole, shownWidth, shownHeight);
+        // No peer converts these planes: the library's reading of their samples side by side.
+        std::vector<uint32_t> twin;
+        if (planes) {
+            twin = YCbCrPlanesAsOnePlane(whole, data.root() + QStringLiteral("/twin.tif"));
+            ASSERT_EQ(twin.size(), size_t(kWidth) * kHeight);
+        }
+        const QByteArray expected =
+            planes ? ShownFromStored(row.orientation, kWidth, kHeight,
+                                     [&](int x, int y) {
+                                         const uint32_t e = twin[size_t(y) * kWidth + x];
+                                         return std::array<int, 4>{int(TIFFGetR(e)), int(TIFFGetG(e)),
+                                                                   int(TIFFGetB(e)), 255};
+                                     })
+                   : AutoOriented(whole, shownWidth, shownHeight);
         ASSERT_EQ(expected.size(), qsizetype(shownWidth) * shownHeight * 4);
-        // head -c of three fifths of the file: its directory and the first of its strips.
-        const QString path =
-            data.root() + QStringLiteral("/") + kind + QStringLiteral("cut_%1.png").arg(row.orientation);
+        // head -c of three fifths of the file: its directory and the first of its strips; of the planes,
+        // eleven twelfths: inside the last colour difference plane, a sixth of the file.
+        const QString path = data.root() + QStringLiteral("/cut_") + name;
         ASSERT_EQ(vesk::test::RunChild(QStringLiteral("sh"),
                                        {QStringLiteral("-c"), QStringLiteral("head -c %1 '%2' > '%3'")
-                                                                  .arg(QFileInfo(whole).size() * 3 / 5)
+                                                                  .arg(QFileInfo(whole).size() *
+                                                                       (planes ? 11 : 3) / (planes ? 12 : 5))
                                                                   .arg(whole, path)},
                                        10000)
                       .exitCode,
@@ -1691,7 +1944,7 @@ TEST_F(PictureRoads, ACutTiffSaysThePartItsOrientationLeftOut)
                     reinterpret_cast<const uint8_t*>(expected.constData()) + (size_t(y) * shownWidth + x) * 4;
                 const TBpp32 p = pixel(x, y);
                 const bool missing = line == (far ? lines - 1 : 0);
-                const int t = row.cmyk4 ? 1 : 0;
+                const int t = row.kind == kCmyk4 ? 1 : 0;
                 const bool ok = missing ? p.a == 0
                                         : p.a == 255 && std::abs(p.r - s[0]) <= t &&
                                               std::abs(p.g - s[1]) <= t && std::abs(p.b - s[2]) <= t;
@@ -1935,7 +2188,7 @@ QByteArray PieceCut(const QString& scratch, const TTiffKind& kind, int width, in
         entries.push_back({278, {kind.rowsPerStrip}});
         entries.push_back({279, counts});
     }
-    if (kind.photometric == PHOTOMETRIC_YCBCR) entries.push_back({530, {1, 1}});
+    if (kind.photometric == PHOTOMETRIC_YCBCR) entries.push_back({530, {kind.across, kind.down}});
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return HandTiff(entries, body, {258, 259, 262, 277, 284, 530});
 }
@@ -1986,6 +2239,22 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
     // Colour in strips of separate planes, one strip a plane.
     Write(QStringLiteral("ycbcr_planes6k.png"), PlanesOfZeros(6000, 3, PHOTOMETRIC_YCBCR));
     Write(QStringLiteral("lab_planes6k.png"), PlanesOfZeros(6000, 3, PHOTOMETRIC_CIELAB));
+    // YCbCr in separate planes of a JPEG codec, in one strip a plane and in tiles far larger than the
+    // picture, the colour difference planes whole or subsampled (by default, without the tag); and subsampled
+    // planes of another codec.
+    const auto planesOfYCbCr = [&](const char* name, uint32_t side, uint16_t sampling, uint16_t compression,
+                                   uint32_t tile, bool tagged) {
+        ASSERT_TRUE(WriteYCbCrPlanes(data.root() + QStringLiteral("/") + QLatin1String(name), side, side,
+                                     sampling, sampling, compression, tile, side, ORIENTATION_TOPLEFT, true,
+                                     tagged));
+    };
+    planesOfYCbCr("ycbcr_jpeg_planes6k.png", 6000, 1, COMPRESSION_JPEG, 0, true);
+    planesOfYCbCr("ycbcr_jpeg_planes420_6k.png", 6000, 2, COMPRESSION_JPEG, 0, false);
+    planesOfYCbCr("ycbcr_jpeg_planes100_tile4096.png", 100, 1, COMPRESSION_JPEG, 4096, true);
+    planesOfYCbCr("ycbcr_jpeg_planes420_100_tile4096.png", 100, 2, COMPRESSION_JPEG, 4096, true);
+    planesOfYCbCr("ycbcr_planes420_6k.png", 6000, 2, COMPRESSION_ADOBE_DEFLATE, 0, false);
+    Write(QStringLiteral("ycbcr_planes420_tile4096.png"),
+          ColourInTiles(100, 100, 4096, PHOTOMETRIC_YCBCR, 2, 2, false, true));
     Write(QStringLiteral("ycbcr44.png"), YCbCrInOneStrip({}, 12001, 11999, 4, 4, false));
     Write(QStringLiteral("ycbcr420.png"), YCbCrInOneStrip({}, 12000, 12000, 2, 2, false));
     const QString scratch = data.root() + QStringLiteral("/scratch.tif");
@@ -2035,6 +2304,28 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
     }
     Write(QStringLiteral("lab_planes_tiled_cut.png"),
           PieceCut(scratch, lab, kWidth, kHeight, 2 * across * down + 6 * across + 3, 0.5));
+    // YCbCr in separate planes of a JPEG codec and subsampled planes of another, the last plane's one strip
+    // or a tile of its seventh row of them cut.
+    {
+        TTiffKind ycc = rgb1;
+        ycc.photometric = PHOTOMETRIC_YCBCR;
+        ycc.bits = 8;
+        ycc.compression = COMPRESSION_JPEG;
+        Write(QStringLiteral("ycbcr_jpeg_planes_whole.png"), PieceCut(scratch, ycc, kWidth, kHeight, 2, 1));
+        Write(QStringLiteral("ycbcr_jpeg_planes_cut.png"), PieceCut(scratch, ycc, kWidth, kHeight, 2, 0.55));
+        ycc.across = ycc.down = 2;
+        ycc.tiled = true;
+        Write(QStringLiteral("ycbcr_jpeg_planes420_tiled_whole.png"),
+              PieceCut(scratch, ycc, kWidth, kHeight, 0, 1));
+        Write(QStringLiteral("ycbcr_jpeg_planes420_tiled_cut.png"),
+              PieceCut(scratch, ycc, kWidth, kHeight, 2 * across * down + 6 * across + 3, 0.5));
+        ycc.tiled = false;
+        ycc.compression = COMPRESSION_ADOBE_DEFLATE;
+        ycc.rowsPerStrip = 16;
+        Write(QStringLiteral("ycbcr_planes420_whole.png"), PieceCut(scratch, ycc, kWidth, kHeight, 0, 1));
+        Write(QStringLiteral("ycbcr_planes420_cut.png"),
+              PieceCut(scratch, ycc, kWidth, kHeight, 2 * (kHeight / 16) + 3, 0.5));
+    }
     const uint64_t shadow = uint64_t(kShadowFactor);
     const TRoad roads[] = {TRoad::kFileOpen, TRoad::kOpenAsLayer, TRoad::kReference, TRoad::kPatternDrop};
     const struct
@@ -2050,6 +2341,14 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
         {"planes14k.png", "14000 x 14000", "2048 x 2048", nullptr, 64, nullptr},
         {"planes10k_5.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
         {"cmyk1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
+        {"ycbcr_jpeg_planes6k.png", "6000 x 6000", "2048 x 2048", nullptr, 64, nullptr},
+        {"ycbcr_jpeg_planes420_6k.png", "6000 x 6000", "2048 x 2048", nullptr, 48, nullptr},
+        {"ycbcr_jpeg_planes100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
+        {"ycbcr_jpeg_planes420_100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
+        {"ycbcr_planes420_6k.png", "6000 x 6000", "2048 x 2048", nullptr, 48, nullptr},
+        // Subsampled planes in tiles of a codec other than JPEG, whose tiles' layout the format leaves open,
+        // are refused with words.
+        {"ycbcr_planes420_tile4096.png", "", nullptr, nullptr, 16, "could not be read as a picture"},
         {"ycbcr44.png", "12001 x 11999", "2048 x 2047", nullptr, 64, nullptr},
         {"ycbcr420.png", "12000 x 12000", "2048 x 2048", nullptr, 64, nullptr},
         {"cmyk100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
@@ -2081,6 +2380,12 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
          "ycbcr_planes_whole.png"},
         {"lab_planes_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing",
          "lab_planes_whole.png"},
+        {"ycbcr_jpeg_planes_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing",
+         "ycbcr_jpeg_planes_whole.png"},
+        {"ycbcr_jpeg_planes420_tiled_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing",
+         "ycbcr_jpeg_planes420_tiled_whole.png"},
+        {"ycbcr_planes420_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing",
+         "ycbcr_planes420_whole.png"},
     };
     // The whole pictures as the engine's picture opener gives them, to compare the damaged ones' rows with.
     std::map<std::string, std::vector<TBpp32>> wholes;
@@ -2152,29 +2457,52 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
     // A subsampled colour read a band at a time has the pixels of the library's own reading of the whole
     // picture (ImageMagick shows the stored samples as RGB), its last block of rows too where that block
     // reaches past the picture.
-    // Tiles cut at the picture's right and lower edges, the same.
+    // Tiles cut at the picture's right and lower edges, the same. So does YCbCr in separate planes,
+    // subsampled or of a JPEG codec, whose planes' samples as the library decodes them it converts side by
+    // side: in strips of whole blocks of rows, in one uncompressed strip, in tiles.
     const struct
     {
         uint32_t width, height;
         uint16_t across, down;
         uint32_t tile; // 0: one strip
         uint16_t photometric;
-    } blocks[] = {{150, 301, 4, 4, 0, PHOTOMETRIC_YCBCR}, {151, 300, 2, 2, 0, PHOTOMETRIC_YCBCR},
-                  {150, 299, 2, 2, 0, PHOTOMETRIC_YCBCR}, {150, 301, 4, 4, 64, PHOTOMETRIC_YCBCR},
-                  {151, 99, 2, 2, 32, PHOTOMETRIC_YCBCR}, {151, 99, 1, 1, 32, PHOTOMETRIC_CIELAB}};
+        uint16_t planes = 0;       // the compression of separate planes; 0: one plane
+        uint32_t rowsPerStrip = 0; // of separate planes in strips
+    } blocks[] = {{150, 301, 4, 4, 0, PHOTOMETRIC_YCBCR},
+                  {151, 300, 2, 2, 0, PHOTOMETRIC_YCBCR},
+                  {150, 299, 2, 2, 0, PHOTOMETRIC_YCBCR},
+                  {150, 301, 4, 4, 64, PHOTOMETRIC_YCBCR},
+                  {151, 99, 2, 2, 32, PHOTOMETRIC_YCBCR},
+                  {151, 99, 1, 1, 32, PHOTOMETRIC_CIELAB},
+                  {151, 99, 4, 4, 0, PHOTOMETRIC_YCBCR, COMPRESSION_LZW, 8},
+                  {151, 99, 4, 2, 0, PHOTOMETRIC_YCBCR, COMPRESSION_NONE, 99},
+                  {151, 99, 2, 1, 0, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG, 16},
+                  {151, 99, 4, 4, 32, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG}};
     for (const auto& b : blocks) {
-        SCOPED_TRACE(::testing::Message() << b.width << " x " << b.height << " in blocks of " << b.across
-                                          << " x " << b.down << ", tiles of " << b.tile);
+        SCOPED_TRACE(::testing::Message()
+                     << b.width << " x " << b.height << " in blocks of " << b.across << " x " << b.down
+                     << ", tiles of " << b.tile << ", planes of " << b.planes);
+        const QString name = QStringLiteral("colour_%1_%2_%3_%4_%5_%6.png")
+                                 .arg(b.across)
+                                 .arg(b.down)
+                                 .arg(b.height)
+                                 .arg(b.tile)
+                                 .arg(b.photometric)
+                                 .arg(b.planes);
         const QString path =
-            Write(QStringLiteral("colour_%1_%2_%3_%4.png")
-                      .arg(b.across)
-                      .arg(b.height)
-                      .arg(b.tile)
-                      .arg(b.photometric),
-                  b.tile ? ColourInTiles(b.width, b.height, b.tile, b.photometric, b.across, b.down, true)
-                         : YCbCrInOneStrip({}, b.width, b.height, b.across, b.down, true));
+            b.planes ? data.root() + QStringLiteral("/") + name
+                     : Write(name, b.tile ? ColourInTiles(b.width, b.height, b.tile, b.photometric, b.across,
+                                                          b.down, true)
+                                          : YCbCrInOneStrip({}, b.width, b.height, b.across, b.down, true));
+        if (b.planes) {
+            ASSERT_TRUE(WriteYCbCrPlanes(path, b.width, b.height, b.across, b.down, b.planes, b.tile,
+                                         b.rowsPerStrip));
+        }
         std::vector<uint32_t> expected(size_t(b.width) * b.height);
-        {
+        if (b.planes) {
+            expected = YCbCrPlanesAsOnePlane(path, data.root() + QStringLiteral("/twin.tif"));
+            ASSERT_EQ(expected.size(), size_t(b.width) * b.height);
+        } else {
             TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "r");
             ASSERT_NE(tif, nullptr);
             ASSERT_TRUE(
