@@ -2418,8 +2418,10 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
                                                                              : row.arrives;
             EXPECT_EQ(arrived, QLatin1String(expected));
             // The pattern drop keeps some 13 MB of its own whatever the picture (its tile of the pattern
-            // and its preview), which a sanitizer's heap doubles.
-            const uint64_t roadMB = road == TRoad::kPatternDrop ? 16 : 0;
+            // and its preview), and the Reference dock a picture shrunk to 2048² (16 MB) beside what the
+            // heap kept of the rows before, which a sanitizer's heap doubles.
+            const uint64_t roadMB =
+                road == TRoad::kPatternDrop || (road == TRoad::kReference && row.shrunk) ? 16 : 0;
             EXPECT_LE(growth, (row.peakMB + roadMB) * shadow) << growth << " MB";
             if (row.told) {
                 ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
