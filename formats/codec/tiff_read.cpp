@@ -1346,36 +1346,74 @@ int DotsPerMeter(TIFF* tif)
     return 0;
 }
 
+// The first directory of a TIFF as it is stored (plain or big, of either byte order), read in place: for the
+// patches that make a reader of the bytes see other values than they hold.
+class CStoredDirectory
+{
+public:
+    CStoredDirectory(const uint8_t* data, uint64_t size) : data(data), size(size)
+    {
+        if (size < 16) return;
+        little = data[0] == 'I';
+        uint64_t version = 0;
+        Get(2, 2, version);
+        big = version == 43;
+        found = Get(big ? 8 : 4, big ? 8 : 4, at) && Get(at, big ? 8 : 2, entries);
+    }
+
+    bool Found() const { return found; }
+    bool Little() const { return little; }
+    bool Big() const { return big; }
+    // The entries, at most the 4096 a reader looks at.
+    uint64_t Entries() const { return std::min<uint64_t>(entries, 4096); }
+    // Entry e's tag, type and count, and where the field after them lies; false past the bytes.
+    bool Entry(uint64_t e, uint64_t& tag, uint64_t& type, uint64_t& count, uint64_t& field) const
+    {
+        const uint64_t entry = at + (big ? 8 : 2) + e * (big ? 20 : 12);
+        field = entry + (big ? 12 : 8);
+        return Get(entry, 2, tag) && Get(entry + 2, 2, type) && Get(entry + 4, big ? 8 : 4, count);
+    }
+    // The value of bytes bytes at at, in the file's byte order; false past the bytes.
+    bool Get(uint64_t from, unsigned bytes, uint64_t& v) const
+    {
+        if (from > size || bytes > size - from) return false;
+        v = 0;
+        for (unsigned i = 0; i < bytes; ++i)
+            v |= uint64_t(data[from + (little ? i : bytes - 1 - i)]) << (8 * i);
+        return true;
+    }
+    // The patches that store v in the bytes bytes at at, in the file's byte order.
+    void Put(uint64_t to, unsigned bytes, uint64_t v, std::vector<TPatch>& patches) const
+    {
+        for (unsigned i = 0; i < bytes; ++i)
+            patches.push_back(TPatch{to + (little ? i : bytes - 1 - i), uint8_t(v >> (8 * i))});
+    }
+
+private:
+    const uint8_t* data;
+    uint64_t size;
+    bool little = false, big = false, found = false;
+    uint64_t at = 0, entries = 0;
+};
+
 // The patches that make the first directory's pieces that begin inside the file and run past its end
 // hold what the file has of them (a file cut short inside a piece), read from the directory as stored:
 // plain or big TIFF of either byte order. None for a file whose pieces lie inside it.
 std::vector<TPatch> CutCounts(const uint8_t* data, uint64_t size)
 {
     std::vector<TPatch> patches;
-    if (size < 16) return patches;
-    const bool little = data[0] == 'I';
-    const auto get = [&](uint64_t at, unsigned bytes, uint64_t& v) {
-        if (at > size || bytes > size - at) return false;
-        v = 0;
-        for (unsigned i = 0; i < bytes; ++i)
-            v |= uint64_t(data[at + (little ? i : bytes - 1 - i)]) << (8 * i);
-        return true;
-    };
-    uint64_t version = 0, directory = 0, entries = 0;
-    get(2, 2, version);
-    const bool big = version == 43;
-    if (!get(big ? 8 : 4, big ? 8 : 4, directory) || !get(directory, big ? 8 : 2, entries)) return patches;
-    const unsigned entryBytes = big ? 20 : 12, inlineBytes = big ? 8 : 4;
+    const CStoredDirectory d(data, size);
+    if (!d.Found()) return patches;
+    const unsigned inlineBytes = d.Big() ? 8 : 4;
     // Each array: where its values lie and how wide each is.
     struct TArray
     {
         uint64_t at = 0, count = 0;
         unsigned width = 0;
     } offsets, counts;
-    for (uint64_t e = 0; e < entries && e < 4096; ++e) {
-        const uint64_t at = directory + (big ? 8 : 2) + e * entryBytes;
-        uint64_t tag = 0, type = 0, count = 0;
-        if (!get(at, 2, tag) || !get(at + 2, 2, type) || !get(at + 4, big ? 8 : 4, count)) break;
+    for (uint64_t e = 0; e < d.Entries(); ++e) {
+        uint64_t tag = 0, type = 0, count = 0, field = 0;
+        if (!d.Entry(e, tag, type, count, field)) break;
         TArray* a = tag == TIFFTAG_STRIPOFFSETS || tag == TIFFTAG_TILEOFFSETS         ? &offsets
                     : tag == TIFFTAG_STRIPBYTECOUNTS || tag == TIFFTAG_TILEBYTECOUNTS ? &counts
                                                                                       : nullptr;
@@ -1383,20 +1421,19 @@ std::vector<TPatch> CutCounts(const uint8_t* data, uint64_t size)
         if (!a || width == 0 || count > size) continue;
         a->count = count;
         a->width = width;
-        a->at = at + (big ? 12 : 8);
-        if (count * width > inlineBytes && !get(a->at, inlineBytes, a->at)) a->count = 0;
+        a->at = field;
+        if (count * width > inlineBytes && !d.Get(a->at, inlineBytes, a->at)) a->count = 0;
     }
     if (offsets.count == 0 || offsets.count != counts.count) return patches;
     for (uint64_t k = 0; k < offsets.count && patches.size() < 512; ++k) {
         uint64_t offset = 0, count = 0;
-        if (!get(offsets.at + k * offsets.width, offsets.width, offset) ||
-            !get(counts.at + k * counts.width, counts.width, count))
+        if (!d.Get(offsets.at + k * offsets.width, offsets.width, offset) ||
+            !d.Get(counts.at + k * counts.width, counts.width, count))
             break;
         if (offset >= size || count <= size - offset) continue;
-        const uint64_t held = size - offset, at = counts.at + k * counts.width;
+        const uint64_t held = size - offset;
         if (counts.width < 8 && held >> (8 * counts.width) != 0) continue;
-        for (unsigned i = 0; i < counts.width; ++i)
-            patches.push_back(TPatch{at + (little ? i : counts.width - 1 - i), uint8_t(held >> (8 * i))});
+        d.Put(counts.at + k * counts.width, counts.width, held, patches);
     }
     return patches;
 }
@@ -1407,36 +1444,21 @@ std::vector<TPatch> CutCounts(const uint8_t* data, uint64_t size)
 bool DirectoryValues(const uint8_t* data, uint64_t size,
                      const std::vector<std::pair<uint16_t, uint64_t>>& values, std::vector<TPatch>& patches)
 {
-    if (size < 16) return false;
-    const bool little = data[0] == 'I';
-    const auto get = [&](uint64_t at, unsigned bytes, uint64_t& v) {
-        if (at > size || bytes > size - at) return false;
-        v = 0;
-        for (unsigned i = 0; i < bytes; ++i)
-            v |= uint64_t(data[at + (little ? i : bytes - 1 - i)]) << (8 * i);
-        return true;
-    };
-    uint64_t version = 0, directory = 0, entries = 0;
-    get(2, 2, version);
-    const bool big = version == 43;
-    if (!get(big ? 8 : 4, big ? 8 : 4, directory) || !get(directory, big ? 8 : 2, entries)) return false;
-    const unsigned entryBytes = big ? 20 : 12;
+    const CStoredDirectory d(data, size);
+    if (!d.Found()) return false;
     for (const auto& [want, value] : values) {
         bool found = false;
-        for (uint64_t e = 0; e < entries && e < 4096 && !found; ++e) {
-            const uint64_t at = directory + (big ? 8 : 2) + e * entryBytes;
-            uint64_t tag = 0, type = 0, count = 0;
-            if (!get(at, 2, tag) || !get(at + 2, 2, type) || !get(at + 4, big ? 8 : 4, count)) break;
+        for (uint64_t e = 0; e < d.Entries() && !found; ++e) {
+            uint64_t tag = 0, type = 0, count = 0, field = 0;
+            if (!d.Entry(e, tag, type, count, field)) break;
             if (tag != want) continue;
             const unsigned width = type == TIFF_SHORT   ? 2
                                    : type == TIFF_LONG  ? 4
                                    : type == TIFF_LONG8 ? 8
                                                         : 0;
             if (count != 1 || width == 0 || (width < 8 && value >> (8 * width) != 0)) return false;
-            const uint64_t place = at + (big ? 12 : 8);
-            if (place + width > size) return false;
-            for (unsigned i = 0; i < width; ++i)
-                patches.push_back(TPatch{place + (little ? i : width - 1 - i), uint8_t(value >> (8 * i))});
+            if (field + width > size) return false;
+            d.Put(field, width, value, patches);
             found = true;
         }
         if (!found) return false;
