@@ -853,6 +853,7 @@ struct TTiffKind
     // YCbCr in separate planes: the pixels a colour difference sample covers, across and down.
     uint16_t across = 1, down = 1;
     uint32_t tileWidth = 32, tileHeight = 32;
+    const char* mode = "w"; // the writer's: "wb" big-endian, "w8" BigTIFF
 };
 
 uint32_t TiffSample(int x, int y, int s)
@@ -1023,7 +1024,7 @@ bool WriteTiff(const QString& path, const TTiffKind& k, int width, int height)
         (k.compression == COMPRESSION_JPEG || k.across != 1 || k.down != 1))
         return WriteYCbCrPlanes(path, uint32_t(width), uint32_t(height), k.across, k.down, k.compression,
                                 k.tiled ? 32 : 0, k.rowsPerStrip, k.orientation, false, true, true);
-    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), k.mode);
     if (!tif) return false;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
@@ -1314,6 +1315,13 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
          ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 48, 304},
         {"grey2_tall_tiles", PHOTOMETRIC_MINISBLACK, 2, 1, false, COMPRESSION_PACKBITS, true, false,
          ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 64, 256},
+        // The same of the other byte order and of big files, in one plane and in planes of 16 bits.
+        {"rgb8_tall_tiles_big_endian", PHOTOMETRIC_RGB, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, true, false,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 64, 160, "wb"},
+        {"rgb16_planes_tall_tiles_big", PHOTOMETRIC_RGB, 16, 3, false, COMPRESSION_LZW, true, true,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 48, 304, "w8"},
+        {"grey8_tall_tiles_big_big_endian", PHOTOMETRIC_MINISBLACK, 8, 1, false, COMPRESSION_ADOBE_DEFLATE,
+         true, false, ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 16, 144, "w8b"},
     };
     constexpr int kWidth = 150, kHeight = 300;
     for (TTiffKind kind : kinds) {
@@ -2067,6 +2075,30 @@ QByteArray TilesOfZeros(uint32_t width, uint32_t height, uint32_t tileWidth, uin
     return HandTiff(entries, tile, {258, 259, 262, 277, 284, 338});
 }
 
+// The same as TilesOfZeros in one plane, written by libtiff in the mode given ("w8b": BigTIFF, big-endian).
+QByteArray TilesOfZerosWritten(const QString& scratch, const char* mode, uint32_t side, uint32_t tileWidth,
+                               uint32_t tileHeight, uint16_t samples, uint16_t photometric)
+{
+    QByteArray tile = DeflatedZeros(uint64_t(tileWidth) * tileHeight * samples);
+    TIFF* tif = TIFFOpen(scratch.toLocal8Bit().constData(), mode);
+    if (!tif) return {};
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, side);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, side);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, tileWidth);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, tileHeight);
+    bool ok = true;
+    for (uint32_t t = 0; t < TIFFNumberOfTiles(tif) && ok; ++t)
+        ok = TIFFWriteRawTile(tif, t, tile.data(), tile.size()) >= 0;
+    TIFFClose(tif);
+    QFile f(scratch);
+    return ok && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // A blocky RGB picture (blocks of 16², to which a JPEG keeps close) of one strip of the compression given (a
 // JPEG one as YCbCr, its tables in the strip), written by libtiff, then stored again by hand with kept of its
 // strip's bytes: a strip that says it holds all of them (a file cut short inside the strip) or only what is
@@ -2255,6 +2287,9 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
           TilesOfZeros(10000, 10000, 1024, 10000, 2, PHOTOMETRIC_MINISBLACK, false, {2}));
     Write(QStringLiteral("rgb_planes_tall_tiles8k.png"),
           TilesOfZeros(8000, 8000, 2048, 4096, 3, PHOTOMETRIC_RGB, true));
+    Write(QStringLiteral("rgb_tall_tiles8k_big_big_endian.png"),
+          TilesOfZerosWritten(data.root() + QStringLiteral("/scratch_big.tif"), "w8b", 8000, 2048, 8000, 3,
+                              PHOTOMETRIC_RGB));
     // Packed CMYK: 2-bit in one tile far larger than its picture, and 4-bit with alpha in planes of one
     // strip each.
     Write(QStringLiteral("cmyk2_100_tile4096.png"), CmykInOneTile(100, 100, 4096, 2));
@@ -2410,6 +2445,7 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
         {"rgb_one_tile12k.png", "12000 x 12000", "2048 x 2048", nullptr, 64, nullptr},
         {"grey_alpha_tall_tiles10k.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
         {"rgb_planes_tall_tiles8k.png", "8000 x 8000", "2048 x 2048", nullptr, 48, nullptr},
+        {"rgb_tall_tiles8k_big_big_endian.png", "8000 x 8000", "2048 x 2048", nullptr, 48, nullptr},
         {"ycbcr1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
         {"lab1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
         {"ycbcr100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
