@@ -632,8 +632,12 @@ using TReopen = std::function<TIFF*()>;
 // to a strip: null where it cannot.
 using TColumnOpen = std::function<TIFF*(uint32_t a)>;
 
-// The most readers of columns of tall tiles held at once (each with its codec's state and read buffer).
+// The most readers of columns of tall tiles held at once (each with its codec's state and read buffer), and
+// the most bytes of values stored outside their entries that each loads again: of one entry that no decoder
+// reads, and of all.
 constexpr uint32_t kMostColumnReaders = 256;
+constexpr uint64_t kMostCopiedValue = uint64_t(64) << 10;
+constexpr uint64_t kMostCopiedValues = uint64_t(1) << 20;
 
 // Set by the library's warnings while a piece decodes: a JPEG decoder whose data ran out or broke warns
 // and goes on with grey, which is damage all the same. Its other warnings (stray bytes before the end
@@ -1549,6 +1553,7 @@ bool ColumnDirectory(const uint8_t* data, uint64_t size, const std::vector<uint6
         uint64_t value = 0;
     };
     std::vector<TEntry> kept;
+    uint64_t copied = 0;
     for (uint64_t e = 0; e < entries; ++e) {
         const uint64_t at = directory + (big ? 8 : 2) + e * entryBytes;
         uint64_t tag = 0, type = 0, count = 0;
@@ -1568,6 +1573,22 @@ bool ColumnDirectory(const uint8_t* data, uint64_t size, const std::vector<uint6
             continue;
         default:
             break;
+        }
+        // Each reader of a column loads the entries' values again: large values that no decoder reads are
+        // left out, and a directory whose kept values are large is not copied for every column.
+        const uint64_t unit =
+            type == TIFF_SHORT || type == TIFF_SSHORT                                           ? 2
+            : type == TIFF_LONG || type == TIFF_SLONG || type == TIFF_FLOAT || type == TIFF_IFD ? 4
+            : type == TIFF_RATIONAL || type == TIFF_SRATIONAL || type == TIFF_DOUBLE || type == TIFF_LONG8 ||
+                    type == TIFF_SLONG8 || type == TIFF_IFD8
+                ? 8
+                : 1;
+        const uint64_t bytes = count > UINT64_MAX / 8 ? UINT64_MAX : count * unit;
+        if (bytes > fieldBytes) {
+            const bool needed = tag == TIFFTAG_JPEGTABLES || tag == TIFFTAG_COLORMAP;
+            if (!needed && bytes > kMostCopiedValue) continue;
+            copied += bytes;
+            if (copied > kMostCopiedValues) return false;
         }
         TEntry k;
         k.tag = uint16_t(tag);

@@ -2053,7 +2053,7 @@ QByteArray CmykInOneTile(uint32_t width, uint32_t height, uint32_t side, uint32_
 // ones: every tile the same stream of a whole tile's zeros, so that a huge picture takes a few kilobytes.
 QByteArray TilesOfZeros(uint32_t width, uint32_t height, uint32_t tileWidth, uint32_t tileHeight,
                         uint32_t samples, uint16_t photometric, bool planes,
-                        const std::vector<uint32_t>& extras = {})
+                        const std::vector<uint32_t>& extras = {}, uint32_t privateValues = 0)
 {
     QByteArray tile = DeflatedZeros(uint64_t(tileWidth) * tileHeight * (planes ? 1 : samples));
     if (tile.size() & 1) tile.append('\0');
@@ -2072,6 +2072,8 @@ QByteArray TilesOfZeros(uint32_t width, uint32_t height, uint32_t tileWidth, uin
         {324, std::vector<uint32_t>(tiles, 8)},
         {325, std::vector<uint32_t>(tiles, uint32_t(tile.size()))}};
     if (!extras.empty()) entries.push_back({338, extras});
+    // A private tag of many values, which no decoder reads.
+    if (privateValues) entries.push_back({65000, std::vector<uint32_t>(privateValues, 0)});
     return HandTiff(entries, tile, {258, 259, 262, 277, 284, 338});
 }
 
@@ -2287,6 +2289,8 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
           TilesOfZeros(10000, 10000, 1024, 10000, 2, PHOTOMETRIC_MINISBLACK, false, {2}));
     Write(QStringLiteral("rgb_planes_tall_tiles8k.png"),
           TilesOfZeros(8000, 8000, 2048, 4096, 3, PHOTOMETRIC_RGB, true));
+    Write(QStringLiteral("grey_narrow_tall_tiles_private_tag.png"),
+          TilesOfZeros(4096, 4096, 16, 4096, 1, PHOTOMETRIC_MINISBLACK, false, {}, 1 << 18));
     Write(QStringLiteral("rgb_tall_tiles8k_big_big_endian.png"),
           TilesOfZerosWritten(data.root() + QStringLiteral("/scratch_big.tif"), "w8b", 8000, 2048, 8000, 3,
                               PHOTOMETRIC_RGB));
@@ -2446,6 +2450,7 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
         {"grey_alpha_tall_tiles10k.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
         {"rgb_planes_tall_tiles8k.png", "8000 x 8000", "2048 x 2048", nullptr, 48, nullptr},
         {"rgb_tall_tiles8k_big_big_endian.png", "8000 x 8000", "2048 x 2048", nullptr, 48, nullptr},
+        {"grey_narrow_tall_tiles_private_tag.png", "4096 x 4096", "2048 x 2048", nullptr, 64, nullptr},
         {"ycbcr1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
         {"lab1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
         {"ycbcr100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
