@@ -712,7 +712,7 @@ void InterleavePlane(const uint8_t* plane, uint8_t* row, size_t i, size_t n, uin
 // strips where a strip fits in a band's worth of memory, else a scanline at a time (a tall strip decodes
 // as it goes), each plane of separate planes by its own decoder; for tiles, a row of them cut to the
 // picture's rows and columns, each tile decoded only as far as the picture goes; tiles taller than a band,
-// where it costs less, a row at a time by a reader of each column of them (of each plane).
+// where their columns are few enough, a row at a time by a reader of each column of them (of each plane).
 class CRowSource
 {
 public:

@@ -2272,7 +2272,10 @@ QByteArray PieceCut(const QString& scratch, const TTiffKind& kind, int width, in
 // came in as the picture. Packed samples in separate planes (1-bit RGB, 4-bit grey with alpha) and colour
 // in tiles of separate planes, which the library's conversion refused, are read the same way (a 100² YCbCr
 // in planes of 4096² tiles took +48 MB and was refused), and so is CMYK of 1, 2 and 4 bits, which was
-// refused as not a picture on every road.
+// refused as not a picture on every road. Tiles taller than a band are decoded a band of rows at a time,
+// where each row of them was decoded whole (+825 MB for 12000² RGB in one tile; +229 MB for 8000² in
+// 2048-wide tiles of the picture's height), and a file cut inside the second row of them shows that row's
+// rows before the cut, where the whole row of tiles was lost.
 TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
 {
     WriteFiles();
