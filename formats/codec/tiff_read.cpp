@@ -39,17 +39,25 @@ struct TMemory
     uint64_t size = 0;
     uint64_t pos = 0;
     const std::vector<TPatch>* patches = nullptr;
+    // Bytes read as if they followed the file's own: a directory made here for a reader of part of it.
+    const std::vector<uint8_t>* tail = nullptr;
+
+    uint64_t Total() const { return size + (tail ? tail->size() : 0); }
 };
 
 tsize_t ReadProc(thandle_t h, tdata_t buf, tsize_t count)
 {
     auto* m = static_cast<TMemory*>(h);
-    if (count <= 0 || m->pos >= m->size) return 0;
-    const uint64_t n = std::min<uint64_t>(uint64_t(count), m->size - m->pos);
-    std::memcpy(buf, m->data + m->pos, size_t(n));
+    const uint64_t total = m->Total();
+    if (count <= 0 || m->pos >= total) return 0;
+    const uint64_t n = std::min<uint64_t>(uint64_t(count), total - m->pos);
+    auto* to = static_cast<uint8_t*>(buf);
+    const uint64_t own = m->pos < m->size ? std::min(n, m->size - m->pos) : 0;
+    if (own) std::memcpy(to, m->data + m->pos, size_t(own));
+    if (own < n) std::memcpy(to + own, m->tail->data() + (m->pos + own - m->size), size_t(n - own));
     if (m->patches)
         for (const TPatch& p : *m->patches)
-            if (p.at >= m->pos && p.at < m->pos + n) static_cast<uint8_t*>(buf)[p.at - m->pos] = p.value;
+            if (p.at >= m->pos && p.at < m->pos + n) to[p.at - m->pos] = p.value;
     m->pos += n;
     return tsize_t(n);
 }
@@ -66,7 +74,7 @@ toff_t SeekProc(thandle_t h, toff_t off, int whence)
     if (whence == SEEK_CUR)
         base = m->pos;
     else if (whence == SEEK_END)
-        base = m->size;
+        base = m->Total();
     else if (whence != SEEK_SET)
         return toff_t(-1);
     // Offsets past the end are allowed, as on a file: a read there finds nothing.
@@ -82,15 +90,15 @@ int CloseProc(thandle_t)
 
 toff_t SizeProc(thandle_t h)
 {
-    return static_cast<TMemory*>(h)->size;
+    return static_cast<TMemory*>(h)->Total();
 }
 
 // The bytes are already in memory: the library reads compressed strips in place instead of copying them.
 int MapProc(thandle_t h, tdata_t* base, toff_t* size)
 {
     auto* m = static_cast<TMemory*>(h);
-    // Patched bytes are read through ReadProc.
-    if (m->patches && !m->patches->empty()) return 0;
+    // Patched and added bytes are read through ReadProc.
+    if ((m->patches && !m->patches->empty()) || m->tail) return 0;
     *base = const_cast<uint8_t*>(m->data);
     *size = m->size;
     return 1;
@@ -620,6 +628,17 @@ private:
 // further plane of a file of separate planes, which its own decoder reads in order.
 using TReopen = std::function<TIFF*()>;
 
+// Opens the bytes with a directory that shows column a of the file's tiles as a picture in strips, a tile
+// to a strip: null where it cannot.
+using TColumnOpen = std::function<TIFF*(uint32_t a)>;
+
+// The most readers of columns of tall tiles held at once (each with its codec's state and read buffer), and
+// the most bytes of values stored outside their entries that each loads again: of one entry that no decoder
+// reads, and of all.
+constexpr uint32_t kMostColumnReaders = 256;
+constexpr uint64_t kMostCopiedValue = uint64_t(64) << 10;
+constexpr uint64_t kMostCopiedValues = uint64_t(1) << 20;
+
 // Set by the library's warnings while a piece decodes: a JPEG decoder whose data ran out or broke warns
 // and goes on with grey, which is damage all the same. Its other warnings (stray bytes before the end
 // marker, which some writers leave) change no pixel.
@@ -692,13 +711,15 @@ void InterleavePlane(const uint8_t* plane, uint8_t* row, size_t i, size_t n, uin
 // The file's rows one after the other, as rows of the samples the conversion takes (Interleaved): whole
 // strips where a strip fits in a band's worth of memory, else a scanline at a time (a tall strip decodes
 // as it goes), each plane of separate planes by its own decoder; for tiles, a row of them cut to the
-// picture's rows and columns, each tile decoded only as far as the picture goes.
+// picture's rows and columns, each tile decoded only as far as the picture goes; tiles taller than a band,
+// where their columns are few enough, a row at a time by a reader of each column of them (of each plane).
 class CRowSource
 {
 public:
-    CRowSource(TIFF* tif, const TLayout& l, CImageBands& out, TReopen reopen, TDecodeWords& words)
+    CRowSource(TIFF* tif, const TLayout& l, CImageBands& out, TReopen reopen, TColumnOpen columnOpen,
+               TDecodeWords& words)
         : tif(tif), l(l), c(Interleaved(l)), planes(PlanesRead(l)), separate(Planes(l)), out(out),
-          reopen(std::move(reopen)), words(words)
+          reopen(std::move(reopen)), columnOpen(std::move(columnOpen)), words(words)
     {
     }
     ~CRowSource() { out.Give(taken); }
@@ -718,6 +739,12 @@ public:
             stripeRows = std::min(l.tileHeight, l.height);
             tileRowBytes = size_t(tileRow);
             bytes = uint64_t(stripeRows) * (lineBytes + tileRowBytes);
+            // A tile taller than a band is read a row at a time by a reader of each column (and plane) of
+            // them, each holding its codec's state and a read buffer of some rows of its tile's stored bytes.
+            const uint64_t columns = (uint64_t(l.width) + l.tileWidth - 1) / l.tileWidth * planes.size();
+            if (l.tileHeight > uint32_t(CImageBands::kBand) && columnOpen && columns <= kMostColumnReaders &&
+                l.compression != COMPRESSION_OJPEG && OpenColumns(columns))
+                bytes = lineBytes + tileRowBytes + columns * (32 * uint64_t(tileRowBytes) + (192 << 10));
         } else if (separate) {
             bytes = lineBytes + planeBytes;
         } else {
@@ -730,7 +757,10 @@ public:
         }
         if (!out.Take(bytes)) return false;
         taken = bytes;
-        if (l.tiled) {
+        if (!columns.empty()) {
+            stripe.resize(lineBytes);
+            tileBuffer.resize(tileRowBytes);
+        } else if (l.tiled) {
             stripe.resize(size_t(stripeRows) * lineBytes);
             tileBuffer.resize(size_t(stripeRows) * tileRowBytes);
         } else {
@@ -749,6 +779,7 @@ public:
     // Row y, read in order from 0; null when the data broke there (the bands' stop when a report cancelled).
     const uint8_t* Row(uint32_t y)
     {
+        if (!columns.empty()) return ColumnsRow(y);
         if (l.tiled) {
             if (y >= stripeTop + stripeRows || !loaded) {
                 stripeTop = y - y % l.tileHeight;
@@ -801,6 +832,49 @@ private:
         return TIFFReadScanline(from, to, y, sample) >= 0 && !words.damaged;
     }
 
+    // A reader of each column of tiles for each plane read, each checked to show its column as the file's
+    // tiles hold it; none where any is not.
+    bool OpenColumns(uint64_t count)
+    {
+        const uint32_t across = (l.width + l.tileWidth - 1) / l.tileWidth;
+        for (uint32_t a = 0; a < across; ++a)
+            for (size_t i = 0; i < planes.size(); ++i) {
+                std::unique_ptr<TIFF, TClose> r(columnOpen(a));
+                uint32_t width = 0, length = 0;
+                if (!r || TIFFIsTiled(r.get()) || !TIFFGetField(r.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+                    !TIFFGetField(r.get(), TIFFTAG_IMAGELENGTH, &length) || width != l.tileWidth ||
+                    length < l.height || TIFFScanlineSize(r.get()) != tmsize_t(tileRowBytes)) {
+                    columns.clear();
+                    return false;
+                }
+                columns.push_back(std::move(r));
+            }
+        return columns.size() == count;
+    }
+
+    // Row y of the picture from each column's reader, the tiles' columns past the picture left out.
+    const uint8_t* ColumnsRow(uint32_t y)
+    {
+        const uint64_t pixelBits = separate ? l.bits : uint64_t(l.samples) * l.bits;
+        const uint32_t across = (l.width + l.tileWidth - 1) / l.tileWidth;
+        for (uint32_t t = 0; t < across; ++t) {
+            const uint32_t x = t * l.tileWidth;
+            for (size_t i = 0; i < planes.size(); ++i) {
+                if (!Scanline(columns[size_t(t) * planes.size() + i].get(), tileBuffer.data(), y, planes[i]))
+                    return nullptr;
+                if (separate) {
+                    const size_t count = std::min<size_t>(l.tileWidth, l.width - x);
+                    InterleavePlane(tileBuffer.data(), stripe.data(), i, c.samples, l.bits, x, count);
+                } else {
+                    const size_t at = size_t(uint64_t(x) * pixelBits / 8);
+                    std::memcpy(stripe.data() + at, tileBuffer.data(),
+                                std::min(tileRowBytes, lineBytes - at));
+                }
+            }
+        }
+        return stripe.data();
+    }
+
     bool LoadStripe()
     {
         const uint32_t rows = std::min(l.tileHeight, l.height - stripeTop);
@@ -847,9 +921,10 @@ private:
     const bool separate;
     CImageBands& out;
     TReopen reopen;
+    TColumnOpen columnOpen;
     TDecodeWords& words;
     std::unique_ptr<TIFF, TClose> broken;
-    std::vector<std::unique_ptr<TIFF, TClose>> readers;
+    std::vector<std::unique_ptr<TIFF, TClose>> readers, columns;
     std::vector<uint8_t> stripe, tileBuffer, planeRow;
     size_t lineBytes = 0, planeBytes = 0, tileRowBytes = 0;
     uint32_t stripeRows = 1, stripeTop = 0, loadedStrip = 0;
@@ -866,9 +941,9 @@ TPictureRead EndAt(CImageBands& out, CPlacer& placer, uint32_t f, const TPicture
 }
 
 TPictureRead ReadRows(TIFF* tif, const TLayout& l, uint32_t held, CImageBands& out, TPictureInfo& info,
-                      TReopen reopen, TDecodeWords& words)
+                      TReopen reopen, TColumnOpen columnOpen, TDecodeWords& words)
 {
-    CRowSource source(tif, l, out, std::move(reopen), words);
+    CRowSource source(tif, l, out, std::move(reopen), std::move(columnOpen), words);
     const TLayout c = Interleaved(l);
     CPlacer placer(l, out);
     if (!source.Prepare() || !placer.Prepare())
@@ -1466,6 +1541,151 @@ bool DirectoryValues(const uint8_t* data, uint64_t size,
     return true;
 }
 
+// A directory that describes one column of a file's tiles as a picture in strips, a tile to a strip (plane
+// by plane, where the planes are separate), its other entries the file's first directory's own, so that the
+// codec's tables and settings they point at are read from the file's bytes as they are: the bytes to add
+// after the file's (tail) and the patches that point the header at it (head). A reader of it decodes a tile
+// a row at a time, as it decodes a tall strip. False where the directory cannot be made so.
+bool ColumnDirectory(const uint8_t* data, uint64_t size, const std::vector<uint64_t>& offsets,
+                     const std::vector<uint64_t>& counts, uint32_t width, uint64_t length, uint32_t perStrip,
+                     std::vector<uint8_t>& tail, std::vector<TPatch>& head)
+{
+    if (size < 16 || offsets.empty() || offsets.size() != counts.size()) return false;
+    const bool little = data[0] == 'I';
+    const auto get = [&](uint64_t at, unsigned bytes, uint64_t& v) {
+        if (at > size || bytes > size - at) return false;
+        v = 0;
+        for (unsigned i = 0; i < bytes; ++i)
+            v |= uint64_t(data[at + (little ? i : bytes - 1 - i)]) << (8 * i);
+        return true;
+    };
+    uint64_t version = 0, directory = 0, entries = 0;
+    get(2, 2, version);
+    const bool big = version == 43;
+    if (!get(big ? 8 : 4, big ? 8 : 4, directory) || !get(directory, big ? 8 : 2, entries) || entries > 4096)
+        return false;
+    const unsigned entryBytes = big ? 20 : 12, fieldBytes = big ? 8 : 4;
+    struct TEntry
+    {
+        uint16_t tag = 0, type = 0;
+        uint64_t count = 0;
+        uint8_t field[8] = {};
+        const std::vector<uint64_t>* values = nullptr; // an array made here
+        bool made = false;                             // a value made here
+        uint64_t value = 0;
+    };
+    std::vector<TEntry> kept;
+    uint64_t copied = 0;
+    for (uint64_t e = 0; e < entries; ++e) {
+        const uint64_t at = directory + (big ? 8 : 2) + e * entryBytes;
+        uint64_t tag = 0, type = 0, count = 0;
+        if (!get(at, 2, tag) || !get(at + 2, 2, type) || !get(at + 4, fieldBytes, count) ||
+            at + entryBytes > size)
+            return false;
+        switch (tag) {
+        case TIFFTAG_IMAGEWIDTH:
+        case TIFFTAG_IMAGELENGTH:
+        case TIFFTAG_ROWSPERSTRIP:
+        case TIFFTAG_STRIPOFFSETS:
+        case TIFFTAG_STRIPBYTECOUNTS:
+        case TIFFTAG_TILEWIDTH:
+        case TIFFTAG_TILELENGTH:
+        case TIFFTAG_TILEOFFSETS:
+        case TIFFTAG_TILEBYTECOUNTS:
+            continue;
+        default:
+            break;
+        }
+        // Each reader of a column loads the entries' values again: large values that no decoder reads are
+        // left out, and a directory whose kept values are large is not copied for every column.
+        const uint64_t unit =
+            type == TIFF_SHORT || type == TIFF_SSHORT                                           ? 2
+            : type == TIFF_LONG || type == TIFF_SLONG || type == TIFF_FLOAT || type == TIFF_IFD ? 4
+            : type == TIFF_RATIONAL || type == TIFF_SRATIONAL || type == TIFF_DOUBLE || type == TIFF_LONG8 ||
+                    type == TIFF_SLONG8 || type == TIFF_IFD8
+                ? 8
+                : 1;
+        const uint64_t bytes = count > UINT64_MAX / 8 ? UINT64_MAX : count * unit;
+        if (bytes > fieldBytes) {
+            const bool needed = tag == TIFFTAG_JPEGTABLES || tag == TIFFTAG_COLORMAP;
+            if (!needed && bytes > kMostCopiedValue) continue;
+            copied += bytes;
+            if (copied > kMostCopiedValues) return false;
+        }
+        TEntry k;
+        k.tag = uint16_t(tag);
+        k.type = uint16_t(type);
+        k.count = count;
+        std::memcpy(k.field, data + at + 4 + fieldBytes, fieldBytes);
+        kept.push_back(k);
+    }
+    if (length > UINT32_MAX) return false;
+    for (const auto& [tag, v] : {std::make_pair(uint16_t(TIFFTAG_IMAGEWIDTH), uint64_t(width)),
+                                 std::make_pair(uint16_t(TIFFTAG_IMAGELENGTH), length),
+                                 std::make_pair(uint16_t(TIFFTAG_ROWSPERSTRIP), uint64_t(perStrip))}) {
+        TEntry k;
+        k.tag = tag;
+        k.type = TIFF_LONG;
+        k.count = 1;
+        k.made = true;
+        k.value = v;
+        kept.push_back(k);
+    }
+    const uint16_t arrayType = big ? TIFF_LONG8 : TIFF_LONG;
+    const unsigned valueBytes = big ? 8 : 4;
+    for (const auto& [tag, values] : {std::make_pair(uint16_t(TIFFTAG_STRIPOFFSETS), &offsets),
+                                      std::make_pair(uint16_t(TIFFTAG_STRIPBYTECOUNTS), &counts)}) {
+        TEntry k;
+        k.tag = tag;
+        k.type = arrayType;
+        k.count = values->size();
+        k.values = values;
+        kept.push_back(k);
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const TEntry& a, const TEntry& b) { return a.tag < b.tag; });
+    const uint64_t base = (size + 7) / 8 * 8;
+    const uint64_t directoryBytes = (big ? 8 : 2) + uint64_t(kept.size()) * entryBytes + (big ? 8 : 4);
+    const bool outside = uint64_t(offsets.size()) * valueBytes > fieldBytes;
+    const uint64_t arrayBytes = outside ? uint64_t(offsets.size()) * valueBytes : 0;
+    const uint64_t end = base + directoryBytes + 2 * arrayBytes;
+    if (!big && end > UINT32_MAX) return false;
+    tail.assign(size_t(end - size), 0);
+    const auto put = [&](uint64_t at, unsigned bytes, uint64_t v) {
+        for (unsigned i = 0; i < bytes; ++i)
+            tail[size_t(at - size + (little ? i : bytes - 1 - i))] = uint8_t(v >> (8 * i));
+    };
+    put(base, big ? 8 : 2, kept.size());
+    uint64_t array = base + directoryBytes;
+    for (size_t e = 0; e < kept.size(); ++e) {
+        const TEntry& k = kept[e];
+        const uint64_t at = base + (big ? 8 : 2) + e * entryBytes, field = at + 4 + fieldBytes;
+        put(at, 2, k.tag);
+        put(at + 2, 2, k.type);
+        put(at + 4, fieldBytes, k.count);
+        if (k.values) {
+            const uint64_t place = outside ? array : field;
+            for (size_t i = 0; i < k.values->size(); ++i) {
+                const uint64_t v = (*k.values)[i];
+                if (!big && v > UINT32_MAX) return false;
+                put(place + i * valueBytes, valueBytes, v);
+            }
+            if (outside) {
+                put(field, fieldBytes, array);
+                array += arrayBytes;
+            }
+        } else if (k.made) {
+            put(field, 4, k.value);
+        } else {
+            std::memcpy(tail.data() + (field - size), k.field, fieldBytes);
+        }
+    }
+    for (unsigned i = 0; i < (big ? 8u : 4u); ++i)
+        head.push_back(
+            TPatch{uint64_t(big ? 8 : 4) + (little ? i : (big ? 7 : 3) - i), uint8_t(base >> (8 * i))});
+    return true;
+}
+
 } // namespace
 
 TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out, TPictureInfo* info)
@@ -1479,13 +1699,14 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
     const std::vector<TPatch> patches = CutCounts(data, size);
     TDecodeWords words;
     bool jpegColour = false;
-    const auto open = [&](tmsize_t cap, const std::vector<TPatch>* with = nullptr) -> TIFF* {
+    const auto open = [&](tmsize_t cap, const std::vector<TPatch>* with = nullptr,
+                          const std::vector<uint8_t>* tail = nullptr) -> TIFF* {
         std::unique_ptr<TIFFOpenOptions, TOptionsFree> options(TIFFOpenOptionsAlloc());
         if (!options) return nullptr;
         TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), cap);
         TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Quiet, nullptr);
         TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Listen, &words);
-        places.push_back(TMemory{data, size, 0, with ? with : &patches});
+        places.push_back(TMemory{data, size, 0, with ? with : &patches, tail});
         TIFF* t = TIFFClientOpenExt("picture", "r", &places.back(), ReadProc, WriteProc, SeekProc, CloseProc,
                                     SizeProc, MapProc, UnmapProc, options.get());
         if (t && jpegColour) TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
@@ -1545,9 +1766,33 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
     else if (layout.orientation == ORIENTATION_BOTRIGHT || layout.orientation == ORIENTATION_BOTLEFT)
         out.SetOrder(TBandOrder::kBottomUp);
     if (!out.Begin(info->width, info->height)) return TPictureRead::kStopped;
+    // The directories made for the readers of columns of tall tiles, each reader's pointed at by the header.
+    std::deque<std::vector<uint8_t>> tails;
+    std::deque<std::vector<TPatch>> heads;
+    const auto column = [&](uint32_t a) -> TIFF* {
+        const uint32_t across = (layout.width + layout.tileWidth - 1) / layout.tileWidth;
+        const uint32_t down = (layout.height + layout.tileHeight - 1) / layout.tileHeight;
+        const uint32_t planes = layout.planar == PLANARCONFIG_SEPARATE ? layout.samples : 1;
+        const uint64_t tiles = TIFFNumberOfTiles(tif.get());
+        std::vector<uint64_t> offsets, counts;
+        for (uint32_t p = 0; p < planes; ++p)
+            for (uint32_t d = 0; d < down; ++d) {
+                const uint64_t piece = (uint64_t(p) * down + d) * across + a;
+                if (piece >= tiles) return nullptr;
+                offsets.push_back(TIFFGetStrileOffset(tif.get(), uint32_t(piece)));
+                counts.push_back(TIFFGetStrileByteCount(tif.get(), uint32_t(piece)));
+            }
+        tails.emplace_back();
+        heads.emplace_back();
+        if (!ColumnDirectory(data, size, offsets, counts, layout.tileWidth,
+                             uint64_t(layout.tileHeight) * down, layout.tileHeight, tails.back(),
+                             heads.back()))
+            return nullptr;
+        return open(kLibraryAllocation, &heads.back(), &tails.back());
+    };
     if (rows)
         return ReadRows(
-            tif.get(), layout, held, out, *info, [&open] { return open(kLibraryAllocation); }, words);
+            tif.get(), layout, held, out, *info, [&open] { return open(kLibraryAllocation); }, column, words);
     if (YCbCrPlanes(layout)) {
         // A subsampled plane of a codec other than JPEG is read by a reader told the plane's own size, its
         // strips of the strip's rows over the subsampling.

@@ -852,6 +852,8 @@ struct TTiffKind
     uint32_t rowsPerStrip = 7;
     // YCbCr in separate planes: the pixels a colour difference sample covers, across and down.
     uint16_t across = 1, down = 1;
+    uint32_t tileWidth = 32, tileHeight = 32;
+    const char* mode = "w"; // the writer's: "wb" big-endian, "w8" BigTIFF
 };
 
 uint32_t TiffSample(int x, int y, int s)
@@ -1022,7 +1024,7 @@ bool WriteTiff(const QString& path, const TTiffKind& k, int width, int height)
         (k.compression == COMPRESSION_JPEG || k.across != 1 || k.down != 1))
         return WriteYCbCrPlanes(path, uint32_t(width), uint32_t(height), k.across, k.down, k.compression,
                                 k.tiled ? 32 : 0, k.rowsPerStrip, k.orientation, false, true, true);
-    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), k.mode);
     if (!tif) return false;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
@@ -1083,16 +1085,17 @@ bool WriteTiff(const QString& path, const TTiffKind& k, int width, int height)
     };
     bool ok = true;
     if (k.tiled) {
-        TIFFSetField(tif, TIFFTAG_TILEWIDTH, 32u);
-        TIFFSetField(tif, TIFFTAG_TILELENGTH, 32u);
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, k.tileWidth);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, k.tileHeight);
         std::vector<uint8_t> tile(size_t(TIFFTileSize(tif)));
         const size_t rowBytes = size_t(TIFFTileRowSize(tif));
         std::vector<uint8_t> row(rowBytes);
+        const int tw = int(k.tileWidth), th = int(k.tileHeight);
         for (int plane = 0; plane < (k.planes ? k.samples : 1) && ok; ++plane)
-            for (int ty = 0; ty < height && ok; ty += 32)
-                for (int tx = 0; tx < width && ok; tx += 32) {
-                    for (int r = 0; r < 32; ++r) {
-                        pack(row, tx, 32, ty + r, plane);
+            for (int ty = 0; ty < height && ok; ty += th)
+                for (int tx = 0; tx < width && ok; tx += tw) {
+                    for (int r = 0; r < th; ++r) {
+                        pack(row, tx, tw, ty + r, plane);
                         std::memcpy(tile.data() + size_t(r) * rowBytes, row.data(), rowBytes);
                     }
                     ok = TIFFWriteTile(tif, tile.data(), uint32_t(tx), uint32_t(ty), 0, uint16_t(plane)) >= 0;
@@ -1304,6 +1307,21 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
          ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 16, 2, 2},
         {"ycbcr_planes42_one_strip", PHOTOMETRIC_YCBCR, 8, 3, false, COMPRESSION_LZW, false, true,
          ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 300, 4, 2},
+        // Tiles taller than a band, read a row at a time by a reader of each column of them: of one plane
+        // two tiles down, and of separate planes with alpha one tile down, the right column cut by the edge.
+        {"rgb8_tall_tiles", PHOTOMETRIC_RGB, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, true, false,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 64, 160},
+        {"rgba_planes_tall_tiles", PHOTOMETRIC_RGB, 8, 4, true, COMPRESSION_LZW, true, true,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 48, 304},
+        {"grey2_tall_tiles", PHOTOMETRIC_MINISBLACK, 2, 1, false, COMPRESSION_PACKBITS, true, false,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 64, 256},
+        // The same of the other byte order and of big files, in one plane and in planes of 16 bits.
+        {"rgb8_tall_tiles_big_endian", PHOTOMETRIC_RGB, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, true, false,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 64, 160, "wb"},
+        {"rgb16_planes_tall_tiles_big", PHOTOMETRIC_RGB, 16, 3, false, COMPRESSION_LZW, true, true,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 48, 304, "w8"},
+        {"grey8_tall_tiles_big_big_endian", PHOTOMETRIC_MINISBLACK, 8, 1, false, COMPRESSION_ADOBE_DEFLATE,
+         true, false, ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 16, 144, "w8b"},
     };
     constexpr int kWidth = 150, kHeight = 300;
     for (TTiffKind kind : kinds) {
@@ -2031,6 +2049,58 @@ QByteArray CmykInOneTile(uint32_t width, uint32_t height, uint32_t side, uint32_
                     tile, {258, 259, 262, 277});
 }
 
+// A TIFF of zeros of 8-bit samples in deflated tiles of tileWidth x tileHeight, in one plane or separate
+// ones: every tile the same stream of a whole tile's zeros, so that a huge picture takes a few kilobytes.
+QByteArray TilesOfZeros(uint32_t width, uint32_t height, uint32_t tileWidth, uint32_t tileHeight,
+                        uint32_t samples, uint16_t photometric, bool planes,
+                        const std::vector<uint32_t>& extras = {}, uint32_t privateValues = 0)
+{
+    QByteArray tile = DeflatedZeros(uint64_t(tileWidth) * tileHeight * (planes ? 1 : samples));
+    if (tile.size() & 1) tile.append('\0');
+    const uint32_t tiles = (width + tileWidth - 1) / tileWidth * ((height + tileHeight - 1) / tileHeight) *
+                           (planes ? samples : 1);
+    std::vector<std::pair<uint16_t, std::vector<uint32_t>>> entries = {
+        {256, {width}},
+        {257, {height}},
+        {258, std::vector<uint32_t>(samples, 8)},
+        {259, {8}},
+        {262, {photometric}},
+        {277, {samples}},
+        {284, {planes ? 2u : 1u}},
+        {322, {tileWidth}},
+        {323, {tileHeight}},
+        {324, std::vector<uint32_t>(tiles, 8)},
+        {325, std::vector<uint32_t>(tiles, uint32_t(tile.size()))}};
+    if (!extras.empty()) entries.push_back({338, extras});
+    // A private tag of many values, which no decoder reads.
+    if (privateValues) entries.push_back({65000, std::vector<uint32_t>(privateValues, 0)});
+    return HandTiff(entries, tile, {258, 259, 262, 277, 284, 338});
+}
+
+// The same as TilesOfZeros in one plane, written by libtiff in the mode given ("w8b": BigTIFF, big-endian).
+QByteArray TilesOfZerosWritten(const QString& scratch, const char* mode, uint32_t side, uint32_t tileWidth,
+                               uint32_t tileHeight, uint16_t samples, uint16_t photometric)
+{
+    QByteArray tile = DeflatedZeros(uint64_t(tileWidth) * tileHeight * samples);
+    TIFF* tif = TIFFOpen(scratch.toLocal8Bit().constData(), mode);
+    if (!tif) return {};
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, side);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, side);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, tileWidth);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, tileHeight);
+    bool ok = true;
+    for (uint32_t t = 0; t < TIFFNumberOfTiles(tif) && ok; ++t)
+        ok = TIFFWriteRawTile(tif, t, tile.data(), tile.size()) >= 0;
+    TIFFClose(tif);
+    QFile f(scratch);
+    return ok && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // A blocky RGB picture (blocks of 16², to which a JPEG keeps close) of one strip of the compression given (a
 // JPEG one as YCbCr, its tables in the strip), written by libtiff, then stored again by hand with kept of its
 // strip's bytes: a strip that says it holds all of them (a file cut short inside the strip) or only what is
@@ -2179,8 +2249,8 @@ QByteArray PieceCut(const QString& scratch, const TTiffKind& kind, int width, in
         {277, {kind.samples}},
         {284, {uint32_t(kind.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG)}}};
     if (tiled) {
-        entries.push_back({322, {32}});
-        entries.push_back({323, {32}});
+        entries.push_back({322, {kind.tileWidth}});
+        entries.push_back({323, {kind.tileHeight}});
         entries.push_back({324, offsets});
         entries.push_back({325, counts});
     } else {
@@ -2202,7 +2272,10 @@ QByteArray PieceCut(const QString& scratch, const TTiffKind& kind, int width, in
 // came in as the picture. Packed samples in separate planes (1-bit RGB, 4-bit grey with alpha) and colour
 // in tiles of separate planes, which the library's conversion refused, are read the same way (a 100² YCbCr
 // in planes of 4096² tiles took +48 MB and was refused), and so is CMYK of 1, 2 and 4 bits, which was
-// refused as not a picture on every road.
+// refused as not a picture on every road. Tiles taller than a band are decoded a band of rows at a time,
+// where each row of them was decoded whole (+825 MB for 12000² RGB in one tile; +229 MB for 8000² in
+// 2048-wide tiles of the picture's height), and a file cut inside the second row of them shows that row's
+// rows before the cut, where the whole row of tiles was lost.
 TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
 {
     WriteFiles();
@@ -2211,6 +2284,19 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
     Write(QStringLiteral("planes10k_5.png"), PlanesOfZeros(10000, 5, PHOTOMETRIC_RGB, {2, 0}));
     Write(QStringLiteral("cmyk1_tile65520.png"), CmykInOneTile(1, 1, 65520));
     Write(QStringLiteral("cmyk100_tile4096.png"), CmykInOneTile(100, 100, 4096));
+    // Tiles taller than a band: RGB in one tile of the whole picture, grey with alpha in a row of tall
+    // narrow ones, and separate planes two tiles down.
+    Write(QStringLiteral("rgb_one_tile12k.png"),
+          TilesOfZeros(12000, 12000, 12000, 12000, 3, PHOTOMETRIC_RGB, false));
+    Write(QStringLiteral("grey_alpha_tall_tiles10k.png"),
+          TilesOfZeros(10000, 10000, 1024, 10000, 2, PHOTOMETRIC_MINISBLACK, false, {2}));
+    Write(QStringLiteral("rgb_planes_tall_tiles8k.png"),
+          TilesOfZeros(8000, 8000, 2048, 4096, 3, PHOTOMETRIC_RGB, true));
+    Write(QStringLiteral("grey_narrow_tall_tiles_private_tag.png"),
+          TilesOfZeros(4096, 4096, 16, 4096, 1, PHOTOMETRIC_MINISBLACK, false, {}, 1 << 18));
+    Write(QStringLiteral("rgb_tall_tiles8k_big_big_endian.png"),
+          TilesOfZerosWritten(data.root() + QStringLiteral("/scratch_big.tif"), "w8b", 8000, 2048, 8000, 3,
+                              PHOTOMETRIC_RGB));
     // Packed CMYK: 2-bit in one tile far larger than its picture, and 4-bit with alpha in planes of one
     // strip each.
     Write(QStringLiteral("cmyk2_100_tile4096.png"), CmykInOneTile(100, 100, 4096, 2));
@@ -2304,6 +2390,16 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
     }
     Write(QStringLiteral("lab_planes_tiled_cut.png"),
           PieceCut(scratch, lab, kWidth, kHeight, 2 * across * down + 6 * across + 3, 0.5));
+    // Tiles taller than a band, the file cut inside its last tile.
+    {
+        TTiffKind tall = {"rgb_tall", PHOTOMETRIC_RGB, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, true, false};
+        tall.tileWidth = 64;
+        tall.tileHeight = 256;
+        const uint32_t tallAcross = (kWidth + 63) / 64;
+        Write(QStringLiteral("rgb_tall_tiles_whole.png"), PieceCut(scratch, tall, kWidth, kHeight, 0, 1));
+        Write(QStringLiteral("rgb_tall_tiles_cut.png"),
+              PieceCut(scratch, tall, kWidth, kHeight, 2 * tallAcross - 1, 0.5));
+    }
     // YCbCr in separate planes of a JPEG codec and subsampled planes of another, the last plane's one strip
     // or a tile of its seventh row of them cut.
     {
@@ -2337,6 +2433,7 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
         uint64_t peakMB;
         const char* told;                    // words of the one message; null: none
         const char* whole = "lzw_whole.png"; // a damaged one's picture whole
+        int held = 8;                        // a row a damaged one holds
     } rows[] = {
         {"planes14k.png", "14000 x 14000", "2048 x 2048", nullptr, 64, nullptr},
         {"planes10k_5.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
@@ -2352,6 +2449,11 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
         {"ycbcr44.png", "12001 x 11999", "2048 x 2047", nullptr, 64, nullptr},
         {"ycbcr420.png", "12000 x 12000", "2048 x 2048", nullptr, 64, nullptr},
         {"cmyk100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
+        {"rgb_one_tile12k.png", "12000 x 12000", "2048 x 2048", nullptr, 64, nullptr},
+        {"grey_alpha_tall_tiles10k.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
+        {"rgb_planes_tall_tiles8k.png", "8000 x 8000", "2048 x 2048", nullptr, 48, nullptr},
+        {"rgb_tall_tiles8k_big_big_endian.png", "8000 x 8000", "2048 x 2048", nullptr, 48, nullptr},
+        {"grey_narrow_tall_tiles_private_tag.png", "4096 x 4096", "2048 x 2048", nullptr, 64, nullptr},
         {"ycbcr1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
         {"lab1_tile65520.png", "1 x 1", nullptr, "64 x 64", 16, nullptr},
         {"ycbcr100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
@@ -2376,6 +2478,9 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
          "cmyk2_planes_whole.png"},
         {"lab_planes_tiled_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing",
          "lab_planes_tiled_whole.png"},
+        // The rows of the cut tile's row of tiles before the cut are held.
+        {"rgb_tall_tiles_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing",
+         "rgb_tall_tiles_whole.png", 264},
         {"ycbcr_planes_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing",
          "ycbcr_planes_whole.png"},
         {"lab_planes_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing",
@@ -2439,7 +2544,8 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
                     for (int x = 0; x < kWidth; ++x) {
                         // A JPEG's colour is its codec's, near the samples written inside each block.
                         if (jpeg && (x % 48 < 8 || x % 48 >= 40)) continue;
-                        const TBpp32 top = got.PixelGet(x, 8), want = whole[size_t(8 * kWidth + x)];
+                        const TBpp32 top = got.PixelGet(x, row.held),
+                                     want = whole[size_t(row.held) * kWidth + x];
                         const int tolerance = jpeg ? 48 : 0;
                         if ((top.a != 255 || std::abs(top.r - want.r) > tolerance ||
                              std::abs(top.g - want.g) > tolerance || std::abs(top.b - want.b) > tolerance) &&
