@@ -636,6 +636,9 @@ using TColumnOpen = std::function<TIFF*(uint32_t a)>;
 // the most bytes of values stored outside their entries that each loads again: of one entry that no decoder
 // reads, and of all.
 constexpr uint32_t kMostColumnReaders = 256;
+// A row of tiles is read a row at a time by readers of its columns where decoding it whole would take more
+// than this (or where it is more than eight bands tall).
+constexpr uint64_t kColumnsPast = uint64_t(64) << 20;
 constexpr uint64_t kMostCopiedValue = uint64_t(64) << 10;
 constexpr uint64_t kMostCopiedValues = uint64_t(1) << 20;
 
@@ -739,11 +742,15 @@ public:
             stripeRows = std::min(l.tileHeight, l.height);
             tileRowBytes = size_t(tileRow);
             bytes = uint64_t(stripeRows) * (lineBytes + tileRowBytes);
-            // A tile taller than a band is read a row at a time by a reader of each column (and plane) of
-            // them, each holding its codec's state and a read buffer of some rows of its tile's stored bytes.
+            // A row of tiles far taller than a band, or one that would cost more than a large band, is read a
+            // row at a time by a reader of each column (and plane) of them, each holding its codec's state
+            // and a read buffer of some rows of its tile's stored bytes. Decoding a row at a time is slower
+            // than a whole tile (the library's deflate decoder among them): tiles of the usual sizes are
+            // decoded whole.
             const uint64_t columns = (uint64_t(l.width) + l.tileWidth - 1) / l.tileWidth * planes.size();
-            if (l.tileHeight > uint32_t(CImageBands::kBand) && columnOpen && columns <= kMostColumnReaders &&
-                l.compression != COMPRESSION_OJPEG && OpenColumns(columns))
+            const bool tall = stripeRows > 8 * uint32_t(CImageBands::kBand) || bytes > kColumnsPast;
+            if (tall && columnOpen && columns <= kMostColumnReaders && l.compression != COMPRESSION_OJPEG &&
+                OpenColumns(columns))
                 bytes = lineBytes + tileRowBytes + columns * (32 * uint64_t(tileRowBytes) + (192 << 10));
         } else if (separate) {
             bytes = lineBytes + planeBytes;

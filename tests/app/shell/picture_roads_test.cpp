@@ -1307,32 +1307,35 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
          ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 16, 2, 2},
         {"ycbcr_planes42_one_strip", PHOTOMETRIC_YCBCR, 8, 3, false, COMPRESSION_LZW, false, true,
          ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 300, 4, 2},
-        // Tiles taller than a band, read a row at a time by a reader of each column of them: of one plane
-        // two tiles down, and of separate planes with alpha one tile down, the right column cut by the edge.
+        // Tiles more than eight bands tall, read a row at a time by a reader of each column of them (on a
+        // picture of their height): of one plane two tiles down, and of separate planes with alpha one tile
+        // down, the right column cut by the edge.
         {"rgb8_tall_tiles", PHOTOMETRIC_RGB, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, true, false,
-         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 64, 160},
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 64, 1056},
         {"rgba_planes_tall_tiles", PHOTOMETRIC_RGB, 8, 4, true, COMPRESSION_LZW, true, true,
-         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 48, 304},
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 48, 2112},
         {"grey2_tall_tiles", PHOTOMETRIC_MINISBLACK, 2, 1, false, COMPRESSION_PACKBITS, true, false,
-         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 64, 256},
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 64, 1088},
         // The same of the other byte order and of big files, in one plane and in planes of 16 bits.
         {"rgb8_tall_tiles_big_endian", PHOTOMETRIC_RGB, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, true, false,
-         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 64, 160, "wb"},
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 64, 1056, "wb"},
         {"rgb16_planes_tall_tiles_big", PHOTOMETRIC_RGB, 16, 3, false, COMPRESSION_LZW, true, true,
-         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 48, 304, "w8"},
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 48, 2112, "w8"},
         {"grey8_tall_tiles_big_big_endian", PHOTOMETRIC_MINISBLACK, 8, 1, false, COMPRESSION_ADOBE_DEFLATE,
-         true, false, ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 16, 144, "w8b"},
+         true, false, ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 16, 1040, "w8b"},
     };
     constexpr int kWidth = 150, kHeight = 300;
     for (TTiffKind kind : kinds) {
+        // Tiles more than eight bands tall lie on a picture of their height.
+        const int height = kind.tiled && kind.tileHeight > 8 * uint32_t(CImageBands::kBand) ? 2100 : kHeight;
         for (uint16_t orientation = ORIENTATION_TOPLEFT; orientation <= ORIENTATION_LEFTBOT; ++orientation) {
             kind.orientation = orientation;
             SCOPED_TRACE(::testing::Message() << kind.name << ", orientation " << orientation);
             const QString path =
                 data.root() + QStringLiteral("/%1_%2.png").arg(QLatin1String(kind.name)).arg(orientation);
-            ASSERT_TRUE(WriteTiff(path, kind, kWidth, kHeight));
+            ASSERT_TRUE(WriteTiff(path, kind, kWidth, height));
             const bool turned = orientation >= ORIENTATION_LEFTTOP;
-            const int shownWidth = turned ? kHeight : kWidth, shownHeight = turned ? kWidth : kHeight;
+            const int shownWidth = turned ? height : kWidth, shownHeight = turned ? kWidth : height;
             // ImageMagick reads packed grey with alpha in separate planes as opaque noise: the stored samples
             // instead. It converts Lab by other constants than the library: the library's reading of the
             // same samples in one plane instead, and so for YCbCr in strips of planes, which it shows as the
@@ -1350,18 +1353,18 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
             std::vector<uint32_t> twin;
             if (ycbcrPlanes) {
                 twin = YCbCrPlanesAsOnePlane(path, data.root() + QStringLiteral("/twin.tif"));
-                ASSERT_EQ(twin.size(), size_t(kWidth) * kHeight);
+                ASSERT_EQ(twin.size(), size_t(kWidth) * height);
             } else if (lab) {
                 TTiffKind one = kind;
                 one.planes = false;
                 one.orientation = ORIENTATION_TOPLEFT;
                 const QString twinPath = data.root() + QStringLiteral("/twin.tif");
-                ASSERT_TRUE(WriteTiff(twinPath, one, kWidth, kHeight));
-                twin.resize(size_t(kWidth) * kHeight);
+                ASSERT_TRUE(WriteTiff(twinPath, one, kWidth, height));
+                twin.resize(size_t(kWidth) * height);
                 TIFF* tif = TIFFOpen(twinPath.toLocal8Bit().constData(), "r");
                 ASSERT_NE(tif, nullptr);
                 ASSERT_TRUE(
-                    TIFFReadRGBAImageOriented(tif, kWidth, kHeight, twin.data(), ORIENTATION_TOPLEFT, 0));
+                    TIFFReadRGBAImageOriented(tif, kWidth, height, twin.data(), ORIENTATION_TOPLEFT, 0));
                 TIFFClose(tif);
             }
             const auto stored = [&](int x, int y) {
@@ -1376,7 +1379,7 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
                 return std::array<int, 4>{sample(0), sample(0), sample(0), sample(1)};
             };
             const QByteArray expected = storedGrey || lab || ycbcrPlanes
-                                            ? ShownFromStored(orientation, kWidth, kHeight, stored)
+                                            ? ShownFromStored(orientation, kWidth, height, stored)
                                             : AutoOriented(path, shownWidth, shownHeight);
             ASSERT_EQ(expected.size(), qsizetype(shownWidth) * shownHeight * 4);
             const bool fileOpen = kind.name == std::string("rgb8_deflate");
@@ -2390,15 +2393,15 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
     }
     Write(QStringLiteral("lab_planes_tiled_cut.png"),
           PieceCut(scratch, lab, kWidth, kHeight, 2 * across * down + 6 * across + 3, 0.5));
-    // Tiles taller than a band, the file cut inside its last tile.
+    // Tiles more than eight bands tall, the file cut inside the last tile of their second row.
     {
         TTiffKind tall = {"rgb_tall", PHOTOMETRIC_RGB, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, true, false};
         tall.tileWidth = 64;
-        tall.tileHeight = 256;
+        tall.tileHeight = 1088;
         const uint32_t tallAcross = (kWidth + 63) / 64;
-        Write(QStringLiteral("rgb_tall_tiles_whole.png"), PieceCut(scratch, tall, kWidth, kHeight, 0, 1));
+        Write(QStringLiteral("rgb_tall_tiles_whole.png"), PieceCut(scratch, tall, kWidth, 2400, 0, 1));
         Write(QStringLiteral("rgb_tall_tiles_cut.png"),
-              PieceCut(scratch, tall, kWidth, kHeight, 2 * tallAcross - 1, 0.5));
+              PieceCut(scratch, tall, kWidth, 2400, 2 * tallAcross - 1, 0.5));
     }
     // YCbCr in separate planes of a JPEG codec and subsampled planes of another, the last plane's one strip
     // or a tile of its seventh row of them cut.
@@ -2479,8 +2482,8 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
         {"lab_planes_tiled_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing",
          "lab_planes_tiled_whole.png"},
         // The rows of the cut tile's row of tiles before the cut are held.
-        {"rgb_tall_tiles_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing",
-         "rgb_tall_tiles_whole.png", 264},
+        {"rgb_tall_tiles_cut.png", "600 x 2400", "512 x 2048", nullptr, 32, "its lower part is missing",
+         "rgb_tall_tiles_whole.png", 1096},
         {"ycbcr_planes_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing",
          "ycbcr_planes_whole.png"},
         {"lab_planes_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing",
@@ -2502,10 +2505,11 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
         ASSERT_TRUE(NOpenImageBounded(&image, path.toStdWString(), GetFileExtLower(path.toStdWString()),
                                       nullptr, nullptr, 0, &reason))
             << QString::fromStdWString(reason).toStdString();
+        // The tall tiles' picture is 2400 rows tall, the others 400.
         ASSERT_EQ(image.Width(), kWidth);
-        ASSERT_EQ(image.Height(), kHeight);
+        ASSERT_TRUE(image.Height() == kHeight || image.Height() == 2400) << image.Height();
         std::vector<TBpp32>& whole = wholes[row.whole];
-        for (int y = 0; y < kHeight; ++y)
+        for (int y = 0; y < image.Height(); ++y)
             for (int x = 0; x < kWidth; ++x)
                 whole.push_back(image.PixelGet(x, y));
     }
@@ -2552,9 +2556,9 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
                             wrong++ < 3)
                             ADD_FAILURE()
                                 << x << ": " << std::hex << top.Word() << " against " << want.Word();
-                        if (got.PixelGet(x, kHeight - 1).a != 0 && wrong++ < 3)
+                        if (got.PixelGet(x, got.height - 1).a != 0 && wrong++ < 3)
                             ADD_FAILURE() << x << " in the last row: " << std::hex
-                                          << got.PixelGet(x, kHeight - 1).Word();
+                                          << got.PixelGet(x, got.height - 1).Word();
                     }
                     EXPECT_EQ(wrong, 0);
                 }
