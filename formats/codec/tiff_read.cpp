@@ -628,6 +628,20 @@ private:
 // further plane of a file of separate planes, which its own decoder reads in order.
 using TReopen = std::function<TIFF*()>;
 
+// What a read took from the bands' budget beside them, given back as the read ends, whichever way.
+class CGiveBack
+{
+public:
+    CGiveBack(CImageBands& out, uint64_t bytes) : out(out), bytes(bytes) {}
+    ~CGiveBack() { out.Give(bytes); }
+    CGiveBack(const CGiveBack&) = delete;
+    CGiveBack& operator=(const CGiveBack&) = delete;
+
+private:
+    CImageBands& out;
+    uint64_t bytes;
+};
+
 // Opens the bytes with a directory that shows column a of the file's tiles as a picture in strips, a tile
 // to a strip: null where it cannot.
 using TColumnOpen = std::function<TIFF*(uint32_t a)>;
@@ -1100,12 +1114,7 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands&
                      : tileBytes;
     const uint64_t bytes = uint64_t(rasterRows) * l.width * 4 + decoded;
     if (!out.Take(bytes)) return TPictureRead::kStopped;
-    struct TGive
-    {
-        CImageBands& out;
-        uint64_t bytes;
-        ~TGive() { out.Give(bytes); }
-    } give{out, bytes};
+    const CGiveBack give(out, bytes);
     CPlacer placer(l, out);
     if (!placer.Prepare()) return TPictureRead::kStopped;
     TColourImage colour;
@@ -1320,12 +1329,7 @@ TPictureRead ReadYCbCrPlanes(TIFF* tif, const TLayout& l, uint32_t held, CImageB
                                          2 * uint64_t(chromaStripe) * chromaWidth
                                    : 3 * uint64_t(line);
     if (!out.Take(bytes)) return TPictureRead::kStopped;
-    struct TGive
-    {
-        CImageBands& out;
-        uint64_t bytes;
-        ~TGive() { out.Give(bytes); }
-    } give{out, bytes};
+    const CGiveBack give(out, bytes);
     CPlacer placer(l, out);
     if (!placer.Prepare()) return TPictureRead::kStopped;
     std::vector<uint8_t> lumaRows, tile;
@@ -1833,12 +1837,7 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
                                  : piece * (layout.planar == PLANARCONFIG_SEPARATE ? 4 : 1);
     if (piece == 0 || library > uint64_t(INT64_MAX) / 2) return TPictureRead::kBad;
     if (!out.Take(library)) return TPictureRead::kStopped;
-    struct TGive
-    {
-        CImageBands& out;
-        uint64_t bytes;
-        ~TGive() { out.Give(bytes); }
-    } give{out, library};
+    const CGiveBack give(out, library);
     std::unique_ptr<TIFF, TClose> granted;
     TIFF* colour = tif.get();
     if (library > uint64_t(kLibraryAllocation)) {
