@@ -2531,7 +2531,10 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
             // heap kept of the rows before, which a sanitizer's heap doubles.
             const uint64_t roadMB =
                 road == TRoad::kPatternDrop || (road == TRoad::kReference && row.shrunk) ? 16 : 0;
-            EXPECT_LE(growth, (row.peakMB + roadMB) * shadow) << growth << " MB";
+            // A sanitizer's allocator also keeps what the road freed in its quarantine, resident, however
+            // small the picture: room for it beside the factor. The plain build keeps the bounds exact.
+            const uint64_t quarantineMB = shadow > 1 ? 32 : 0;
+            EXPECT_LE(growth, (row.peakMB + roadMB) * shadow + quarantineMB) << growth << " MB";
             if (row.told) {
                 ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
                 EXPECT_TRUE(told[0].contains(QLatin1String(row.told))) << told[0].toStdString();
