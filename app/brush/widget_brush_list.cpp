@@ -360,7 +360,7 @@ void WidgetBrushList::SetCurrentBrush()
         vesk::NTakeBrushPictureFailure(nullptr);
         if (brush->IsUnified()) {
             LoadUnifiedMaterial(brush);
-        } else {
+        } else if (!tipsRead) {
             CBenchSpan span("LoadBrushFiles: ");
             control->BrushResource()->LoadBrushFiles(brush);
         }

@@ -210,7 +210,9 @@ public:
     void AddBrushPresetUnified();
     void AddBrushStore();
     void AddBrushScript();
-    void AddBrushBitmap(const QString& file, const QString& name);
+    // A brush of the tip file in the brush pictures' folder; chosen: the painter's file it was copied from
+    // (empty where the program made the tip), which words about it name.
+    void AddBrushBitmap(const QString& file, const QString& name, const QString& chosen = QString());
     void DuplicateActiveBrush();
     void DeleteActiveBrush();
     void DeleteBrush();
@@ -243,7 +245,7 @@ public:
     void SetSearchSource(std::function<QString()> source) { searchSource = std::move(source); }
 
     // --- Brush set files and images. ---
-    static bool ImportBrushGallery(QWidget* parent, QString& name, QString& file);
+    static bool ImportBrushGallery(QWidget* parent, QString& name, QString& file, QString* chosen = nullptr);
     // The gallery's checks and copy for a picked file: a document over 2048 pixels either way is refused.
     static bool AcceptGalleryFile(const QString& path, QString& name, QString& file);
     void AddBrushBitmap();
@@ -327,6 +329,8 @@ private:
     int viewType = 0;
     vesk::CDovidBrushListView model;
     const vesk::CBrushInfo* lastBrush = nullptr;
+    // Set while a brush whose files were just read is added: SetCurrentBrush does not read them again.
+    bool tipsRead = false;
     int lastMode = -1;
     int timerId = 0;
     vesk::CImage32 iconGear;

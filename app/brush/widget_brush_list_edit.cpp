@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -16,6 +18,7 @@
 
 #include "app/brush/brush_editor_port.h"
 #include "app/brush/brush_list_dialogs.h"
+#include "app/brush/brush_picture_say.h"
 #include "app/brush/widget_brush.h"
 #include "app/brush/widget_brush_control.h"
 #include "app/brush/widget_brush_list.h"
@@ -25,11 +28,14 @@
 #include "app/glue/vormel_canvas.h"
 #include "app/glue/vormel_manager.h"
 #include "app/panels/brush_thumb_worker.h"
+#include "app/strings/main_texts.h"
 #include "app/widgets/main_services.h"
 #include "app/widgets/panel_registry.h"
 #include "app/widgets/platform_workarounds.h"
 #include "app/widgets/ui_icons.h"
 #include "engine/base/ui_draw.h"
+#include "engine/brush/brush_resource.h"
+#include "engine/brush/brush_resource_pictures.h"
 #include "engine/document/dovid_control.h"
 #include "engine/document/tool_state.h"
 #include "engine/input/event.h"
@@ -353,15 +359,34 @@ void WidgetBrushList::AddBrushUnified()
     OpenEditorOn(AddBrush(b, true));
 }
 
-void WidgetBrushList::AddBrushBitmap(const QString& file, const QString& name)
+void WidgetBrushList::AddBrushBitmap(const QString& file, const QString& name, const QString& chosen)
 {
     vesk::CBrushInfo b;
     WidgetBrush::InitBitmapBrush(&b, file, name);
+    // The tip is read where the brush will draw with it before the brush is added, once: made the current
+    // brush as it is added, the new brush keeps the tip read here. A painter's picture that was checked and
+    // cannot be read now (the room the check found may have gone since) is said, the copy is removed and no
+    // brush that draws nothing joins the list; the current brush's tip, which this read replaced, is read
+    // again. A tip the program made (of the canvas) is added whatever it holds, and read again as the
+    // current brush, which says why it draws nothing.
+    bool loaded = false;
     {
         std::lock_guard<std::mutex> lock(vesk::gBrushThumbMutex);
-        vesk::AM()->Control()->BrushResource()->LoadBrushFiles(&b);
+        vesk::NTakeBrushPictureFailure(nullptr);
+        loaded = vesk::AM()->Control()->BrushResource()->LoadBrushFiles(&b);
     }
-    OpenEditorOn(AddBrush(b, true));
+    if (!loaded && !chosen.isEmpty()) {
+        if (!NSayBrushPictureFailure(QApplication::activeWindow(), nullptr, chosen))
+            QMessageBox::warning(this, QString(), Trans_StrMain(850).arg(QDir::toNativeSeparators(chosen)));
+        QFile::remove(Folders().bitmap + file);
+        ForgetCurrent();
+        SetCurrentBrush();
+        return;
+    }
+    tipsRead = loaded;
+    vesk::CBrushInfo* added = AddBrush(b, true);
+    tipsRead = false;
+    OpenEditorOn(added);
 }
 
 void WidgetBrushList::AddBrushPreset()

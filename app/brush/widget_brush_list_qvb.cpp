@@ -44,6 +44,7 @@
 #include "vesk/core/xml_zlib.h"
 #include "vesk/image/image32.h"
 #include "vesk/image/tile_image.h"
+#include "vesk/memory/image_memory.h"
 
 namespace {
 
@@ -167,11 +168,12 @@ void WidgetBrushList::onMenuConvert()
     if (WidgetBrushControl* c = Man()->BrushControl()) c->updateControl();
 }
 
-bool WidgetBrushList::ImportBrushGallery(QWidget* parent, QString& name, QString& file)
+bool WidgetBrushList::ImportBrushGallery(QWidget* parent, QString& name, QString& file, QString* chosen)
 {
     const QString path = workaroundGetOpenFileName(parent, QString(), vesk::GetQtDesktopPath(),
                                                    QStringLiteral("PNG/QVP (*.png *.qvp)"));
     if (path.isEmpty()) return false;
+    if (chosen) *chosen = path;
     return AcceptGalleryFile(path, name, file);
 }
 
@@ -195,11 +197,18 @@ bool WidgetBrushList::AcceptGalleryFile(const QString& path, QString& name, QStr
         // read, that is too large or damaged, or that needs more memory than is free, is said naming the
         // painter's file, before anything is copied or added, and never becomes a brush that draws
         // nothing.
-        vesk::CImage32 tip;
         vesk::nstring reason;
         const std::wstring wide = path.toStdWString();
-        if (!vesk::NOpenImageBounded(&tip, wide, vesk::GetFileExtLower(wide), nullptr, nullptr,
-                                     vesk::kMaxBrushPictureSide, &reason)) {
+        bool read = false;
+        {
+            vesk::CImage32 tip;
+            read = vesk::NOpenImageBounded(&tip, wide, vesk::GetFileExtLower(wide), nullptr, nullptr,
+                                           vesk::kMaxBrushPictureSide, &reason);
+        }
+        // What the check read goes back to the system before the tip is loaded again as the brush is
+        // added: the loader's room is read from the process's size, which would still count it.
+        vesk::NReleaseFreeImageMemory();
+        if (!read) {
             QMessageBox::warning(QApplication::activeWindow(), QString(),
                                  reason.empty() ? Trans_StrMain(850).arg(QDir::toNativeSeparators(path))
                                                 : QString::fromStdWString(reason));
@@ -212,8 +221,8 @@ bool WidgetBrushList::AcceptGalleryFile(const QString& path, QString& name, QStr
 
 void WidgetBrushList::AddBrushBitmap()
 {
-    QString name, file;
-    if (ImportBrushGallery(this, name, file)) AddBrushBitmap(file, name);
+    QString name, file, path;
+    if (ImportBrushGallery(this, name, file, &path)) AddBrushBitmap(file, name, path);
 }
 
 void WidgetBrushList::AddBrushBitmap(vesk::CImageTile32& image, const QString& name)
@@ -297,14 +306,16 @@ void WidgetBrushList::LoadUnifiedMaterial(vesk::CBrushInfo* brush)
     MainBenchEnd(QStringLiteral("LoadBrushTexture: "));
 }
 
-bool NSayBrushPictureFailure(QWidget* parent, std::wstring* plain)
+bool NSayBrushPictureFailure(QWidget* parent, std::wstring* plain, const QString& shownAs)
 {
     vesk::TBrushPictureFailure failure;
     if (!vesk::NTakeBrushPictureFailure(&failure)) return false;
     if (plain) *plain = vesk::CDovidBrushResource::PlainName(failure.path);
-    const QString native = QDir::toNativeSeparators(QString::fromStdWString(failure.path));
-    QString text =
-        failure.reason.empty() ? Trans_StrMain(850).arg(native) : QString::fromStdWString(failure.reason);
+    const QString read = QDir::toNativeSeparators(QString::fromStdWString(failure.path));
+    const QString native = shownAs.isEmpty() ? read : QDir::toNativeSeparators(shownAs);
+    // The reader's own words name the file it read.
+    QString text = failure.reason.empty() ? Trans_StrMain(850).arg(native)
+                                          : QString::fromStdWString(failure.reason).replace(read, native);
     if (failure.width > 0 && failure.height > 0)
         // One pass: a name holding "%2" keeps it, where a chain of arg() calls would fill it with a figure.
         text = Trans_StrMain(921).arg(native, QString::number(failure.width), QString::number(failure.height),

@@ -463,10 +463,8 @@ protected:
                          qPrintable(QFileInfo(path).fileName()), (unsigned long long)(extra >> 20),
                          qPrintable(told.join(QStringLiteral(" | "))));
             if (Arrived(brush) != before) {
-                // Opened, a step past the last refusal's room. The brush's tip is read twice more as it is
-                // added (for the list and as the current brush), which the first room that fits the read
-                // may not fit: what the brush road is checked for is the need it names.
-                failures += (!brush && !told.isEmpty()) || said.size() < 3;
+                // Opened, a step past the last refusal's room, with nothing said.
+                failures += !told.isEmpty() || said.size() < 3;
                 if (!said.empty())
                     failures +=
                         uint64_t(said.back().freeMB) + (kStep >> 20) + 1 < uint64_t(said.back().needMB);

@@ -265,6 +265,7 @@ protected:
         const QByteArray noise = GreyPng1(256, 256, Noise);
         Write(QStringLiteral("cut.png"), noise.left(noise.size() * 3 / 5));
         Write(QStringLiteral("junk.png"), QByteArray("no picture at all, only words"));
+        Write(QStringLiteral("junk.qvp"), QByteArray("no document at all, only words"));
         Write(QStringLiteral("small.png"), GreyPng1(64, 64, Noise));
         // A document of our own whose canvas would be a gigabyte flat, a few kilobytes in its file.
         WriteCanvasDocument(QStringLiteral("doc16k.qvp"), 16000);
@@ -445,6 +446,9 @@ TEST_F(PictureRoads, BombsAndDamagedFilesAreBoundedAndSaidOnEveryRoad)
         {TRoad::kBrush, "black16k.png", "2048", nullptr, 200},
         {TRoad::kBrush, "cut.png", "of its 256 rows are missing", nullptr, 64},
         {TRoad::kBrush, "junk.png", "could not be read as a picture", nullptr, 64},
+        // A document is read only as the brush is made: one that cannot be is said by the painter's name,
+        // and no brush that draws nothing joins the list.
+        {TRoad::kBrush, "junk.qvp", "could not be read as a picture", nullptr, 64},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(RoadName(row.road)) + ": " + row.file);
