@@ -219,6 +219,36 @@ QString PictureLost(TPictureRead read, const TPictureInfo& info)
     return Trans_StrMain(783);
 }
 
+// What the reader of the file at path would hold beside the tiles, read from its first bytes alone: the
+// toolkit's image of an interlaced PNG or a form our readers do not take, a JPEG's coefficients held whole.
+// 0 for the other readers, which hold a band's worth or less, and where the header does not tell.
+uint64_t HeldOnHeader(const QString& path, QImageReader& header)
+{
+    // A JPEG's header (with its metadata) up to its first scan lies well inside this.
+    constexpr qint64 kHeaderBytes = qint64(1) << 20;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray first = file.read(kHeaderBytes);
+    const auto* data = reinterpret_cast<const uint8_t*>(first.constData());
+    const auto size = uint64_t(first.size());
+    const auto toolkit = [&header] {
+        const QSize s = header.size();
+        return s.isValid()
+                   ? uint64_t(s.width()) * uint64_t(s.height()) * DecodedBytesPerPixel(header.imageFormat())
+                   : 0;
+    };
+    if (size >= 29 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) return data[28] != 0 ? toolkit() : 0;
+    if (size >= 2 && data[0] == 'B' && data[1] == 'M') return 0;
+    switch (NPictureKind(data, size)) {
+    case TPictureKind::kJpeg:
+        return NJpegHeldOnHeader(data, size);
+    case TPictureKind::kOther:
+        return toolkit();
+    default:
+        return 0;
+    }
+}
+
 // Reads a picture into tiles: bitmaps of the forms our reader takes and PNG files row by row, JPEG, GIF,
 // WebP and TIFF through their libraries band by band, anything else through the toolkit. A bitmap cut short
 // in its uncompressed rows is refused, as the toolkit would leave the missing rows as stray memory. Progress
@@ -231,10 +261,13 @@ TFlatRead ReadFlat(const QString& path, COpenBudget& budget, TFlatPicture& out,
     const int64_t length = GetFileSize(wide);
     if (length <= 0) return TFlatRead::kFailed;
     if (!budget.Take(uint64_t(length))) {
-        // The refusal names the picture's size as its header gives it.
-        const QSize size = QImageReader(path, QByteArray()).size();
+        // The refusal names the picture's size as its header gives it, and what its reader would hold
+        // beside the tiles as far as the header tells it, so that it names the need a larger room's does.
+        QImageReader header(path, QByteArray());
+        const QSize size = header.size();
         out.width = std::max(0, size.width());
         out.height = std::max(0, size.height());
+        out.heldBeside = HeldOnHeader(path, header);
         return TFlatRead::kMemory;
     }
     QFile file(path);

@@ -51,6 +51,10 @@ constexpr uint64_t kJpegMinWorkBlocks = uint64_t(1) << 24;
 // work limit are left out. The coefficients of a progressive or multi-scan file are held whole while its
 // scans arrive, and taken from the budget first.
 TPictureRead NReadJpegBands(const uint8_t* data, uint64_t size, CImageBands& out, TPictureInfo* info);
+// What NReadJpegBands holds beside the bands for the file whose first bytes (its header, up to its first
+// scan) are data: the coefficients of a file of several scans; 0 for one scan, or a header that does not
+// read there.
+uint64_t NJpegHeldOnHeader(const uint8_t* data, uint64_t size);
 
 // The first picture of a GIF on its logical screen (transparent where the picture does not cover it), as
 // the toolkit's reader shows a still GIF. LZW data that ends early or yields fewer pixels than the picture

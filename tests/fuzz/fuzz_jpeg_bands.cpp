@@ -1,5 +1,6 @@
 // JPEG files are pictures the user opens, from anywhere: the band reader must refuse or read any bytes
-// without a crash, a hang or memory the input cannot justify, and stay inside the size it declares.
+// without a crash, a hang or memory the input cannot justify, and stay inside the size it declares. What its
+// header alone says the reader holds beside the bands is what the reader held, where it held any.
 #include <cstddef>
 #include <cstdint>
 
@@ -21,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (made && (tiles.width != info.width || tiles.height != info.height)) __builtin_trap();
     if (made && (info.rowsRead < 0 || info.rowsRead > info.height)) __builtin_trap();
     if (read == vesk::TPictureRead::kWhole && info.rowsRead != info.height) __builtin_trap();
+    const uint64_t held = vesk::NJpegHeldOnHeader(data, size);
+    if (bands.HeldBesidePeak() > 0 && bands.HeldBesidePeak() != held) __builtin_trap();
     // A refused file keeps no tile.
     if (read == vesk::TPictureRead::kBad)
         for (int i = 0; i < tiles.tileCount; ++i)

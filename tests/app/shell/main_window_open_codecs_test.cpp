@@ -451,16 +451,18 @@ protected:
         constexpr uint64_t kStep = (uint64_t(1) << 20) + 12345;
         std::vector<vesk::test::TMemorySaid> said;
         int failures = 0;
-        for (uint64_t extra = 0; extra < uint64_t(64) << 20; extra += kStep) {
+        // From a room smaller than the file itself, refused before a reader has read more than the header.
+        for (int64_t extra = -int64_t(file / 2); extra < int64_t(64) << 20; extra += int64_t(kStep)) {
             const size_t before = Arrived(brush);
             QStringList told;
             {
-                const vesk::test::TAddressSpaceAbove limit(COpenBudget::kReserveBytes + file + extra);
+                const vesk::test::TAddressSpaceAbove limit(COpenBudget::kReserveBytes + file +
+                                                           uint64_t(extra));
                 told = Trigger(brush ? w.form()->action_BrushAddMaterial : w.form()->action_FileOpen, path,
                                true);
             }
-            std::fprintf(stderr, "%s%s, room %llu: %s\n", brush ? "brush " : "",
-                         qPrintable(QFileInfo(path).fileName()), (unsigned long long)(extra >> 20),
+            std::fprintf(stderr, "%s%s, room %lld: %s\n", brush ? "brush " : "",
+                         qPrintable(QFileInfo(path).fileName()), (long long)(extra / (1 << 20)),
                          qPrintable(told.join(QStringLiteral(" | "))));
             if (Arrived(brush) != before) {
                 // Opened, a step past the last refusal's room, with nothing said.
