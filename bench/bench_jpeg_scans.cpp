@@ -429,6 +429,62 @@ void BM_TiffPlanarToolkitRead(benchmark::State& state)
     CountPixels(state, kTiffWidth, kTiffHeight);
 }
 
+constexpr int kTallSide = 10000;
+
+// A TIFF of kTallSide² in one deflated tile, written once by libtiff: the smooth picture with noise as Lab,
+// or (ycbcr) as YCbCr in blocks of 2 x 2. Written a row at a time as one strip, whose stored bytes are those
+// of a tile of the whole picture, then stored again as that tile.
+const std::vector<uint8_t>& TallColourTile(bool ycbcr)
+{
+    static std::map<bool, std::vector<uint8_t>> files;
+    std::vector<uint8_t>& bytes = files[ycbcr];
+    if (!bytes.empty()) return bytes;
+    const std::string folder = vesk_bench::NScratchFolder("bench_tiff_tall_");
+    const TTiffLayout layout = {.width = kTallSide,
+                                .height = kTallSide,
+                                .samples = 3,
+                                .photometric = uint16_t(ycbcr ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_CIELAB),
+                                .compression = COMPRESSION_ADOBE_DEFLATE,
+                                .rowsPerStrip = uint32_t(kTallSide)};
+    TIFF* strip = NewTiff(folder + "/strip.tif", layout);
+    if (!strip) return bytes;
+    // A subsampled row is half a row of blocks: two luma samples of each block, then (on the block's lower
+    // row) two more and its colour differences.
+    const tmsize_t line = TIFFScanlineSize(strip);
+    std::vector<uint8_t> row(size_t(std::max<tmsize_t>(line, 0)));
+    uint32_t noise = 12345;
+    for (int y = 0; y < kTallSide; ++y) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            row[i] = uint8_t(((int(i % 3000) + y) >> 5) + (noise >> 28));
+        }
+        TIFFWriteScanline(strip, row.data(), uint32_t(y), 0);
+    }
+    TIFFClose(strip);
+    strip = TIFFOpen((folder + "/strip.tif").c_str(), "r");
+    if (!strip) return bytes;
+    std::vector<uint8_t> raw(size_t(TIFFGetStrileByteCount(strip, 0)));
+    raw.resize(size_t(std::max<tmsize_t>(TIFFReadRawStrip(strip, 0, raw.data(), tmsize_t(raw.size())), 0)));
+    TIFFClose(strip);
+    TIFF* tile = NewTiff(folder + "/tile.tif", layout);
+    if (!tile) return bytes;
+    TIFFUnsetField(tile, TIFFTAG_ROWSPERSTRIP);
+    TIFFSetField(tile, TIFFTAG_TILEWIDTH, uint32_t(kTallSide));
+    TIFFSetField(tile, TIFFTAG_TILELENGTH, uint32_t(kTallSide));
+    const bool written = TIFFWriteRawTile(tile, 0, raw.data(), tmsize_t(raw.size())) >= 0;
+    TIFFClose(tile);
+    if (written) bytes = FileBytes(folder + "/tile.tif");
+    return bytes;
+}
+
+// The band reader on a colour tile far taller than a band, which the library's routine converts.
+void BM_TiffTallColourTileBandReader(benchmark::State& state)
+{
+    ReadTiffBands(state, TallColourTile(state.range(0) != 0));
+    state.counters["ycbcr420"] = double(state.range(0));
+    CountPixels(state, kTallSide, kTallSide);
+}
+
 // The TIFF reads' medians of seven runs in milliseconds of real time.
 void TiffMedians(benchmark::internal::Benchmark* b)
 {
@@ -461,3 +517,10 @@ BENCHMARK(BM_NewBandReader)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kM
 BENCHMARK(BM_TiffPlanarBandReader)->Apply(PlanarMedians);
 BENCHMARK(BM_TiffPlanarLibraryWhole)->Apply(PlanarMedians);
 BENCHMARK(BM_TiffPlanarToolkitRead)->Apply(PlanarMedians);
+BENCHMARK(BM_TiffTallColourTileBandReader)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);

@@ -1116,6 +1116,24 @@ uint32_t TileRowsDecoded(const TLayout& l, uint32_t rows)
     return std::min(l.tileHeight, blocks);
 }
 
+// The part inside the picture of rows of a tile's pixels (a subsampled colour's blocks of rows, blockRowBytes
+// each) converted by the library's routine into its place in a raster of width pixels, from the tile's column
+// x and row y on. A subsampled colour's rows go a block of rows at a time: the library's routine for blocks
+// of 4 x 4 steps over the tile's columns past the picture by too few bytes, which would shift every later
+// block of a tile the picture's right edge cuts.
+void PutTileRows(TIFFRGBAImage& img, uint32_t* raster, uint32_t width, uint32_t x, uint32_t y, uint32_t w,
+                 uint32_t h, uint32_t tileWidth, const TLayout& l, uint64_t blockRowBytes, uint8_t* pp)
+{
+    const int32_t fromskew = int32_t(tileWidth - w), toskew = int32_t(width - w);
+    if (l.blockRows == 1 && l.blockColumns == 1) {
+        img.put.contig(&img, raster, x, y, w, h, fromskew, toskew, pp);
+        return;
+    }
+    for (uint32_t k = 0; k < h; k += l.blockRows)
+        img.put.contig(&img, raster + size_t(k) * width, x, y + k, w, std::min<uint32_t>(l.blockRows, h - k),
+                       fromskew, toskew, pp + size_t(k / l.blockRows * blockRowBytes));
+}
+
 // Through the library's conversion of every other kind (YCbCr, Lab, packed samples in separate planes, odd
 // sample sizes) in the file's order: a strip of one plane taller than a band, and strips of separate planes
 // put side by side, decoded a band of rows at a time here (ColourScanlines), a row of tiles cut to the
@@ -1283,8 +1301,8 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands&
                     if (good == 0) break;
                 }
                 const uint32_t x = t * l.tileWidth, w = std::min(l.tileWidth, l.width - x);
-                img.put.contig(&img, raster.data() + x, x, top, w, good, int32_t(l.tileWidth - w),
-                               int32_t(l.width - w), band.data());
+                PutTileRows(img, raster.data() + x, l.width, x, top, w, good, l.tileWidth, l, blockRowBytes,
+                            band.data());
             }
             if (good > 0 && !place(good)) return TPictureRead::kStopped;
             if (good < count) return EndAt(out, placer, f, info);
@@ -1321,8 +1339,8 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands&
                     }
                 }
                 const uint32_t count = std::min(l.tileWidth, l.width - x);
-                img.put.contig(&img, raster.data() + x, x, top, count, rows, int32_t(l.tileWidth - count),
-                               int32_t(l.width - count), tile.data());
+                PutTileRows(img, raster.data() + x, l.width, x, top, count, rows, l.tileWidth, l,
+                            blockRowBytes, tile.data());
             }
             if (!place(rows)) return TPictureRead::kStopped;
         }
