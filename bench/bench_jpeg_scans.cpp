@@ -477,11 +477,50 @@ const std::vector<uint8_t>& TallColourTile(bool ycbcr)
     return bytes;
 }
 
-// The band reader on a colour tile far taller than a band, which the library's routine converts.
+// YCbCr of kTallSide² in separate planes of a JPEG codec, one tile a plane, the colour differences in blocks
+// of 2 x 2: the smooth picture with noise, written once by libtiff.
+const std::vector<uint8_t>& TallJpegPlanesTile()
+{
+    static std::vector<uint8_t> bytes;
+    if (!bytes.empty()) return bytes;
+    const std::string path = vesk_bench::NScratchFolder("bench_tiff_tall_planes_") + "/planes.tif";
+    TIFF* tif = NewTiff(path, {.width = kTallSide,
+                               .height = kTallSide,
+                               .samples = 3,
+                               .photometric = PHOTOMETRIC_YCBCR,
+                               .planar = PLANARCONFIG_SEPARATE,
+                               .compression = COMPRESSION_JPEG});
+    if (!tif) return bytes;
+    TIFFUnsetField(tif, TIFFTAG_ROWSPERSTRIP);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, uint32_t(kTallSide));
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, uint32_t(kTallSide));
+    // A colour difference plane's tile holds the tile over the subsampling, at the stride of a whole row.
+    const size_t line = size_t(std::max<tmsize_t>(TIFFTileRowSize(tif), 0));
+    bool ok = line > 0;
+    uint32_t noise = 12345;
+    for (uint16_t s = 0; s < 3 && ok; ++s) {
+        const int rows = s ? kTallSide / 2 : kTallSide, columns = s ? kTallSide / 2 : kTallSide;
+        std::vector<uint8_t> plane(line * size_t(rows), 128);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < columns; ++x) {
+                noise = noise * 1664525u + 1013904223u;
+                plane[size_t(y) * line + size_t(x)] =
+                    uint8_t(((x * (s + 1) + y * (3 - s)) >> 5) + (noise >> 28));
+            }
+        ok = TIFFWriteEncodedTile(tif, TIFFComputeTile(tif, 0, 0, 0, s), plane.data(),
+                                  tmsize_t(plane.size())) >= 0;
+    }
+    TIFFClose(tif);
+    if (ok) bytes = FileBytes(path);
+    return bytes;
+}
+
+// The band reader on a colour tile far taller than a band: Lab (0) and subsampled YCbCr (1), which the
+// library's routine converts, and YCbCr in planes of a JPEG codec (2).
 void BM_TiffTallColourTileBandReader(benchmark::State& state)
 {
-    ReadTiffBands(state, TallColourTile(state.range(0) != 0));
-    state.counters["ycbcr420"] = double(state.range(0));
+    ReadTiffBands(state, state.range(0) == 2 ? TallJpegPlanesTile() : TallColourTile(state.range(0) == 1));
+    state.counters["kind"] = double(state.range(0));
     CountPixels(state, kTallSide, kTallSide);
 }
 
@@ -520,6 +559,7 @@ BENCHMARK(BM_TiffPlanarToolkitRead)->Apply(PlanarMedians);
 BENCHMARK(BM_TiffTallColourTileBandReader)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(3)

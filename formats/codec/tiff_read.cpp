@@ -705,6 +705,7 @@ public:
     {
         readers.clear();
         perColumn = planes;
+        if (!l.tiled || l.tileWidth < 1 || l.tileHeight < 1) return false;
         const uint32_t across = (l.width + l.tileWidth - 1) / l.tileWidth;
         if (!open || planes == 0 || uint64_t(across) * planes > kMostColumnReaders ||
             l.compression == COMPRESSION_OJPEG || rowBytes <= 0)
