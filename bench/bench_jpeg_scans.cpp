@@ -429,6 +429,101 @@ void BM_TiffPlanarToolkitRead(benchmark::State& state)
     CountPixels(state, kTiffWidth, kTiffHeight);
 }
 
+constexpr int kTallSide = 10000;
+
+// A TIFF of kTallSide² in one deflated tile, written once by libtiff: the smooth picture with noise as Lab,
+// or (ycbcr) as YCbCr in blocks of 2 x 2. Written a row at a time as one strip, whose stored bytes are those
+// of a tile of the whole picture, then stored again as that tile.
+const std::vector<uint8_t>& TallColourTile(bool ycbcr)
+{
+    static std::map<bool, std::vector<uint8_t>> files;
+    std::vector<uint8_t>& bytes = files[ycbcr];
+    if (!bytes.empty()) return bytes;
+    const std::string folder = vesk_bench::NScratchFolder("bench_tiff_tall_");
+    const TTiffLayout layout = {.width = kTallSide,
+                                .height = kTallSide,
+                                .samples = 3,
+                                .photometric = uint16_t(ycbcr ? PHOTOMETRIC_YCBCR : PHOTOMETRIC_CIELAB),
+                                .compression = COMPRESSION_ADOBE_DEFLATE,
+                                .rowsPerStrip = uint32_t(kTallSide)};
+    TIFF* strip = NewTiff(folder + "/strip.tif", layout);
+    if (!strip) return bytes;
+    // A subsampled row is half a row of blocks: two luma samples of each block, then (on the block's lower
+    // row) two more and its colour differences.
+    const tmsize_t line = TIFFScanlineSize(strip);
+    std::vector<uint8_t> row(size_t(std::max<tmsize_t>(line, 0)));
+    uint32_t noise = 12345;
+    for (int y = 0; y < kTallSide; ++y) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            row[i] = uint8_t(((int(i % 3000) + y) >> 5) + (noise >> 28));
+        }
+        TIFFWriteScanline(strip, row.data(), uint32_t(y), 0);
+    }
+    TIFFClose(strip);
+    strip = TIFFOpen((folder + "/strip.tif").c_str(), "r");
+    if (!strip) return bytes;
+    std::vector<uint8_t> raw(size_t(TIFFGetStrileByteCount(strip, 0)));
+    raw.resize(size_t(std::max<tmsize_t>(TIFFReadRawStrip(strip, 0, raw.data(), tmsize_t(raw.size())), 0)));
+    TIFFClose(strip);
+    TIFF* tile = NewTiff(folder + "/tile.tif", layout);
+    if (!tile) return bytes;
+    TIFFUnsetField(tile, TIFFTAG_ROWSPERSTRIP);
+    TIFFSetField(tile, TIFFTAG_TILEWIDTH, uint32_t(kTallSide));
+    TIFFSetField(tile, TIFFTAG_TILELENGTH, uint32_t(kTallSide));
+    const bool written = TIFFWriteRawTile(tile, 0, raw.data(), tmsize_t(raw.size())) >= 0;
+    TIFFClose(tile);
+    if (written) bytes = FileBytes(folder + "/tile.tif");
+    return bytes;
+}
+
+// YCbCr of kTallSide² in separate planes of a JPEG codec, one tile a plane, the colour differences in blocks
+// of 2 x 2: the smooth picture with noise, written once by libtiff.
+const std::vector<uint8_t>& TallJpegPlanesTile()
+{
+    static std::vector<uint8_t> bytes;
+    if (!bytes.empty()) return bytes;
+    const std::string path = vesk_bench::NScratchFolder("bench_tiff_tall_planes_") + "/planes.tif";
+    TIFF* tif = NewTiff(path, {.width = kTallSide,
+                               .height = kTallSide,
+                               .samples = 3,
+                               .photometric = PHOTOMETRIC_YCBCR,
+                               .planar = PLANARCONFIG_SEPARATE,
+                               .compression = COMPRESSION_JPEG});
+    if (!tif) return bytes;
+    TIFFUnsetField(tif, TIFFTAG_ROWSPERSTRIP);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, uint32_t(kTallSide));
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, uint32_t(kTallSide));
+    // A colour difference plane's tile holds the tile over the subsampling, at the stride of a whole row.
+    const size_t line = size_t(std::max<tmsize_t>(TIFFTileRowSize(tif), 0));
+    bool ok = line > 0;
+    uint32_t noise = 12345;
+    for (uint16_t s = 0; s < 3 && ok; ++s) {
+        const int rows = s ? kTallSide / 2 : kTallSide, columns = s ? kTallSide / 2 : kTallSide;
+        std::vector<uint8_t> plane(line * size_t(rows), 128);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < columns; ++x) {
+                noise = noise * 1664525u + 1013904223u;
+                plane[size_t(y) * line + size_t(x)] =
+                    uint8_t(((x * (s + 1) + y * (3 - s)) >> 5) + (noise >> 28));
+            }
+        ok = TIFFWriteEncodedTile(tif, TIFFComputeTile(tif, 0, 0, 0, s), plane.data(),
+                                  tmsize_t(plane.size())) >= 0;
+    }
+    TIFFClose(tif);
+    if (ok) bytes = FileBytes(path);
+    return bytes;
+}
+
+// The band reader on a colour tile far taller than a band: Lab (0) and subsampled YCbCr (1), which the
+// library's routine converts, and YCbCr in planes of a JPEG codec (2).
+void BM_TiffTallColourTileBandReader(benchmark::State& state)
+{
+    ReadTiffBands(state, state.range(0) == 2 ? TallJpegPlanesTile() : TallColourTile(state.range(0) == 1));
+    state.counters["kind"] = double(state.range(0));
+    CountPixels(state, kTallSide, kTallSide);
+}
+
 // The TIFF reads' medians of seven runs in milliseconds of real time.
 void TiffMedians(benchmark::internal::Benchmark* b)
 {
@@ -461,3 +556,11 @@ BENCHMARK(BM_NewBandReader)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kM
 BENCHMARK(BM_TiffPlanarBandReader)->Apply(PlanarMedians);
 BENCHMARK(BM_TiffPlanarLibraryWhole)->Apply(PlanarMedians);
 BENCHMARK(BM_TiffPlanarToolkitRead)->Apply(PlanarMedians);
+BENCHMARK(BM_TiffTallColourTileBandReader)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);

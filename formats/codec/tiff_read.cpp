@@ -674,6 +674,75 @@ int Listen(TIFF*, void* user, const char* module, const char* format, va_list ar
     return 1;
 }
 
+// A row of a plane, whole: false where the data broke or a decoder warned of damage.
+bool ReadScanline(TIFF* from, uint8_t* to, uint32_t y, uint16_t sample, TDecodeWords& words)
+{
+    words.damaged = false;
+    return TIFFReadScanline(from, to, y, sample) >= 0 && !words.damaged;
+}
+
+// Whether a stretch of tiles stripeRows tall, which would take wholeBytes decoded whole, is read a band of
+// rows at a time by readers of its columns: one far taller than a band, or one that would cost more than a
+// large band. Decoding a row at a time is slower than a whole tile (the library's deflate decoder among
+// them): tiles of the usual sizes are decoded whole.
+bool TallTiles(uint32_t stripeRows, uint64_t wholeBytes)
+{
+    return stripeRows > 8 * uint32_t(CImageBands::kBand) || wholeBytes > kColumnsPast;
+}
+
+// The readers of the columns of a file's tiles: one for each column and each plane read, each showing its
+// column as a picture in strips, a tile to a strip, and decoding it a row at a time as it decodes a tall
+// strip. Each holds its codec's state and a read buffer of some rows of its tile's stored bytes.
+class CColumnReaders
+{
+public:
+    explicit CColumnReaders(TDecodeWords& words) : words(words) {}
+
+    // A reader of each column of the file's tiles for each of planes planes, each checked to show its column
+    // as the file's tiles hold it (as wide as a tile, at least the picture's rows, scanlines of rowBytes);
+    // none where any is not, where the readers would be too many or where the codec cannot be read so.
+    bool Open(const TColumnOpen& open, const TLayout& l, size_t planes, tmsize_t rowBytes)
+    {
+        readers.clear();
+        perColumn = planes;
+        if (!l.tiled || l.tileWidth < 1 || l.tileHeight < 1) return false;
+        const uint32_t across = (l.width + l.tileWidth - 1) / l.tileWidth;
+        if (!open || planes == 0 || uint64_t(across) * planes > kMostColumnReaders ||
+            l.compression == COMPRESSION_OJPEG || rowBytes <= 0)
+            return false;
+        for (uint32_t a = 0; a < across; ++a)
+            for (size_t i = 0; i < planes; ++i) {
+                std::unique_ptr<TIFF, TClose> r(open(a));
+                uint32_t width = 0, length = 0;
+                if (!r || TIFFIsTiled(r.get()) || !TIFFGetField(r.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+                    !TIFFGetField(r.get(), TIFFTAG_IMAGELENGTH, &length) || width != l.tileWidth ||
+                    length < l.height || TIFFScanlineSize(r.get()) != rowBytes) {
+                    readers.clear();
+                    return false;
+                }
+                readers.push_back(std::move(r));
+            }
+        return true;
+    }
+
+    bool Empty() const { return readers.empty(); }
+    size_t Size() const { return readers.size(); }
+
+    // What the readers hold, taken from the budget beside the rows they give.
+    static uint64_t Bytes(uint64_t count, uint64_t rowBytes) { return count * (32 * rowBytes + (192 << 10)); }
+
+    // Row y of the i-th plane read of column t, stored sample given: false where the data broke there.
+    bool Scanline(uint32_t t, size_t i, uint8_t* to, uint32_t y, uint16_t sample)
+    {
+        return ReadScanline(readers[size_t(t) * perColumn + i].get(), to, y, sample, words);
+    }
+
+private:
+    std::vector<std::unique_ptr<TIFF, TClose>> readers;
+    size_t perColumn = 1;
+    TDecodeWords& words;
+};
+
 // Sample i of each of count pixels of a plane's row into a row of n samples a pixel, a sample of b bytes.
 template <size_t N> void InterleaveBytes(const uint8_t* plane, uint8_t* row, size_t i, size_t count)
 {
@@ -756,16 +825,9 @@ public:
             stripeRows = std::min(l.tileHeight, l.height);
             tileRowBytes = size_t(tileRow);
             bytes = uint64_t(stripeRows) * (lineBytes + tileRowBytes);
-            // A row of tiles far taller than a band, or one that would cost more than a large band, is read a
-            // row at a time by a reader of each column (and plane) of them, each holding its codec's state
-            // and a read buffer of some rows of its tile's stored bytes. Decoding a row at a time is slower
-            // than a whole tile (the library's deflate decoder among them): tiles of the usual sizes are
-            // decoded whole.
-            const uint64_t columns = (uint64_t(l.width) + l.tileWidth - 1) / l.tileWidth * planes.size();
-            const bool tall = stripeRows > 8 * uint32_t(CImageBands::kBand) || bytes > kColumnsPast;
-            if (tall && columnOpen && columns <= kMostColumnReaders && l.compression != COMPRESSION_OJPEG &&
-                OpenColumns(columns))
-                bytes = lineBytes + tileRowBytes + columns * (32 * uint64_t(tileRowBytes) + (192 << 10));
+            // A tall row of tiles is read a row at a time by a reader of each column (and plane) of them.
+            if (TallTiles(stripeRows, bytes) && columns.Open(columnOpen, l, planes.size(), tileRow))
+                bytes = lineBytes + tileRowBytes + CColumnReaders::Bytes(columns.Size(), tileRowBytes);
         } else if (separate) {
             bytes = lineBytes + planeBytes;
         } else {
@@ -778,7 +840,7 @@ public:
         }
         if (!out.Take(bytes)) return false;
         taken = bytes;
-        if (!columns.empty()) {
+        if (!columns.Empty()) {
             stripe.resize(lineBytes);
             tileBuffer.resize(tileRowBytes);
         } else if (l.tiled) {
@@ -800,7 +862,7 @@ public:
     // Row y, read in order from 0; null when the data broke there (the bands' stop when a report cancelled).
     const uint8_t* Row(uint32_t y)
     {
-        if (!columns.empty()) return ColumnsRow(y);
+        if (!columns.Empty()) return ColumnsRow(y);
         if (l.tiled) {
             if (y >= stripeTop + stripeRows || !loaded) {
                 stripeTop = y - y % l.tileHeight;
@@ -846,31 +908,9 @@ public:
     }
 
 private:
-    // A row of a plane, whole: false where the data broke or a decoder warned of damage.
     bool Scanline(TIFF* from, uint8_t* to, uint32_t y, uint16_t sample)
     {
-        words.damaged = false;
-        return TIFFReadScanline(from, to, y, sample) >= 0 && !words.damaged;
-    }
-
-    // A reader of each column of tiles for each plane read, each checked to show its column as the file's
-    // tiles hold it; none where any is not.
-    bool OpenColumns(uint64_t count)
-    {
-        const uint32_t across = (l.width + l.tileWidth - 1) / l.tileWidth;
-        for (uint32_t a = 0; a < across; ++a)
-            for (size_t i = 0; i < planes.size(); ++i) {
-                std::unique_ptr<TIFF, TClose> r(columnOpen(a));
-                uint32_t width = 0, length = 0;
-                if (!r || TIFFIsTiled(r.get()) || !TIFFGetField(r.get(), TIFFTAG_IMAGEWIDTH, &width) ||
-                    !TIFFGetField(r.get(), TIFFTAG_IMAGELENGTH, &length) || width != l.tileWidth ||
-                    length < l.height || TIFFScanlineSize(r.get()) != tmsize_t(tileRowBytes)) {
-                    columns.clear();
-                    return false;
-                }
-                columns.push_back(std::move(r));
-            }
-        return columns.size() == count;
+        return ReadScanline(from, to, y, sample, words);
     }
 
     // Row y of the picture from each column's reader, the tiles' columns past the picture left out.
@@ -881,8 +921,7 @@ private:
         for (uint32_t t = 0; t < across; ++t) {
             const uint32_t x = t * l.tileWidth;
             for (size_t i = 0; i < planes.size(); ++i) {
-                if (!Scanline(columns[size_t(t) * planes.size() + i].get(), tileBuffer.data(), y, planes[i]))
-                    return nullptr;
+                if (!columns.Scanline(t, i, tileBuffer.data(), y, planes[i])) return nullptr;
                 if (separate) {
                     const size_t count = std::min<size_t>(l.tileWidth, l.width - x);
                     InterleavePlane(tileBuffer.data(), stripe.data(), i, c.samples, l.bits, x, count);
@@ -945,7 +984,8 @@ private:
     TColumnOpen columnOpen;
     TDecodeWords& words;
     std::unique_ptr<TIFF, TClose> broken;
-    std::vector<std::unique_ptr<TIFF, TClose>> readers, columns;
+    std::vector<std::unique_ptr<TIFF, TClose>> readers;
+    CColumnReaders columns{words};
     std::vector<uint8_t> stripe, tileBuffer, planeRow;
     size_t lineBytes = 0, planeBytes = 0, tileRowBytes = 0;
     uint32_t stripeRows = 1, stripeTop = 0, loadedStrip = 0;
@@ -1077,6 +1117,24 @@ uint32_t TileRowsDecoded(const TLayout& l, uint32_t rows)
     return std::min(l.tileHeight, blocks);
 }
 
+// The part inside the picture of rows of a tile's pixels (a subsampled colour's blocks of rows, blockRowBytes
+// each) converted by the library's routine into its place in a raster of width pixels, from the tile's column
+// x and row y on. A subsampled colour's rows go a block of rows at a time: the library's routine for blocks
+// of 4 x 4 steps over the tile's columns past the picture by too few bytes, which would shift every later
+// block of a tile the picture's right edge cuts.
+void PutTileRows(TIFFRGBAImage& img, uint32_t* raster, uint32_t width, uint32_t x, uint32_t y, uint32_t w,
+                 uint32_t h, uint32_t tileWidth, const TLayout& l, uint64_t blockRowBytes, uint8_t* pp)
+{
+    const int32_t fromskew = int32_t(tileWidth - w), toskew = int32_t(width - w);
+    if (l.blockRows == 1 && l.blockColumns == 1) {
+        img.put.contig(&img, raster, x, y, w, h, fromskew, toskew, pp);
+        return;
+    }
+    for (uint32_t k = 0; k < h; k += l.blockRows)
+        img.put.contig(&img, raster + size_t(k) * width, x, y + k, w, std::min<uint32_t>(l.blockRows, h - k),
+                       fromskew, toskew, pp + size_t(k / l.blockRows * blockRowBytes));
+}
+
 // Through the library's conversion of every other kind (YCbCr, Lab, packed samples in separate planes, odd
 // sample sizes) in the file's order: a strip of one plane taller than a band, and strips of separate planes
 // put side by side, decoded a band of rows at a time here (ColourScanlines), a row of tiles cut to the
@@ -1085,11 +1143,11 @@ uint32_t TileRowsDecoded(const TLayout& l, uint32_t rows)
 // side. The caller has asked the library whether it converts the file, and taken the strip's buffers that
 // the library makes from the budget.
 TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands& out, TPictureInfo& info,
-                        const TReopen& reopen)
+                        const TReopen& reopen, const TColumnOpen& column, TDecodeWords& words)
 {
     char message[1024] = {};
     const uint32_t stretch = std::min(l.tiled ? l.tileHeight : l.rowsPerStrip, l.height);
-    const uint32_t rasterRows = l.tiled ? stretch : std::min<uint32_t>(stretch, CImageBands::kBand);
+    uint32_t rasterRows = l.tiled ? stretch : std::min<uint32_t>(stretch, CImageBands::kBand);
     const bool scanlines = ColourScanlines(l);
     const bool tiles = ColourTiles(l);
     // Separate planes are each decoded into a plane's buffer and put side by side with the others, a
@@ -1112,7 +1170,20 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands&
         scanlines    ? (uint64_t(rasterRows) + l.blockRows) * pixelRow + (planes > 1 ? uint64_t(line) : 0)
         : planes > 1 ? tileBytes * (planes + 1)
                      : tileBytes;
-    const uint64_t bytes = uint64_t(rasterRows) * l.width * 4 + decoded;
+    uint64_t bytes = uint64_t(rasterRows) * l.width * 4 + decoded;
+    // A tall row of tiles is read a band of rows at a time by a reader of each column (and plane) of them,
+    // each reader's scanlines a tile's rows of a plane, or a subsampled colour's blocks' rows in order.
+    CColumnReaders columns(words);
+    const uint64_t blockRowBytes = tiles ? TIFFVTileSize64(tif, l.blockRows) : 0;
+    const uint64_t scan = blockRowBytes / l.blockRows;
+    const uint64_t bandRow = planes > 1 ? uint64_t(l.tileWidth) * l.samples * b : scan;
+    if (tiles && TallTiles(stretch, bytes) && blockRowBytes > 0 && blockRowBytes % l.blockRows == 0 &&
+        (planes == 1 || scan >= uint64_t(l.tileWidth) * b) &&
+        columns.Open(column, l, planes, tmsize_t(scan))) {
+        rasterRows = std::min<uint32_t>(stretch, CImageBands::kBand);
+        bytes = uint64_t(rasterRows) * l.width * 4 + (uint64_t(rasterRows) + l.blockRows) * bandRow +
+                (planes > 1 ? scan : 0) + CColumnReaders::Bytes(columns.Size(), scan);
+    }
     if (!out.Take(bytes)) return TPictureRead::kStopped;
     const CGiveBack give(out, bytes);
     CPlacer placer(l, out);
@@ -1199,6 +1270,46 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands&
         }
         return TPictureRead::kWhole;
     }
+    if (!columns.Empty()) {
+        // Each column's rows of a band read in order into one buffer, which the library's routine converts
+        // into the column's place in the band's raster, the tile's columns past the picture left out. The
+        // last band's last block of rows is read whole, past the picture's rows; where a column's data
+        // break, the rows every column holds in whole blocks are shown.
+        std::vector<uint8_t> band(static_cast<size_t>((uint64_t(rasterRows) + l.blockRows) * bandRow));
+        std::vector<uint8_t> plane(planes > 1 ? size_t(scan) : 0);
+        const uint32_t across = (l.width + l.tileWidth - 1) / l.tileWidth;
+        for (uint32_t top = 0; top < l.height; top += rasterRows) {
+            const uint32_t count = std::min(rasterRows, l.height - top);
+            const uint32_t need = top + count == l.height ? l.blockHeight - top : count;
+            uint32_t good = count;
+            for (uint32_t t = 0; t < across && good > 0; ++t) {
+                const auto read = [&](uint32_t k) {
+                    uint8_t* row = band.data() + size_t(k) * size_t(bandRow);
+                    if (planes == 1) return columns.Scanline(t, 0, row, top + k, 0);
+                    for (uint32_t s = 0; s < planes; ++s) {
+                        if (!columns.Scanline(t, s, plane.data(), top + k, uint16_t(s))) return false;
+                        Interleave(plane.data(), row, s, l.samples, b, l.tileWidth);
+                    }
+                    return true;
+                };
+                const uint32_t reach = good < count ? good : need;
+                uint32_t k = 0;
+                while (k < reach && (top + k < held || top + k >= l.height) && read(k))
+                    ++k;
+                if (k < reach) {
+                    const uint32_t rows = std::min(k, count);
+                    good = std::min(good, rows - rows % l.blockRows);
+                    if (good == 0) break;
+                }
+                const uint32_t x = t * l.tileWidth, w = std::min(l.tileWidth, l.width - x);
+                PutTileRows(img, raster.data() + x, l.width, x, top, w, good, l.tileWidth, l, blockRowBytes,
+                            band.data());
+            }
+            if (good > 0 && !place(good)) return TPictureRead::kStopped;
+            if (good < count) return EndAt(out, placer, f, info);
+        }
+        return TPictureRead::kWhole;
+    }
     if (tiles) {
         // Each tile of a row of them decoded down to the picture's rows into one buffer, and the part of it
         // inside the picture converted by the library's routine into its place in the raster.
@@ -1229,8 +1340,8 @@ TPictureRead ReadColour(TIFF* tif, const TLayout& l, uint32_t held, CImageBands&
                     }
                 }
                 const uint32_t count = std::min(l.tileWidth, l.width - x);
-                img.put.contig(&img, raster.data() + x, x, top, count, rows, int32_t(l.tileWidth - count),
-                               int32_t(l.width - count), tile.data());
+                PutTileRows(img, raster.data() + x, l.width, x, top, count, rows, l.tileWidth, l,
+                            blockRowBytes, tile.data());
             }
             if (!place(rows)) return TPictureRead::kStopped;
         }
@@ -1296,7 +1407,8 @@ bool YCbCrPlanesRead(const TLayout& l)
 // library's YCbCr conversion with the file's coefficients and reference black and white, each colour
 // difference sample over its block of pixels, as the library converts the same samples side by side.
 TPictureRead ReadYCbCrPlanes(TIFF* tif, const TLayout& l, uint32_t held, CImageBands& out, TPictureInfo& info,
-                             const TReopen& reopen, const TReopen& planeReopen, TDecodeWords& words)
+                             const TReopen& reopen, const TReopen& planeReopen, const TColumnOpen& column,
+                             TDecodeWords& words)
 {
     if (!YCbCrPlanesRead(l)) return TPictureRead::kBad;
     const uint32_t across = l.chromaColumns, down = l.chromaRows;
@@ -1325,20 +1437,28 @@ TPictureRead ReadYCbCrPlanes(TIFF* tif, const TLayout& l, uint32_t held, CImageB
     const tmsize_t tileRow = l.tiled ? TIFFTileRowSize(tif) : 0;
     if (l.tiled && (tileRow <= 0 || uint64_t(tileRow) < l.tileWidth)) return TPictureRead::kBad;
     // A row of each plane (of each plane's rows of a row of tiles) and a tile's rows decoded.
-    const uint64_t bytes = l.tiled ? uint64_t(stripeRows) * (l.width + uint64_t(tileRow)) +
-                                         2 * uint64_t(chromaStripe) * chromaWidth
-                                   : 3 * uint64_t(line);
+    uint64_t bytes = l.tiled ? uint64_t(stripeRows) * (l.width + uint64_t(tileRow)) +
+                                   2 * uint64_t(chromaStripe) * chromaWidth
+                             : 3 * uint64_t(line);
+    // A tall row of tiles is read a row at a time by a reader of each column of each plane, a JPEG codec's
+    // colour difference plane's strip holding its tile's rows over the subsampling, as in strips.
+    CColumnReaders columns(words);
+    if (l.tiled && TallTiles(stripeRows, bytes) && columns.Open(column, l, 3, tileRow))
+        bytes = l.width + 2 * uint64_t(chromaWidth) + uint64_t(tileRow) +
+                CColumnReaders::Bytes(columns.Size(), uint64_t(tileRow));
     if (!out.Take(bytes)) return TPictureRead::kStopped;
     const CGiveBack give(out, bytes);
     CPlacer placer(l, out);
     if (!placer.Prepare()) return TPictureRead::kStopped;
     std::vector<uint8_t> lumaRows, tile;
     std::vector<uint8_t> chroma[2];
+    const bool byColumns = !columns.Empty();
     const size_t chromaLine = l.tiled ? chromaWidth : size_t(line);
-    lumaRows.resize(l.tiled ? size_t(stripeRows) * l.width : size_t(line));
+    const uint32_t heldRows = byColumns ? 1 : stripeRows, heldChroma = byColumns ? 1 : chromaStripe;
+    lumaRows.resize(l.tiled ? size_t(heldRows) * l.width : size_t(line));
     for (std::vector<uint8_t>& c : chroma)
-        c.resize(l.tiled ? size_t(chromaStripe) * chromaWidth : size_t(line));
-    if (l.tiled) tile.resize(size_t(stripeRows) * size_t(tileRow));
+        c.resize(l.tiled ? size_t(heldChroma) * chromaWidth : size_t(line));
+    if (l.tiled) tile.resize(size_t(heldRows) * size_t(tileRow));
     // Row f of the picture as stored from the planes' rows: the luma row and its block's colour difference
     // rows.
     const auto place = [&](uint32_t f, const uint8_t* y, const uint8_t* cb, const uint8_t* cr) {
@@ -1353,8 +1473,7 @@ TPictureRead ReadYCbCrPlanes(TIFF* tif, const TLayout& l, uint32_t held, CImageB
         return placer.Place(f);
     };
     const auto scanline = [&](TIFF* from, uint8_t* to, uint32_t y, uint16_t sample) {
-        words.damaged = false;
-        return TIFFReadScanline(from, to, y, sample) >= 0 && !words.damaged;
+        return ReadScanline(from, to, y, sample, words);
     };
     if (!l.tiled) {
         std::unique_ptr<TIFF, TClose> readers[2];
@@ -1382,6 +1501,26 @@ TPictureRead ReadYCbCrPlanes(TIFF* tif, const TLayout& l, uint32_t held, CImageB
         return TPictureRead::kWhole;
     }
     const uint32_t tilesAcross = (l.width + l.tileWidth - 1) / l.tileWidth;
+    if (byColumns) {
+        for (uint32_t f = 0; f < l.height; ++f) {
+            if (f >= held) return EndAt(out, placer, f, info);
+            const uint32_t inTile = f % l.tileHeight, tileTop = f - inTile;
+            for (uint32_t t = 0; t < tilesAcross; ++t) {
+                const uint32_t x = t * l.tileWidth;
+                // A colour difference row once for its block's rows.
+                for (uint16_t s = 0; s < (inTile % down == 0 ? 3 : 1); ++s) {
+                    const uint32_t row = s ? tileTop + inTile / down : f;
+                    if (!columns.Scanline(t, s, tile.data(), row, s)) return EndAt(out, placer, f, info);
+                    const uint32_t planeWidth = s ? chromaWidth : l.width, at = s ? x / across : x;
+                    const size_t count =
+                        std::min<size_t>(s ? l.tileWidth / across : l.tileWidth, planeWidth - at);
+                    std::memcpy((s ? chroma[s - 1].data() : lumaRows.data()) + at, tile.data(), count);
+                }
+            }
+            if (!place(f, lumaRows.data(), chroma[0].data(), chroma[1].data())) return TPictureRead::kStopped;
+        }
+        return TPictureRead::kWhole;
+    }
     for (uint32_t top = 0; top < l.height; top += l.tileHeight) {
         if (top >= held) return EndAt(out, placer, top, info);
         const uint32_t rows = std::min(l.tileHeight, l.height - top);
@@ -1825,7 +1964,7 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
             return TPictureRead::kBad;
         return ReadYCbCrPlanes(
             tif.get(), layout, held, out, *info, [&open] { return open(kLibraryAllocation); },
-            [&open, &plane] { return open(kLibraryAllocation, &plane); }, words);
+            [&open, &plane] { return open(kLibraryAllocation, &plane); }, column, words);
     }
     // The strip or tile buffers the library makes for its conversion (one for each of up to four planes),
     // taken from the budget first. The library asks for them in one piece, which its own cap on one
@@ -1854,7 +1993,8 @@ TPictureRead NReadTiffBands(const uint8_t* data, uint64_t size, CImageBands& out
              !TIFFSetField(colour, TIFFTAG_ROWSPERSTRIP, layout.blockHeight)))
             return TPictureRead::kBad;
     }
-    return ReadColour(colour, layout, held, out, *info, [&open] { return open(kLibraryAllocation); });
+    return ReadColour(
+        colour, layout, held, out, *info, [&open] { return open(kLibraryAllocation); }, column, words);
 }
 
 } // namespace vesk

@@ -1027,7 +1027,7 @@ bool WriteTiff(const QString& path, const TTiffKind& k, int width, int height)
     if (k.photometric == PHOTOMETRIC_YCBCR && k.planes &&
         (k.compression == COMPRESSION_JPEG || k.across != 1 || k.down != 1))
         return WriteYCbCrPlanes(path, uint32_t(width), uint32_t(height), k.across, k.down, k.compression,
-                                k.tiled ? 32 : 0, k.rowsPerStrip, k.orientation, false, true, true);
+                                k.tiled ? k.tileHeight : 0, k.rowsPerStrip, k.orientation, false, true, true);
     TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), k.mode);
     if (!tif) return false;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
@@ -1327,6 +1327,15 @@ TEST_F(PictureRoads, TiffsOfEveryOrientationOpenAsTheyAreShown)
          ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 48, 2112, "w8"},
         {"grey8_tall_tiles_big_big_endian", PHOTOMETRIC_MINISBLACK, 8, 1, false, COMPRESSION_ADOBE_DEFLATE,
          true, false, ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 16, 1040, "w8b"},
+        // The library's conversion of tiles more than eight bands tall, a band at a time by readers of their
+        // columns: Lab in one plane and in planes put side by side, and YCbCr in planes of a JPEG codec
+        // (square tiles).
+        {"lab_tall_tiles", PHOTOMETRIC_CIELAB, 8, 3, false, COMPRESSION_ADOBE_DEFLATE, true, false,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 64, 1056},
+        {"lab_planes_tall_tiles", PHOTOMETRIC_CIELAB, 8, 3, false, COMPRESSION_LZW, true, true,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 7, 1, 1, 64, 1056},
+        {"ycbcr_jpeg_planes420_tall_tiles", PHOTOMETRIC_YCBCR, 8, 3, false, COMPRESSION_JPEG, true, true,
+         ORIENTATION_TOPLEFT, false, SAMPLEFORMAT_UINT, 16, 2, 2, 1056, 1056},
     };
     constexpr int kWidth = 150, kHeight = 300;
     for (TTiffKind kind : kinds) {
@@ -2224,6 +2233,48 @@ QByteArray ColourInTiles(uint32_t width, uint32_t height, uint32_t side, uint16_
     return HandTiff(entries, body, {258, 259, 262, 277, 284, 530});
 }
 
+// A flat grey JPEG YCbCr TIFF (blocks of 2 x 2) of side² in one tile, its tables in the tile: written by
+// libtiff a row at a time as one strip, whose stored bytes are the same as a tile's of the picture, then
+// stored again by hand as a tile.
+QByteArray JpegYCbCrInOneTile(const QString& scratch, uint32_t side)
+{
+    TIFF* tif = TIFFOpen(scratch.toLocal8Bit().constData(), "w");
+    if (!tif) return {};
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, side);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, side);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, side);
+    TIFFSetField(tif, TIFFTAG_JPEGTABLESMODE, 0);
+    TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    const std::vector<uint8_t> row(size_t(side) * 3, 128);
+    bool ok = true;
+    for (uint32_t y = 0; y < side && ok; ++y)
+        ok = TIFFWriteScanline(tif, const_cast<uint8_t*>(row.data()), y, 0) >= 0;
+    TIFFClose(tif);
+    tif = ok ? TIFFOpen(scratch.toLocal8Bit().constData(), "r") : nullptr;
+    if (!tif) return {};
+    QByteArray tile(qsizetype(TIFFGetStrileByteCount(tif, 0)), '\0');
+    tile.resize(qsizetype(TIFFReadRawStrip(tif, 0, tile.data(), tile.size())));
+    TIFFClose(tif);
+    return HandTiff({{256, {side}},
+                     {257, {side}},
+                     {258, {8, 8, 8}},
+                     {259, {COMPRESSION_JPEG}},
+                     {262, {PHOTOMETRIC_YCBCR}},
+                     {277, {3}},
+                     {284, {1}},
+                     {322, {side}},
+                     {323, {side}},
+                     {324, {8}},
+                     {325, {uint32_t(tile.size())}},
+                     {530, {2, 2}}},
+                    tile, {258, 259, 262, 277, 284, 530});
+}
+
 // A TIFF of the kind given written by libtiff, then stored again by hand with kept of piece's stored bytes,
 // its byte count still saying all of them: a file whose data break inside that strip or tile.
 QByteArray PieceCut(const QString& scratch, const TTiffKind& kind, int width, int height, uint32_t piece,
@@ -2282,7 +2333,10 @@ QByteArray PieceCut(const QString& scratch, const TTiffKind& kind, int width, in
 // refused as not a picture on every road. Tiles taller than a band are decoded a band of rows at a time,
 // where each row of them was decoded whole (+825 MB for 12000² RGB in one tile; +229 MB for 8000² in
 // 2048-wide tiles of the picture's height), and a file cut inside the second row of them shows that row's
-// rows before the cut, where the whole row of tiles was lost.
+// rows before the cut, where the whole row of tiles was lost. So are tall tiles of the library's colour
+// conversion, converted a band at a time, where a tile was converted whole (+523 MB for 10000² YCbCr in
+// blocks of 2 x 2 in one tile, +666 MB for Lab, +487 MB for 8000² Lab in planes side by side) and YCbCr
+// planes of a JPEG codec in one tile a plane (+201 MB for 10000²), the rows before a cut in them held.
 TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
 {
     WriteFiles();
@@ -2348,6 +2402,18 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
     planesOfYCbCr("ycbcr_planes420_6k.png", 6000, 2, COMPRESSION_ADOBE_DEFLATE, 0, false);
     Write(QStringLiteral("ycbcr_planes420_tile4096.png"),
           ColourInTiles(100, 100, 4096, PHOTOMETRIC_YCBCR, 2, 2, false, true));
+    // Colour of the library's conversion in one tile far taller than a band: YCbCr of a JPEG codec side by
+    // side and in planes, subsampled YCbCr of another, Lab, and Lab in planes put side by side.
+    Write(QStringLiteral("ycbcr_jpeg_one_tile10k.png"),
+          JpegYCbCrInOneTile(data.root() + QStringLiteral("/scratch_jpeg.tif"), 10000));
+    ASSERT_TRUE(WriteYCbCrPlanes(data.root() + QStringLiteral("/ycbcr_jpeg_planes420_one_tile10k.png"), 10000,
+                                 10000, 2, 2, COMPRESSION_JPEG, 10000, 10000, ORIENTATION_TOPLEFT, true));
+    Write(QStringLiteral("ycbcr420_one_tile10k.png"),
+          ColourInTiles(10000, 10000, 10000, PHOTOMETRIC_YCBCR, 2, 2, false));
+    Write(QStringLiteral("lab_one_tile10k.png"),
+          ColourInTiles(10000, 10000, 10000, PHOTOMETRIC_CIELAB, 1, 1, false));
+    Write(QStringLiteral("lab_planes_one_tile8k.png"),
+          ColourInTiles(8000, 8000, 8000, PHOTOMETRIC_CIELAB, 1, 1, false, true));
     Write(QStringLiteral("ycbcr44.png"), YCbCrInOneStrip({}, 12001, 11999, 4, 4, false));
     Write(QStringLiteral("ycbcr420.png"), YCbCrInOneStrip({}, 12000, 12000, 2, 2, false));
     const QString scratch = data.root() + QStringLiteral("/scratch.tif");
@@ -2406,6 +2472,19 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
         Write(QStringLiteral("rgb_tall_tiles_whole.png"), PieceCut(scratch, tall, kWidth, 2400, 0, 1));
         Write(QStringLiteral("rgb_tall_tiles_cut.png"),
               PieceCut(scratch, tall, kWidth, 2400, 2 * tallAcross - 1, 0.5));
+        // The same of Lab, and YCbCr in planes of a JPEG codec in square tiles, its last plane's tile of the
+        // second row of them cut.
+        tall.photometric = PHOTOMETRIC_CIELAB;
+        Write(QStringLiteral("lab_tall_tiles_whole.png"), PieceCut(scratch, tall, kWidth, 2400, 0, 1));
+        Write(QStringLiteral("lab_tall_tiles_cut.png"),
+              PieceCut(scratch, tall, kWidth, 2400, 2 * tallAcross - 1, 0.5));
+        TTiffKind ycc = {"ycc_tall", PHOTOMETRIC_YCBCR, 8, 3, false, COMPRESSION_JPEG, true, true};
+        ycc.across = ycc.down = 2;
+        ycc.tileWidth = ycc.tileHeight = 1104;
+        Write(QStringLiteral("ycbcr_jpeg_planes420_tall_tiles_whole.png"),
+              PieceCut(scratch, ycc, kWidth, 2400, 0, 1));
+        Write(QStringLiteral("ycbcr_jpeg_planes420_tall_tiles_cut.png"),
+              PieceCut(scratch, ycc, kWidth, 2400, 2 * 3 + 1, 0.5));
     }
     // YCbCr in separate planes of a JPEG codec and subsampled planes of another, the last plane's one strip
     // or a tile of its seventh row of them cut.
@@ -2457,6 +2536,11 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
         {"ycbcr420.png", "12000 x 12000", "2048 x 2048", nullptr, 64, nullptr},
         {"cmyk100_tile4096.png", "100 x 100", nullptr, nullptr, 16, nullptr},
         {"rgb_one_tile12k.png", "12000 x 12000", "2048 x 2048", nullptr, 64, nullptr},
+        {"ycbcr_jpeg_one_tile10k.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
+        {"ycbcr_jpeg_planes420_one_tile10k.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
+        {"ycbcr420_one_tile10k.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
+        {"lab_one_tile10k.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
+        {"lab_planes_one_tile8k.png", "8000 x 8000", "2048 x 2048", nullptr, 48, nullptr},
         {"grey_alpha_tall_tiles10k.png", "10000 x 10000", "2048 x 2048", nullptr, 48, nullptr},
         {"rgb_planes_tall_tiles8k.png", "8000 x 8000", "2048 x 2048", nullptr, 48, nullptr},
         {"rgb_tall_tiles8k_big_big_endian.png", "8000 x 8000", "2048 x 2048", nullptr, 48, nullptr},
@@ -2498,6 +2582,10 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
          "ycbcr_jpeg_planes420_tiled_whole.png"},
         {"ycbcr_planes420_cut.png", "600 x 400", nullptr, nullptr, 32, "its lower part is missing",
          "ycbcr_planes420_whole.png"},
+        {"lab_tall_tiles_cut.png", "600 x 2400", "512 x 2048", nullptr, 32, "its lower part is missing",
+         "lab_tall_tiles_whole.png", 1096},
+        {"ycbcr_jpeg_planes420_tall_tiles_cut.png", "600 x 2400", "512 x 2048", nullptr, 32,
+         "its lower part is missing", "ycbcr_jpeg_planes420_tall_tiles_whole.png", 1200},
     };
     // The whole pictures as the engine's picture opener gives them, to compare the damaged ones' rows with.
     std::map<std::string, std::vector<TBpp32>> wholes;
@@ -2587,6 +2675,7 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
         uint16_t photometric;
         uint16_t planes = 0;       // the compression of separate planes; 0: one plane
         uint32_t rowsPerStrip = 0; // of separate planes in strips
+        bool sideBySide = false;   // tiles of separate planes the library converts side by side
     } blocks[] = {{150, 301, 4, 4, 0, PHOTOMETRIC_YCBCR},
                   {151, 300, 2, 2, 0, PHOTOMETRIC_YCBCR},
                   {150, 299, 2, 2, 0, PHOTOMETRIC_YCBCR},
@@ -2596,22 +2685,31 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
                   {151, 99, 4, 4, 0, PHOTOMETRIC_YCBCR, COMPRESSION_LZW, 8},
                   {151, 99, 4, 2, 0, PHOTOMETRIC_YCBCR, COMPRESSION_NONE, 99},
                   {151, 99, 2, 1, 0, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG, 16},
-                  {151, 99, 4, 4, 32, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG}};
+                  {151, 99, 4, 4, 32, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG},
+                  // Tiles more than eight bands tall, read a band at a time by readers of their columns: two
+                  // columns, the right one cut by the edge, and the last block past the picture.
+                  {151, 1101, 2, 2, 1104, PHOTOMETRIC_YCBCR},
+                  {1201, 1103, 4, 4, 1104, PHOTOMETRIC_YCBCR},
+                  {151, 1101, 1, 1, 1104, PHOTOMETRIC_CIELAB},
+                  {1201, 1101, 1, 1, 1104, PHOTOMETRIC_YCBCR, 0, 0, true},
+                  {1201, 1101, 2, 2, 1104, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG}};
     for (const auto& b : blocks) {
         SCOPED_TRACE(::testing::Message()
                      << b.width << " x " << b.height << " in blocks of " << b.across << " x " << b.down
                      << ", tiles of " << b.tile << ", planes of " << b.planes);
-        const QString name = QStringLiteral("colour_%1_%2_%3_%4_%5_%6.png")
+        const QString name = QStringLiteral("colour_%1_%2_%3_%4_%5_%6_%7_%8.png")
                                  .arg(b.across)
                                  .arg(b.down)
+                                 .arg(b.width)
                                  .arg(b.height)
                                  .arg(b.tile)
                                  .arg(b.photometric)
-                                 .arg(b.planes);
+                                 .arg(b.planes)
+                                 .arg(int(b.sideBySide));
         const QString path =
             b.planes ? data.root() + QStringLiteral("/") + name
                      : Write(name, b.tile ? ColourInTiles(b.width, b.height, b.tile, b.photometric, b.across,
-                                                          b.down, true)
+                                                          b.down, true, b.sideBySide)
                                           : YCbCrInOneStrip({}, b.width, b.height, b.across, b.down, true));
         if (b.planes) {
             ASSERT_TRUE(WriteYCbCrPlanes(path, b.width, b.height, b.across, b.down, b.planes, b.tile,
@@ -2622,11 +2720,21 @@ TEST_F(PictureRoads, EveryTiffLayoutIsReadABandAtATime)
             expected = YCbCrPlanesAsOnePlane(path, data.root() + QStringLiteral("/twin.tif"));
             ASSERT_EQ(expected.size(), size_t(b.width) * b.height);
         } else {
-            TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "r");
+            // The library's own routine for blocks of 4 x 4 shifts the blocks of a tile the picture's right
+            // edge cuts: the same tiles in a picture as wide as they are, their columns inside this one.
+            const uint32_t wide = b.tile ? (b.width + b.tile - 1) / b.tile * b.tile : b.width;
+            const QString twin = wide == b.width ? path
+                                                 : Write(QStringLiteral("twin_") + name,
+                                                         ColourInTiles(wide, b.height, b.tile, b.photometric,
+                                                                       b.across, b.down, true, b.sideBySide));
+            std::vector<uint32_t> all(size_t(wide) * b.height);
+            TIFF* tif = TIFFOpen(twin.toLocal8Bit().constData(), "r");
             ASSERT_NE(tif, nullptr);
-            ASSERT_TRUE(
-                TIFFReadRGBAImageOriented(tif, b.width, b.height, expected.data(), ORIENTATION_TOPLEFT, 0));
+            ASSERT_TRUE(TIFFReadRGBAImageOriented(tif, wide, b.height, all.data(), ORIENTATION_TOPLEFT, 0));
             TIFFClose(tif);
+            for (uint32_t y = 0; y < b.height; ++y)
+                std::copy_n(all.begin() + ptrdiff_t(size_t(y) * wide), b.width,
+                            expected.begin() + ptrdiff_t(size_t(y) * b.width));
         }
         CImage32 image;
         nstring reason;
