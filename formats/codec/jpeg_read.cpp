@@ -62,6 +62,7 @@ struct TJpegRun
     TJpegError error;
     std::vector<JSAMPLE> row;
     uint64_t taken = 0; // coefficient bytes taken from the budget
+    uint64_t held = 0;  // what a header read alone says the decode holds beside the bands
     bool created = false;
     TPictureRead result = TPictureRead::kBad;
 };
@@ -69,42 +70,6 @@ struct TJpegRun
 uint64_t RoundUp(uint64_t v, uint64_t m)
 {
     return m ? (v + m - 1) / m * m : v;
-}
-
-// The bytes of every component's coefficients, as the library keeps them for a file of several scans.
-uint64_t Coefficients(const jpeg_decompress_struct& c)
-{
-    uint64_t bytes = 0;
-    for (int i = 0; i < c.num_components; ++i) {
-        const jpeg_component_info& comp = c.comp_info[i];
-        bytes += RoundUp(comp.width_in_blocks, comp.h_samp_factor) *
-                 RoundUp(comp.height_in_blocks, comp.v_samp_factor) * sizeof(JBLOCK);
-    }
-    return bytes;
-}
-
-// A header read alone, for what the decode of its file would hold beside the bands.
-struct THeaderRun
-{
-    jpeg_decompress_struct cinfo{};
-    TJpegError error;
-    bool created = false;
-    uint64_t held = 0;
-};
-
-void ReadHeader(THeaderRun& run, const uint8_t* data, uint64_t size)
-{
-    jpeg_decompress_struct& c = run.cinfo;
-    c.err = jpeg_std_error(&run.error.pub);
-    run.error.pub.error_exit = OnError;
-    run.error.pub.emit_message = OnMessage;
-    run.error.pub.output_message = Silent;
-    if (setjmp(run.error.jump)) return;
-    jpeg_create_decompress(&c);
-    run.created = true;
-    jpeg_mem_src(&c, data, static_cast<unsigned long>(size));
-    if (jpeg_read_header(&c, TRUE) != JPEG_HEADER_OK) return;
-    if (jpeg_has_multiple_scans(&c)) run.held = Coefficients(c);
 }
 
 // One decoded row into the band row: BGRA passes as it is, CMYK (stored inverted by the encoders that write
@@ -121,8 +86,9 @@ void PutRow(const JSAMPLE* src, TBpp32* dst, int width, bool cmyk)
     }
 }
 
-// The decode proper. Returns through the result kept in run when the library jumps out.
-void Decode(TJpegRun& run, const uint8_t* data, uint64_t size, CImageBands& out, TPictureInfo& info)
+// The decode proper. Returns through the result kept in run when the library jumps out. Without bands only
+// the header is read, for what the decode would hold beside them (run.held).
+void Decode(TJpegRun& run, const uint8_t* data, uint64_t size, CImageBands* bands, TPictureInfo& info)
 {
     jpeg_decompress_struct& c = run.cinfo;
     c.err = jpeg_std_error(&run.error.pub);
@@ -146,11 +112,19 @@ void Decode(TJpegRun& run, const uint8_t* data, uint64_t size, CImageBands& out,
     }
     const bool cmyk = c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;
     c.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
-    uint64_t blocks = 0;
-    for (int i = 0; i < c.num_components; ++i)
-        blocks += uint64_t(c.comp_info[i].width_in_blocks) * c.comp_info[i].height_in_blocks;
-    const uint64_t coefficients = Coefficients(c);
+    uint64_t blocks = 0, coefficients = 0;
+    for (int i = 0; i < c.num_components; ++i) {
+        const jpeg_component_info& comp = c.comp_info[i];
+        blocks += uint64_t(comp.width_in_blocks) * comp.height_in_blocks;
+        coefficients += RoundUp(comp.width_in_blocks, comp.h_samp_factor) *
+                        RoundUp(comp.height_in_blocks, comp.v_samp_factor) * sizeof(JBLOCK);
+    }
     const bool multi = jpeg_has_multiple_scans(&c);
+    if (!bands) {
+        run.held = multi ? coefficients : 0;
+        return;
+    }
+    CImageBands& out = *bands;
     run.result = TPictureRead::kStopped;
     // Every block of a component's first scan of DC values takes at least a bit: a progressive file of
     // fewer bytes than that declares a size its data cannot fill, and would have the library decode the
@@ -261,8 +235,9 @@ TPictureKind NPictureKind(const uint8_t* data, uint64_t size)
 uint64_t NJpegHeldOnHeader(const uint8_t* data, uint64_t size)
 {
     if (NPictureKind(data, size) != TPictureKind::kJpeg || size > uint64_t(~0ul)) return 0;
-    auto run = std::make_unique<THeaderRun>();
-    ReadHeader(*run, data, size);
+    auto run = std::make_unique<TJpegRun>();
+    TPictureInfo info;
+    Decode(*run, data, size, nullptr, info);
     if (run->created) jpeg_destroy_decompress(&run->cinfo);
     return run->held;
 }
@@ -274,7 +249,7 @@ TPictureRead NReadJpegBands(const uint8_t* data, uint64_t size, CImageBands& out
     *info = TPictureInfo();
     if (NPictureKind(data, size) != TPictureKind::kJpeg || size > uint64_t(~0ul)) return TPictureRead::kBad;
     auto run = std::make_unique<TJpegRun>();
-    Decode(*run, data, size, out, *info);
+    Decode(*run, data, size, &out, *info);
     if (run->created) jpeg_destroy_decompress(&run->cinfo);
     if (run->taken) out.Give(run->taken);
     // A library error after the bands began (a broken marker in the middle) keeps what was committed as
