@@ -513,9 +513,15 @@ void WidgetCanvas::resizeEvent(QResizeEvent*)
 {
     onResize();
     if (!mCanvas) return;
-    CStylusParam pen;
-    pen.pressure = 0;
-    mCanvas->OnTouchMove(width() / 2, height() / 2, pen, 0, VormelCanvas::TouchMouseLeft);
+    // The pointer's hover at the middle reads the document (its layers, their strokes): a resize that comes
+    // in while a long command's tasks write it hovers once the command has ended.
+    const auto hover = [this] {
+        if (!mCanvas) return;
+        CStylusParam pen;
+        pen.pressure = 0;
+        mCanvas->OnTouchMove(width() / 2, height() / 2, pen, 0, VormelCanvas::TouchMouseLeft);
+    };
+    if (NCanvasReaders::MayRead(mCanvas->Event(), this, hover)) hover();
 }
 
 void WidgetCanvas::enterEvent(QEnterEvent*)

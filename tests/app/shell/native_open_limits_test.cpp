@@ -11,6 +11,7 @@
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <initializer_list>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "app/canvas/widget_canvas.h"
 #include "app/dialogs/dialog_select_choice.h"
+#include "app/glue/canvas_readers.h"
 #include "app/glue/vormel_canvas.h"
 #include "app/shell/main_window.h"
 #include "app/strings/main_texts.h"
@@ -29,6 +31,7 @@
 #include "engine/document/engine.h"
 #include "engine/document/layer_table.h"
 #include "engine/input/event.h"
+#include "engine/input/event_mouse.h"
 #include "engine/layer/layer.h"
 #include "engine/undo/undo_history.h"
 #include "formats/native/qvi_options.h"
@@ -778,6 +781,41 @@ TEST_F(ActionCheck, ADocumentOfOneColourLayersOpensWhereItsTilesPaintedWouldNotF
             EXPECT_EQ(top->Img32().PixelGet(kSide - 1, kSide - 1), TBpp32(1, 2, 3, 255));
         }
     }
+}
+
+// A canvas resized while Open As a New Layer reads a page-store document's layers into it (the window's
+// layout settling on a new canvas, the painter dragging the window's edge) hovers its middle once the open
+// has ended: the hover reads the layers, which the open's tasks are writing meanwhile.
+TEST_F(ActionCheck, ACanvasResizedWhileLayersAreAddedHoversOnceTheOpenHasEnded)
+{
+    const QString qvz = PaintedLayersQvz(folder() + "/painted.qvz", 8, 2048);
+    WidgetCanvas* c = open(512, 512);
+    ASSERT_NE(c, nullptr);
+    CDovidEventMouse* mouse = c->Canvas()->Event()->Mouse();
+    bool resized = false;
+    CVector2<double> before, during;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (resized || !NCanvasReaders::Held(c->Canvas()->Event())) return;
+        before = mouse->Current();
+        const QSize size = c->size();
+        c->resize(size.width() - 40, size.height() - 30);
+        resized = c->size() != size;
+        during = mouse->Current();
+    });
+    timer.start();
+    answers().clearSeen();
+    answers().chooseFile(qvz);
+    use(A::action_FileOpenAsLayer);
+    timer.stop();
+    ASSERT_TRUE(resized) << "no resize came in while the open added the layers";
+    EXPECT_EQ(engine()->LayerCount(), 1 + 8);
+    EXPECT_EQ(during.x, before.x);
+    EXPECT_EQ(during.y, before.y);
+    settle();
+    EXPECT_EQ(mouse->Current().x, c->width() / 2);
+    EXPECT_EQ(mouse->Current().y, c->height() / 2);
 }
 
 // A file refused on its description names the canvas it declares without building a document of it: File >
