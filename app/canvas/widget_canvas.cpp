@@ -180,6 +180,7 @@ void WidgetCanvas::InitData(VormelData* data)
 
     mHScrollBar = new QScrollBar(Qt::Horizontal, this);
     mVScrollBar = new QScrollBar(Qt::Vertical, this);
+    mHoverReader = new QObject(this);
     for (QScrollBar* bar : {mHScrollBar, mVScrollBar}) {
         bar->setFocusPolicy(Qt::NoFocus);
         connect(bar, &QScrollBar::sliderMoved, this, &WidgetCanvas::onScrollBarMoved);
@@ -521,7 +522,7 @@ void WidgetCanvas::resizeEvent(QResizeEvent*)
         pen.pressure = 0;
         mCanvas->OnTouchMove(width() / 2, height() / 2, pen, 0, VormelCanvas::TouchMouseLeft);
     };
-    if (NCanvasReaders::MayRead(mCanvas->Event(), this, hover)) hover();
+    if (NCanvasReaders::MayRead(mCanvas->Event(), mHoverReader, hover)) hover();
 }
 
 void WidgetCanvas::enterEvent(QEnterEvent*)

@@ -384,6 +384,9 @@ private:
     int mCursorLoads = 0;
     QScrollBar* mHScrollBar = nullptr;
     QScrollBar* mVScrollBar = nullptr;
+    // The resize's hover waits as a reader of its own, beside the canvas's paint and tick, which wait as the
+    // canvas: each catches up.
+    QObject* mHoverReader = nullptr;
     bool mScrollBarChanged = false;
     QString mUndoMemoryText;
     std::vector<QAction*> mShareActions;

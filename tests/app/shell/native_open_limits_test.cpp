@@ -813,9 +813,13 @@ TEST_F(ActionCheck, ACanvasResizedWhileLayersAreAddedHoversOnceTheOpenHasEnded)
     EXPECT_EQ(engine()->LayerCount(), 1 + 8);
     EXPECT_EQ(during.x, before.x);
     EXPECT_EQ(during.y, before.y);
-    settle();
-    EXPECT_EQ(mouse->Current().x, c->width() / 2);
-    EXPECT_EQ(mouse->Current().y, c->height() / 2);
+    // The reader that waited catches up at the window's next look at the canvas, a frame or so later.
+    const auto middle = [&] {
+        return mouse->Current().x == c->width() / 2 && mouse->Current().y == c->height() / 2;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(middle, 120000))
+        << mouse->Current().x << ", " << mouse->Current().y << " against the middle " << c->width() / 2
+        << ", " << c->height() / 2;
 }
 
 // A file refused on its description names the canvas it declares without building a document of it: File >
