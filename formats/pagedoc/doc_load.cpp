@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -71,6 +72,24 @@ FException AsFException(const std::exception& e)
     if (dynamic_cast<const std::bad_alloc*>(&e)) return FException::OutOfMemory();
     return FException(e.what(), 2);
 }
+
+} // namespace
+
+bool NRanOutOfMemory(const std::exception& e, PXVOpenInfo* openInfo)
+{
+    const auto* future = dynamic_cast<const FException*>(&e);
+    const auto* system = dynamic_cast<const std::system_error*>(&e);
+    const bool memory = dynamic_cast<const std::bad_alloc*>(&e) || (future && NIsOutOfMemory(*future)) ||
+                        (system && (system->code() == std::errc::resource_unavailable_try_again ||
+                                    system->code() == std::errc::not_enough_memory));
+    if (memory && openInfo) {
+        if (openInfo->budget) openInfo->budget->Exhausted();
+        openInfo->memoryRefused = true;
+    }
+    return memory;
+}
+
+namespace {
 
 bool SizeWithinLimit(int64_t w, int64_t h)
 {
@@ -890,7 +909,7 @@ void LoadLayersBlocking(const pxvinfo::Layers* layers, CDovidEngine* engine,
     const auto failWith = [&](const std::exception& e) {
         error = AsFException(e);
         failed = true;
-        if (dynamic_cast<const std::bad_alloc*>(&e)) budget->Exhausted();
+        if (NRanOutOfMemory(e, info.openInfo)) budget->Exhausted();
         if (info.openInfo && budget->Refused()) info.openInfo->memoryRefused = true;
     };
     for (uint32_t i = 0; i < n && !failed; ++i) {

@@ -87,6 +87,12 @@ struct LayersLoadInfo
     int32_t lastLayerId = -1;
 };
 
+// Whether e is memory or a thread the system refused (a refused allocation, the pool's out-of-memory error,
+// a thread that could not start): an open that meets it is refused as one whose memory ran out, never as a
+// damaged file. Where it is, the open's budget (openInfo->budget) is marked exhausted and
+// openInfo->memoryRefused set.
+bool NRanOutOfMemory(const std::exception& e, PXVOpenInfo* openInfo);
+
 // Creates and loads every entry of layers while the document has room (the rest are counted in
 // openInfo.layersLeftOut); returns once every layer has finished. Vector layers are drawn last, on the
 // calling thread, telling info.progress between the bands of the drawing; a stop asked there ends the

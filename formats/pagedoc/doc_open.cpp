@@ -394,7 +394,8 @@ bool LoadPXVFile(CDovidEngine* engine, pxvpack::PXVPackerDecode& decoder, bool c
         if (engine->Merged()) engine->Merged()->AddDirty();
         engine->LayerTable().SetFinalizeStreams(attach);
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        NRanOutOfMemory(e, openInfo);
         return false;
     }
 }
@@ -419,7 +420,8 @@ bool AttachPXV(CDovidEngine* engine, pagestore::ReadablePageStore* store, bool c
         pxvpack::PXVPackerDecode decoder(std::make_unique<CBorrowedStore>(store));
         return LoadPXVFile(engine, decoder, collect, &tracker, store->FormatVersion(), fontList, openInfo,
                            true, true, progress);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        NRanOutOfMemory(e, openInfo);
         return false;
     }
 }
@@ -459,7 +461,8 @@ bool AddLayersOfPXVFile(CDovidEngine* engine, const nstring& path, CFontList* fo
             if (engine->Merged()) engine->Merged()->AddDirty();
         }
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        NRanOutOfMemory(e, openInfo);
         return false;
     }
 }
